@@ -1,6 +1,10 @@
 // The registry store: HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_CLASSES_ROOT kept in one
-// SQLite database (TRELLAN_REGISTRY, default under the user's data folder). Key names nest on
-// '\', compare without regard to case and keep their case.
+// SQLite database (TRELLAN_REGISTRY, default $XDG_DATA_HOME/trellan/registry.db). Key names nest
+// on '\', compare without regard to case (ASCII) and keep their case. Several processes may use
+// the store at once and see each other's writes; every write is one transaction.
+// Subkeys and values enumerate in creation order. A handle whose key was deleted through another
+// handle answers ERROR_FILE_NOT_FOUND (open, query, delete) or ERROR_INVALID_HANDLE (set, create, enumerate).
+// Access: setting or deleting values needs KEY_SET_VALUE, creating subkeys KEY_CREATE_SUB_KEY.
 #pragma once
 
 #include "Platform/WinTypes.h"
@@ -37,7 +41,9 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWO
 LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
 
-// Type may be null; data null with cbData set asks for the size. A buffer too small answers
+// Type may be null; data null with cbData set asks for the size.
+// REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ are stored with their terminator (added when missing);
+// REG_DWORD takes exactly 4 bytes (little-endian). A buffer too small answers
 // ERROR_MORE_DATA with the size needed in *cbData. REG_SZ sizes count the terminating zero.
 LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* cbData);
 LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData);

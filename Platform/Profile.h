@@ -1,0 +1,64 @@
+// INI ("private profile") files: [section] lines, key=value lines, ';' comments.
+//
+// Sections and keys match without regard to case. A write keeps every other line (comments and
+// blank lines too), puts a new key after the last key of its section and a new section at the end,
+// writes CR LF line ends and replaces the file atomically (it is complete on disk after each call;
+// it is created on the first write). Parsed files are cached by path and checked against the file's
+// identity, size and times, so reading an unchanged file does not parse it again. A path without a
+// folder names a file in the current folder. All functions are thread-safe; writers in several
+// processes are serialised by an flock on the file's folder.
+#pragma once
+
+#include "Platform/LastError.h"
+#include "Platform/WinTypes.h"
+
+// section NULL: the section names; key NULL: the keys of section. Lists are NUL-separated and end
+// with a second NUL; a list that does not fit is cut to nSize-2 characters plus two NULs and the
+// answer is nSize-2. A value (or the default, trailing blanks removed) that does not fit is cut to
+// nSize-1 characters; the answer is the number of characters copied without the NUL. Surrounding
+// matching quotes of a value are removed.
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                              DWORD nSize, LPCSTR fileName);
+// Decimal, with an optional sign (negative values come back as their 32-bit pattern); text that
+// does not start with a number gives 0; a missing or empty value gives the default.
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+// key NULL removes the whole section, value NULL removes the key. Names or values that would break
+// the file's lines (CR, LF; '=' in a key; ']' in a section; a key starting with '[' or ';') are
+// refused with ERROR_INVALID_PARAMETER.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// The section's lines (comments left out) as a NUL-separated list, "key=value\0...\0".
+DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD nSize, LPCSTR fileName);
+// Replaces the section's lines with the NUL-separated list (created at the end when absent);
+// lines NULL removes the section.
+BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName);
+DWORD GetPrivateProfileSectionNames(LPSTR buffer, DWORD nSize, LPCSTR fileName);
+
+inline DWORD GetPrivateProfileStringA(LPCSTR s, LPCSTR k, LPCSTR d, LPSTR b, DWORD n, LPCSTR f)
+{
+    return GetPrivateProfileString(s, k, d, b, n, f);
+}
+inline UINT GetPrivateProfileIntA(LPCSTR s, LPCSTR k, INT d, LPCSTR f)
+{
+    return GetPrivateProfileInt(s, k, d, f);
+}
+inline BOOL WritePrivateProfileStringA(LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f)
+{
+    return WritePrivateProfileString(s, k, v, f);
+}
+inline DWORD GetPrivateProfileSectionA(LPCSTR s, LPSTR b, DWORD n, LPCSTR f)
+{
+    return GetPrivateProfileSection(s, b, n, f);
+}
+inline BOOL WritePrivateProfileSectionA(LPCSTR s, LPCSTR l, LPCSTR f)
+{
+    return WritePrivateProfileSection(s, l, f);
+}
+inline DWORD GetPrivateProfileSectionNamesA(LPSTR b, DWORD n, LPCSTR f)
+{
+    return GetPrivateProfileSectionNames(b, n, f);
+}
+
+namespace platform {
+// How many times an INI file was parsed from disk in this process (for tests and benchmarks).
+unsigned long ProfileParseCount();
+} // namespace platform
