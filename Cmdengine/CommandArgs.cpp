@@ -1,0 +1,30 @@
+#include "Cmdengine/CommandArgs.h"
+
+bool IsSafeCommandArgument(const char* value)
+{
+    if (!value)
+        return false;
+    for (const char* p = value; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || c == '|' || c == '?')
+            return false;
+    }
+    return true;
+}
+
+HRESULT CheckCommandArgument(const char* value)
+{
+    if (!value)
+        return E_POINTER;
+    return IsSafeCommandArgument(value) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CheckCommandArguments(std::initializer_list<const char*> values)
+{
+    for (const char* v : values) {
+        const HRESULT hr = CheckCommandArgument(v);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}

@@ -1,0 +1,137 @@
+#include "Cmdengine/CommandTarget.h"
+
+#include "Platform/Path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool PieceMayHoldSecret(std::string_view piece)
+{
+    for (const char* word : {"username", "password", "enable", "secret"}) {
+        if (piece.find(word) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CCommandTarget::CCommandTarget() = default;
+CCommandTarget::~CCommandTarget() = default;
+
+HRESULT CCommandTarget::Disconnect() { return E_FAIL; }
+HRESULT CCommandTarget::UseDebugFile(const char*, const char*) { return E_FAIL; }
+HRESULT CCommandTarget::GetPrompt(CString&) { return S_OK; }
+HRESULT CCommandTarget::SetPrompt(const char*) { return S_OK; }
+
+HRESULT CCommandTarget::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD_PTR)
+{
+    return callback ? S_OK : E_POINTER;
+}
+
+HRESULT CCommandTarget::SetTimeout(DWORD, DWORD* old)
+{
+    if (old)
+        *old = 0;
+    return S_OK;
+}
+
+HRESULT CCommandTarget::CancelCommand() { return S_OK; }
+HRESULT CCommandTarget::UncancelCommand() { return S_OK; }
+
+HRESULT CCommandTarget::LockConnection()
+{
+    m_connectionLock.lock();
+    return S_OK;
+}
+
+HRESULT CCommandTarget::UnlockConnection()
+{
+    m_connectionLock.unlock();
+    return S_OK;
+}
+
+HRESULT CCommandTarget::MultiSend(const char* commands, char* out, DWORD outSize, const char* delimiters)
+{
+    if (!commands || !out)
+        return E_POINTER;
+    if (outSize == 0)
+        return E_INVALIDARG;
+    out[0] = '\0';
+    const std::string_view text(commands);
+    const std::string_view cuts = delimiters ? std::string_view(delimiters) : std::string_view("|");
+    std::vector<char> reply(MULTISEND_REPLY_SIZE);
+    size_t used = 0;
+    HRESULT hr = S_OK;
+
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = cuts.empty() ? std::string_view::npos : text.find_first_of(cuts, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string piece(text.substr(start, end - start));
+        start = end + 1;
+        if (piece.empty())
+            continue;
+
+        // Pause, send and resume as one step under the lock, so no other thread resumes the
+        // transcript while a credential is on the line.
+        CConnectionLock hold(this);
+        if (PieceMayHoldSecret(piece))
+            UseDebugFile(0);
+        reply[0] = '\0';
+        hr = Send(piece.c_str(), reply.data(), MULTISEND_REPLY_SIZE);
+        if (FAILED(hr))
+            return hr; // a transcript paused for this piece stays paused
+        UseDebugFile(1);
+        const size_t len = ::strnlen(reply.data(), MULTISEND_REPLY_SIZE);
+        if (used + len < outSize) {
+            std::memcpy(out + used, reply.data(), len);
+            used += len;
+            out[used] = '\0';
+        }
+    }
+    return hr;
+}
+
+HRESULT CCommandTarget::ImportConfigFile(const char* path)
+{
+    if (!path)
+        return E_POINTER;
+    const std::string resolved = platform::ResolvePath(path);
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return E_FAIL;
+    char block[1025];
+    HRESULT hr = S_OK;
+    for (;;) {
+        size_t got = 0;
+        while (got < 1024) {
+            const ssize_t n = ::read(fd, block + got, 1024 - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                hr = E_FAIL;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (FAILED(hr) || got == 0)
+            break;
+        block[got] = '\0';
+        hr = Send(block, nullptr, 0);
+        if (FAILED(hr) || got < 1024)
+            break;
+    }
+    ::close(fd);
+    return hr;
+}

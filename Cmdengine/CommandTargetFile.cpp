@@ -1,0 +1,116 @@
+#include "Cmdengine/CommandTargetFile.h"
+
+#include "Platform/Path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CCommandTargetFile::CCommandTargetFile() = default;
+
+CCommandTargetFile::~CCommandTargetFile()
+{
+    Finish();
+}
+
+HRESULT CCommandTargetFile::SetFilename(const char* name)
+{
+    m_fileName = name ? name : "";
+    return S_OK;
+}
+
+HRESULT CCommandTargetFile::Open()
+{
+    if (m_fileName.GetLength() == 0)
+        return E_UNEXPECTED;
+    Finish();
+    m_finalPath = platform::ResolvePath(static_cast<const char*>(m_fileName));
+    std::string temp = m_finalPath + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
+        return E_FAIL;
+    m_fd = fd;
+    m_tempPath = temp;
+    return S_OK;
+}
+
+HRESULT CCommandTargetFile::Finish()
+{
+    if (m_fd < 0)
+        return S_OK;
+    bool ok = ::fsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    if (ok && ::rename(m_tempPath.c_str(), m_finalPath.c_str()) == 0) {
+        m_tempPath.clear();
+        return S_OK;
+    }
+    ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+    return E_FAIL;
+}
+
+HRESULT CCommandTargetFile::Connect(int)
+{
+    CConnectionLock hold(this);
+    return Open();
+}
+
+HRESULT CCommandTargetFile::Connect(const char*, int)
+{
+    CConnectionLock hold(this);
+    return Open();
+}
+
+HRESULT CCommandTargetFile::Disconnect()
+{
+    CConnectionLock hold(this);
+    Finish();
+    return S_OK;
+}
+
+HRESULT CCommandTargetFile::Send(const char* command, char* reply, DWORD replySize)
+{
+    if (!command || !reply)
+        return E_POINTER;
+    CConnectionLock hold(this);
+    if (m_fd < 0)
+        return E_UNEXPECTED;
+    if (replySize > 0)
+        reply[0] = '\0';
+    const char* p = command;
+    size_t left = std::char_traits<char>::length(command);
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return E_FAIL;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return S_OK;
+}
+
+HRESULT CCommandTargetFile::IsConnected()
+{
+    CConnectionLock hold(this);
+    return m_fd >= 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CCommandTargetFile::GetDeviceType(DWORD* type)
+{
+    if (!type)
+        return E_POINTER;
+    *type = DEVICE_TYPE_FILE;
+    return S_OK;
+}
+
+HRESULT CCommandTargetFile::UseDebugFile(int on)
+{
+    m_debug = on;
+    return S_OK;
+}

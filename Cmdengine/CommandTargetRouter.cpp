@@ -1,0 +1,103 @@
+#include "Cmdengine/CommandTargetRouter.h"
+
+#include <new>
+
+CCommandTargetRouter::CCommandTargetRouter() = default;
+
+CCommandTargetRouter::~CCommandTargetRouter()
+{
+    if (m_router)
+        m_router->Disconnect();
+}
+
+HRESULT CCommandTargetRouter::EnsureRouter()
+{
+    if (!m_router) {
+        m_router.reset(new (std::nothrow) CRouter());
+        if (!m_router)
+            return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CCommandTargetRouter::Connect(int port)
+{
+    const HRESULT hr = EnsureRouter();
+    return FAILED(hr) ? hr : m_router->Connect(port);
+}
+
+HRESULT CCommandTargetRouter::Connect(const char* address, int port)
+{
+    const HRESULT hr = EnsureRouter();
+    return FAILED(hr) ? hr : m_router->Connect(address, port);
+}
+
+HRESULT CCommandTargetRouter::Disconnect()
+{
+    return m_router ? m_router->Disconnect() : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD replySize)
+{
+    if (!m_router)
+        return E_UNEXPECTED;
+    if (!command)
+        return E_POINTER;
+    if (!*command)
+        return S_OK;
+    CConnectionLock hold(this);
+    return m_router->Send(command, reply, replySize);
+}
+
+HRESULT CCommandTargetRouter::IsConnected()
+{
+    return m_router ? m_router->IsConnected() : S_FALSE;
+}
+
+HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)
+{
+    if (!type)
+        return E_POINTER;
+    *type = DEVICE_TYPE_ROUTER;
+    return S_OK;
+}
+
+HRESULT CCommandTargetRouter::UseDebugFile(const char* file, const char* file2)
+{
+    return m_router ? m_router->UseDebugFile(file, file2) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::UseDebugFile(int on)
+{
+    return m_router ? m_router->UseDebugFile(on) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::GetPrompt(CString& prompt)
+{
+    return m_router ? m_router->GetPrompt(prompt) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::SetPrompt(const char* prompt)
+{
+    return m_router ? m_router->SetPrompt(prompt) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD_PTR context)
+{
+    return m_router ? m_router->SetNotifyCallback(callback, context) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::SetTimeout(DWORD ms, DWORD* old)
+{
+    return m_router ? m_router->SetTimeout(ms, old) : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::CancelCommand()
+{
+    return m_router ? m_router->CancelCommand() : E_UNEXPECTED;
+}
+
+HRESULT CCommandTargetRouter::UncancelCommand()
+{
+    return m_router ? m_router->UncancelCommand() : E_UNEXPECTED;
+}

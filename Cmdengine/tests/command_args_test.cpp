@@ -1,0 +1,46 @@
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Parcelo/MessageTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CommandArgs, RefusesTextsThatWouldChangeTheCommand)
+{
+    const char* good[] = {"Ethernet0", "10.0.0.1 255.255.255.0", "my-router_1", "", "caf\xc3\xa9", "a#b>c"};
+    for (const char* v : good)
+        EXPECT_EQ(CheckCommandArgument(v), S_OK) << v;
+    const char* bad[] = {"a|b", "what?", "x\r", "x\ny", "tab\there", "\x1a", "\x03", "del\x7f", "\x1b[2J"};
+    for (const char* v : bad) {
+        EXPECT_FALSE(IsSafeCommandArgument(v)) << v;
+        EXPECT_EQ(CheckCommandArgument(v), E_INVALIDARG) << v;
+    }
+    EXPECT_EQ(CheckCommandArgument(nullptr), E_POINTER);
+    EXPECT_EQ(CheckCommandArguments({"ok", "fine"}), S_OK);
+    EXPECT_EQ(CheckCommandArguments({"ok", "no\r\nshutdown"}), E_INVALIDARG);
+}
+
+TEST(QorvMessages, RegisteredNamesReachTheBus)
+{
+    RegisterQorvMessageNames();
+    RegisterQorvMessageNames(); // harmless again
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE), "Setting to factory default");
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_ROUTER_CONNECTED), "Router connected Qorv");
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_FRAME_RELAY_NODE_CONFIGURED), "Router Configured");
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED), "IP Address not discovered thru IPCP");
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_SUPPORTED_SERVICES_SEARCHED), "");
+    EXPECT_EQ(CMessageTarget::GetMessageName(MT_QORV_T1_INTERFACE_CONFIGURED), "");
+    int named = 0;
+    for (DWORD n = 15001; n <= 15081; ++n)
+        named += *QorvMessageDisplayName(n) != '\0';
+    for (DWORD n = 24001; n <= 24011; ++n)
+        named += *QorvMessageDisplayName(n) != '\0';
+    EXPECT_EQ(named, 69);
+    EXPECT_EQ(MT_QORV_VTY_LINE_CONFIGURED, 15081u);
+    EXPECT_EQ(MT_QORV_BRI_INTERFACE_CONFIGURED, 15047u);
+}
+
+} // namespace

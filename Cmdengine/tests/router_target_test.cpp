@@ -1,0 +1,140 @@
+// The router command target over telnet to the router simulator.
+#include "Cmdengine/CommandTargetRouter.h"
+#include "Platform/Clock.h"
+#include "Testing/RouterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+routersim::Profile TestProfile()
+{
+    routersim::Profile p;
+    p.loginUser = "opsuser";
+    p.loginPassword = "Pw0rd-xq";
+    p.enablePassword = "En4ble-zk";
+    return p;
+}
+
+class RouterTarget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/cmdengine-rt-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        prev = fs::current_path();
+        fs::current_path(dir);
+
+        const uint16_t port = sim.StartTelnet();
+        ASSERT_EQ(target.Connect("127.0.0.1", port), S_OK);
+        // the session pauses before its first exchange; the greeting is in by then
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    void TearDown() override
+    {
+        target.Disconnect();
+        fs::current_path(prev);
+        fs::remove_all(dir);
+    }
+
+    void LogIn()
+    {
+        char out[4096];
+        CConnectionLock hold(&target);
+        target.UseDebugFile(0);
+        ASSERT_EQ(target.Send("opsuser\r\nPw0rd-xq\r\n", out, sizeof out), S_OK);
+        ASSERT_EQ(target.Send("enable\r\nEn4ble-zk\r\n", out, sizeof out), S_OK);
+        target.UseDebugFile(1);
+        ASSERT_NE(std::string(out).find("Router#"), std::string::npos) << out;
+    }
+
+    std::vector<std::string> Lines() const { return sim.ReceivedLines(); }
+    bool Got(const std::string& line) const
+    {
+        const auto l = Lines();
+        return std::find(l.begin(), l.end(), line) != l.end();
+    }
+
+    fs::path dir, prev;
+    routersim::Simulator sim{TestProfile()};
+    CCommandTargetRouter target;
+};
+
+TEST_F(RouterTarget, MultiSendStopsAtFailingPiece)
+{
+    sim.AddCommand({routersim::Mode::Config}, "hang", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Sim().SetSilent(true);
+    });
+    LogIn();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    ASSERT_EQ(target.SetTimeout(3000, nullptr), S_OK);
+    char out[8192];
+    const HRESULT hr = target.MultiSend("configure terminal\r\n|hang\r\n|hostname Never\r\n", out, sizeof out);
+    EXPECT_EQ(hr, ROUTER_E_TIMEOUT);
+    EXPECT_TRUE(Got("configure terminal"));
+    EXPECT_TRUE(Got("hang"));
+    EXPECT_FALSE(Got("hostname Never"));
+    EXPECT_NE(std::string(out).find("Router(config)#"), std::string::npos) << out;
+}
+
+TEST_F(RouterTarget, MultiSendConfiguresAndEmptySendLeavesReply)
+{
+    LogIn();
+    char out[8192];
+    ASSERT_EQ(target.MultiSend("configure terminal\r\n|hostname Edge9\r\n|end\r\n", out, sizeof out), S_OK);
+    const std::string o(out);
+    EXPECT_LT(o.find("configure terminal"), o.find("hostname Edge9"));
+    EXPECT_NE(o.find("Edge9#"), std::string::npos) << o;
+    char reply[8] = "keep";
+    EXPECT_EQ(target.Send("", reply, sizeof reply), S_OK);
+    EXPECT_STREQ(reply, "keep");
+    DWORD old = 0;
+    EXPECT_EQ(target.SetTimeout(1234, &old), S_OK);
+    EXPECT_EQ(target.SetTimeout(old, &old), S_OK);
+    EXPECT_EQ(old, 1234u);
+}
+
+TEST_F(RouterTarget, TranscriptNeverHoldsASecretWhileOthersSend)
+{
+    ASSERT_EQ(target.UseDebugFile("router.out", "router.out"), S_OK);
+    LogIn();
+    // one thread sets secrets while another keeps resuming the transcript with its own pieces
+    std::thread other([this] {
+        char out[4096];
+        for (int i = 0; i < 15; ++i)
+            target.MultiSend("show clock\r\n|show version\r\n", out, sizeof out);
+    });
+    char out[4096];
+    for (int i = 0; i < 15; ++i) {
+        CConnectionLock hold(&target);
+        const std::string cmds = "configure terminal\r\n|username admin" + std::to_string(i) +
+                                 " password Hx7-" + std::to_string(i) + "\r\n|end\r\n";
+        EXPECT_EQ(target.MultiSend(cmds.c_str(), out, sizeof out), S_OK);
+    }
+    other.join();
+    target.Disconnect();
+
+    std::ifstream in("router.out", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find("show clock"), std::string::npos);
+    EXPECT_NE(t.find("configure terminal"), std::string::npos);
+    for (const char* secret : {"Hx7-", "Pw0rd-xq", "En4ble-zk", "opsuser"})
+        EXPECT_EQ(t.find(secret), std::string::npos) << secret;
+    EXPECT_TRUE(Got("username admin3 password Hx7-3")) << "the secrets did reach the router";
+}
+
+} // namespace

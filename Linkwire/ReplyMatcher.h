@@ -1,0 +1,63 @@
+// Decides where a router's answer to one Send ends.
+//
+// Every line end in the sent text is one "enter". The router answers each enter with a line that
+// holds a prompt (command prompt, login prompt, confirmation) followed by the echo of what was
+// typed; a password is not echoed, so a login prompt alone also answers an enter. Once every
+// enter is answered, the reply ends at a command or login prompt at the end of the received text.
+// Text after the last enter (a control character such as Ctrl-Z, or a partial command ending in
+// "?" for inline help) must show up again behind that prompt, the way the router reprints it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linkwire {
+
+class ReplyMatcher {
+public:
+    // The prompt characters that end a reply; a login prompt ("...name:", "...rd:", "login:")
+    // ends it as well.
+    static constexpr std::string_view kDefaultPrompt = ">#";
+
+    // Starts one exchange. lineSoFar: what the router has printed since its last line end before
+    // the send (usually the prompt), so the first answered line can be recognised. cap: how many
+    // characters of the reply are kept (the rest is read but dropped).
+    void Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars);
+
+    // Text received for this exchange.
+    void Feed(std::string_view data);
+    bool Done() const;
+
+    const std::string& Reply() const { return m_reply; }
+    size_t ReceivedCount() const { return m_received; }
+    // The unfinished last line (kept across exchanges by the caller).
+    const std::string& CurrentLine() const { return m_line; }
+
+    // Helpers, public for tests.
+    static void SplitSent(std::string_view sent, std::vector<std::string>& lines, std::string& partial);
+    static bool IsLoginPrompt(std::string_view text);
+    // Updates a "line so far" with more received text (no reply kept).
+    static void TrackLine(std::string& line, std::string_view data);
+
+private:
+    bool LineAnswers(const std::string& line, const std::string& typed) const;
+    bool IsFinalPrompt(std::string_view text) const;
+    bool IsPromptChar(char c) const;
+
+    std::vector<std::string> m_enters;
+    std::string m_partial;      // what the router reprints behind the final prompt
+    bool m_needsNewLine = false; // inline help: the help text comes on new lines
+    bool m_atPrompt = false;     // the router showed a prompt when the text was sent
+    std::string m_startLine;     // the router's line when the text was sent (prompt, partial command)
+    std::string m_prompt{kDefaultPrompt};
+    size_t m_answered = 0;
+    size_t m_newLines = 0;
+    size_t m_received = 0;
+    size_t m_cap = 0;
+    std::string m_reply;
+    std::string m_line;
+};
+
+} // namespace linkwire

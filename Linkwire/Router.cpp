@@ -1,0 +1,427 @@
+#include "Linkwire/Router.h"
+
+#include "Linkwire/ReplyMatcher.h"
+#include "Linkwire/Transport.h"
+#include "Platform/Clock.h"
+#include "Platform/Path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace linkwire {
+
+namespace {
+
+// Texts that may carry a credential: their exchange never reaches the transcript.
+bool MayHoldSecret(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"username", "password", "enable", "secret"}) {
+        if (lower.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+int OpenPrivateFile(const char* name)
+{
+    const std::string path = platform::ResolvePath(name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
+    return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (fd >= 0 && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
+struct RouterSession {
+    // session state, under mu
+    std::mutex mu;
+    std::condition_variable cv;
+    std::unique_ptr<Transport> link;
+    bool open = false;
+    bool cancelled = false;
+    std::string pending;   // received, not yet taken by an exchange
+    std::string lineSoFar; // the router's unfinished last line between exchanges
+    DWORD timeout = ROUTER_DEFAULT_TIMEOUT_MS;
+    std::string prompt{ReplyMatcher::kDefaultPrompt};
+    ROUTER_NOTIFY_CALLBACK callback = nullptr;
+    DWORD_PTR context = 0;
+
+    std::thread reader;
+    int wake[2] = {-1, -1};
+
+    // one exchange at a time
+    std::mutex exchange;
+
+    // transcript, under logMu
+    std::mutex logMu;
+    int logSent = -1;
+    int logReceived = -1;
+    bool paused = false;
+    bool tainted = false; // what arrives next may still echo a secret
+
+    ~RouterSession() { Close(); CloseLog(); }
+
+    HRESULT Start(std::unique_ptr<Transport> t);
+    void ReaderLoop(Transport* t);
+    void Close();
+    void CloseLog();
+    void Log(bool sent, std::string_view text);
+    bool Paused()
+    {
+        std::lock_guard<std::mutex> lk(logMu);
+        return paused;
+    }
+};
+
+HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
+{
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return E_FAIL;
+    Transport* raw = t.get();
+    {
+        std::lock_guard<std::mutex> lk(mu);
+        link = std::move(t);
+        open = true;
+        pending.clear();
+        lineSoFar.clear();
+    }
+    reader = std::thread([this, raw] { ReaderLoop(raw); });
+    return S_OK;
+}
+
+void RouterSession::ReaderLoop(Transport* t)
+{
+    char buf[4096];
+    std::string text;
+    bool lost = false;
+    for (;;) {
+        pollfd p[2] = {{t->Fd(), POLLIN, 0}, {wake[0], POLLIN, 0}};
+        const int r = ::poll(p, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            lost = true;
+            break;
+        }
+        if (p[1].revents)
+            break; // asked to stop
+        if (!p[0].revents)
+            continue;
+        const ssize_t n = ::read(t->Fd(), buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0) {
+            lost = true;
+            break;
+        }
+        text.clear();
+        t->Decode(buf, static_cast<size_t>(n), text);
+        if (!text.empty()) {
+            std::lock_guard<std::mutex> lk(mu);
+            pending += text;
+            cv.notify_all();
+        }
+    }
+    if (!lost)
+        return;
+    ROUTER_NOTIFY_CALLBACK cb;
+    DWORD_PTR ctx;
+    {
+        std::lock_guard<std::mutex> lk(mu);
+        open = false;
+        cb = callback;
+        ctx = context;
+        cv.notify_all();
+    }
+    if (cb)
+        cb(ROUTER_NOTIFY_LINK_LOST, ctx);
+}
+
+void RouterSession::Close()
+{
+    {
+        // a send in progress ends at once
+        std::lock_guard<std::mutex> lk(mu);
+        open = false;
+        cv.notify_all();
+    }
+    if (reader.joinable()) {
+        if (std::this_thread::get_id() == reader.get_id())
+            return; // from the notify callback: the thread ends on its own, cleaned up later
+        const char c = 1;
+        [[maybe_unused]] ssize_t w = ::write(wake[1], &c, 1);
+        reader.join();
+    }
+    for (int& fd : wake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    std::unique_ptr<Transport> old;
+    {
+        std::lock_guard<std::mutex> one(exchange); // the link outlives any send using it
+        std::lock_guard<std::mutex> lk(mu);
+        open = false;
+        old = std::move(link);
+        pending.clear();
+        lineSoFar.clear();
+        cv.notify_all();
+    }
+}
+
+void RouterSession::CloseLog()
+{
+    std::lock_guard<std::mutex> lk(logMu);
+    if (logReceived >= 0 && logReceived != logSent)
+        ::close(logReceived);
+    if (logSent >= 0)
+        ::close(logSent);
+    logSent = logReceived = -1;
+}
+
+void RouterSession::Log(bool sent, std::string_view text)
+{
+    std::lock_guard<std::mutex> lk(logMu);
+    if (paused || text.empty())
+        return;
+    if (sent) {
+        // one file: the router's echo already shows what was typed
+        if (logSent != logReceived)
+            WriteAll(logSent, text);
+    } else {
+        WriteAll(logReceived, text);
+    }
+}
+
+} // namespace linkwire
+
+using linkwire::RouterSession;
+
+CRouter::CRouter() : m(std::make_unique<RouterSession>()) {}
+
+CRouter::~CRouter() = default;
+
+HRESULT CRouter::Connect(int comPort)
+{
+    const std::string device = linkwire::SerialTransport::DevicePathFor(comPort);
+    if (device.empty())
+        return E_INVALIDARG;
+    m->Close();
+    auto t = std::make_unique<linkwire::SerialTransport>();
+    const HRESULT hr = t->Open(device);
+    if (FAILED(hr))
+        return hr;
+    return m->Start(std::move(t));
+}
+
+HRESULT CRouter::Connect(const char* address, int port)
+{
+    if (!address)
+        return E_POINTER;
+    m->Close();
+    DWORD timeout;
+    {
+        std::lock_guard<std::mutex> lk(m->mu);
+        timeout = m->timeout;
+    }
+    auto t = std::make_unique<linkwire::TelnetTransport>();
+    const HRESULT hr = t->Open(address, port, timeout);
+    if (FAILED(hr))
+        return hr;
+    return m->Start(std::move(t));
+}
+
+HRESULT CRouter::Disconnect()
+{
+    m->Close();
+    return S_OK;
+}
+
+HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
+{
+    if (!text || (!reply && size != 0))
+        return E_POINTER;
+    if (reply && size != 0)
+        reply[0] = '\0';
+
+    std::lock_guard<std::mutex> one(m->exchange);
+    std::unique_lock<std::mutex> lk(m->mu);
+    if (m->cancelled)
+        return E_ABORT;
+    if (!m->open || !m->link)
+        return ROUTER_E_NOT_CONNECTED;
+
+    const std::string_view sent(text);
+    std::string unsolicited;
+    unsolicited.swap(m->pending);
+    linkwire::ReplyMatcher::TrackLine(m->lineSoFar, unsolicited);
+    // what is typed at a user-name or password prompt is a credential
+    const bool secret = linkwire::MayHoldSecret(sent) || m->Paused() ||
+                        linkwire::ReplyMatcher::IsLoginPrompt(m->lineSoFar);
+    linkwire::ReplyMatcher matcher;
+    matcher.Begin(sent, m->lineSoFar, size ? size - 1 : 0, m->prompt);
+    const DWORD timeout = m->timeout;
+    linkwire::Transport* link = m->link.get();
+    lk.unlock();
+
+    {
+        bool skip;
+        {
+            std::lock_guard<std::mutex> g(m->logMu);
+            skip = m->tainted;
+            m->tainted = false;
+        }
+        if (!skip)
+            m->Log(false, unsolicited);
+        if (!secret)
+            m->Log(true, sent);
+    }
+
+    if (!link->Write(sent))
+        return ROUTER_E_NOT_CONNECTED;
+    if (timeout == 0) {
+        if (secret) {
+            std::lock_guard<std::mutex> g(m->logMu);
+            m->tainted = true; // its answer arrives later, outside this exchange
+        }
+        return S_OK;
+    }
+
+    std::string received;
+    lk.lock();
+    platform::WaitFor(lk, m->cv, timeout, [&] {
+        if (!m->pending.empty()) {
+            matcher.Feed(m->pending);
+            received += m->pending;
+            m->pending.clear();
+        }
+        return matcher.Done() || m->cancelled || !m->open;
+    });
+    HRESULT hr = S_OK;
+    if (!matcher.Done())
+        hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
+    m->lineSoFar = matcher.CurrentLine();
+    lk.unlock();
+
+    if (reply && size != 0) {
+        const std::string& r = matcher.Reply();
+        std::memcpy(reply, r.data(), r.size());
+        reply[r.size()] = '\0';
+    }
+    if (secret || m->Paused()) {
+        if (FAILED(hr)) {
+            std::lock_guard<std::mutex> g(m->logMu);
+            m->tainted = true;
+        }
+    } else {
+        m->Log(false, received);
+    }
+    return hr;
+}
+
+HRESULT CRouter::IsConnected()
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    return m->open ? S_OK : S_FALSE;
+}
+
+HRESULT CRouter::SetTimeout(DWORD ms, DWORD* old)
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    if (old)
+        *old = m->timeout;
+    m->timeout = ms;
+    return S_OK;
+}
+
+HRESULT CRouter::CancelCommand()
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    m->cancelled = true;
+    m->cv.notify_all();
+    return S_OK;
+}
+
+HRESULT CRouter::UncancelCommand()
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    m->cancelled = false;
+    return S_OK;
+}
+
+HRESULT CRouter::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD_PTR context)
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    m->callback = callback;
+    m->context = context;
+    return S_OK;
+}
+
+HRESULT CRouter::UseDebugFile(const char* file, const char* file2)
+{
+    if (!file || !*file)
+        return E_POINTER;
+    m->CloseLog();
+    const int sentFd = linkwire::OpenPrivateFile(file);
+    if (sentFd < 0)
+        return E_FAIL;
+    int receivedFd = sentFd;
+    if (file2 && *file2 && platform::ResolvePath(file2) != platform::ResolvePath(file)) {
+        receivedFd = linkwire::OpenPrivateFile(file2);
+        if (receivedFd < 0) {
+            ::close(sentFd);
+            return E_FAIL;
+        }
+    }
+    std::lock_guard<std::mutex> lk(m->logMu);
+    m->logSent = sentFd;
+    m->logReceived = receivedFd;
+    return S_OK;
+}
+
+HRESULT CRouter::UseDebugFile(int on)
+{
+    std::lock_guard<std::mutex> lk(m->logMu);
+    m->paused = (on == 0);
+    return S_OK;
+}
+
+HRESULT CRouter::SetPrompt(const char* prompt)
+{
+    if (!prompt)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lk(m->mu);
+    m->prompt = *prompt ? prompt : std::string(linkwire::ReplyMatcher::kDefaultPrompt);
+    return S_OK;
+}
+
+HRESULT CRouter::GetPrompt(CString& prompt)
+{
+    std::lock_guard<std::mutex> lk(m->mu);
+    prompt = m->prompt.c_str();
+    return S_OK;
+}

@@ -1,0 +1,64 @@
+// CRouter: the line-by-line session with one router over telnet or a serial console.
+//
+// Send writes a text unchanged (it carries its own line ends) and gathers the router's echo,
+// answer and the prompt that follows. One reader thread per open session takes what the router
+// sends; when the link is lost it calls the notify callback with ROUTER_NOTIFY_LINK_LOST.
+//
+// Settings: the serial device of COM port index n (0 = COM1) is the environment variable
+// TRELLAN_COM<n+1>, default /dev/ttyS<n>; lines run at 9600 baud 8N1.
+#pragma once
+
+#include "Platform/CString.h"
+#include "Platform/WinTypes.h"
+
+#include <memory>
+
+// Called from the library's own thread; must not wait for the command target's lock.
+using ROUTER_NOTIFY_CALLBACK = void (*)(DWORD code, DWORD_PTR context);
+
+inline constexpr DWORD ROUTER_NOTIFY_LINK_LOST = 10;
+inline constexpr DWORD ROUTER_DEFAULT_TIMEOUT_MS = 5000;
+
+// Send's answer when no prompt ended the reply within the time-out.
+inline constexpr HRESULT ROUTER_E_TIMEOUT = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+// Send's answer when the session is closed or the link was lost.
+inline constexpr HRESULT ROUTER_E_NOT_CONNECTED = HRESULT_FROM_WIN32(1167); // device not connected
+
+namespace linkwire {
+struct RouterSession;
+}
+
+class CRouter {
+public:
+    CRouter();
+    ~CRouter();
+    CRouter(const CRouter&) = delete;
+    CRouter& operator=(const CRouter&) = delete;
+
+    // Serial console on COM port index (0 is COM1). A session still open is closed first.
+    HRESULT Connect(int comPort);
+    // Telnet to a dotted-quad address and TCP port. A session still open is closed first.
+    HRESULT Connect(const char* address, int port);
+    HRESULT Disconnect();
+    // Sends text and gathers the reply up to the prompt; reply gets at most size-1 characters
+    // and a NUL (reply may be null with size 0). S_OK when a prompt ended the reply,
+    // ROUTER_E_TIMEOUT, E_ABORT when cancelled, ROUTER_E_NOT_CONNECTED when the link is gone.
+    // With a time-out of 0 the text is sent and S_OK answered without waiting.
+    HRESULT Send(const char* text, char* reply, DWORD size);
+    HRESULT IsConnected();
+    HRESULT SetTimeout(DWORD ms, DWORD* old);
+    HRESULT CancelCommand();
+    HRESULT UncancelCommand();
+    HRESULT SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD_PTR context);
+    // Starts the transcript: what is sent goes to file, what is received to file2 (one file when
+    // both names are the same). Created with owner-only permissions.
+    HRESULT UseDebugFile(const char* file, const char* file2);
+    // 0 pauses the transcript, 1 resumes it.
+    HRESULT UseDebugFile(int on);
+    // The prompt characters that end a reply (default ">#"); a login prompt always ends it.
+    HRESULT SetPrompt(const char* prompt);
+    HRESULT GetPrompt(CString& prompt);
+
+private:
+    std::unique_ptr<linkwire::RouterSession> m;
+};

@@ -1,0 +1,331 @@
+// CRouter against the router simulator, over telnet on loopback and over a pseudo-terminal.
+#include "Linkwire/Router.h"
+#include "Platform/Clock.h"
+#include "Testing/RouterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Link { Telnet, Console };
+
+routersim::Profile TestProfile()
+{
+    routersim::Profile p;
+    p.loginUser = "opsuser";
+    p.loginPassword = "Pw0rd-xq";
+    p.enablePassword = "En4ble-zk";
+    return p;
+}
+
+bool EndsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The session pauses before its first probe, so the router's greeting is in before it sends.
+void SettleAfterConnect()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+bool Received(const routersim::Simulator& sim, const std::string& line)
+{
+    const auto lines = sim.ReceivedLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class RouterSession : public ::testing::TestWithParam<Link> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Link::Telnet) {
+            const uint16_t port = sim.StartTelnet("127.0.0.1", 0);
+            ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
+            SettleAfterConnect();
+        } else {
+            const std::string tty = sim.StartConsole();
+            ASSERT_EQ(::setenv("TRELLAN_COM2", tty.c_str(), 1), 0);
+            ASSERT_EQ(router.Connect(1), S_OK);
+        }
+        EXPECT_EQ(router.IsConnected(), S_OK);
+    }
+
+    std::string Send(const std::string& text, HRESULT expected = S_OK)
+    {
+        char reply[8192];
+        EXPECT_EQ(router.Send(text.c_str(), reply, sizeof reply), expected) << text;
+        return reply;
+    }
+
+    // Logs in (console routers may ask nothing) and enables.
+    void LogIn()
+    {
+        // telnet: the router greets with "Username: "; the console waits for a line end
+        std::string r = GetParam() == Link::Telnet ? "Username: " : Send("\r\n");
+        if (EndsWith(r, "Username: "))
+            r = Send("opsuser\r\nPw0rd-xq\r\n");
+        ASSERT_TRUE(EndsWith(r, "Router>")) << r;
+        r = Send("enable\r\nEn4ble-zk\r\n");
+        ASSERT_TRUE(EndsWith(r, "Router#")) << r;
+    }
+
+    routersim::Simulator sim{TestProfile()};
+    CRouter router;
+};
+
+TEST_P(RouterSession, SendReturnsEchoAnswerAndPrompt)
+{
+    LogIn();
+    const std::string r = Send("show version\r\n");
+    EXPECT_EQ(r.rfind("show version\r\n", 0), 0u) << r;
+    EXPECT_NE(r.find("12.0(3)"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "Router#")) << r;
+    EXPECT_TRUE(Received(sim, "show version"));
+}
+
+TEST_P(RouterSession, SeveralLinesAndTypeAheadConfirmation)
+{
+    LogIn();
+    std::string r = Send("configure terminal\r\nhostname Edge7\r\nend\r\n");
+    EXPECT_TRUE(EndsWith(r, "Edge7#")) << r;
+    r = Send("copy running-config startup-config\r\n\r\n");
+    EXPECT_NE(r.find("[OK]"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "Edge7#")) << r;
+    EXPECT_EQ(sim.SaveCount(), 1);
+    // the next exchange starts clean: nothing of the save is left over
+    r = Send("\r\n");
+    EXPECT_EQ(r, "\r\nEdge7#");
+}
+
+TEST_P(RouterSession, InlineHelpEndsAtReprintedPartialCommand)
+{
+    LogIn();
+    std::string r = Send("show ?");
+    EXPECT_TRUE(EndsWith(r, "Router#show ")) << r;
+    EXPECT_NE(r.find("version"), std::string::npos) << r;
+    r = Send("clock\r\n");
+    EXPECT_NE(r.find("UTC"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "Router#")) << r;
+}
+
+TEST_P(RouterSession, ReplyLargerThanBufferKeepsStartAndReadsToPrompt)
+{
+    LogIn();
+    char small[16];
+    ASSERT_EQ(router.Send("show running-config\r\n", small, sizeof small), S_OK);
+    EXPECT_EQ(std::string(small), std::string("show running-config").substr(0, 15));
+    EXPECT_EQ(Send("\r\n"), "\r\nRouter#");
+    // no reply buffer at all
+    EXPECT_EQ(router.Send("show clock\r\n", nullptr, 0), S_OK);
+    EXPECT_EQ(router.Send("show clock\r\n", nullptr, 5), E_POINTER);
+}
+
+TEST_P(RouterSession, UnsolicitedOutputIsLeftOutOfTheReply)
+{
+    LogIn();
+    DWORD old = 0;
+    ASSERT_EQ(router.SetTimeout(0, &old), S_OK);
+    EXPECT_EQ(Send("show version\r\n"), ""); // sent without waiting
+    ASSERT_EQ(router.SetTimeout(old, nullptr), S_OK);
+    // let the answer arrive before the next exchange
+    for (int i = 0; i < 200 && !Received(sim, "show version"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string r = Send("show clock\r\n");
+    EXPECT_EQ(r.find("12.0(3)"), std::string::npos) << r;
+    EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
+}
+
+TEST_P(RouterSession, TimeOutAndCancelFailAtOnce)
+{
+    LogIn();
+    sim.SetSilent(true);
+    {
+        // a minute of platform time passes in a few real milliseconds
+        platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(10000.0));
+        ASSERT_EQ(router.SetTimeout(60000, nullptr), S_OK);
+        Send("show version\r\n", ROUTER_E_TIMEOUT);
+    }
+
+    // cancel from another thread ends a send waiting on the real clock
+    ASSERT_EQ(router.SetTimeout(600000, nullptr), S_OK);
+    auto pending = std::async(std::launch::async, [this] {
+        char reply[64];
+        return router.Send("show clock\r\n", reply, sizeof reply);
+    });
+    for (int i = 0; i < 400 && !Received(sim, "show clock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(router.CancelCommand(), S_OK);
+    EXPECT_EQ(pending.get(), E_ABORT);
+    Send("show clock\r\n", E_ABORT); // refused until uncancelled
+    EXPECT_EQ(router.UncancelCommand(), S_OK);
+    sim.SetSilent(false);
+    ASSERT_EQ(router.SetTimeout(5000, nullptr), S_OK);
+    EXPECT_TRUE(EndsWith(Send("\r\n"), "Router#"));
+}
+
+TEST_P(RouterSession, DisconnectEndsAPendingSend)
+{
+    LogIn();
+    sim.SetSilent(true);
+    ASSERT_EQ(router.SetTimeout(600000, nullptr), S_OK);
+    auto pending = std::async(std::launch::async, [this] {
+        char reply[64];
+        return router.Send("show clock\r\n", reply, sizeof reply);
+    });
+    for (int i = 0; i < 400 && !Received(sim, "show clock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(router.Disconnect(), S_OK);
+    EXPECT_EQ(pending.get(), ROUTER_E_NOT_CONNECTED);
+    EXPECT_EQ(router.IsConnected(), S_FALSE);
+}
+
+std::mutex g_notifyMu;
+std::condition_variable g_notifyCv;
+std::vector<std::pair<DWORD, DWORD_PTR>> g_notified;
+
+void OnNotify(DWORD code, DWORD_PTR context)
+{
+    std::lock_guard<std::mutex> lk(g_notifyMu);
+    g_notified.emplace_back(code, context);
+    g_notifyCv.notify_all();
+}
+
+TEST_P(RouterSession, DroppedLinkCallsCode10)
+{
+    {
+        std::lock_guard<std::mutex> lk(g_notifyMu);
+        g_notified.clear();
+    }
+    int marker = 0;
+    ASSERT_EQ(router.SetNotifyCallback(&OnNotify, reinterpret_cast<DWORD_PTR>(&marker)), S_OK);
+    LogIn();
+    sim.DropLinks();
+    if (GetParam() == Link::Console)
+        sim.Stop(); // a console link is lost when the line goes away
+    std::unique_lock<std::mutex> lk(g_notifyMu);
+    ASSERT_TRUE(g_notifyCv.wait_for(lk, std::chrono::seconds(10), [] { return !g_notified.empty(); }));
+    EXPECT_EQ(g_notified[0].first, ROUTER_NOTIFY_LINK_LOST);
+    EXPECT_EQ(g_notified[0].second, reinterpret_cast<DWORD_PTR>(&marker));
+    lk.unlock();
+    EXPECT_EQ(router.IsConnected(), S_FALSE);
+    Send("show version\r\n", ROUTER_E_NOT_CONNECTED);
+    // a deliberate close is not reported
+    EXPECT_EQ(router.Disconnect(), S_OK);
+    lk.lock();
+    EXPECT_EQ(g_notified.size(), 1u);
+}
+
+TEST_P(RouterSession, ReloadThatGoesSilentFailsWithoutHanging)
+{
+    LogIn();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    ASSERT_EQ(router.SetTimeout(5000, nullptr), S_OK);
+    char reply[1024];
+    const HRESULT hr = router.Send("reload\r\n\r\nn\r\n\r\n", reply, sizeof reply);
+    EXPECT_TRUE(hr == ROUTER_E_TIMEOUT || hr == ROUTER_E_NOT_CONNECTED) << std::hex << hr;
+    EXPECT_NE(std::string(reply).find("reload"), std::string::npos) << reply;
+    EXPECT_EQ(sim.ReloadCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RouterSession, ::testing::Values(Link::Telnet, Link::Console),
+                         [](const ::testing::TestParamInfo<Link>& i) {
+                             return std::string(i.param == Link::Telnet ? "Telnet" : "Console");
+                         });
+
+class Transcript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/linkwire-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        prev = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override
+    {
+        fs::current_path(prev);
+        fs::remove_all(dir);
+    }
+    fs::path dir, prev;
+};
+
+TEST_F(Transcript, RecordsTheSessionButNoSecret)
+{
+    routersim::Simulator sim{TestProfile()};
+    const uint16_t port = sim.StartTelnet();
+    CRouter r;
+    ASSERT_EQ(r.Connect("127.0.0.1", port), S_OK);
+    SettleAfterConnect();
+    // what is sent goes to one file, what is received to the other
+    ASSERT_EQ(r.UseDebugFile("router.out", "router.in"), S_OK);
+    char reply[4096];
+    // the session pauses around the login dialogue
+    r.UseDebugFile(0);
+    ASSERT_EQ(r.Send("opsuser\r\nPw0rd-xq\r\n", reply, sizeof reply), S_OK);
+    r.UseDebugFile(1);
+    // without a pause, what is typed at a password prompt stays out too
+    ASSERT_EQ(r.Send("enable\r\n", reply, sizeof reply), S_OK);
+    ASSERT_EQ(r.Send("En4ble-zk\r\n", reply, sizeof reply), S_OK);
+    // a secret in a command is kept out even without a pause
+    ASSERT_EQ(r.Send("configure terminal\r\nenable secret Zq9-hidden\r\nend\r\n", reply, sizeof reply), S_OK);
+    ASSERT_EQ(r.Send("show version\r\n", reply, sizeof reply), S_OK);
+    r.Disconnect();
+
+    std::ifstream out("router.out", std::ios::binary), in("router.in", std::ios::binary);
+    std::stringstream s;
+    s << out.rdbuf() << "\n----\n" << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find("show version\r\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("12.0(3)"), std::string::npos) << t;
+    for (const char* secret : {"opsuser", "Pw0rd-xq", "En4ble-zk", "Zq9-hidden"})
+        EXPECT_EQ(t.find(secret), std::string::npos) << secret;
+    struct stat st{};
+    ASSERT_EQ(::stat("router.out", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(RouterConnect, RefusesBadAddressesAndPorts)
+{
+    CRouter r;
+    EXPECT_EQ(r.Connect("300.1.1.1", 23), E_INVALIDARG);
+    EXPECT_EQ(r.Connect("router.example", 23), E_INVALIDARG);
+    EXPECT_EQ(r.Connect(nullptr, 23), E_POINTER);
+    EXPECT_EQ(r.Connect("127.0.0.1", 70000), E_INVALIDARG);
+    EXPECT_EQ(r.Connect(4), E_INVALIDARG);
+    EXPECT_EQ(r.IsConnected(), S_FALSE);
+    char reply[8];
+    EXPECT_EQ(r.Send("x\r\n", reply, sizeof reply), ROUTER_E_NOT_CONNECTED);
+    // nobody listening
+    routersim::Simulator sim;
+    const uint16_t port = sim.StartTelnet();
+    sim.Stop();
+    EXPECT_TRUE(FAILED(r.Connect("127.0.0.1", port)));
+    CString prompt;
+    EXPECT_EQ(r.GetPrompt(prompt), S_OK);
+    EXPECT_EQ(prompt, ">#");
+    EXPECT_EQ(r.SetPrompt("#"), S_OK);
+    EXPECT_EQ(r.GetPrompt(prompt), S_OK);
+    EXPECT_EQ(prompt, "#");
+}
+
+} // namespace

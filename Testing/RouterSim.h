@@ -1,0 +1,159 @@
+// Router simulator: a small line-based router console for tests and by-hand trials.
+// Telnet on loopback, console on a pseudo-terminal, and for a factory-fresh router the DNS
+// answer and the HTTP configuration server. Standard library and POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace routersim {
+
+struct InterfaceInfo {
+    std::string name;                 // "Ethernet0", "Serial0", "BRI0"
+    std::string hardware;             // text after "Hardware is" in show interfaces
+    std::string status = "up";        // "up", "down" or "administratively down"
+    std::string protocol = "up";      // line protocol: "up" or "down"
+    std::string address;              // "10.0.0.1", empty: none
+    std::string mask;                 // "255.255.255.0"
+    int bandwidth = 0;                // Kbit; 0: by kind
+    long packetsIn = 0, bytesIn = 0, packetsOut = 0, bytesOut = 0;
+};
+
+struct NeighborInfo {
+    std::string name, address, platform;
+};
+
+struct Profile {
+    std::string hostname = "Router";
+    std::string model = "1600";                 // "cisco <model> (...) processor" style line in show version
+    std::string version = "12.0(3)";            // router OS version text
+    std::string image = "C1600-Y-L";            // image name in show version
+    std::string loginUser = "admin";            // empty: only a "Password:" prompt
+    std::string loginPassword = "admin";        // empty with empty user: no login at all
+    std::string enablePassword = "enable";      // empty: "enable" lets the session in at once
+    bool factoryFresh = false;                  // vty lines need the HTTP set-up before telnet works
+    std::vector<InterfaceInfo> interfaces;      // defaults: Ethernet0, Serial0, BRI0 (see Profile())
+    std::set<std::string> unsupported;          // command prefixes answered "% Unrecognized command"
+    std::string discoveryHost = "router.setup"; // name the DNS server answers
+    std::string routerAddress = "127.0.0.1";    // address given in the DNS answer
+    int firstVtyLine = 2;                       // absolute line number of vty 0 (HTTP page)
+    double reloadSeconds = 60.0;                // the router's reload time ...
+    double timeScale = 0.01;                    // ... scaled by this for the simulator
+    std::vector<std::string> log;               // lines of "show logging" after its header
+    std::map<std::string, std::string> channels;    // "BRI0:1" -> "idle", "connected", ...
+    std::map<std::string, std::string> showOutputs; // exec command -> reply text (overrides;
+                                                    // the key may be abbreviated like a command)
+    std::vector<std::string> startupConfig;     // stored configuration lines (empty: none)
+    std::vector<NeighborInfo> neighbors;        // "show nbx neighbor"
+    bool consoleLogin = false;                  // console asks for the login too
+    bool isdnActive = true;                     // "show isdn status": layer 1 ACTIVE, layer 2 up
+    bool spidsValid = true;                     // "spidN valid" or "spidN NOT valid"
+    bool pingSucceeds = true;
+    int cpu5s = 3, cpu1m = 2, cpu5m = 1;        // "show process cpu"
+    long memTotal = 3741048, memUsed = 1733960; // "show process mem"
+
+    Profile();
+};
+
+// key=value lines; '#' starts a comment. Keys: hostname model version image user password
+// enable factory_fresh unsupported (repeatable) discovery_host router_address first_vty_line
+// reload_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
+// (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
+// show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
+// spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false).
+// Throws std::runtime_error with the file name and line number on a bad line or missing file.
+Profile LoadProfile(const std::string& file);
+
+enum class Mode {
+    Username,        // "Username: "
+    Password,        // "Password: "
+    User,            // "Router>"
+    EnablePassword,  // "Password: " after "enable"
+    Privileged,      // "Router#"
+    Config,          // "Router(config)#"
+    ConfigIf,        // "Router(config-if)#"
+    ConfigRouter,    // "Router(config-router)#"
+    ConfigLine,      // "Router(config-line)#"
+    ConfigOther,     // "Router(config-<sub>)#"
+};
+
+class Simulator;
+
+// What a command handler sees: the session it runs in and the simulator.
+class Context {
+public:
+    virtual ~Context() = default;
+    virtual Simulator& Sim() = 0;
+    virtual Mode GetMode() const = 0;
+    virtual bool IsConsole() const = 0;
+    // sub is the prompt text for ConfigOther ("config-map-class"); section is the running
+    // configuration block that lines typed in this mode belong to ("interface Ethernet0").
+    virtual void SetMode(Mode m, const std::string& sub = {}, const std::string& section = {}) = 0;
+    virtual std::string Section() const = 0;
+    virtual void Print(const std::string& text) = 0;   // "\n" becomes CR LF
+    // Prints question (no line end); the next input line goes to answer (type-ahead works).
+    virtual void Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer) = 0;
+    virtual void Drop() = 0;                           // close this session after the output
+    virtual void Reload() = 0;                         // text done: silence, drop all, come back
+};
+
+// words: the input split at blanks; the pattern's keywords are matched by prefix, so
+// "sh ver" finds "show version". Pattern words: keyword, "WORD" (any one word), "LINE" (rest).
+using Handler = std::function<void(Context&, const std::vector<std::string>& words)>;
+
+class Simulator {
+public:
+    explicit Simulator(Profile p = {});
+    ~Simulator();                     // stops everything
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    uint16_t StartTelnet(const std::string& address = "127.0.0.1", uint16_t port = 0); // 0: any free
+    std::string StartConsole();       // pty master answered here; returns the slave path
+    uint16_t StartHttp(const std::string& address = "127.0.0.1", uint16_t port = 0);
+    uint16_t StartDns(const std::string& address = "127.0.0.1", uint16_t port = 0);
+    void Stop();
+
+    // faults on demand
+    void SetSilent(bool on);          // read input, answer nothing
+    void DropLinks();                 // close every open session now
+    void SetRefusePassword(bool on);  // every login and enable password is refused
+    void SetAnswerDelayMs(int ms);    // wait before each answer
+
+    // commands: added ones are tried before the built-in table
+    void AddCommand(const std::vector<Mode>& modes, const std::string& pattern, Handler h);
+
+    // inspection and state
+    std::vector<std::string> ReceivedLines() const;   // every line received, in order
+    std::string RunningConfig() const;                // as "show running-config" prints it body
+    std::string StartupConfig() const;
+    int SaveCount() const;
+    int EraseCount() const;
+    int ReloadCount() const;
+    int ConnectionCount() const;      // sessions accepted so far (telnet and console)
+    bool Reloading() const;
+    std::vector<std::string> HttpRequests() const;    // request paths, in order
+    int DnsQueries() const;
+    bool VtyLoginRequired(int vty) const;             // factory-fresh: until freed over HTTP
+    bool EnablePasswordSet() const;
+    bool CheckEnablePassword(const std::string& password) const;
+    bool FactoryFresh() const;                        // no stored configuration at boot
+    std::string Hostname() const;
+    Profile GetProfile() const;
+
+    // running configuration, for handlers: global lines and blocks
+    void ConfigLine(const std::string& section, const std::string& line);  // "no ..." removes
+    void SetChannelState(const std::string& channel, const std::string& state);
+    void AddLog(const std::string& line);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace routersim

@@ -1,0 +1,140 @@
+// Internals of the router simulator, shared by its .cpp files.
+#pragma once
+
+#include "Testing/RouterSim.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace routersim {
+
+struct Command {
+    std::vector<Mode> modes;
+    std::vector<std::string> words;   // keywords, "WORD", "LINE"
+    Handler handler;
+};
+
+struct Section {
+    std::string header;               // "" for the global lines
+    std::vector<std::string> lines;   // block lines without their leading blank
+};
+
+// Running or stored configuration: global lines first, then the blocks in order.
+struct Config {
+    std::vector<Section> sections;    // sections[0] is the global one
+    Config() { sections.push_back({}); }
+    Section* Find(const std::string& header);
+    Section& Get(const std::string& header);          // creates it at the end
+    void Apply(const std::string& header, const std::string& line);
+    void Remove(const std::string& header);
+    std::string Value(const std::string& header, const std::string& prefix) const; // rest after prefix
+    bool Has(const std::string& header, const std::string& line) const;
+    std::string Text() const;                          // body as the router lists it
+    std::vector<std::string> Lines() const;            // stored form, one line each
+    static Config Parse(const std::vector<std::string>& lines);
+};
+
+// helpers
+std::string Lower(std::string s);
+std::string Trim(const std::string& s);
+std::vector<std::string> Split(const std::string& s);
+std::string Join(const std::vector<std::string>& w, size_t from = 0);
+bool StartsWithWords(const std::vector<std::string>& words, const std::vector<std::string>& prefix);
+std::string PasswordHash(const std::string& s);      // one-way tag shown in the configuration
+std::string NormalizeInterface(const std::string& typeAndNumber, bool* physical);
+bool IsSectionStart(const std::string& line);        // "interface ...", "line ...", ...
+
+class Session;
+
+struct Simulator::Impl {
+    explicit Impl(Simulator& s, Profile p);
+    ~Impl();
+    Simulator& sim;
+
+    mutable std::mutex mu;
+    Profile profile;
+    Config running;
+    std::vector<std::string> startup;  // stored lines; empty with hasStartup false: erased
+    bool hasStartup = false;
+    bool fresh = false;                 // booted without a stored configuration
+    bool modified = false;
+    std::vector<bool> vtyNoLogin, savedVtyNoLogin;
+    std::vector<bool> vtyBusy;
+    std::vector<std::string> log;
+    std::map<std::string, std::string> channels;
+    std::vector<std::string> received;
+    std::vector<std::string> httpRequests;
+    int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
+
+    std::atomic<bool> silent{false}, refuse{false};
+    std::atomic<int> delayMs{0};
+
+    std::vector<Command> added, builtin;
+
+    // threads
+    int stopFd = -1;                    // eventfd, readable once Stop began
+    std::atomic<bool> stopping{false};
+    bool reloading = false;
+    std::condition_variable cv;
+    std::thread reloadThread;
+    std::vector<std::thread> listeners;
+    std::vector<int> listenFds;         // closed by Stop
+    std::mutex sessMu;
+    std::vector<std::shared_ptr<Session>> sessions;
+    std::shared_ptr<Session> console;
+    int consoleSlave = -1;
+
+    // state (each takes mu)
+    void Boot();                        // running from stored or factory configuration
+    Config FactoryConfig() const;
+    std::string Hostname() const;
+    bool EnableSet() const;
+    bool EnableOk(const std::string& pw) const;
+    bool LoginOk(const std::string& user, const std::string& pw) const;
+    void Record(const std::string& line);
+    void ApplyConfig(const std::string& header, const std::string& line);
+    void Save();
+    void Erase();
+    void StartReload();
+    bool Reloading() const;
+    int TakeVty();                      // -1: all busy
+    void FreeVty(int vty);
+
+    // outputs
+    std::string ShowVersion() const;
+    std::string ShowRunning() const;
+    std::string ShowInterfaces(const std::string& which) const;
+    std::string ShowProtocols() const;
+    std::string ShowIpArp() const;
+    std::string ShowIsdn() const;
+    std::string ShowDialer(const std::string& which) const;
+    std::string ShowLogging() const;
+    std::string ShowCpu() const;
+    std::string ShowMem() const;
+    std::string ShowNeighbors() const;
+    std::string ShowIpRoute() const;
+    std::string ShowIpInterfaceBrief() const;
+    bool InterfaceExists(const std::string& name) const;
+    bool Override(const std::string& line, std::string* text) const;   // profile reply
+
+    // commands
+    void BuildCommands();
+    bool Match(Mode m, const std::vector<std::string>& words, Command* out) const;
+    std::vector<std::string> HelpWords(Mode m, const std::vector<std::string>& done, const std::string& partial) const;
+    bool Unsupported(const std::vector<std::string>& words) const;
+
+    // network
+    void Serve(std::shared_ptr<Session> s);
+    void ReapSessions();
+    void DropAll(bool console);
+    void HttpConnection(int fd);
+    std::string HttpApply(const std::string& path, int* status);
+    void DnsAnswer(int fd);
+};
+
+std::string Prompt(const std::string& host, Mode m, const std::string& sub);
+bool IsConfigMode(Mode m);
+
+} // namespace routersim

@@ -1,0 +1,701 @@
+// Line discipline, telnet option handling and the mode dialogue of one session.
+#include "Testing/RouterSimSession.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace routersim {
+
+namespace {
+
+constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+constexpr unsigned char OPT_ECHO = 1, OPT_SGA = 3;
+
+// Global commands that end a sub-mode when typed inside it.
+const std::vector<std::vector<std::string>> kGlobalOnly = {
+    {"hostname"}, {"username"}, {"enable"}, {"ip", "route"}, {"no", "ip", "route"}, {"ip", "nat", "pool"},
+    {"no", "ip", "nat", "pool"}, {"ip", "nat", "inside", "source"}, {"no", "ip", "nat", "inside", "source"},
+    {"access-list"}, {"no", "access-list"}, {"dialer-list"}, {"no", "dialer-list"}, {"ip", "dhcp"},
+    {"no", "ip", "dhcp"}, {"ip", "dhcp-server"}, {"no", "ip", "dhcp-server"}, {"ip", "http"}, {"no", "ip", "http"},
+    {"ip", "name-server"}, {"no", "ip", "name-server"}, {"ip", "domain-name"}, {"no", "ip", "domain-name"},
+    {"ip", "routing"}, {"no", "ip", "routing"}, {"ipx", "routing"}, {"no", "ipx", "routing"},
+    {"ip", "subnet-zero"}, {"ip", "classless"}, {"logging"}, {"no", "logging"}, {"service"}, {"no", "service"},
+    {"snmp-server"}, {"no", "snmp-server"}, {"ip", "host"}, {"no", "ip", "host"}, {"no", "interface"},
+    {"no", "router"}, {"no", "line"}, {"no", "map-class"}, {"no", "time-range"}, {"ip", "source-route"},
+    {"no", "ip", "source-route"}, {"bridge"}, {"no", "bridge"}, {"ip", "local"}, {"no", "ip", "local"},
+};
+
+} // namespace
+
+std::string Prompt(const std::string& host, Mode m, const std::string& sub)
+{
+    switch (m) {
+    case Mode::Username: return "Username: ";
+    case Mode::Password:
+    case Mode::EnablePassword: return "Password: ";
+    case Mode::User: return host + ">";
+    case Mode::Privileged: return host + "#";
+    case Mode::Config: return host + "(config)#";
+    case Mode::ConfigIf: return host + "(config-if)#";
+    case Mode::ConfigRouter: return host + "(config-router)#";
+    case Mode::ConfigLine: return host + "(config-line)#";
+    case Mode::ConfigOther: return host + "(" + (sub.empty() ? "config-other" : sub) + ")#";
+    }
+    return host + ">";
+}
+
+bool IsConfigMode(Mode m)
+{
+    return m == Mode::Config || m == Mode::ConfigIf || m == Mode::ConfigRouter || m == Mode::ConfigLine ||
+           m == Mode::ConfigOther;
+}
+
+Session::Session(Simulator::Impl& impl, int fd, bool telnet, int vty)
+    : impl_(impl), fd_(fd), telnet_(telnet), vty_(vty)
+{
+    eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+Session::~Session()
+{
+    if (eventFd_ >= 0) close(eventFd_);
+}
+
+Simulator& Session::Sim() { return impl_.sim; }
+
+void Session::Signal(int event)
+{
+    event_ = event;
+    uint64_t one = 1;
+    if (write(eventFd_, &one, sizeof one) < 0) { /* counter full: already signalled */ }
+}
+
+void Session::SetMode(Mode m, const std::string& sub, const std::string& section)
+{
+    if (m == Mode::EnablePassword) enableTries_ = 0;
+    mode_ = m;
+    sub_ = sub;
+    section_ = section;
+}
+
+void Session::Print(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n' && (i == 0 || text[i - 1] != '\r')) out_ += '\r';
+        out_ += c;
+        if (telnet_ && static_cast<unsigned char>(c) == IAC) out_ += static_cast<char>(IAC);
+    }
+}
+
+void Session::Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer)
+{
+    Print(question);
+    ask_ = std::move(answer);
+    askCancel_ = nullptr;
+    askSecret_ = false;
+}
+
+void Session::Drop()
+{
+    if (vty_ < 0) {
+        Print("\n\n" + Host() + " con0 is now available\n\n\n\n\nPress RETURN to get started.\n\n");
+        Idle(false);
+        return;
+    }
+    dropAfter_ = true;
+}
+
+void Session::Reload() { reloadAfter_ = true; }
+
+bool Session::Echoing() const
+{
+    if (ask_) return !askSecret_;
+    return mode_ != Mode::Password && mode_ != Mode::EnablePassword;
+}
+
+std::string Session::Host() const
+{
+    std::lock_guard<std::mutex> g(impl_.mu);
+    return impl_.Hostname();
+}
+
+void Session::PrintPrompt() { Print(Prompt(Host(), mode_, sub_)); }
+
+void Session::Begin()
+{
+    if (telnet_) {
+        const unsigned char neg[] = {IAC, WILL, OPT_ECHO, IAC, WILL, OPT_SGA};
+        SendRaw(std::string(reinterpret_cast<const char*>(neg), sizeof neg));
+        StartLogin();
+        return;
+    }
+    bool fresh;
+    {
+        std::lock_guard<std::mutex> g(impl_.mu);
+        fresh = impl_.fresh;
+    }
+    Idle(fresh);
+}
+
+void Session::Idle(bool fresh)
+{
+    mode_ = Mode::User;
+    sub_.clear();
+    section_.clear();
+    line_.clear();
+    helpShown_ = false;
+    if (fresh) {
+        Print("\n         --- System Configuration Dialog ---\n\n");
+        AskInitial();
+        return;
+    }
+    ask_ = [this](Context&, const std::string&) { StartLogin(); };
+    askSecret_ = false;
+    askCancel_ = nullptr;
+}
+
+void Session::AskInitial()
+{
+    Print("Would you like to enter the initial configuration dialog? [yes/no]: ");
+    ask_ = [this](Context&, const std::string& a) {
+        std::string l = Lower(a);
+        if (l == "no" || l == "n" || l == "yes" || l == "y") {
+            Print("\n\nPress RETURN to get started!\n\n");
+            Idle(false);
+            return;
+        }
+        Print("% Please answer 'yes' or 'no'.\n");
+        AskInitial();
+    };
+    askSecret_ = false;
+    askCancel_ = [this] {
+        Print("\n\nPress RETURN to get started!\n\n");
+        Idle(false);
+    };
+}
+
+void Session::StartLogin()
+{
+    loginTries_ = 0;
+    enableTries_ = 0;
+    bool login = true, fresh = false;
+    std::string user, password;
+    {
+        std::lock_guard<std::mutex> g(impl_.mu);
+        fresh = impl_.fresh;
+        user = impl_.profile.loginUser;
+        password = impl_.profile.loginPassword;
+        if (vty_ >= 0) login = !impl_.vtyNoLogin.at(vty_);
+        else login = impl_.profile.consoleLogin && !fresh;
+    }
+    mode_ = Mode::User;
+    if (login && vty_ >= 0 && fresh) {
+        Print("\nPassword required, but none set\n");
+        dropAfter_ = true;
+        return;
+    }
+    if (login && !user.empty()) {
+        Print("\n\nUser Access Verification\n\n");
+        mode_ = Mode::Username;
+    } else if (login && !password.empty()) {
+        Print("\n\nUser Access Verification\n\n");
+        mode_ = Mode::Password;
+    } else {
+        Print("\n");
+    }
+    PrintPrompt();
+    promptDone_ = true;
+}
+
+void Session::SendRaw(const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = telnet_ ? send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                            : write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // nobody reads the console: give it a second, then drop the rest
+            pollfd p{fd_, POLLOUT, 0};
+            if (poll(&p, 1, 1000) > 0) continue;
+        }
+        return;
+    }
+}
+
+void Session::Flush()
+{
+    if (out_.empty()) return;
+    std::string o;
+    o.swap(out_);
+    if (impl_.silent || (impl_.Reloading() && !reloadAfter_)) return;
+    int delay = impl_.delayMs;
+    if (delay > 0) {
+        pollfd p[2] = {{eventFd_, POLLIN, 0}, {impl_.stopFd, POLLIN, 0}};
+        poll(p, 2, delay);
+    }
+    SendRaw(o);
+}
+
+void Session::Erase(size_t n)
+{
+    if (!Echoing()) return;
+    for (size_t i = 0; i < n; ++i) out_ += "\b \b";
+}
+
+void Session::Feed(const unsigned char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (telnet_) Telnet(p[i]);
+        else Byte(p[i]);
+        if (dropAfter_ || reloadAfter_) break;   // type-ahead after these is lost, as on a router
+    }
+}
+
+void Session::Telnet(unsigned char c)
+{
+    auto reply = [this](unsigned char verb, unsigned char opt) {
+        out_ += static_cast<char>(IAC);
+        out_ += static_cast<char>(verb);
+        out_ += static_cast<char>(opt);
+    };
+    switch (ts_) {
+    case T::Data:
+        if (c == IAC) ts_ = T::Iac;
+        else Byte(c);
+        return;
+    case T::Iac:
+        if (c == IAC) {
+            ts_ = T::Data;
+            Byte(c);
+        } else if (c == DO || c == DONT || c == WILL || c == WONT) {
+            tcmd_ = c;
+            ts_ = T::Opt;
+        } else if (c == SB) {
+            ts_ = T::Sb;
+        } else {
+            ts_ = T::Data;   // NOP, GA, AYT and the like: nothing to do
+        }
+        return;
+    case T::Opt:
+        ts_ = T::Data;
+        if (tcmd_ == DO) {
+            if (c == OPT_ECHO || c == OPT_SGA) {
+                bool& on = c == OPT_ECHO ? willEcho_ : willSga_;
+                if (!on) {
+                    on = true;
+                    reply(WILL, c);
+                }
+            } else {
+                reply(WONT, c);
+            }
+        } else if (tcmd_ == DONT) {
+            if (c == OPT_ECHO || c == OPT_SGA) {
+                bool& on = c == OPT_ECHO ? willEcho_ : willSga_;
+                if (on) {
+                    on = false;
+                    reply(WONT, c);
+                }
+            }
+        } else if (tcmd_ == WILL) {
+            if (c == OPT_SGA) {
+                if (!doSga_) {
+                    doSga_ = true;
+                    reply(DO, c);
+                }
+            } else {
+                reply(DONT, c);
+            }
+        } else if (tcmd_ == WONT) {
+            if (c == OPT_SGA && doSga_) {
+                doSga_ = false;
+                reply(DONT, c);
+            }
+        }
+        return;
+    case T::Sb:
+        if (c == IAC) ts_ = T::SbIac;
+        return;
+    case T::SbIac:
+        ts_ = c == SE ? T::Data : T::Sb;
+        return;
+    }
+}
+
+void Session::Byte(unsigned char c)
+{
+    if (afterCR_) {
+        afterCR_ = false;
+        if (c == '\n' || c == '\0') return;
+    }
+    if (impl_.Reloading()) return;
+    switch (c) {
+    case '\r':
+        afterCR_ = true;
+        EndOfLine();
+        return;
+    case '\n':
+        EndOfLine();
+        return;
+    case 0x03:   // Ctrl-C
+        impl_.Record("^C");
+        Print("^C\n");
+        line_.clear();
+        helpShown_ = false;
+        if (ask_) {
+            ask_ = nullptr;
+            auto cancel = std::move(askCancel_);
+            askCancel_ = nullptr;
+            if (cancel) {
+                cancel();
+                return;
+            }
+        } else if (IsConfigMode(mode_)) {
+            SetMode(Mode::Privileged);
+        } else if (mode_ == Mode::Username || mode_ == Mode::Password || mode_ == Mode::EnablePassword) {
+            if (mode_ == Mode::EnablePassword) mode_ = Mode::User;
+        }
+        PrintPrompt();
+        return;
+    case 0x1a:   // Ctrl-Z
+        impl_.Record("^Z");
+        if (IsConfigMode(mode_) && !ask_) {
+            Print("^Z\n");
+            line_.clear();
+            helpShown_ = false;
+            SetMode(Mode::Privileged);
+            PrintPrompt();
+        }
+        return;
+    case 0x15:   // Ctrl-U
+        Erase(line_.size());
+        line_.clear();
+        helpShown_ = false;
+        return;
+    case 0x08:
+    case 0x7f:
+        if (!line_.empty()) {
+            line_.pop_back();
+            Erase(1);
+        }
+        return;
+    case '?':
+        if (!ask_ && mode_ != Mode::Username && mode_ != Mode::Password && mode_ != Mode::EnablePassword) {
+            if (Echoing()) out_ += '?';
+            Help();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (c < 0x20 && c != '\t') return;
+    if (c == '\t') c = ' ';
+    line_ += static_cast<char>(c);
+    helpShown_ = false;
+    if (Echoing()) {
+        out_ += static_cast<char>(c);
+        if (telnet_ && c == IAC) out_ += static_cast<char>(IAC);
+    }
+}
+
+void Session::EndOfLine()
+{
+    std::string l;
+    l.swap(line_);
+    bool afterHelp = helpShown_;
+    helpShown_ = false;
+    out_ += "\r\n";
+    if (impl_.silent) {
+        impl_.Record(Trim(l));
+        return;
+    }
+    if (afterHelp && IsConfigMode(mode_) && !ask_ && !Trim(l).empty()) {
+        impl_.Record(Trim(l));
+        Command c;
+        if (!impl_.Match(mode_, Split(l), &c)) {
+            Print("% Incomplete command.\n\n");
+            PrintPrompt();
+            return;
+        }
+        line_.clear();
+        Execute(Trim(l));
+        if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
+        return;
+    }
+    LineDone(l);
+}
+
+void Session::LineDone(const std::string& raw)
+{
+    std::string l = Trim(raw);
+    if (ask_) {
+        impl_.Record(askSecret_ ? std::string("********") : l);
+        auto a = std::move(ask_);
+        ask_ = nullptr;
+        askCancel_ = nullptr;
+        promptDone_ = false;
+        a(*this, l);
+        if (!ask_ && !dropAfter_ && !reloadAfter_ && !promptDone_) PrintPrompt();
+        promptDone_ = false;
+        return;
+    }
+    switch (mode_) {
+    case Mode::Username:
+        impl_.Record(l);
+        if (l.empty()) {   // a bare RETURN asks again
+            PrintPrompt();
+            return;
+        }
+        pendingUser_ = l;
+        mode_ = Mode::Password;
+        PrintPrompt();
+        return;
+    case Mode::Password: {
+        impl_.Record("********");
+        std::string user;
+        {
+            std::lock_guard<std::mutex> g(impl_.mu);
+            user = impl_.profile.loginUser;
+        }
+        bool ok = impl_.LoginOk(user.empty() ? std::string() : pendingUser_, raw);
+        if (ok) {
+            mode_ = Mode::User;
+            PrintPrompt();
+            return;
+        }
+        ++loginTries_;
+        if (!user.empty()) {
+            Print("% Login invalid\n\n");
+            if (loginTries_ >= 3) {
+                dropAfter_ = true;
+                return;
+            }
+            mode_ = Mode::Username;
+        } else if (loginTries_ >= 3) {
+            Print("% Bad passwords\n");
+            dropAfter_ = true;
+            return;
+        }
+        PrintPrompt();
+        return;
+    }
+    case Mode::EnablePassword:
+        impl_.Record("********");
+        if (impl_.EnableOk(raw)) {
+            mode_ = Mode::Privileged;
+        } else if (++enableTries_ >= 3) {
+            Print("% Bad secrets\n\n");
+            mode_ = Mode::User;
+        }
+        PrintPrompt();
+        return;
+    default:
+        break;
+    }
+    impl_.Record(l);
+    if (!l.empty()) Execute(l);
+    if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
+}
+
+void Session::Execute(const std::string& l)
+{
+    std::vector<std::string> w = Split(l);
+    if (w.empty()) return;
+    std::string text;
+    if (!IsConfigMode(mode_) && impl_.Override(l, &text)) {
+        Print(text);
+        return;
+    }
+    if (IsConfigMode(mode_) && impl_.Unsupported(w)) {
+        Print(std::string(l.size() + Prompt(Host(), mode_, sub_).size() - 1, ' ') +
+              "^\n% Invalid input detected at '^' marker.\n\n");
+        return;
+    }
+    Command c;
+    if (impl_.Match(mode_, w, &c)) {
+        c.handler(*this, w);
+        return;
+    }
+    if (IsConfigMode(mode_)) {
+        ConfigGeneric(l, w);
+        return;
+    }
+    Print("% Unknown command or computer name, or unable to find computer address\n");
+}
+
+void Session::ConfigGeneric(const std::string& l, const std::vector<std::string>& w)
+{
+    std::string lw = Lower(l);
+    if (IsSectionStart(l)) {
+        std::string first = Lower(w[0]);
+        std::string header;
+        Mode m = Mode::ConfigOther;
+        std::string sub;
+        if (first == "interface") {
+            bool physical = false;
+            std::string name = NormalizeInterface(Join(w, 1), &physical);
+            std::string base = Split(name).empty() ? std::string() : Split(name)[0];
+            if (base.empty() || (physical && !impl_.InterfaceExists(base))) {
+                Print("                  ^\n% Invalid input detected at '^' marker.\n\n");
+                return;
+            }
+            header = "interface " + name;
+            {
+                std::lock_guard<std::mutex> g(impl_.mu);
+                for (const auto& s : impl_.running.sections) {
+                    std::vector<std::string> hw = Split(s.header);
+                    if (hw.size() >= 2 && Lower(hw[0]) == "interface" && Lower(hw[1]) == Lower(base)) header = s.header;
+                }
+            }
+            bool subif = base.find('.') != std::string::npos;
+            m = subif ? Mode::ConfigOther : Mode::ConfigIf;
+            sub = subif ? "config-subif" : "";
+        } else if (first == "line") {
+            std::vector<std::string> x = w;
+            for (auto& s : x) s = Lower(s);
+            if (x.size() >= 2 && std::string("console").rfind(x[1], 0) == 0) x[1] = "con";
+            header = Join(x);
+            m = Mode::ConfigLine;
+        } else if (first == "router") {
+            std::vector<std::string> x = w;
+            for (auto& s : x) s = Lower(s);
+            header = Join(x);
+            m = Mode::ConfigRouter;
+        } else {
+            header = l;
+            static const std::pair<const char*, const char*> subs[] = {
+                {"map-class", "config-map-class"}, {"time-range", "config-time-range"},
+                {"ip dhcp pool", "dhcp-config"},   {"ip access-list standard", "config-std-nacl"},
+                {"ip access-list", "config-ext-nacl"}, {"controller", "config-controller"},
+                {"dial-peer", "config-dial-peer"}, {"voice-port", "config-voiceport"},
+                {"key chain", "config-keychain"}};
+            for (const auto& [k, s] : subs)
+                if (lw.rfind(k, 0) == 0) {
+                    sub = s;
+                    break;
+                }
+        }
+        {
+            std::lock_guard<std::mutex> g(impl_.mu);
+            impl_.running.Get(header);
+            impl_.modified = true;
+        }
+        SetMode(m, sub, header);
+        return;
+    }
+    if (mode_ != Mode::Config) {
+        for (const auto& g : kGlobalOnly)
+            if (w.size() >= g.size() && StartsWithWords(w, g)) {
+                SetMode(Mode::Config);
+                break;
+            }
+    }
+    impl_.ApplyConfig(mode_ == Mode::Config ? std::string() : section_, l);
+}
+
+void Session::Help()
+{
+    std::string partialLine = line_;
+    impl_.Record(partialLine + "?");
+    Print("\n");
+    std::vector<std::string> w = Split(partialLine);
+    bool atWordStart = partialLine.empty() || partialLine.back() == ' ';
+    std::vector<std::string> doneWords = w;
+    std::string partial;
+    if (!atWordStart && !doneWords.empty()) {
+        partial = doneWords.back();
+        doneWords.pop_back();
+    }
+    if (impl_.Unsupported(w)) {
+        Print("% Unrecognized command\n");
+    } else {
+        std::vector<std::string> list = impl_.HelpWords(mode_, doneWords, partial);
+        bool config = IsConfigMode(mode_);
+        if (!list.empty()) {
+            for (const auto& x : list) Print("  " + x + "\n");
+            if (!atWordStart) Print("\n");
+        } else if (!config && (doneWords.empty() || !impl_.HelpWords(mode_, {}, doneWords[0]).size())) {
+            Print("% Unrecognized command\n");
+        } else if (!atWordStart) {
+            Print("  " + partial + "\n\n");
+        } else {
+            Print("  WORD    Argument\n  <cr>\n");
+        }
+    }
+    Print("\n");
+    PrintPrompt();
+    Print(partialLine);
+    helpShown_ = true;
+}
+
+void Session::Run()
+{
+    Begin();
+    Flush();
+    unsigned char buf[4096];
+    while (!dropAfter_) {
+        pollfd p[3] = {{fd_, POLLIN, 0}, {eventFd_, POLLIN, 0}, {impl_.stopFd, POLLIN, 0}};
+        int r = poll(p, 3, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (p[2].revents) break;
+        if (p[1].revents) {
+            uint64_t v;
+            if (read(eventFd_, &v, sizeof v) < 0) { /* already drained */ }
+            int ev = event_.exchange(0);
+            if (vty_ >= 0) break;
+            bool fresh;
+            {
+                std::lock_guard<std::mutex> g(impl_.mu);
+                fresh = impl_.fresh;
+            }
+            out_.clear();
+            if (ev == 2) Print("\nSystem Bootstrap, Version 11.1(12)XA, EARLY DEPLOYMENT RELEASE SOFTWARE (fc1)\n"
+                               "Copyright (c) 1994-1999 by Kolvex Systems, Inc.\n\n"
+                               "Restricted Rights Legend\n\n");
+            if (ev == 2 && !fresh) Print("\n\nPress RETURN to get started!\n\n");
+            Idle(fresh && ev == 2);
+            Flush();
+            continue;
+        }
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            if (vty_ >= 0) break;
+            // console with no reader behind it: wait for a drop, a reboot or the stop
+            pollfd q[2] = {{eventFd_, POLLIN, 0}, {impl_.stopFd, POLLIN, 0}};
+            poll(q, 2, 200);
+            if (q[1].revents) break;
+            continue;
+        }
+        Feed(buf, static_cast<size_t>(n));
+        Flush();
+        if (reloadAfter_) {
+            reloadAfter_ = false;
+            line_.clear();
+            ask_ = nullptr;
+            impl_.StartReload();
+        }
+    }
+    Flush();
+    if (vty_ >= 0) {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        impl_.FreeVty(vty_);
+    }
+    done = true;
+}
+
+} // namespace routersim

@@ -1,0 +1,80 @@
+// One dialogue with the simulated router: telnet connection or the console.
+#pragma once
+
+#include "Testing/RouterSimImpl.h"
+
+namespace routersim {
+
+class Session : public Context {
+public:
+    Session(Simulator::Impl& impl, int fd, bool telnet, int vty);
+    ~Session() override;
+
+    void Run();                        // thread body: until dropped, closed or stopped
+    void Signal(int event);            // 1 drop (console: back to idle), 2 reboot (console)
+
+    std::thread thread;
+    std::atomic<bool> done{false};
+
+    // Context
+    Simulator& Sim() override;
+    Mode GetMode() const override { return mode_; }
+    bool IsConsole() const override { return vty_ < 0; }
+    void SetMode(Mode m, const std::string& sub = {}, const std::string& section = {}) override;
+    std::string Section() const override { return section_; }
+    void Print(const std::string& text) override;
+    void Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer) override;
+    void Drop() override;
+    void Reload() override;
+
+    // test hook: feed bytes as if received (used by Run)
+    void Feed(const unsigned char* p, size_t n);
+
+private:
+    void Begin();                      // first output of a dialogue
+    void StartLogin();
+    void AskInitial();
+    void Idle(bool fresh);             // console: wait for RETURN (or the initial dialogue)
+    void Byte(unsigned char c);
+    void Telnet(unsigned char c);
+    void EndOfLine();
+    void LineDone(const std::string& l);
+    void Execute(const std::string& l);
+    void ConfigGeneric(const std::string& l, const std::vector<std::string>& w);
+    void Help();
+    void Erase(size_t n);
+    void PrintPrompt();
+    std::string Host() const;
+    void Flush();
+    void SendRaw(const std::string& bytes);
+    bool Echoing() const;
+
+    Simulator::Impl& impl_;
+    int fd_;
+    bool telnet_;
+    int vty_;
+    int eventFd_ = -1;
+    std::atomic<int> event_{0};
+
+    Mode mode_ = Mode::User;
+    std::string sub_, section_;
+    std::string line_;
+    bool afterCR_ = false;
+    bool helpShown_ = false;
+    bool promptDone_ = false;          // the dialogue printed its own prompt
+    std::function<void(Context&, const std::string&)> ask_;
+    std::function<void()> askCancel_;
+    bool askSecret_ = false;
+    std::string out_;
+    bool dropAfter_ = false, reloadAfter_ = false;
+    std::string pendingUser_;
+    int loginTries_ = 0, enableTries_ = 0;
+
+    // telnet input state
+    enum class T { Data, Iac, Opt, Sb, SbIac } ts_ = T::Data;
+    unsigned char tcmd_ = 0;
+    bool doSga_ = false;               // we asked the client to suppress go-ahead
+    bool willEcho_ = true, willSga_ = true;
+};
+
+} // namespace routersim
