@@ -1,0 +1,108 @@
+// A telephony line on the first modem that offers the wanted media modes, its calls, and the
+// line's events turned into a notify callback of the owner.
+//
+// Events come on the line layer's event thread (see Localsys/Tapi.h), so the line's state (call
+// list, handles, connected flag) is guarded by m_lock, which is held while an event is handled,
+// the owner's callback included. A call handed to the callback is still alive during the callback;
+// it is destroyed right after when the event ended it. Events of calls that are no longer in the
+// list (dropped by Close or a new Create) are not passed on.
+#pragma once
+
+#include "Localsys/Tapi.h"
+#include "Platform/WinTypes.h"
+
+#include <atomic>
+#include <list>
+#include <mutex>
+
+class CTAPILine;
+
+class CTAPICall {
+public:
+    CTAPICall() = default;
+    CTAPICall(const CTAPICall& other);
+    CTAPICall& operator=(const CTAPICall& other);
+    virtual ~CTAPICall();
+
+    HRESULT GetLine(CTAPILine** line);
+    HRESULT GetCallHandle(HCALL* call);
+    HRESULT GetLastError(LONG* error);
+    // Closes the data port and hangs up; E_FAIL for the usual asynchronous drop (the idle state
+    // then ends the call), S_OK when the drop completed at once (the call is then destroyed).
+    HRESULT LineDrop();
+    // The serial-port handle of the connected call (owned by the call, closed by LineDrop).
+    HRESULT GetCommHandle(HANDLE* comm);
+    HRESULT SetCallParams(DWORD bearerMode, DWORD minRate, DWORD maxRate, LINEDIALPARAMS* dialParams, LONG* err);
+
+private:
+    friend class CTAPILine;
+    static HRESULT CreateCall(CTAPICall** call);
+
+    HCALL m_hCall = 0;
+    HANDLE m_hComm = nullptr;
+    LONG m_lLastError = 0;
+    CTAPILine* m_pLine = nullptr;
+    LONG m_lRequestID = 0;
+};
+
+// The owner's event callback: message, instance, call (a CTAPICall* as a value, or 0), params.
+using TAPINOTIFYPROC = void (*)(DWORD message, DWORD_PTR instance, DWORD_PTR call, DWORD_PTR param1,
+                                DWORD_PTR param2, DWORD_PTR param3);
+
+class CTAPILine {
+public:
+    static constexpr DWORD kNoDevice = 0xFFFFFFFFu;
+    static constexpr size_t kModemNameSize = 100;
+
+    CTAPILine();
+    virtual ~CTAPILine();
+    CTAPILine(const CTAPILine&) = delete;
+    CTAPILine& operator=(const CTAPILine&) = delete;
+
+    // S_OK; LINEERR_NODEVICE (as the answer) when there is no line device; E_FAIL with the layer's
+    // answer in *err otherwise.
+    HRESULT Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, const char* appName, DWORD privileges,
+                   DWORD mediaModes);
+    // params null: m_CallParams.
+    HRESULT MakeCall(CTAPICall*& call, const char* address, LONG* err, DWORD countryCode, LINECALLPARAMS* params);
+    virtual HRESULT Close();
+    HRESULT GetModemName(char* buffer, DWORD size);
+    HRESULT FindCall(HCALL handle, CTAPICall** call);
+    HRESULT FindCall(LONG requestID, CTAPICall** call);
+    HRESULT SetNotifyCallback(TAPINOTIFYPROC callback, DWORD_PTR instance);
+    HRESULT GetLastError(LONG* error);
+
+    // For tests and the owner: the connected flag and the number of calls in the list.
+    BOOL IsConnected();
+    size_t GetCallCount();
+
+protected:
+    // Whether the calling thread is handling one of this line's events right now.
+    bool InEventCallback() const;
+
+    std::recursive_mutex m_lock;
+
+private:
+    friend class CTAPICall;
+
+    HRESULT GetCommProps();
+    void RemoveCall(CTAPICall* call);
+    void ClearCalls();
+    void OnEvent(DWORD message, CTAPICall* call, DWORD_PTR param1, DWORD_PTR param2, DWORD_PTR param3);
+    static void lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR instance, DWORD_PTR param1,
+                                 DWORD_PTR param2, DWORD_PTR param3);
+
+    DWORD_PTR m_dwNotifyInstance = 0;
+    TAPINOTIFYPROC m_pfnNotify = nullptr;
+    HLINEAPP m_hLineApp = 0;
+    HLINE m_hLine = 0;
+    DWORD m_dwNumDevs = 0;
+    DWORD m_dwDeviceID = kNoDevice;
+    DWORD m_dwAPIVersion = 0;
+    LINECALLPARAMS m_CallParams{};
+    LONG m_lLastError = 0;
+    std::list<CTAPICall*> m_CallList;
+    char m_szModemName[kModemNameSize] = {};
+    int m_bConnected = 0;
+    std::atomic<DWORD> m_dwEventThread{0};
+};

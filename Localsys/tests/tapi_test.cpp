@@ -1,0 +1,262 @@
+#include "Localsys/Tapi.h"
+#include "Localsys/TapiLine.h"
+#include "Platform/Clock.h"
+#include "Testing/FakeModem.h"
+
+#include "LocalsysTestSupport.h"
+#include "ModemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using localsys_test::AddModem;
+using testpeers::FakeModem;
+
+struct LineEvent {
+    DWORD message;
+    DWORD_PTR call;
+    DWORD_PTR p1, p2;
+    bool operator==(const LineEvent&) const = default;
+};
+
+class TapiTest : public localsys_test::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        ASSERT_EQ(line.SetNotifyCallback(&TapiTest::Record, reinterpret_cast<DWORD_PTR>(&events)), S_OK);
+    }
+    void TearDown() override
+    {
+        line.Close();
+        IsolatedTest::TearDown();
+    }
+    static void Record(DWORD message, DWORD_PTR instance, DWORD_PTR call, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR)
+    {
+        reinterpret_cast<localsys_test::Recorder<LineEvent>*>(instance)->Add(LineEvent{message, call, p1, p2});
+    }
+    HRESULT CreateLine(LONG* err = nullptr)
+    {
+        return line.Create(err, nullptr, TAPI_VERSION_1_4, "test", LINECALLPRIVILEGE_NONE, LINEMEDIAMODE_DATAMODEM);
+    }
+    bool WaitState(DWORD state)
+    {
+        return events.WaitFor([&](const std::vector<LineEvent>& v) {
+            for (const auto& e : v)
+                if (e.message == LINE_CALLSTATE && e.p1 == state)
+                    return true;
+            return false;
+        });
+    }
+    std::vector<DWORD_PTR> States()
+    {
+        std::vector<DWORD_PTR> out;
+        for (const auto& e : events.Items())
+            if (e.message == LINE_CALLSTATE)
+                out.push_back(e.p1);
+        return out;
+    }
+
+    // Modem guard times and answers run twenty times faster.
+    platform::ScopedClock clock{std::make_shared<platform::ScaledClock>(20)};
+    FakeModem modem;
+    localsys_test::Recorder<LineEvent> events;
+    CTAPILine line;
+};
+
+TEST_F(TapiTest, MakeCallBeforeCreateFails)
+{
+    CTAPICall* call = reinterpret_cast<CTAPICall*>(1);
+    EXPECT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), E_FAIL);
+}
+
+TEST_F(TapiTest, NoModemsAnswerNoDevice)
+{
+    LONG err = 0;
+    EXPECT_EQ(CreateLine(&err), static_cast<HRESULT>(LINEERR_NODEVICE));
+    LONG last = 0;
+    line.GetLastError(&last);
+    EXPECT_EQ(last, LINEERR_NODEVICE);
+    // The list is read again by the next Create.
+    AddModem("Modem", modem.DevicePath());
+    EXPECT_EQ(CreateLine(), S_OK);
+}
+
+TEST_F(TapiTest, FirstDeviceWithTheMediaModeIsChosenAndItsNameCut)
+{
+    const std::string longName(200, 'M');  // needs a second, larger capabilities block
+    AddModem("Voice", "/dev/null", LINEMEDIAMODE_INTERACTIVEVOICE);
+    AddModem(longName, modem.DevicePath());
+    ASSERT_EQ(CreateLine(), S_OK);
+    char name[128] = {};
+    ASSERT_EQ(line.GetModemName(name, sizeof name), S_OK);
+    EXPECT_EQ(std::string(name), longName.substr(0, 99));
+
+    // Exactly the name's length leaves no room for the terminator.
+    std::vector<char> exact(100);
+    EXPECT_EQ(line.GetModemName(exact.data(), 99), E_FAIL);
+    EXPECT_EQ(line.GetModemName(exact.data(), 100), S_OK);
+    EXPECT_EQ(line.GetModemName(nullptr, 100), E_POINTER);
+}
+
+TEST_F(TapiTest, NoDeviceWithTheMediaMode)
+{
+    AddModem("Voice 1", "/dev/null", LINEMEDIAMODE_INTERACTIVEVOICE);
+    AddModem("Voice 2", "/dev/null", LINEMEDIAMODE_INTERACTIVEVOICE);
+    LONG err = 0;
+    EXPECT_EQ(CreateLine(&err), E_FAIL);
+    EXPECT_EQ(err, static_cast<LONG>(0x80000016u));
+    CTAPICall* call = nullptr;
+    EXPECT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), E_FAIL);
+}
+
+TEST_F(TapiTest, RefusedAddressLeavesTheListUnchanged)
+{
+    AddModem("Modem", modem.DevicePath());
+    ASSERT_EQ(CreateLine(), S_OK);
+    for (const char* bad : {"123;ATH", "12\r34", "", "5551234ATZ"}) {
+        CTAPICall* call = reinterpret_cast<CTAPICall*>(1);
+        LONG err = 0;
+        EXPECT_EQ(line.MakeCall(call, bad, &err, 0, nullptr), E_FAIL) << bad;
+        EXPECT_EQ(call, nullptr);
+        EXPECT_EQ(err, LINEERR_INVALADDRESS);
+    }
+    EXPECT_EQ(line.GetCallCount(), 0u);
+    EXPECT_TRUE(modem.Commands().empty());
+}
+
+TEST_F(TapiTest, ConnectedCallGivesItsPortAndEndsIdleAfterTheDrop)
+{
+    AddModem("Modem", modem.DevicePath());
+    modem.SetConsole(FakeModem::Console::PromptFirst);
+    ASSERT_EQ(CreateLine(), S_OK);
+    CTAPICall* call = nullptr;
+    LONG err = -1;
+    ASSERT_EQ(line.MakeCall(call, "(0)555-0100", &err, 0, nullptr), S_OK);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(err, 0);
+    ASSERT_TRUE(WaitState(LINECALLSTATE_CONNECTED));
+    EXPECT_TRUE(line.IsConnected());
+    EXPECT_EQ(modem.Dialled(), std::vector<std::string>{"05550100"});
+
+    // The request was answered before the call progressed.
+    auto first = events.Items().front();
+    EXPECT_EQ(first.message, static_cast<DWORD>(LINE_REPLY));
+    EXPECT_EQ(first.p2, 0u);
+
+    HANDLE port = nullptr;
+    ASSERT_EQ(call->GetCommHandle(&port), S_OK);
+    COMMTIMEOUTS t{0, 40, 50, 10, 50};
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    char buf[32] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadComm(port, buf, sizeof buf - 1, &got));
+    EXPECT_NE(std::string(buf, got).find("Router>"), std::string::npos);
+    DWORD put = 0;
+    ASSERT_TRUE(WriteComm(port, "show\r", 5, &put));
+    EXPECT_EQ(put, 5u);
+
+    {
+        // A drop goes through the event thread; the call is gone once idle.
+        EXPECT_EQ(call->LineDrop(), E_FAIL);
+    }
+    ASSERT_TRUE(WaitState(LINECALLSTATE_IDLE));
+    EXPECT_TRUE(modem.WaitForHangups(1));
+    EXPECT_FALSE(modem.OffHook());
+    EXPECT_EQ(line.GetCallCount(), 0u);
+    EXPECT_FALSE(line.IsConnected());
+    EXPECT_EQ(States(), (std::vector<DWORD_PTR>{LINECALLSTATE_DIALING, LINECALLSTATE_CONNECTED, LINECALLSTATE_IDLE}));
+    EXPECT_NE(modem.ConsoleInput().find("show\r"), std::string::npos);
+    // The escape sequence came before the hang-up command.
+    auto commands = modem.Commands();
+    EXPECT_EQ(commands.back(), "ATH0");
+
+    // After the idle state the line must be opened again.
+    CTAPICall* again = nullptr;
+    EXPECT_EQ(line.MakeCall(again, "123", nullptr, 0, nullptr), E_FAIL);
+    EXPECT_EQ(CreateLine(), S_OK);
+    EXPECT_EQ(line.MakeCall(again, "123", nullptr, 0, nullptr), S_OK);
+}
+
+TEST_F(TapiTest, FarEndResultsDisconnectAndAreHungUp)
+{
+    struct Case {
+        FakeModem::DialResult result;
+        DWORD mode;
+    } cases[] = {
+        {FakeModem::DialResult::Busy, LINEDISCONNECTMODE_BUSY},
+        {FakeModem::DialResult::NoCarrier, LINEDISCONNECTMODE_NOANSWER},
+        {FakeModem::DialResult::NoDialtone, LINEDISCONNECTMODE_NODIALTONE},
+    };
+    AddModem("Modem", modem.DevicePath());
+    int hangups = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.result));
+        modem.SetDialResult(c.result);
+        ASSERT_EQ(CreateLine(), S_OK);
+        CTAPICall* call = nullptr;
+        ASSERT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), S_OK);
+        ASSERT_TRUE(WaitState(LINECALLSTATE_IDLE));
+        bool sawMode = false;
+        for (const auto& e : events.Items())
+            if (e.message == LINE_CALLSTATE && e.p1 == LINECALLSTATE_DISCONNECTED)
+                sawMode = e.p2 == c.mode;
+        EXPECT_TRUE(sawMode);
+        EXPECT_TRUE(modem.WaitForHangups(++hangups));
+        EXPECT_EQ(line.GetCallCount(), 0u);
+        events.Clear();
+    }
+}
+
+TEST_F(TapiTest, UnopenableDeviceFailsTheRequest)
+{
+    AddModem("Gone", "/nonexistent/ttyS9");
+    ASSERT_EQ(CreateLine(), S_OK);
+    CTAPICall* call = nullptr;
+    ASSERT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), S_OK);
+    ASSERT_TRUE(events.WaitFor([](const std::vector<LineEvent>& v) { return !v.empty(); }));
+    auto e = events.Items().front();
+    EXPECT_EQ(e.message, static_cast<DWORD>(LINE_REPLY));
+    EXPECT_EQ(static_cast<LONG>(e.p2), LINEERR_RESOURCEUNAVAIL);
+    EXPECT_EQ(line.GetCallCount(), 0u);
+}
+
+TEST_F(TapiTest, SecondCreateDropsTheCallsWithoutReadingTheListAgain)
+{
+    AddModem("Modem", modem.DevicePath());
+    ASSERT_EQ(CreateLine(), S_OK);
+    CTAPICall* call = nullptr;
+    ASSERT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), S_OK);
+    ASSERT_TRUE(WaitState(LINECALLSTATE_CONNECTED));
+
+    // Already initialized: the changed list is not read.
+    localsys_test::RemoveModems();
+    ASSERT_EQ(CreateLine(), S_OK);
+    EXPECT_EQ(line.GetCallCount(), 0u);
+    EXPECT_FALSE(line.IsConnected());
+    EXPECT_TRUE(modem.WaitForHangups(1));
+    EXPECT_FALSE(modem.OffHook());
+}
+
+TEST(TapiLayer, ArgumentsAndStructureSizes)
+{
+    EXPECT_EQ(sizeof(LINECALLPARAMS), 112u);
+    EXPECT_EQ(lineMakeCall(12345, nullptr, "1", 0, nullptr), LINEERR_INVALPOINTER);
+    HCALL call = 0;
+    EXPECT_EQ(lineMakeCall(12345, &call, "1", 0, nullptr), LINEERR_INVALLINEHANDLE);
+    EXPECT_EQ(lineDrop(12345, nullptr, 0), LINEERR_INVALCALLHANDLE);
+    EXPECT_EQ(lineShutdown(12345), LINEERR_INVALAPPHANDLE);
+    COMMTIMEOUTS t{};
+    EXPECT_FALSE(SetCommTimeouts(nullptr, &t));
+    DWORD got = 7;
+    char b[4];
+    EXPECT_FALSE(ReadComm(nullptr, b, 4, &got));
+    EXPECT_EQ(got, 0u);
+}
+
+}  // namespace
