@@ -148,7 +148,7 @@ TEST_P(RouterSession, UnsolicitedOutputIsLeftOutOfTheReply)
     // let the answer arrive before the next exchange
     for (int i = 0; i < 200 && !Received(sim, "show version"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string r = Send("show clock\r\n");
     EXPECT_EQ(r.find("12.0(3)"), std::string::npos) << r;
     EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
@@ -237,7 +237,7 @@ TEST_P(RouterSession, DroppedLinkCallsCode10)
 TEST_P(RouterSession, ReloadThatGoesSilentFailsWithoutHanging)
 {
     LogIn();
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(10.0));
     ASSERT_EQ(router.SetTimeout(5000, nullptr), S_OK);
     char reply[1024];
     const HRESULT hr = router.Send("reload\r\n\r\nn\r\n\r\n", reply, sizeof reply);

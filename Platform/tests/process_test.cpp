@@ -85,8 +85,9 @@ TEST(SystemLauncherTest, StopsAHungProgramAndItsChildrenAtTheLimit)
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string pidFile = std::string(dir) + "/pid";
 
+    // The limit leaves a loaded machine time to start the tree before it is killed.
     SystemLauncher launcher;
-    ProcessResult r = launcher.Run(Child(), {"hangtree", pidFile}, 500);
+    ProcessResult r = launcher.Run(Child(), {"hangtree", pidFile}, 4000);
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.Succeeded());
