@@ -149,6 +149,11 @@ struct CacheEntry {
     std::string resolved;
     Identity id{};
     std::shared_ptr<const IniData> data;
+    // An open write batch keeps the file's new contents here until the batch ends.
+    int batchDepth = 0;
+    std::shared_ptr<IniData> pending;
+    bool pendingExists = false;
+    bool dirty = false;
 };
 
 constexpr size_t kMaxCached = 64;
@@ -174,7 +179,7 @@ CacheEntry& Slot(const std::string& abs)
     if (it != g_cache.end())
         return it->second;
     if (g_cache.size() >= kMaxCached)
-        g_cache.clear();
+        std::erase_if(g_cache, [](const auto& kv) { return kv.second.batchDepth == 0; });
     return g_cache[abs];
 }
 
@@ -182,6 +187,10 @@ CacheEntry& Slot(const std::string& abs)
 // nullptr when the file does not exist (or cannot be read; GetLastError tells).
 std::shared_ptr<const IniData> Load(CacheEntry& slot, const std::string& abs, bool* exists)
 {
+    if (slot.pending) {
+        *exists = slot.pendingExists;
+        return slot.pendingExists ? slot.pending : nullptr;
+    }
     struct stat st;
     bool found = !slot.resolved.empty() && ::stat(slot.resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (!found) {
@@ -334,9 +343,26 @@ BOOL Modify(LPCSTR fileName, bool createIfMissing, Change change)
     }
     std::string abs = AbsoluteName(fileName);
     std::lock_guard<std::mutex> lock(g_mutex);
+    CacheEntry& slot = Slot(abs);
+    if (slot.batchDepth > 0) {
+        bool exists = false;
+        std::shared_ptr<const IniData> cur = Load(slot, abs, &exists);
+        if (exists && !cur)
+            return FALSE;
+        if (!exists && !createIfMissing)
+            return TRUE;
+        if (!slot.pending)
+            slot.pending = std::make_shared<IniData>(cur ? *cur : IniData{});
+        if (!change(*slot.pending))
+            return TRUE;
+        slot.pending->Index();
+        slot.pendingExists = true;
+        slot.dirty = true;
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     // Other processes writing INI files in the same folder wait, so no update is lost.
     FolderLock folderLock(platform::ResolvePath(platform::FolderOf(abs)));
-    CacheEntry& slot = Slot(abs);
     bool exists = false;
     std::shared_ptr<const IniData> cur = Load(slot, abs, &exists);
     if (exists && !cur)
@@ -545,6 +571,48 @@ DWORD GetPrivateProfileSectionNames(LPSTR buffer, DWORD nSize, LPCSTR fileName)
 }
 
 namespace platform {
+ProfileWriteBatch::ProfileWriteBatch(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return;
+    m_file = AbsoluteName(fileName);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++Slot(m_file).batchDepth;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    Commit();
+}
+
+bool ProfileWriteBatch::Commit()
+{
+    if (m_file.empty() || m_done)
+        return m_ok;
+    m_done = true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    CacheEntry& slot = Slot(m_file);
+    if (--slot.batchDepth > 0 || !slot.dirty) {
+        if (slot.batchDepth == 0)
+            slot.pending.reset();
+        return m_ok = true;
+    }
+    FolderLock folderLock(platform::ResolvePath(platform::FolderOf(m_file)));
+    if (slot.resolved.empty())
+        slot.resolved = platform::ResolvePath(m_file);
+    std::shared_ptr<IniData> next = std::move(slot.pending);
+    slot.dirty = false;
+    m_ok = platform::WriteFileAtomically(slot.resolved, next->Serialize());
+    struct stat st;
+    if (m_ok && ::stat(slot.resolved.c_str(), &st) == 0) {
+        slot.id = IdentityOf(st);
+        slot.data = std::move(next);
+    } else {
+        slot.data.reset();
+    }
+    return m_ok;
+}
+
 unsigned long ProfileParseCount()
 {
     return g_parseCount.load(std::memory_order_relaxed);

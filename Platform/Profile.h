@@ -12,6 +12,8 @@
 #include "Platform/LastError.h"
 #include "Platform/WinTypes.h"
 
+#include <string>
+
 // section NULL: the section names; key NULL: the keys of section. Lists are NUL-separated and end
 // with a second NUL; a list that does not fit is cut to nSize-2 characters plus two NULs and the
 // answer is nSize-2. A value (or the default, trailing blanks removed) that does not fit is cut to
@@ -62,3 +64,23 @@ namespace platform {
 // How many times an INI file was parsed from disk in this process (for tests and benchmarks).
 unsigned long ProfileParseCount();
 } // namespace platform
+
+namespace platform {
+// Gathers the writes to one file made while it lives (in this process) and writes the file once, as
+// a whole, when it ends or on Commit. Reads in this process see the gathered writes at once. Batches
+// of one file nest; the outermost writes.
+class ProfileWriteBatch {
+public:
+    explicit ProfileWriteBatch(const char* fileName);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+    // Ends the batch; false when the file could not be written.
+    bool Commit();
+
+private:
+    std::string m_file;
+    bool m_done = false;
+    bool m_ok = true;
+};
+}  // namespace platform

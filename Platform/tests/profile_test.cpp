@@ -297,3 +297,33 @@ TEST_F(ProfileTest, WritersInTwoProcessesLoseNoKey)
 }
 
 } // namespace
+
+TEST_F(ProfileTest, WriteBatchWritesTheFileOnceAtItsEnd)
+{
+    char buf[64];
+    ASSERT_TRUE(WritePrivateProfileString("A", "old", "1", "batch.ini"));
+    const std::string before = Slurp("batch.ini");
+    {
+        platform::ProfileWriteBatch outer("batch.ini");
+        {
+            platform::ProfileWriteBatch inner("BATCH.ini");
+            ASSERT_TRUE(WritePrivateProfileString("A", "k1", "v1", "batch.ini"));
+            ASSERT_TRUE(WritePrivateProfileString("B", "k2", "v2", "batch.ini"));
+            ASSERT_TRUE(WritePrivateProfileString("A", "old", nullptr, "batch.ini"));
+        }
+        // Readers in this process see the gathered writes; the file is untouched until the end.
+        GetPrivateProfileString("B", "k2", "", buf, sizeof buf, "batch.ini");
+        EXPECT_STREQ(buf, "v2");
+        EXPECT_EQ(GetPrivateProfileInt("A", "old", -5, "batch.ini"), static_cast<UINT>(-5));
+        EXPECT_EQ(Slurp("batch.ini"), before);
+        EXPECT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(Slurp("batch.ini"), "[A]\r\nk1=v1\r\n[B]\r\nk2=v2\r\n");
+
+    // A batch on a missing file creates it only when something was written.
+    {
+        platform::ProfileWriteBatch none("none.ini");
+        GetPrivateProfileString("X", "y", "d", buf, sizeof buf, "none.ini");
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "none.ini"));
+}
