@@ -133,8 +133,12 @@ bool LoadKey(bool create, unsigned char* key)
         c.loaded = false;
         sodium_memzero(c.key, sizeof c.key);
         if (!ReadKeyFile(path, c.key)) {
+            // A key another process linked in since the read is read again; a file that is there
+            // but fails the checks is refused, never replaced.
             struct stat st {};
-            if (!create || lstat(path.c_str(), &st) == 0 || !CreateKeyFile(path) || !ReadKeyFile(path, c.key))
+            const bool exists = lstat(path.c_str(), &st) == 0;
+            if (exists ? !ReadKeyFile(path, c.key)
+                       : (!create || !CreateKeyFile(path) || !ReadKeyFile(path, c.key)))
                 return false;
         }
         c.loaded = true;

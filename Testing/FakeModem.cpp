@@ -1,10 +1,12 @@
 #include "Testing/FakeModem.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +108,17 @@ bool FakeModem::WaitForHangups(int count, int seconds)
     return m_cv.wait_for(lk, std::chrono::seconds(seconds), [&] { return m_hangups >= count; });
 }
 
+bool FakeModem::Busy()
+{
+    if (m_busy)
+        return true;
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (now - m_lastAnswerNs.load() < std::chrono::nanoseconds(std::chrono::milliseconds(20)).count())
+        return true;
+    int pending = 0;
+    return ioctl(m_master, FIONREAD, &pending) == 0 && pending > 0;
+}
+
 void FakeModem::Send(const std::string& text)
 {
     size_t off = 0;
@@ -118,6 +131,7 @@ void FakeModem::Send(const std::string& text)
         }
         off += static_cast<size_t>(n);
     }
+    m_lastAnswerNs = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 void FakeModem::Run()
@@ -133,12 +147,12 @@ void FakeModem::Run()
             return;
         if (!(p[0].revents & POLLIN))
             continue;
+        m_busy = true;
         char buf[512];
         ssize_t n = read(m_master, buf, sizeof buf);
-        if (n <= 0)
-            continue;
         for (ssize_t i = 0; i < n; ++i)
             OnByte(buf[i]);
+        m_busy = false;
     }
 }
 

@@ -3,6 +3,8 @@
 // "Username:", "Password:" and the ">" prompt. "+++" returns to command mode.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -43,6 +45,9 @@ public:
     bool OffHook();
     // Waits until at least count hang-ups were received (up to seconds); false on time-out.
     bool WaitForHangups(int count, int seconds = 10);
+    // True while bytes the client wrote are not yet read and answered, and for a moment after each
+    // answer while it passes through the terminal layer; test clocks stand still then.
+    bool Busy();
 
 private:
     void Run();
@@ -78,6 +83,8 @@ private:
     std::string m_line;
     std::string m_pendingUser;
     int m_plus = 0;
+    std::atomic<bool> m_busy{false};
+    std::atomic<int64_t> m_lastAnswerNs{0};  // steady clock
 };
 
 }  // namespace testpeers

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,40 @@ routersim::Profile TestProfile()
     return p;
 }
 
+// Real time until the router goes silent, then a hundred times faster: the answered pieces get
+// their full time-out on a busy machine, the silent one times out at once.
+class SilenceClock : public platform::IClock {
+public:
+    int64_t WallMs() override { return m_startWall + static_cast<int64_t>(MonotonicMs()); }
+    uint64_t MonotonicMs() override
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        m_virtualMs += std::chrono::duration<double, std::milli>(now - m_last).count() * (silent ? 100.0 : 1.0);
+        m_last = now;
+        return static_cast<uint64_t>(m_virtualMs);
+    }
+    void SleepMs(uint64_t ms) override
+    {
+        const uint64_t deadline = MonotonicMs() + ms;
+        for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs())
+            std::this_thread::sleep_for(RealTimeFor(deadline - now));
+    }
+    std::chrono::nanoseconds RealTimeFor(uint64_t virtualMs) override
+    {
+        return std::chrono::microseconds(std::clamp<uint64_t>(virtualMs * 1000 / (silent ? 100 : 1), 1, 5000));
+    }
+    std::atomic<bool> silent{false};
+
+private:
+    const int64_t m_startWall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    double m_virtualMs = 0;
+};
+
 class RouterTarget : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,7 +75,11 @@ protected:
 
         const uint16_t port = sim.StartTelnet();
         ASSERT_EQ(target.Connect("127.0.0.1", port), S_OK);
-        // the session pauses before its first exchange; the greeting is in by then
+        // the session pauses before its first exchange; the greeting is in by then (the pause
+        // starts once the router has the session: a busy machine may be slow to accept)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sim.ConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     void TearDown() override
@@ -74,11 +114,13 @@ protected:
 
 TEST_F(RouterTarget, MultiSendStopsAtFailingPiece)
 {
-    sim.AddCommand({routersim::Mode::Config}, "hang", [](routersim::Context& c, const std::vector<std::string>&) {
+    auto clock = std::make_shared<SilenceClock>();
+    sim.AddCommand({routersim::Mode::Config}, "hang", [clock](routersim::Context& c, const std::vector<std::string>&) {
         c.Sim().SetSilent(true);
+        clock->silent = true;
     });
     LogIn();
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    platform::ScopedClock fast(clock);
     ASSERT_EQ(target.SetTimeout(3000, nullptr), S_OK);
     char out[8192];
     const HRESULT hr = target.MultiSend("configure terminal\r\n|hang\r\n|hostname Never\r\n", out, sizeof out);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -35,14 +36,57 @@ routersim::Profile TestProfile()
     return p;
 }
 
+// Real time until `fast` holds, then `factor` times faster: what the router answers gets its full
+// time-out on a busy machine, the silence after it is over at once.
+class SwitchClock : public platform::IClock {
+public:
+    SwitchClock(double factor, std::function<bool()> fast) : m_factor(factor), m_fast(std::move(fast)) {}
+    int64_t WallMs() override { return m_startWall + static_cast<int64_t>(MonotonicMs()); }
+    uint64_t MonotonicMs() override
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        m_virtualMs += std::chrono::duration<double, std::milli>(now - m_last).count() * Rate();
+        m_last = now;
+        return static_cast<uint64_t>(m_virtualMs);
+    }
+    void SleepMs(uint64_t ms) override
+    {
+        const uint64_t deadline = MonotonicMs() + ms;
+        for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs())
+            std::this_thread::sleep_for(RealTimeFor(deadline - now));
+    }
+    std::chrono::nanoseconds RealTimeFor(uint64_t virtualMs) override
+    {
+        const double us = static_cast<double>(virtualMs) * 1000.0 / Rate();
+        return std::chrono::microseconds(static_cast<int64_t>(std::clamp(us, 1.0, 5000.0)));
+    }
+
+private:
+    double Rate() { return m_fast() ? m_factor : 1.0; }
+
+    const double m_factor;
+    const std::function<bool()> m_fast;
+    const int64_t m_startWall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    double m_virtualMs = 0;
+};
+
 bool EndsWith(const std::string& s, const std::string& end)
 {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 // The session pauses before its first probe, so the router's greeting is in before it sends.
-void SettleAfterConnect()
+// A busy machine may be slow to accept, so the pause starts once the router has the session.
+void SettleAfterConnect(const routersim::Simulator& sim)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sim.ConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
@@ -59,7 +103,7 @@ protected:
         if (GetParam() == Link::Telnet) {
             const uint16_t port = sim.StartTelnet("127.0.0.1", 0);
             ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
-            SettleAfterConnect();
+            SettleAfterConnect(sim);
         } else {
             const std::string tty = sim.StartConsole();
             ASSERT_EQ(::setenv("TRELLAN_COM2", tty.c_str(), 1), 0);
@@ -237,7 +281,7 @@ TEST_P(RouterSession, DroppedLinkCallsCode10)
 TEST_P(RouterSession, ReloadThatGoesSilentFailsWithoutHanging)
 {
     LogIn();
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(10.0));
+    platform::ScopedClock fast(std::make_shared<SwitchClock>(10.0, [this] { return sim.Reloading(); }));
     ASSERT_EQ(router.SetTimeout(5000, nullptr), S_OK);
     char reply[1024];
     const HRESULT hr = router.Send("reload\r\n\r\nn\r\n\r\n", reply, sizeof reply);
@@ -275,7 +319,7 @@ TEST_F(Transcript, RecordsTheSessionButNoSecret)
     const uint16_t port = sim.StartTelnet();
     CRouter r;
     ASSERT_EQ(r.Connect("127.0.0.1", port), S_OK);
-    SettleAfterConnect();
+    SettleAfterConnect(sim);
     // what is sent goes to one file, what is received to the other
     ASSERT_EQ(r.UseDebugFile("router.out", "router.in"), S_OK);
     char reply[4096];

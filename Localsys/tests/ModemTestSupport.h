@@ -2,18 +2,73 @@
 #pragma once
 
 #include "Localsys/Tapi.h"
+#include "Platform/Clock.h"
 #include "Platform/Registry.h"
+#include "Testing/FakeModem.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace localsys_test {
+
+// Runs `factor` times faster than real time, but stands still while the watched fake modem owes an
+// answer: a busy machine delays the modem's reply without eating into the client's timeouts.
+class ModemClock : public platform::IClock {
+public:
+    explicit ModemClock(double factor) : m_factor(factor), m_last(std::chrono::steady_clock::now()) {}
+
+    void Watch(testpeers::FakeModem* modem)
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_modem = modem;
+    }
+    int64_t WallMs() override { return m_startWall + static_cast<int64_t>(MonotonicMs()); }
+    uint64_t MonotonicMs() override
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        const double realMs = std::chrono::duration<double, std::milli>(now - m_last).count();
+        m_last = now;
+        if (m_modem == nullptr || !m_modem->Busy())
+            m_virtualMs += realMs * m_factor;
+        return static_cast<uint64_t>(m_virtualMs);
+    }
+    void SleepMs(uint64_t ms) override
+    {
+        if (ms == 0) {
+            std::this_thread::yield();
+            return;
+        }
+        const uint64_t deadline = MonotonicMs() + ms;
+        for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs())
+            std::this_thread::sleep_for(RealTimeFor(deadline - now));
+    }
+    // Short slices, so waiters see the clock stop and go.
+    std::chrono::nanoseconds RealTimeFor(uint64_t virtualMs) override
+    {
+        const double ns = std::min(static_cast<double>(virtualMs) * 1e6 / m_factor, 5e6);
+        return std::chrono::nanoseconds(std::max<int64_t>(1000, static_cast<int64_t>(std::ceil(ns))));
+    }
+
+private:
+    const double m_factor;
+    const int64_t m_startWall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last;
+    double m_virtualMs = 0;
+    testpeers::FakeModem* m_modem = nullptr;
+};
 
 // Adds a modem to the line layer's list in the registry store.
 inline void AddModem(const std::string& name, const std::string& device, DWORD mediaModes = LINEMEDIAMODE_DATAMODEM,

@@ -37,7 +37,8 @@ public:
     localsys_test::Recorder<Message> messages;
 };
 
-// Runs twenty times faster than real time; the login pause can be held until the worker is asked to stop.
+// Runs twenty times faster than real time while the modem owes no answer; the login pause can be
+// held until the worker is asked to stop.
 class PauseClock : public platform::IClock {
 public:
     int64_t WallMs() override { return m_inner.WallMs(); }
@@ -55,6 +56,7 @@ public:
             hook();
         m_inner.SleepMs(ms);
     }
+    void Watch(testpeers::FakeModem* modem) { m_inner.Watch(modem); }
     void OnPause(std::function<void()> hook)
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -62,7 +64,7 @@ public:
     }
 
 private:
-    platform::ScaledClock m_inner{20};
+    localsys_test::ModemClock m_inner{20};
     std::mutex m_mutex;
     std::function<void()> m_pauseHook;
 };
@@ -77,6 +79,7 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        clk->Watch(&modem);
         AddModem("Console modem", modem.DevicePath());
         client = std::make_unique<TestRASClient>();
         ASSERT_EQ(client->SetNotifyCallback(&ModemClientTest::Record, reinterpret_cast<DWORD_PTR>(&codes)), S_OK);
@@ -85,6 +88,7 @@ protected:
     void TearDown() override
     {
         client.reset();
+        clk->Watch(nullptr);
         IsolatedTest::TearDown();
     }
     static void Record(DWORD code, DWORD_PTR user)

@@ -29,11 +29,13 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        clk->Watch(&modem);
         ASSERT_EQ(line.SetNotifyCallback(&TapiTest::Record, reinterpret_cast<DWORD_PTR>(&events)), S_OK);
     }
     void TearDown() override
     {
         line.Close();
+        clk->Watch(nullptr);
         IsolatedTest::TearDown();
     }
     static void Record(DWORD message, DWORD_PTR instance, DWORD_PTR call, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR)
@@ -62,8 +64,9 @@ protected:
         return out;
     }
 
-    // Modem guard times and answers run twenty times faster.
-    platform::ScopedClock clock{std::make_shared<platform::ScaledClock>(20)};
+    // Modem guard times and answers run twenty times faster; the clock waits for the modem's answers.
+    std::shared_ptr<localsys_test::ModemClock> clk = std::make_shared<localsys_test::ModemClock>(20);
+    platform::ScopedClock clock{clk};
     FakeModem modem;
     localsys_test::Recorder<LineEvent> events;
     CTAPILine line;

@@ -244,9 +244,12 @@ TEST(Bus, ConcurrentSendsJoinsAndLeavesStaySound)
         });
     std::thread churn([&] {
         while (!stop) {
-            Listener l(g);
-            auto dyn = std::make_unique<Listener>(0);
+            // joined with messages off: a sender must not reach a listener still being built
+            Listener l(g, 0);
+            l.MessagesOn();
+            auto dyn = std::make_unique<Listener>(0, 0);
             dyn->hook = [](DWORD) {};
+            dyn->MessagesOn();
         }
     });
     for (auto& t : threads)
