@@ -1,0 +1,69 @@
+// Helpers shared by the firewall, internet-server and NAT services: node references by identity,
+// the ISP connection, LAN networks, NetBIOS filter flags and access-list entries.
+#pragma once
+
+#include "Devstore/IPAccessListProtocol.h"
+#include "Devstore/InterfaceTypes.h"
+#include "Platform/WinTypes.h"
+
+#include <string>
+
+class CRouterData;
+class CInterface;
+class CLayer2Node;
+class CIPAccessListService;
+
+namespace devstore {
+
+// "any" and the mask of a single host in access-list entries.
+inline constexpr const char* kAnyAddress = "0.0.0.0";
+inline constexpr const char* kAnyMask = "255.255.255.255";
+inline constexpr const char* kHostMask = "0.0.0.0";
+// Port or message value that sets no condition.
+inline constexpr unsigned long kNoPort = static_cast<unsigned long>(-1);
+inline constexpr const char* kTimeRangeKeyword = "time-range";
+inline constexpr const char* kTimeRangeName = "TIME";
+
+// The identity of a node's parent interface as found through root.
+HRESULT NodeParentID(CRouterData* root, CLayer2Node* node, long* interfaceID);
+// A node by its interface's identity and its own; the lookup's code, E_UNEXPECTED for no match.
+HRESULT ResolveNode(CRouterData* root, long interfaceID, long nodeID, CLayer2Node** node);
+
+// The first layer-2 node of the WAN interfaces (in order) whose destination is type; null and
+// S_OK when none has it.
+HRESULT FindFirstNodeByDestination(CRouterData* root, DEST_TYPE type, CLayer2Node** node);
+// The last such node with DEST_ISP (the root's ISP connection); null and S_OK when none.
+HRESULT FindLastISPNode(CRouterData* root, CLayer2Node** node);
+// The first node of itf whose destination is type; null and S_OK when none.
+HRESULT FindNodeOfInterface(CInterface* itf, DEST_TYPE type, CLayer2Node** node);
+
+// Address and mask of a node's IP layer-3 node (the lookup's code when it has none).
+HRESULT NodeAddress(CLayer2Node* node, std::string& address, std::string& mask);
+// Network address and wildcard of an address and mask; E_FAIL when they form no valid network.
+HRESULT NetworkOf(const std::string& address, const std::string& mask, std::string& network,
+                  std::string& wildcard);
+// Both of the above for a node.
+HRESULT NodeNetwork(CLayer2Node* node, std::string& network, std::string& wildcard);
+// Whether the node's IP layer-3 node serves DHCP (the read's code on failure).
+HRESULT NodeDHCPServer(CLayer2Node* node, int* enabled);
+
+// Whether the wizard asked for NetBIOS filtering on the Ethernet interface of that number;
+// off when the settings cannot tell.
+bool NetbiosFilterOn(CRouterData* root, int interfaceNumber);
+
+// A new IP access list on root.
+HRESULT AddIPAccessList(CRouterData* root, CIPAccessListService** list);
+// One entry; timed selects the time range "time-range"/"TIME".
+HRESULT AddEntry(CIPAccessListService* list, PERMIT_OR_DENY_TYPE action, SERVER_PROTOCOL_TYPE protocol,
+                 const std::string& source, const std::string& sourceMask, const std::string& destination,
+                 const std::string& destinationMask, unsigned long sourcePort, unsigned long destinationPort,
+                 bool timed);
+// Seven ICMP permits from any to any with the messages 1..7.
+HRESULT AddICMPPermits(CIPAccessListService* list, bool timed);
+// The six NetBIOS denies (UDP then TCP, source ports 138, 137, 139 / 137, 138, 139).
+HRESULT AddNetbiosDenies(CIPAccessListService* list);
+
+// The mask used for pools: mask when it is a valid subnet mask, else the class mask of start.
+std::string PoolMask(const std::string& start, const std::string& mask);
+
+}  // namespace devstore

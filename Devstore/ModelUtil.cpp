@@ -1,0 +1,101 @@
+#include "Devstore/ModelUtil.h"
+
+#include "Localsys/IniFile.h"
+#include "Platform/Protect.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace devstore {
+
+HRESULT CopyCut(const std::string& text, char* buffer, unsigned long size)
+{
+    if (buffer == nullptr)
+        return E_POINTER;
+    if (size == 0)
+        return S_OK;
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return S_OK;
+}
+
+HRESULT CopyFill(const std::string& text, char* buffer, unsigned long size)
+{
+    if (buffer == nullptr)
+        return E_POINTER;
+    size_t n = text.size() < size ? text.size() : size;
+    std::memcpy(buffer, text.data(), n);
+    if (n < size)
+        std::memset(buffer + n, 0, size - n);
+    return S_OK;
+}
+
+HRESULT CopyWhole(const char* text, char* buffer, unsigned long size)
+{
+    if (buffer == nullptr)
+        return E_POINTER;
+    size_t len = std::strlen(text);
+    if (len + 1 > size)
+        return E_INVALIDARG;
+    std::memcpy(buffer, text, len + 1);
+    return S_OK;
+}
+
+std::string SealSecret(const std::string& clear)
+{
+    if (clear.empty())
+        return std::string();
+    std::string stored;
+    if (!platform::ProtectSecret(clear, stored) || stored.empty())
+        throw std::runtime_error("secret could not be protected");
+    return stored;
+}
+
+std::string OpenSecret(const std::string& stored)
+{
+    std::string clear;
+    platform::UnprotectSecret(stored, clear);
+    return clear;
+}
+
+bool WriteIniInt(const CIniFile& file, const char* section, const char* key, int value)
+{
+    int done = 0;
+    return SUCCEEDED(file.WriteInt(&done, section, key, value)) && done != 0;
+}
+
+bool WriteIniString(const CIniFile& file, const char* section, const char* key, const char* value)
+{
+    int done = 0;
+    return SUCCEEDED(file.WriteString(&done, section, key, value)) && done != 0;
+}
+
+std::string ReadIniString(const CIniFile& file, const char* section, const char* key,
+                          const std::string& def, size_t maxChars)
+{
+    std::vector<char> buf(maxChars + 1, '\0');
+    if (FAILED(file.ReadString(buf.data(), section, key, def.c_str(), buf.size())))
+        return def;
+    buf.back() = '\0';
+    return std::string(buf.data());
+}
+
+int ReadIniInt(const CIniFile& file, const char* section, const char* key, int def)
+{
+    int v = def;
+    if (FAILED(file.ReadInt(&v, section, key, def)))
+        return def;
+    return v;
+}
+
+bool HasCommandBreaker(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F || *p == '|')
+            return true;
+    return false;
+}
+
+}  // namespace devstore

@@ -1,0 +1,54 @@
+// Small helpers shared by the model classes: guarded bodies, text copies into callers' buffers,
+// protected secrets in archives and files, and checked INI reads and writes.
+#pragma once
+
+#include "Platform/CString.h"
+#include "Platform/Sync.h"
+#include "Platform/WinTypes.h"
+
+#include <string>
+
+class CIniFile;
+class CArchiver;
+
+namespace devstore {
+
+// Runs body with cs held; anything thrown leaves the lock and answers E_FAIL.
+template <class F>
+HRESULT Guarded(CRITICAL_SECTION* cs, F&& body)
+{
+    try {
+        CCriticalSectionLock lock(cs);
+        return body();
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Copies text into buffer[size], cut to fit and always terminated (size 0 writes nothing).
+HRESULT CopyCut(const std::string& text, char* buffer, unsigned long size);
+// Copies at most size characters and fills the rest of the size with zeros; a text of size
+// characters or more is not terminated.
+HRESULT CopyFill(const std::string& text, char* buffer, unsigned long size);
+// Copies the whole text or answers E_INVALIDARG when text and terminator do not fit.
+HRESULT CopyWhole(const char* text, char* buffer, unsigned long size);
+
+// A secret in its stored form: protected for the current user. Throws when it cannot be
+// protected, so a secret is never written in clear.
+std::string SealSecret(const std::string& clear);
+// A stored secret back in clear: a protected value is opened (empty when it cannot be); an
+// unmarked value is taken as clear text.
+std::string OpenSecret(const std::string& stored);
+
+// INI helpers that report a refused write as false.
+bool WriteIniInt(const CIniFile& file, const char* section, const char* key, int value);
+bool WriteIniString(const CIniFile& file, const char* section, const char* key, const char* value);
+// The key's value with def as default, at most maxChars characters.
+std::string ReadIniString(const CIniFile& file, const char* section, const char* key,
+                          const std::string& def, size_t maxChars);
+int ReadIniInt(const CIniFile& file, const char* section, const char* key, int def);
+
+// Whether text holds a control character or "|" (names and secrets go into router commands).
+bool HasCommandBreaker(const char* text);
+
+}  // namespace devstore

@@ -1,0 +1,105 @@
+// Base of every object of the router data model except the root: the owning root, a unique
+// identity drawn from the root's counter, a lock of its own, and change messages on the bus with
+// the root's group.
+#pragma once
+
+#include "Devstore/ModelTypes.h"
+#include "Parcelo/Archiver.h"
+#include "Platform/Sync.h"
+#include "Platform/WinTypes.h"
+
+class CRouterData;
+class CIniFile;
+struct IProductManager;
+struct IResourceManager;
+
+
+class CUniqueListMember : public CArchiveObject {
+public:
+    // Registers with the root that *root leads to (a null root leaves the identity -1).
+    explicit CUniqueListMember(CRouterData** root);
+    // Registers with the source's root (a counter value is used up), then takes the source's
+    // identity and root.
+    CUniqueListMember(CUniqueListMember& source);
+    ~CUniqueListMember() override;
+
+    long OnSaveToArchive(CArchiver& ar) override;
+    long OnRestoreFromArchive(CArchiver& ar) override;
+    // Copies identity and root (a negative identity or null root in the source is not copied).
+    virtual CUniqueListMember& operator=(CUniqueListMember& source);
+    // 1 when both identities are readable and equal.
+    virtual int operator==(CUniqueListMember& other);
+    // Key "UniqueID" of the section.
+    virtual long SaveConfigFile(CIniFile& file, const char* section);
+    virtual long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type);
+
+    HRESULT GetRouterDataPtr(CRouterData** out);
+    HRESULT SetRouterDataPtr(CRouterData** root);
+    HRESULT GetUniqueID(long* out);
+    HRESULT SetUniqueID(long id);
+
+    // The router package's product manager (no reference added), or null.
+    IProductManager* GetProductManager();
+    // The package's resource manager with one reference for the caller, or null.
+    IResourceManager* GetResourceManager();
+    // The package's module, or null.
+    HINSTANCE GetResourceHandle();
+
+protected:
+    // Sends message (0 sends nothing) with this object as parameter and the root's group.
+    // Call it after leaving the lock. Always S_OK.
+    HRESULT SendChangedMessage(unsigned int message, const char* file = __builtin_FILE(),
+                               int line = __builtin_LINE());
+
+    // Runs body under this object's lock; anything thrown answers E_FAIL.
+    template <class F>
+    HRESULT Locked(F&& body)
+    {
+        try {
+            CCriticalSectionLock lock(&m_cs);
+            return body();
+        } catch (...) {
+            return E_FAIL;
+        }
+    }
+
+    // Reads a field under the lock. E_POINTER for a null out.
+    template <class T>
+    HRESULT GetField(const T& field, T* out)
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        return Locked([&] {
+            *out = field;
+            return S_OK;
+        });
+    }
+    // The setter pattern: store under the lock when the value differs, then send message
+    // after leaving the lock.
+    template <class T, class U>
+    HRESULT SetField(T& field, const U& value, unsigned int message,
+                     const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        bool changed = false;
+        HRESULT hr = Locked([&] {
+            if (!(field == value)) {
+                field = value;
+                changed = true;
+            }
+            return S_OK;
+        });
+        if (FAILED(hr))
+            return hr;
+        if (changed)
+            SendChangedMessage(message, file, line);
+        return S_OK;
+    }
+
+    CRITICAL_SECTION m_cs;
+
+private:
+    void Register();
+
+    CRouterData* m_pRouterData = nullptr;
+    long m_lUniqueID = -1;
+};

@@ -1,0 +1,199 @@
+// The root's model archive and the root copy used as an undo snapshot.
+#include "FullModelSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+using full_model::FullModelTest;
+
+class ArchiveTest : public FullModelTest {
+protected:
+    void SetUp() override
+    {
+        FullModelTest::SetUp();
+        BuildModel(*m_root);
+    }
+    static std::vector<BYTE> Save(CRouterData& root)
+    {
+        CArchiver out;
+        EXPECT_EQ(out.CreateForMemoryOut(1), S_OK);
+        out << static_cast<CArchiveObject&>(root);
+        return out.GetBytes();
+    }
+    static void Restore(CRouterData& root, const std::vector<BYTE>& bytes)
+    {
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+        in >> static_cast<CArchiveObject&>(root);
+    }
+    static bool Contains(const std::vector<BYTE>& bytes, const std::string& text)
+    {
+        return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    }
+    static long Counter(CRouterData& root)
+    {
+        long c = -1;
+        root.GetUniqueIDCounter(&c);
+        return c;
+    }
+    // Every identity under the root's interfaces, with a check that each object belongs to root.
+    static std::vector<long> InterfaceTreeIDs(CRouterData& root, bool* allOwned)
+    {
+        std::vector<long> ids;
+        *allOwned = true;
+        auto note = [&](CUniqueListMember* m) {
+            CRouterData* owner = nullptr;
+            m->GetRouterDataPtr(&owner);
+            *allOwned = *allOwned && owner == &root;
+            ids.push_back(ID(m));
+        };
+        int count = 0;
+        root.GetNumberOfInterfaces(&count);
+        for (int i = 0; i < count; ++i) {
+            CInterface* itf = nullptr;
+            root.GetInterface(i, &itf);
+            note(itf);
+            int nodes = 0;
+            itf->GetNumberOfLayer2Nodes(&nodes);
+            for (int n = 0; n < nodes; ++n) {
+                CLayer2Node* node = nullptr;
+                itf->GetLayer2Node(n, &node);
+                note(node);
+                int leaves = 0;
+                node->GetNumberOfLayer3Nodes(&leaves);
+                for (int k = 0; k < leaves; ++k) {
+                    CLayer3Node* leaf = nullptr;
+                    node->GetLayer3Node(k, &leaf);
+                    note(leaf);
+                }
+            }
+        }
+        return ids;
+    }
+};
+
+TEST_F(ArchiveTest, RoundTripsTheModelWithProtectedPasswords)
+{
+    std::vector<BYTE> bytes = Save(*m_root);
+    for (const char* secret : {"Login-Pw-1", "Enable-Pw-2", "Isp-Secret-7", "Backup-Pw-9"})
+        EXPECT_FALSE(Contains(bytes, secret)) << secret;
+
+    CRouterData fresh(CMessageTarget::NewGroup());
+    Restore(fresh, bytes);
+    EXPECT_EQ(fresh == *m_root, 1);
+    char text[64] = {};
+    fresh.GetEnablePassword(text, sizeof text);
+    EXPECT_STREQ(text, "Enable-Pw-2");
+    // Lines, messages and GUI settings draw identities after the counter is restored.
+    EXPECT_GE(Counter(fresh), Counter(*m_root));
+}
+
+TEST_F(ArchiveTest, RestoredCounterStaysAboveRestoredIdentities)
+{
+    // An archive whose counter is behind its objects (written by a damaged or older model).
+    m_root->SetUniqueIDCounter(1);
+    std::vector<BYTE> bytes = Save(*m_root);
+    CRouterData fresh(CMessageTarget::NewGroup());
+    Restore(fresh, bytes);
+    bool owned = false;
+    std::vector<long> ids = InterfaceTreeIDs(fresh, &owned);
+    long counter = Counter(fresh);
+    for (long id : ids)
+        EXPECT_LT(id, counter);
+    CInterface* added = nullptr;
+    fresh.AddInterface(INTERFACE_LOOPBACK, &added);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ID(added)), 0);
+}
+
+TEST_F(ArchiveTest, TruncatedArchiveFailsWithoutCrashing)
+{
+    std::vector<BYTE> bytes = Save(*m_root);
+    for (size_t keep : {size_t(12), bytes.size() / 4, bytes.size() / 2, bytes.size() - 3}) {
+        std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(keep));
+        CRouterData fresh(CMessageTarget::NewGroup());
+        bool failed = false;
+        try {
+            CArchiver in;
+            if (FAILED(in.OpenForMemoryIn(cut)))
+                failed = true;
+            else
+                in >> static_cast<CArchiveObject&>(fresh);
+        } catch (const CArchiveException&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed) << keep;
+    }
+}
+
+// ---- root copy ----
+
+TEST_F(ArchiveTest, CopyIsACompleteValueCopyOnItsOwnRoot)
+{
+    CRouterData copy(*m_root);
+    EXPECT_EQ(copy == *m_root, 1);
+    bool sourceOwned = false, copyOwned = false;
+    std::vector<long> sourceIDs = InterfaceTreeIDs(*m_root, &sourceOwned);
+    std::vector<long> copyIDs = InterfaceTreeIDs(copy, &copyOwned);
+    EXPECT_EQ(copyIDs, sourceIDs);
+    EXPECT_TRUE(copyOwned);
+    unsigned long group = 1;
+    copy.GetGroupID(&group);
+    EXPECT_EQ(group, 0u);
+
+    // Addresses and DLCIs come along.
+    int count = 0;
+    EXPECT_EQ(copy.IPExists(&count, "172.16.0.2"), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(copy.DLCIExists(&count, 100), S_OK);
+    EXPECT_EQ(count, 1);
+    // Items belong to the copy: removing the source leaves them usable.
+    m_root.reset();
+    EXPECT_EQ(copy.SaveConfigFile(nullptr), S_OK);
+}
+
+TEST_F(ArchiveTest, CopyServesAsAnUndoSnapshot)
+{
+    CRouterData snapshot(*m_root);
+    m_root->SetRouterModel("Changed");
+    CInterface* extra = nullptr;
+    m_root->AddInterface(INTERFACE_LOOPBACK, &extra);
+    CKVTSettings* flags = nullptr;
+    m_root->GetKVTSettings(&flags);
+    flags->SetHideAddressRange(1);
+    EXPECT_EQ(*m_root == snapshot, 0);
+
+    *m_root = snapshot;
+    EXPECT_EQ(*m_root == snapshot, 1);
+    char model[64] = {};
+    m_root->GetRouterModel(model, sizeof model);
+    EXPECT_STREQ(model, "QX-1604");
+    bool owned = false;
+    InterfaceTreeIDs(*m_root, &owned);
+    EXPECT_TRUE(owned);
+}
+
+TEST_F(ArchiveTest, ComparisonIgnoresOrderButNotValues)
+{
+    CRouterData copy(*m_root);
+    // Same services in another order: equal.
+    CService* first = nullptr;
+    copy.GetService(0, &first);
+    SERVICE_TYPE type = SERVICE_UNKNOWN;
+    first->GetType(&type);
+    long id = ID(first);
+    copy.ReleaseService(0);
+    CService* again = nullptr;
+    ASSERT_EQ(copy.AddService(type, &again), S_OK);
+    again->SetUniqueID(id);
+    EXPECT_EQ(copy == *m_root, 1);
+    // A group of its own takes no part; a wizard flag does.
+    copy.SetGroupID(12345);
+    EXPECT_EQ(copy == *m_root, 1);
+    CKVTSettings* flags = nullptr;
+    copy.GetKVTSettings(&flags);
+    flags->SetHideNetworkAddress(1);
+    EXPECT_EQ(copy == *m_root, 0);
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The router configuration file: layers, layout, kinds, passwords, damaged files, safe saving.
+#include "Devstore/Encrypt.h"
+#include "FullModelSupport.h"
+#include "Platform/Profile.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/RouterMBoard.h"
+#include "Devstore/RouterNeighborhood.h"
+#include "Devstore/OstraSystemService.h"
+#include "Devstore/ServiceSelection.h"
+#include "Devstore/Line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using full_model::FullModelTest;
+namespace fs = std::filesystem;
+
+class ConfigFileTest : public FullModelTest {
+protected:
+    void SetUp() override
+    {
+        FullModelTest::SetUp();
+        BuildModel(*m_root);
+    }
+    std::string SaveDefault()
+    {
+        EXPECT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
+        return FileText("Branch-7.CFG");
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(Path(name)) << text; }
+    std::string Ini(const std::string& name, const char* section, const char* key)
+    {
+        char value[1024] = {};
+        GetPrivateProfileString(section, key, "<none>", value, sizeof value, Path(name).c_str());
+        return value;
+    }
+    long Counter(CRouterData& root)
+    {
+        long c = -1;
+        root.GetUniqueIDCounter(&c);
+        return c;
+    }
+};
+
+TEST_F(ConfigFileTest, SavedFileHasTemplateLayerBannerAndModelLayer)
+{
+    std::string text = SaveDefault();
+    size_t banner = text.find("; The flags below this line are private to Kolvex Trellan. Please do not modify them.");
+    size_t model = text.find("[RouterData]");
+    ASSERT_NE(banner, std::string::npos);
+    ASSERT_NE(model, std::string::npos);
+    EXPECT_LT(banner, model);
+    EXPECT_NE(text.find("\r\n; " + std::string(78, '*') + "\r\n; The flags below"), std::string::npos);
+    EXPECT_NE(text.find("them.\r\n; " + std::string(68, '*') + "\r\n\r\n[RouterData]"), std::string::npos);
+
+    // Template sections stand above the banner, in the heading's order.
+    size_t security = text.find("[Router Security]");
+    size_t skipped = text.find("[Skipped Dialogs]");
+    size_t support = text.find("[TechSupportInfoDetail]");
+    EXPECT_LT(security, skipped);
+    EXPECT_LT(skipped, support);
+    EXPECT_LT(support, banner);
+    // Written by nobody: gone with their placeholders.
+    EXPECT_EQ(text.find("[Firewall]"), std::string::npos);
+    EXPECT_EQ(text.find("[Backup Remote Connection]"), std::string::npos);
+    EXPECT_EQ(text.find("=-2\r\n"), std::string::npos);
+    // Every section after the first is preceded by a blank line.
+    for (size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 1))
+        EXPECT_EQ(text.compare(at - 2, 3, "\n\r\n"), 0) << text.substr(at - 10, 30);
+
+    EXPECT_EQ(text.find("Login-Pw-1"), std::string::npos);
+    EXPECT_EQ(text.find("Enable-Pw-2"), std::string::npos);
+    EXPECT_EQ(text.find("Isp-Secret-7"), std::string::npos);
+    EXPECT_EQ(FileText("Trellan.cfg"), text);
+
+    CIniFile file(Path("Branch-7.CFG").c_str());
+    CFG_TYPE kind = CFG_NONE;
+    EXPECT_EQ(m_root->SetCFGType(file, kind), S_OK);
+    EXPECT_EQ(kind, CFG_BOTH);
+}
+
+// A model read back from its file compares equal to the one saved. The ISDN line shares its
+// interface's section and so its identity, which is why this model has no ISDN interface.
+TEST_F(ConfigFileTest, ReadsBackEqual)
+{
+    CRouterData source(CMessageTarget::NewGroup());
+    BuildModel(source, false);
+    CIniFile file(Path("plain.cfg").c_str());
+    ASSERT_EQ(source.SaveConfigFile(&file), S_OK);
+    CRouterData fresh(CMessageTarget::NewGroup());
+    ASSERT_EQ(fresh.ReadConfigFile(&file), S_OK);
+    EXPECT_EQ(fresh == source, 1);
+    EXPECT_EQ(source == fresh, 1);
+
+    char text[64] = {};
+    fresh.GetPassword(text, sizeof text);
+    EXPECT_STREQ(text, "Login-Pw-1");
+    fresh.GetEnablePassword(text, sizeof text);
+    EXPECT_STREQ(text, "Enable-Pw-2");
+    int value = 0;
+    fresh.GetFromCfgFile(&value);
+    EXPECT_EQ(value, 1);
+    fresh.GetStartMonitorOnExit(&value);
+    EXPECT_EQ(value, 1);
+    fresh.GetSkipAllTests(&value);
+    EXPECT_EQ(value, 1);
+    CString commands;
+    fresh.GetAdditionalCommandsToRouter(commands);
+    EXPECT_STREQ(commands.GetString(), "ip host a 10.0.0.9\r\n|no ip domain-lookup\r\n|");
+    EXPECT_GE(Counter(fresh), Counter(source));
+
+    // The full model: everything but the ISDN interface compares equal too.
+    SaveDefault();
+    CRouterData full(CMessageTarget::NewGroup());
+    CIniFile def(Path("Branch-7.CFG").c_str());
+    ASSERT_EQ(full.ReadConfigFile(&def), S_OK);
+    CKVTSettings* mine = nullptr;
+    CKVTSettings* theirs = nullptr;
+    m_root->GetKVTSettings(&mine);
+    full.GetKVTSettings(&theirs);
+    EXPECT_EQ(*mine == *theirs, 1);
+    int count = 0;
+    m_root->GetNumberOfInterfaces(&count);
+    for (int i = 0; i < count; ++i) {
+        CInterface* a = nullptr;
+        CInterface* b = nullptr;
+        m_root->GetInterface(i, &a);
+        full.GetInterface(i, &b);
+        INTERFACE_TYPE type = INTERFACE_NONE;
+        a->GetType(&type);
+        if (type != INTERFACE_BRI) {
+            EXPECT_EQ(*a == *b, 1) << i;
+        }
+    }
+}
+
+TEST_F(ConfigFileTest, ReadingRaisesTheCounterAboveEveryIdentity)
+{
+    SaveDefault();
+    // A file whose counter is behind its objects' identities.
+    WritePrivateProfileString("RouterData", "UniqueIDCounter", "0", Path("Branch-7.CFG").c_str());
+    CRouterData fresh(CMessageTarget::NewGroup());
+    CIniFile file(Path("Branch-7.CFG").c_str());
+    ASSERT_EQ(fresh.ReadConfigFile(&file), S_OK);
+    long counter = Counter(fresh);
+    int count = 0;
+    fresh.GetNumberOfInterfaces(&count);
+    for (int i = 0; i < count; ++i) {
+        CInterface* itf = nullptr;
+        fresh.GetInterface(i, &itf);
+        EXPECT_LT(ID(itf), counter);
+        CLayer2Node* node = nullptr;
+        if (SUCCEEDED(itf->GetLayer2Node(0, &node)) && node) {
+            EXPECT_LT(ID(node), counter);
+        }
+    }
+    CRouterMessage* added = nullptr;
+    fresh.AddRouterMessage(&added);
+    EXPECT_GE(ID(added), counter);
+}
+
+// Kinds of file: each has its own source for the router name and passwords.
+TEST_F(ConfigFileTest, KindsOfFile)
+{
+    std::string seal = CEncrypt::EncryptStr(CString("Scrambled-1")).GetString();
+    struct Case {
+        const char* name;
+        std::string text;
+        HRESULT result;
+        const char* routerName;
+        const char* password;
+    } cases[] = {
+        {"none.cfg", "[Other]\r\nKey=1\r\n", E_FAIL, "Branch-7", "Login-Pw-1"},
+        {"model.cfg",
+         "[RouterData]\r\nRouterModel=QX-9\r\nRouterName=FromData\r\nPassword=" + seal +
+             "\r\nInterfaceCount=0\r\n[Router Security]\r\nRouterName=NotRead\r\n[KVT]\r\nUniqueID=1\r\n",
+         E_FAIL, "FromData", "Scrambled-1"},
+        {"template.cfg",
+         "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[Router Security]\r\nRouterName=Tmpl\r\n"
+         "ReadonlyPassword=Plain-Pw\r\n",
+         E_FAIL, "Tmpl", "Plain-Pw"},
+    };
+    for (const Case& c : cases) {
+        Write(c.name, c.text);
+        CIniFile file(Path(c.name).c_str());
+        EXPECT_EQ(m_root->ReadConfigFile(&file), c.result) << c.name;
+        char text[64] = {};
+        m_root->GetRouterName(text, sizeof text);
+        EXPECT_STREQ(text, c.routerName) << c.name;
+        m_root->GetPassword(text, sizeof text);
+        EXPECT_STREQ(text, c.password) << c.name;
+        // Refused reads keep the lists.
+        int count = 0;
+        m_root->GetNumberOfInterfaces(&count);
+        EXPECT_EQ(count, 5) << c.name;
+    }
+}
+
+// Damaged files end in an error, never in a crash, and leave a usable model.
+TEST_F(ConfigFileTest, DamagedFilesGiveErrors)
+{
+    std::string good = SaveDefault();
+    size_t model = good.find("[RouterData]");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"cut-in-model", good.substr(0, model + (good.size() - model) / 3)},
+        {"cut-late", good.substr(0, good.size() * 9 / 10)},
+        {"bogus-item", "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[RouterData]\r\nRouterModel=X\r\n"
+                       "InterfaceCount=1\r\nInterfaceListItem(0)=Bogus(0)\r\n"},
+        {"huge-count", "[RouterData]\r\nRouterModel=X\r\nInterfaceCount=2147483647\r\n"},
+        {"missing-member", "[RouterData]\r\nRouterModel=X\r\nInterfaceCount=1\r\nSupportedService=3\r\n"
+                           "ServiceSupportedMember(0)=13\r\n"},
+        {"messages-without-sections",
+         "[RouterData]\r\nRouterModel=X\r\nInterfaceCount=1\r\nInterfaceListItem(0)=Ethernet interface(0)\r\n"
+         "RouterMessageCount=100000000\r\n"},
+        {"binary", std::string("\x01\xff[\x00=]\n[[[==\r\n\xfe\xfe", 16)},
+    };
+    for (const auto& [name, text] : cases) {
+        Write(name, text);
+        CIniFile file(Path(name).c_str());
+        HRESULT hr = m_root->ReadConfigFile(&file);
+        EXPECT_NE(hr, S_OK) << name;
+        EXPECT_TRUE(hr == S_FALSE || hr == E_FAIL) << name;
+    }
+    m_root->SetRouterName("After");
+    EXPECT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
+}
+
+TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile)
+{
+    std::string before = SaveDefault();
+    // A key file that cannot be made: the passwords cannot be protected, so nothing is written.
+    Write("plain", "x");
+    platform::UseKeyFile(Path("plain/user.key").c_str());
+    m_root->SetRouterModel("Changed");
+    EXPECT_EQ(m_root->SaveConfigFile(nullptr), S_FALSE);
+    EXPECT_EQ(FileText("Branch-7.CFG"), before);
+    EXPECT_EQ(FileText("Trellan.cfg"), before);
+    platform::UseKeyFile(Path("user.key").c_str());
+
+    // No file and no router name: nothing happens.
+    CRouterData unnamed(CMessageTarget::NewGroup());
+    unnamed.SetRouterName("");
+    EXPECT_EQ(unnamed.SaveConfigFile(nullptr), S_FALSE);
+    EXPECT_EQ(unnamed.ReadConfigFile(nullptr), S_FALSE);
+}
+
+TEST_F(ConfigFileTest, CopyIsAlwaysOfTheDefaultNamedFile)
+{
+    CIniFile other(Path("elsewhere.cfg").c_str());
+    ASSERT_EQ(m_root->SaveConfigFile(&other), S_OK);
+    EXPECT_FALSE(fs::exists(Path("Trellan.cfg")));
+    std::string def = SaveDefault();
+    m_root->SetRouterModel("Changed");
+    ASSERT_EQ(m_root->SaveConfigFile(&other), S_OK);
+    EXPECT_EQ(FileText("Trellan.cfg"), def);
+    EXPECT_NE(FileText("elsewhere.cfg"), def);
+}
+
+TEST_F(ConfigFileTest, StoredPasswordForms)
+{
+    SaveDefault();
+    std::string name = "Branch-7.CFG";
+    struct Case {
+        std::string stored;
+        const char* expected;
+    } cases[] = {
+        {"Clear-Pw", "Clear-Pw"},
+        {CEncrypt::EncryptStr(CString("Scram-Pw")).GetString(), "Scram-Pw"},
+        {platform::ProtectSecret("Sealed-Pw"), "Sealed-Pw"},
+        {"Bad\x01Pw", "Login-Pw-1"},  // refused by the password rule: the old value stays
+    };
+    for (const Case& c : cases) {
+        WritePrivateProfileString("Router Security", "ReadonlyPassword", c.stored.c_str(), Path(name).c_str());
+        CIniFile file(Path(name).c_str());
+        m_root->SetPassword("Login-Pw-1");
+        ASSERT_EQ(m_root->ReadConfigFile(&file), S_OK);
+        char text[64] = {};
+        m_root->GetPassword(text, sizeof text);
+        EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, AdditionalCommandsSplitOnBreaks)
+{
+    m_root->SetAdditionalCommandsToRouter(CString("one|two\r\nthree\r\n|"));
+    CIniFile file(Path("cmds.cfg").c_str());
+    ASSERT_EQ(m_root->SaveAdditionalCommands(&file), S_OK);
+    EXPECT_EQ(Ini("cmds.cfg", "Additional Qorv Commands", "Cmd1"), "one");
+    EXPECT_EQ(Ini("cmds.cfg", "Additional Qorv Commands", "Cmd3"), "three");
+    EXPECT_EQ(Ini("cmds.cfg", "Additional Qorv Commands", "Cmd4"), "<none>");
+    ASSERT_EQ(m_root->ReadAdditionalCommands(&file), S_OK);
+    CString back;
+    m_root->GetAdditionalCommandsToRouter(back);
+    EXPECT_STREQ(back.GetString(), "one\r\n|two\r\n|three\r\n|");
+    EXPECT_EQ(m_root->SaveAdditionalCommands(nullptr), S_FALSE);
+}
+
+TEST_F(ConfigFileTest, LayoutIsDoneOnceAndOnlyWithAModelLayer)
+{
+    Write("a.cfg", "[PC Settings]\r\nX=[1]\r\n[RouterData]\r\nRouterModel=M\r\n[Next]\r\nK=v\r\n");
+    CIniFile a(Path("a.cfg").c_str());
+    ASSERT_EQ(m_root->CFGFileAllignment(a), S_OK);
+    std::string once = FileText("a.cfg");
+    ASSERT_EQ(m_root->CFGFileAllignment(a), S_OK);
+    EXPECT_EQ(FileText("a.cfg"), once);
+    EXPECT_NE(once.find("X=[1]\r\n\r\n; *"), std::string::npos);
+    EXPECT_NE(once.find("M\r\n\r\n[Next]"), std::string::npos);
+    EXPECT_EQ(once.rfind("[PC Settings]", 0), 0u);
+
+    std::string plain = "[PC Settings]\r\nX=1\r\n[Other]\r\nK=v\r\n";
+    Write("b.cfg", plain);
+    CIniFile b(Path("b.cfg").c_str());
+    ASSERT_EQ(m_root->CFGFileAllignment(b), S_OK);
+    EXPECT_EQ(FileText("b.cfg"), plain);
+}
+
+TEST_F(ConfigFileTest, PlaceholderRemovalKeepsOtherKeys)
+{
+    Write("p.cfg", "");
+    CIniFile file(Path("p.cfg").c_str());
+    ASSERT_EQ(m_root->Write23HeadingInCFG(file), S_OK);
+    WritePrivateProfileString("PC Settings", "Other", "1", Path("p.cfg").c_str());
+    WritePrivateProfileString("NAT Settings", "HidePAT", "-2", Path("p.cfg").c_str());
+    ASSERT_EQ(m_root->RemoveUnWantedFlagsFromCFGFile(file), S_OK);
+    EXPECT_EQ(Ini("p.cfg", "PC Settings", "UsePCGatewayAsRouterLANIP"), "<none>");
+    EXPECT_EQ(Ini("p.cfg", "PC Settings", "Other"), "1");
+    EXPECT_EQ(Ini("p.cfg", "NAT Settings", "HidePAT"), "<none>");
+    EXPECT_EQ(Ini("p.cfg", "Skipped Dialogs", "SkipToSetupandTest"), "-2");
+    EXPECT_EQ(FileText("p.cfg").find("[Firewall]"), std::string::npos);
+}
+
+// ---- the scrambler ----
+
+TEST(Scrambler, RoundTripsEveryLength)
+{
+    for (int len = 0; len <= CEncrypt::kMaxChars; ++len) {
+        std::string text;
+        for (int i = 0; i < len; ++i)
+            text += static_cast<char>(1 + (i * 37 + len) % 127);
+        std::string form = CEncrypt::EncryptStr(CString(text)).GetString();
+        ASSERT_FALSE(form.empty());
+        EXPECT_EQ(static_cast<unsigned char>(form[0]), CEncrypt::kMarker);
+        for (size_t i = 1; i < form.size(); ++i)
+            ASSERT_TRUE(form[i] >= 'b' && form[i] <= 's') << len;
+        EXPECT_EQ(CEncrypt::DecryptStr(CString(form)).GetString(), text) << len;
+    }
+    std::string extremes = std::string(40, '\x7f') + std::string(39, '\x01');
+    EXPECT_EQ(CEncrypt::DecryptStr(CEncrypt::EncryptStr(CString(extremes))).GetString(), extremes);
+}
+
+TEST(Scrambler, OtherTextPassesAndOddFormsDoNotCrash)
+{
+    EXPECT_STREQ(CEncrypt::DecryptStr(CString("plain")).GetString(), "plain");
+    EXPECT_STREQ(CEncrypt::DecryptStr(CString("")).GetString(), "");
+    std::string empty = CEncrypt::EncryptStr(CString("")).GetString();
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), 'b'), 1);
+    std::string marker(1, static_cast<char>(CEncrypt::kMarker));
+    for (const std::string& body : {std::string(300, 'b'), std::string(300, 's'), std::string("sssb") + "zz\xff",
+                                    std::string(25, 'b') + "cdef"})
+        CEncrypt::DecryptStr(CString(marker + body));  // any answer, no crash
+    EXPECT_EQ(CEncrypt::DecryptStr(CString(marker + "b" + "qqq")).GetString(), std::string());
+}
+
+}  // namespace
