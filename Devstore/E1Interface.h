@@ -1,36 +1,24 @@
 // The E1 CSU/DSU interface; owns its E1 line of 31 channels.
 #pragma once
 
-#include "Devstore/T1E1Line.h"
-#include "Devstore/Interface.h"
+#include "Devstore/T1E1Interface.h"
 
-class CE1Interface : public CInterface {
+class CE1Interface : public CT1E1Interface {
 public:
     static constexpr int kChannels = 31;
 
-    explicit CE1Interface(CRouterData** root);
-    // A line of its own, assigned from the source's.
-    CE1Interface(CE1Interface& source);
-    // Deletes the line, then the layer-2 nodes.
-    ~CE1Interface() override;
+    explicit CE1Interface(CRouterData** root) : CT1E1Interface(root, kChannels) {}
+    CE1Interface(CE1Interface& source) : CT1E1Interface(source, kChannels) {}
 
-    long OnSaveToArchive(CArchiver& ar) override;
-    long OnRestoreFromArchive(CArchiver& ar) override;
-    using CInterface::operator=;
-    using CInterface::operator==;
-    // The line's keys go into the interface's own section, before the base keys.
-    long SaveConfigFile(CIniFile& file, const char* section) override;
-    long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
-    // The line from the source's line, then the base part.
-    CInterface& operator=(CInterface& source) override;
-    int operator==(CInterface& other) override;
-    CE1Interface& operator=(CE1Interface& source);
+    using CT1E1Interface::operator=;
+    using CT1E1Interface::operator==;
+    CE1Interface& operator=(CE1Interface& source)
+    {
+        CT1E1Interface::operator=(static_cast<CInterface&>(source));
+        return *this;
+    }
     // The typed comparison (keeps a == b unambiguous for two objects of this class).
     int operator==(CE1Interface& other) { return operator==(static_cast<CInterface&>(other)); }
 
-    // The owned line; a null out-argument gives E_INVALIDARG.
-    HRESULT GetE1Line(CT1E1Line** line);
-
-private:
-    CT1E1Line* m_pLine = nullptr;
+    HRESULT GetE1Line(CT1E1Line** line) { return GetLine(line); }
 };
