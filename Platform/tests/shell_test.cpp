@@ -26,7 +26,7 @@ protected:
             const char* old = std::getenv(v);
             m_saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
         }
-        setenv("HOME", (m_root + "/home").c_str(), 1);
+        setenv("HOME", (m_root + "/user").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
         setenv("XDG_DESKTOP_DIR", (m_root + "/desk").c_str(), 1);
@@ -88,8 +88,8 @@ TEST_F(ShellFolders, FoldersMapToTheXdgOnes)
     // Without XDG variables the defaults lie under HOME.
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DESKTOP_DIR");
-    EXPECT_EQ(platform::SpecialFolderPath(CSIDL_STARTUP), m_root + "/home/.config/autostart");
-    EXPECT_EQ(platform::SpecialFolderPath(CSIDL_DESKTOP), m_root + "/home/Desktop");
+    EXPECT_EQ(platform::SpecialFolderPath(CSIDL_STARTUP), m_root + "/user/.config/autostart");
+    EXPECT_EQ(platform::SpecialFolderPath(CSIDL_DESKTOP), m_root + "/user/Desktop");
 }
 
 TEST_F(ShellFolders, ShortcutsRoundTrip)
@@ -97,7 +97,7 @@ TEST_F(ShellFolders, ShortcutsRoundTrip)
     const ShortcutInfo cases[] = {
         {"/opt/trellan/trellan", "-s monitor", "/opt/trellan", "Trellan Monitor"},
         {"/opt/my apps/kick start", "", "", ""},
-        {"/opt/t", "\"/home/u/My Files/x.lnk\" 100% $HOME `id` a\\b ;rm", "/w d", "Desc with \\ and $"},
+        {"/opt/t", "\"/srv/u/My Files/x.lnk\" 100% $HOME `id` a\\b ;rm", "/w d", "Desc with \\ and $"},
     };
     int n = 0;
     for (const ShortcutInfo& in : cases) {
@@ -116,7 +116,7 @@ TEST_F(ShellFolders, ShortcutsRoundTrip)
     }
     // A desktop would run the target with exactly these arguments: specials stay quoted.
     std::string text = Read(m_root + "/config/autostart/Entry2.desktop");
-    EXPECT_NE(text.find("Exec=/opt/t \"/home/u/My Files/x.lnk\" 100%% \"\\\\$HOME\" \"\\\\`id\\\\`\" "
+    EXPECT_NE(text.find("Exec=/opt/t \"/srv/u/My Files/x.lnk\" 100%% \"\\\\$HOME\" \"\\\\`id\\\\`\" "
                         "\"a\\\\\\\\b\" \";rm\"\n"),
               std::string::npos)
         << text;
