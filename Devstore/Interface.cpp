@@ -430,22 +430,13 @@ HRESULT CInterface::GetLayer2NodesIndex(CLayer2Node* node, int* index)
 
 HRESULT CInterface::GetLayer2NodeByID(long id, CLayer2Node** node)
 {
-    if (node == nullptr)
-        return E_POINTER;
-    *node = nullptr;
+    // The nodes' own locks are taken outside this object's.
     std::vector<CLayer2Node*> nodes;
     Locked([&] {
         nodes = m_layer2Nodes;
         return S_OK;
     });
-    for (CLayer2Node* n : nodes) {
-        long nid = -1;
-        if (SUCCEEDED(n->GetUniqueID(&nid)) && nid == id) {
-            *node = n;
-            return S_OK;
-        }
-    }
-    return E_UNEXPECTED;
+    return devstore::ItemByID(nodes, id, node);
 }
 
 HRESULT CInterface::GetLayer3NodeByID(long id, CLayer3Node** node)

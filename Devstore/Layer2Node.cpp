@@ -382,22 +382,13 @@ HRESULT CLayer2Node::GetLayer3Node(CLayer3Node** node, LAYER_3_TYPE type)
 
 HRESULT CLayer2Node::GetLayer3NodeByID(long id, CLayer3Node** node)
 {
-    if (node == nullptr)
-        return E_POINTER;
-    *node = nullptr;
+    // The nodes' own locks are taken outside this object's.
     std::vector<CLayer3Node*> nodes;
     Locked([&] {
         nodes = m_layer3Nodes;
         return S_OK;
     });
-    for (CLayer3Node* n : nodes) {
-        long nid = -1;
-        if (SUCCEEDED(n->GetUniqueID(&nid)) && nid == id) {
-            *node = n;
-            return S_OK;
-        }
-    }
-    return E_UNEXPECTED;
+    return devstore::ItemByID(nodes, id, node);
 }
 
 HRESULT CLayer2Node::ReleaseLayer3Node(int index)

@@ -7,6 +7,7 @@
 #include "Platform/WinTypes.h"
 
 #include <string>
+#include <vector>
 
 class CIniFile;
 class CArchiver;
@@ -23,6 +24,23 @@ HRESULT Guarded(CRITICAL_SECTION* cs, F&& body)
     } catch (...) {
         return E_FAIL;
     }
+}
+
+// The item of list whose unique identity is id (E_UNEXPECTED when none is; out is null then).
+template <class T>
+HRESULT ItemByID(const std::vector<T*>& list, long id, T** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    for (T* item : list) {
+        long itemID = -1;
+        if (SUCCEEDED(item->GetUniqueID(&itemID)) && itemID == id) {
+            *out = item;
+            return S_OK;
+        }
+    }
+    return E_UNEXPECTED;
 }
 
 // Copies text into buffer[size], cut to fit and always terminated (size 0 writes nothing).

@@ -1,5 +1,6 @@
 // The root's operations on its interfaces: the list, lookups and the LAN and WAN sides.
 #include "Devstore/routerdata.h"
+#include "Devstore/ModelUtil.h"
 
 #include "Devstore/Interface.h"
 
@@ -132,16 +133,7 @@ HRESULT CRouterData::GetInterfaceByID(long id, CInterface** out)
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
-    return Locked([&] {
-        for (CInterface* item : m_interfaces) {
-            long itemID = -1;
-            if (SUCCEEDED(item->GetUniqueID(&itemID)) && itemID == id) {
-                *out = item;
-                return S_OK;
-            }
-        }
-        return E_UNEXPECTED;
-    });
+    return Locked([&] { return devstore::ItemByID(m_interfaces, id, out); });
 }
 
 HRESULT CRouterData::GetLayer2NodeByID(long id, CLayer2Node** out)

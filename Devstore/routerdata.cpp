@@ -22,6 +22,8 @@
 #include <cstring>
 #include <strings.h>
 
+using devstore::ItemByID;
+
 namespace {
 
 // A default password from the program's settings; absent or unusable gives "".
@@ -55,22 +57,6 @@ HRESULT ItemAt(const std::vector<T*>& list, int index, T** out)
     if (index >= 0 && static_cast<size_t>(index) < list.size())
         *out = list[static_cast<size_t>(index)];
     return S_OK;
-}
-
-template <class T>
-HRESULT ItemByID(const std::vector<T*>& list, long id, T** out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (T* item : list) {
-        long itemID = -1;
-        if (SUCCEEDED(item->GetUniqueID(&itemID)) && itemID == id) {
-            *out = item;
-            return S_OK;
-        }
-    }
-    return E_UNEXPECTED;
 }
 
 // Removes the first item that the given object's typed comparison finds equal.
