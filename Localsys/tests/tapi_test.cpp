@@ -1,4 +1,5 @@
 #include "Localsys/Tapi.h"
+#include "Localsys/TapiCall.h"
 #include "Localsys/TapiLine.h"
 #include "Platform/Clock.h"
 #include "Testing/FakeModem.h"
