@@ -51,10 +51,8 @@ HRESULT CTAPILine::Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, co
             return E_FAIL;
         }
         if (m_dwNumDevs == 0) {
+            // TAPI stays initialised until Close.
             m_lLastError = LINEERR_NODEVICE;
-            // Not kept: the next Create reads the modem list again.
-            lineShutdown(m_hLineApp);
-            m_hLineApp = 0;
             return static_cast<HRESULT>(LINEERR_NODEVICE);
         }
     }
@@ -300,16 +298,14 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
     // A call this event ended; destroyed after the owner has seen the event.
     std::unique_ptr<CTAPICall> ended;
     CTAPICall* call = nullptr;
-    bool pass = true;
     if (device != 0 && FAILED(line->FindCall(static_cast<HCALL>(device), &call)))
         call = nullptr;
 
     switch (message) {
     case LINE_CALLSTATE:
-        if (call == nullptr) {
-            pass = false;  // a call no longer ours
+        // A call no longer ours (dropped by Close or a new Create) changes nothing here.
+        if (call == nullptr)
             break;
-        }
         if (param1 == LINECALLSTATE_IDLE) {
             line->m_bConnected = 0;
             lineDeallocateCall(call->m_hCall);
@@ -329,8 +325,9 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
         }
         break;
     case LINE_REPLY:
+        // A request of no call in the list changes nothing here.
         if (FAILED(line->FindCall(static_cast<LONG>(param1), &call))) {
-            pass = false;  // a request of no call in the list
+            call = nullptr;
             break;
         }
         if (static_cast<LONG>(param2) != 0) {
@@ -342,11 +339,10 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
     default:
         break;
     }
-    if (pass) {
-        try {
-            line->OnEvent(message, call, param1, param2, param3);
-        } catch (...) {
-        }
+    // Every event reaches the owner last, with 0 for a call the line does not know.
+    try {
+        line->OnEvent(message, call, param1, param2, param3);
+    } catch (...) {
     }
     line->m_dwEventThread.store(previous);
 }
