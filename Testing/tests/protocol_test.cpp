@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
+#include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -323,6 +325,10 @@ TEST(HttpSetup, EraseAndReloadMakeTheRouterFreshAgain)
     c.ReadUntil("Router>");
     c.Send("enable\r\nerase startup-config\r\n\r\nreload\r\n\r\n");
     EXPECT_TRUE(c.WaitClosed());
+    // sessions drop when the reload starts; the boot follows
+    for (int i = 0; i < 500 && sim.Reloading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sim.Reloading());
     EXPECT_TRUE(sim.FactoryFresh());
     EXPECT_FALSE(Ask(dns, Query("router.setup")).empty());
     Client again = Client::Telnet(telnet);
