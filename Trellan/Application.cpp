@@ -170,7 +170,7 @@ int CTrellanApplication::Run(const char* rootName)
             std::fprintf(stderr, "trellan: the state \"%s\" could not be started (0x%08X)%s\n", name.c_str(),
                          static_cast<unsigned>(hr), hr == REGDB_E_CLASSNOTREG ? ": it is not registered" : "");
             EndTree();
-            return 1;
+            return hr == REGDB_E_CLASSNOTREG ? 3 : 1;
         }
         // Returns at once when the root ended the host while it started.
         m_loop.Run();

@@ -35,7 +35,8 @@ public:
     HRESULT get_MainWindow(void** window) override;
 
     // Starts rootName and runs the loop; after an ExitAndStart the next root, until the host
-    // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start.
+    // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start,
+    // 3 when its name is not registered.
     int Run(const char* rootName);
     // Creates the main window and starts a root without running the loop (Run's first step).
     HRESULT Start(const char* rootName);

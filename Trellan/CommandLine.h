@@ -5,6 +5,7 @@
 //   trellan --unregister [FILE...]  the same with DllUnregisterServer
 //   trellan --help
 // Without files, the plug-ins named in "trellan.plugins" beside the program are meant.
+// Exit status: 0 done, 1 a failure, 2 a command line refused, 3 the root state is not registered.
 #pragma once
 
 #include <string>
