@@ -1,18 +1,15 @@
 #include "Trellan/Console.h"
 
 #include "Parcelo/MessageTarget.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
 namespace {
 
 std::string NameOf(ITLState* state)
 {
-    BSTR name = nullptr;
-    if (!state || FAILED(state->get_StateName(&name)))
-        return "?";
-    std::string text = platform::BstrToUtf8(name);
-    SysFreeString(name);
-    return text;
+    std::string name = StateNameText(state);
+    return name.empty() ? "?" : name;
 }
 
 void Send(DWORD msg, LPARAM param) { CMessageTarget::SendMessageEx(__FILE__, __LINE__, msg, param, 0); }

@@ -1,6 +1,7 @@
 #include "Trellan/StateMachine.h"
 
 #include "Platform/Registry.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@ constexpr int kMaxJumps = 64;      // jumps of one move (states naming each othe
 constexpr int kMaxSteps = 100000;  // states tried by one move (a tree that grows while walked)
 
 bool Forward(DWORD flags) { return (flags & TRANSITION_BACKWARD) == 0; }
-
-std::string NameOf(ITLState* state)
-{
-    BSTR name = nullptr;
-    if (FAILED(state->get_StateName(&name)))
-        return {};
-    std::string text = platform::BstrToUtf8(name);
-    SysFreeString(name);
-    return text;
-}
 
 // The class id registered for a state name under the "States" key.
 HRESULT ClassOfState(const std::string& name, CLSID* clsid)
@@ -76,6 +67,13 @@ void CStateMachine::Leave()
             m_pending.pop_front();
             ++m_depth;
             Dispatch(m);
+            --m_depth;
+        } else if (m_pJump) {
+            ITLState* target = m_pJump;
+            m_pJump = nullptr;
+            ++m_depth;
+            if (IsInTree(target))
+                GotoStateEx(target, m_jumpFlags);
             --m_depth;
         } else if (m_changed) {
             m_changed = false;
@@ -297,9 +295,19 @@ HRESULT CStateMachine::JumpInto(ITLState* target, DWORD flags, int& hops, ITLSta
     return Walk(target, nullptr, flags, hops, target);
 }
 
+// Counts a move in progress.
+namespace {
+struct Moving {
+    explicit Moving(int& count) : m_count(count) { ++m_count; }
+    ~Moving() { --m_count; }
+    int& m_count;
+};
+}  // namespace
+
 HRESULT CStateMachine::Move(DWORD flags, bool forward)
 {
     Busy busy(*this);
+    Moving moving(m_moving);
     ITLState* left = m_pCurrent;
     if (!left || !HasNeighbour(left, forward))
         return S_FALSE;
@@ -335,6 +343,12 @@ HRESULT CStateMachine::GotoStateEx(ITLState* target, DWORD transitionFlags)
         return E_POINTER;
     if (!IsInTree(target))
         return E_INVALIDARG;
+    if (m_moving > 0) {
+        m_pJump = target;
+        m_jumpFlags = transitionFlags;
+        return S_OK;
+    }
+    Moving moving(m_moving);
     ITLState* left = m_pCurrent;
     if (left) {
         ITLState* next = nullptr;
@@ -481,7 +495,7 @@ HRESULT CStateMachine::FindState(LPCWSTR name, ITLState** state)
     std::vector<ITLState*> all;
     Preorder(all);
     for (ITLState* s : all) {
-        if (::strcasecmp(NameOf(s).c_str(), wanted.c_str()) == 0) {
+        if (::strcasecmp(StateNameText(s).c_str(), wanted.c_str()) == 0) {
             *state = s;
             return S_OK;
         }
@@ -580,6 +594,7 @@ HRESULT CStateMachine::Start(const char* rootName)
     if (FAILED(hr))
         return hr;
     m_pRoot = root;
+    Moving moving(m_moving);
     int hops = 0;
     ITLState* next = nullptr;
     hr = root->EnterState(TRANSITION_FORWARD, &next);
@@ -611,6 +626,7 @@ void CStateMachine::TearDown()
     m_pCurrent = nullptr;
     m_entered.clear();
     m_changed = false;
+    m_pJump = nullptr;
     // Children were created after their parents: the latest goes first.
     for (auto it = owned.rbegin(); it != owned.rend(); ++it)
         (*it)->Release();

@@ -16,6 +16,7 @@
 // root before any state is current). 101, 102 and 105 then move the wizard; 20001 that the root
 // does not handle ends the host. A message sent while the states are busy waits until they
 // return. Removed states are released once the outermost call into the machine has returned.
+// A GotoStateEx that a state makes while the wizard is moving is carried out after the move.
 #pragma once
 
 #include "Platform/Com.h"
@@ -110,6 +111,9 @@ private:
     std::deque<Message> m_pending;
     std::vector<ITLState*> m_released;  // removed, released when the machine is idle
     int m_depth = 0;
+    int m_moving = 0;                    // moves in progress
+    ITLState* m_pJump = nullptr;         // a jump asked for during a move
+    DWORD m_jumpFlags = 0;
     bool m_changed = false;  // a new state became current during the outermost call
     void (*m_onExit)(void*) = nullptr;
     void* m_exitContext = nullptr;

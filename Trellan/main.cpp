@@ -62,7 +62,7 @@ int RunCommand(const HOST_OPTIONS& options)
     CConsoleCommands console(*app, stdout);
     loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
     loop.SetEndHandler([app] { app->Exit(); });
-    std::printf("trellan: %s without a display; commands: next, back, jump NAME, exit, where, tree\n",
+    std::printf("trellan: starting %s without a display; commands: next, back, jump NAME, exit, where, tree\n",
                 options.rootState.c_str());
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());

@@ -1,4 +1,5 @@
 #include "Parcelo/MessageTarget.h"
+#include "Wizcore/PopupState.h"
 #include "Wizcore/StateTypes.h"
 #include "Wizcore/StateWalk.h"
 
@@ -110,6 +111,34 @@ TEST_F(NavigationTest, AStateCanStayRedirectOnLeavingAndPassItselfOverToATarget)
     // Back from Page6 to Page5, Back again to Page4, which sends the wizard to Page2.
     EXPECT_EQ(Walk({B, B}), (Names{"Toy\\Page5", "Toy\\Page2"}));
     EXPECT_EQ(Events("enter"), (Names{"Toy\\Page5", "Toy\\Page4", "Toy\\Folder1", "Toy\\Page2"}));
+}
+
+TEST_F(NavigationTest, APopUpIsUpWhileItIsCurrent)
+{
+    Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Popup1|Toy\\Page2"});
+    Start();
+    auto* popup = dynamic_cast<CPopupState*>(State("Toy\\Popup1"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Popup1"});
+    EXPECT_TRUE(popup->IsPoppedUp());
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page2"});
+    EXPECT_FALSE(popup->IsPoppedUp());
+    // Back shows it again; Next (a pop-up sends it on the bus when it is done) leaves it.
+    Walk({B});
+    Send(MT_WIZARD_NEXT);
+    EXPECT_EQ(Current(), "Toy\\Page2");
+}
+
+TEST_F(NavigationTest, AJumpAStateAsksForWhileTheWizardMovesFollowsTheMove)
+{
+    Wizard();
+    Script("Toy\\Page2", {.jumpOnEnter = "Toy\\Page5"});
+    Start();
+    m_events.clear();
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page5"});
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page1", "enter Toy\\Page2", "exit Toy\\Page2", "exit Toy\\Folder1",
+                              "enter Toy\\Folder2", "enter Toy\\Page5"}));
 }
 
 TEST_F(NavigationTest, SkippedStatesArePassedOverUntilAClaimClearsTheMark)

@@ -8,6 +8,7 @@
 #include "Platform/Registry.h"
 #include "Trellan/Application.h"
 #include "Trellan/HeadlessLoop.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/tests/toy/ToyStates.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,21 @@ inline std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(
 
 inline std::string NameOf(ITLState* state)
 {
-    BSTR name = nullptr;
-    if (!state || FAILED(state->get_StateName(&name)))
-        return "(none)";
-    std::string text = platform::BstrToUtf8(name);
-    SysFreeString(name);
-    return text;
+    std::string name = StateNameText(state);
+    return name.empty() ? "(none)" : name;
+}
+
+// A text value of the registry store; "<no key>" or "<no value>" when missing.
+inline std::string ReadString(HKEY root, const std::string& key, const char* name)
+{
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return "<no key>";
+    char buf[1024] = {};
+    DWORD size = sizeof buf - 1, type = 0;
+    LONG rc = RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
 }
 
 class ToyTest : public ::testing::Test {

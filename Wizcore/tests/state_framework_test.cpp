@@ -12,21 +12,10 @@
 namespace {
 
 using toy_test::NameOf;
+using toy_test::ReadString;
 using toy_test::W;
 
 constexpr const char* kStates = "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\States";
-
-std::string ReadString(HKEY root, const std::string& key, const char* name)
-{
-    HKEY k = nullptr;
-    if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
-        return "<no key>";
-    char buf[1024] = {};
-    DWORD size = sizeof buf - 1, type = 0;
-    LONG rc = RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(k);
-    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-}
 
 bool KeyExists(HKEY root, const std::string& key)
 {

@@ -32,6 +32,7 @@ struct Script {
     int failInit = 0;
     std::string skipName;
     DWORD fails = 0;
+    std::string jumpOnEnter;
 };
 
 std::vector<std::string> Split(const char* list)
@@ -104,6 +105,11 @@ protected:
         Script s = ScriptOf(this->GetRegisteredName());
         if (!s.enterNext.empty())
             Find(s.enterNext, next);
+        if (!s.jumpOnEnter.empty()) {
+            ITLState* target = nullptr;
+            Find(s.jumpOnEnter, &target);
+            this->StateMachine()->GotoStateEx(target, TRANSITION_JUMP);
+        }
         if constexpr (std::is_base_of_v<CTopicState, Base>) {
             if (s.enterAnswer == S_OK)
                 return this->ShowTopic(true);
@@ -279,6 +285,7 @@ TRELLAN_EXPORT void ToyScript(const char* name, const TOY_SCRIPT* script)
         s.failInit = script->failInit;
         s.skipName = script->skipName ? script->skipName : "";
         s.fails = script->fails;
+        s.jumpOnEnter = script->jumpOnEnter ? script->jumpOnEnter : "";
     }
     Scripts()[name] = s;
 }

@@ -21,6 +21,7 @@ struct TOY_SCRIPT {
     int failInit = 0;                 // OnInit answers E_FAIL
     const char* skipName = nullptr;   // the skip name registered for skipping
     DWORD fails = 0;                  // message it answers E_ABORT
+    const char* jumpOnEnter = nullptr;  // OnEnterState asks the machine to go there (GotoStateEx)
 };
 
 // One event a toy state reports: "init", "enter", "exit", "message", "unskippable", "destroy".
