@@ -1,10 +1,10 @@
 #include "Devstore/DHCPServerService.h"
 
-#include "Devstore/IPAccessListProtocol.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
 #include "Localsys/IPAddress.h"
 

@@ -78,7 +78,7 @@ HRESULT FindFirstNodeByDestination(CRouterData* root, DEST_TYPE type, CLayer2Nod
     return FirstWANNode(root, type, node);
 }
 
-HRESULT FindLastISPNode(CRouterData* root, CLayer2Node** node)
+HRESULT GetISPConnection(CRouterData* root, CLayer2Node** node)
 {
     if (root == nullptr || node == nullptr)
         return E_POINTER;

@@ -32,8 +32,9 @@ HRESULT ResolveNode(CRouterData* root, long interfaceID, long nodeID, CLayer2Nod
 // The first layer-2 node of the WAN interfaces (in order) whose destination is type; null and
 // S_OK when none has it.
 HRESULT FindFirstNodeByDestination(CRouterData* root, DEST_TYPE type, CLayer2Node** node);
-// The last such node with DEST_ISP (the root's ISP connection); null and S_OK when none.
-HRESULT FindLastISPNode(CRouterData* root, CLayer2Node** node);
+// The root's connection to the ISP, as CRouterData::GetWANISPLayer2Node answers it; null and
+// S_OK when there is none.
+HRESULT GetISPConnection(CRouterData* root, CLayer2Node** node);
 // The first node of itf whose destination is type; null and S_OK when none.
 HRESULT FindNodeOfInterface(CInterface* itf, DEST_TYPE type, CLayer2Node** node);
 

@@ -1,5 +1,6 @@
 #include "Devstore/IPXAccessListService.h"
 
+#include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
 
 using namespace devstore;

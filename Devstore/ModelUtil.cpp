@@ -98,4 +98,19 @@ bool HasCommandBreaker(const char* text)
     return false;
 }
 
+bool BreaksCommand(std::initializer_list<const char*> texts)
+{
+    for (const char* text : texts)
+        if (text != nullptr && HasCommandBreaker(text))
+            return true;
+    return false;
+}
+
+std::string CommandSafe(std::string text)
+{
+    if (HasCommandBreaker(text.c_str()))
+        throw std::invalid_argument("text would break a router command");
+    return text;
+}
+
 }  // namespace devstore

@@ -6,6 +6,7 @@
 #include "Platform/Sync.h"
 #include "Platform/WinTypes.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,13 @@ std::string ReadIniString(const CIniFile& file, const char* section, const char*
                           const std::string& def, size_t maxChars);
 int ReadIniInt(const CIniFile& file, const char* section, const char* key, int def);
 
+// ---- texts that go into router commands ----
 // Whether text holds a control character or "|" (names and secrets go into router commands).
 bool HasCommandBreaker(const char* text);
+// Whether any of the texts would break a router command; null texts are skipped.
+bool BreaksCommand(std::initializer_list<const char*> texts);
+// The text read from a file or an archive; one that would break a router command is refused
+// (throws std::invalid_argument, which the readers answer with a failure).
+std::string CommandSafe(std::string text);
 
 }  // namespace devstore

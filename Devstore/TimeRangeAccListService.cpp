@@ -2,6 +2,7 @@
 
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
 
 using namespace devstore;
