@@ -199,6 +199,9 @@ public:
 
     // ---- validation ----
     HRESULT ValidateIPNetworks();
+    // S_OK, E_FAIL when a network number cannot be read, or the IPX node's own check
+    // (E_IPX_NETWORK_DUPLICATE).
+    HRESULT ValidateIPXNetworks();
     HRESULT CheckForDupIPs(int* count);
     HRESULT DLCIExists(int* count, int dlci);
     HRESULT PPPPhoneNumberExists(int* count, const char* number);
@@ -207,6 +210,8 @@ public:
     HRESULT SPIDExists(int* count, const char* spid);
     HRESULT LDNExists(int* count, const char* ldn);
     HRESULT IPExists(int* count, const char* address);
+    // IPX nodes whose network number is the same hexadecimal number ("A1" and "00a1" are one).
+    HRESULT NetNumExists(int* count, const char* netnum);
     HRESULT InterfaceExists(int* count, INTERFACE_TYPE type, int number);
     HRESULT ValidatePPPNames();
     static HRESULT StripPhoneNumber(char* number);
