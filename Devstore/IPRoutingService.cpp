@@ -9,6 +9,7 @@
 #include "Devstore/Layer3Node.h"
 #include "Devstore/ModelErrors.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/RoutingOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
@@ -649,4 +650,12 @@ long CIPRoutingService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CIPRoutingService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_staticRoutes, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_routingNodes, root);
 }

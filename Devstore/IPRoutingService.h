@@ -40,6 +40,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its static routes and, found again on root, its routing connections.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Values through this service's setters (refused values keep this one's), nodes, routes
     // (copies carry the source routes' identities), then the service part.
     CService& operator=(CService& source) override;

@@ -23,6 +23,8 @@ public:
     int operator==(CUniqueListMember& other) override;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The route; its connection found again on root.
+    HRESULT MoveToRoot(CRouterData* root) override;
     CIPStaticRoute& operator=(CIPStaticRoute& source);
 
     HRESULT GetConfigHeading(char* buffer, unsigned long size);

@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/IPXNode.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/RoutingOps.h"
 
 using namespace devstore;
@@ -360,4 +361,13 @@ long CIPXRoutingService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CIPXRoutingService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_staticRoutes, root)) ||
+        FAILED(hr = MoveListToRoot(&m_cs, m_servers, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_routingNodes, root);
 }

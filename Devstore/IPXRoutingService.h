@@ -25,6 +25,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its routes and servers and, found again on root, its routing connections.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // The service part only.
     CService& operator=(CService& source) override;
     int operator==(CService& other) override;

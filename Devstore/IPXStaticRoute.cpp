@@ -2,6 +2,7 @@
 
 #include "Devstore/Layer2Node.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/RoutingOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
@@ -169,4 +170,21 @@ long CIPXStaticRoute::ReadConfigFile(CIniFile& file, const char* section, CFG_TY
         return E_FAIL;
     }
     return CUniqueListMember::ReadConfigFile(file, section, kind);
+}
+
+HRESULT CIPXStaticRoute::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CLayer2Node* node = nullptr;
+    Locked([&] {
+        node = Layer2Node;
+        return S_OK;
+    });
+    node = NodeOnRoot(root, node);
+    return Locked([&] {
+        Layer2Node = node;
+        return S_OK;
+    });
 }

@@ -12,6 +12,7 @@
 
 class CIniFile;
 class CArchiver;
+class CArchiveObject;
 
 namespace devstore {
 
@@ -59,6 +60,11 @@ std::string SealSecret(const std::string& clear);
 // unmarked value is taken as clear text.
 std::string OpenSecret(const std::string& stored);
 
+// Copies one object's values into another through its archive record, so that the target keeps
+// its own root and its children are made on it. False when the record could not be carried
+// (a secret that cannot be protected, a value the target refuses).
+bool CopyRecord(CArchiveObject& source, CArchiveObject& target);
+
 // INI helpers that report a refused write as false.
 bool WriteIniInt(const CIniFile& file, const char* section, const char* key, int value);
 bool WriteIniString(const CIniFile& file, const char* section, const char* key, const char* value);
@@ -66,6 +72,12 @@ bool WriteIniString(const CIniFile& file, const char* section, const char* key, 
 std::string ReadIniString(const CIniFile& file, const char* section, const char* key,
                           const std::string& def, size_t maxChars);
 int ReadIniInt(const CIniFile& file, const char* section, const char* key, int def);
+// Whether the section holds the key.
+bool IniHasKey(const CIniFile& file, const char* section, const char* key);
+// No model has anywhere near this many items in one list; a larger count is a damaged file.
+inline constexpr int kMaxListCount = 100000;
+// A list's count (absent: 0); false when it is negative or above kMaxListCount.
+bool ReadIniCount(const CIniFile& file, const char* section, const char* key, int* count);
 
 // ---- texts that go into router commands ----
 // Whether text holds a control character or "|" (names and secrets go into router commands).

@@ -6,6 +6,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/RootMoveOps.h"
 
 using namespace devstore;
 
@@ -287,4 +288,12 @@ long CNetBiosAccessListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CAccessListService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CNetBiosAccessListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CAccessListService::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    return MoveListToRoot(&m_cs, m_protocols, root);
 }

@@ -195,7 +195,8 @@ inline HRESULT SaveNodeList(CIniFile& file, const char* section, CRouterData* ro
     return S_OK;
 }
 
-// Empties the list and reads it back; entries that find no node are passed over.
+// Empties the list and reads it back; entries that find no node are passed over. A count out of
+// bounds or a missing item key is a damaged file (E_FAIL).
 inline HRESULT ReadNodeList(CIniFile& file, const char* section, CRouterData* root, CRITICAL_SECTION* cs,
                             std::vector<CLayer2Node*>& nodes, const char* countKey, const char* interfaceWord,
                             const char* nodeWord)
@@ -203,10 +204,14 @@ inline HRESULT ReadNodeList(CIniFile& file, const char* section, CRouterData* ro
     HRESULT hr = ListClear(cs, nodes, false);
     if (FAILED(hr))
         return hr;
-    int count = ReadIniInt(file, section, countKey, 0);
+    int count = 0;
+    if (!ReadIniCount(file, section, countKey, &count))
+        return E_FAIL;
     for (int i = 0; i < count; ++i) {
-        CLayer2Node* node = ReadNodeKeys(file, section, root, ItemKey(interfaceWord, i).c_str(),
-                                         ItemKey(nodeWord, i).c_str());
+        std::string interfaceKey = ItemKey(interfaceWord, i), nodeKey = ItemKey(nodeWord, i);
+        if (!IniHasKey(file, section, interfaceKey.c_str()) || !IniHasKey(file, section, nodeKey.c_str()))
+            return E_FAIL;
+        CLayer2Node* node = ReadNodeKeys(file, section, root, interfaceKey.c_str(), nodeKey.c_str());
         if (node != nullptr && FAILED(hr = ListAddRef(cs, nodes, &node)))
             return hr;
     }

@@ -284,6 +284,14 @@ protected:
     void RaiseCounterAboveIDs();
     // Builds the whole file at result.
     HRESULT WriteConfigBody(const std::string& result);
+    // Reads a file of that kind into this root (a scratch root): S_OK, E_FAIL for a file
+    // without interfaces (the settings read), S_FALSE for any other failure.
+    HRESULT ReadConfigBody(CIniFile& ini, CFG_TYPE kind);
+    // The texts, flags and settings objects of source; with wholeFile also the counter and the
+    // from-file flag (else the counter is only raised).
+    void TakeSettingsOf(CRouterData& source, bool wholeFile);
+    // Replaces the lists by source's (source is left empty) and moves their items onto this root.
+    void TakeListsOf(CRouterData& source);
 
     long m_lUniqueIDCounter = 0;
     unsigned long m_ulGroupID = 0;
