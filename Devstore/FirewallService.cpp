@@ -369,10 +369,8 @@ long CFirewallService::ReadConfigFile(CIniFile& file, const char* section, CFG_T
             m_nTCPIdleTime = ReadIniInt(file, section, "nTCPIdleTime", m_nTCPIdleTime);
             m_nUDPIdleTime = ReadIniInt(file, section, "nUDPIdleTime", m_nUDPIdleTime);
             m_nDNSTimeout = ReadIniInt(file, section, "nNDNSTimeout", m_nDNSTimeout);
-            std::string name = ReadIniString(file, section, "sFirewallName", m_strFirewallName, CIniFile::kMaxText);
             // The name goes into router commands: a damaged one keeps the present name.
-            if (!HasCommandBreaker(name.c_str()))
-                m_strFirewallName = name;
+            m_strFirewallName = ReadSafeText(file, section, "sFirewallName", m_strFirewallName, CIniFile::kMaxText);
             return S_OK;
         });
         if (FAILED(hr))

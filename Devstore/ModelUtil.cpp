@@ -145,4 +145,11 @@ std::string CommandSafe(std::string text)
     return text;
 }
 
+std::string ReadSafeText(const CIniFile& file, const char* section, const char* key, const std::string& present,
+                         size_t maxChars)
+{
+    std::string read = ReadIniString(file, section, key, present, maxChars);
+    return HasCommandBreaker(read.c_str()) ? present : read;
+}
+
 }  // namespace devstore

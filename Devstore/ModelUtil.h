@@ -87,5 +87,9 @@ bool BreaksCommand(std::initializer_list<const char*> texts);
 // The text read from a file or an archive; one that would break a router command is refused
 // (throws std::invalid_argument, which the readers answer with a failure).
 std::string CommandSafe(std::string text);
+// A text read from a file that goes into router commands; one that would break a command keeps
+// the present value.
+std::string ReadSafeText(const CIniFile& file, const char* section, const char* key, const std::string& present,
+                         size_t maxChars);
 
 }  // namespace devstore

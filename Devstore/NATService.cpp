@@ -19,8 +19,7 @@ constexpr const char* kTemplateSection = "NAT Settings";
 // A text read from a file; one that could break a router command keeps the present value.
 std::string SafeRead(const CIniFile& file, const char* section, const char* key, const std::string& present)
 {
-    std::string text = ReadIniString(file, section, key, present, CIniFile::kMaxText);
-    return HasCommandBreaker(text.c_str()) ? present : text;
+    return ReadSafeText(file, section, key, present, CIniFile::kMaxText);
 }
 
 }  // namespace

@@ -124,15 +124,6 @@ inline CLayer2Node* FindNode(CRouterData* root, long interfaceID, long nodeID)
     return node;
 }
 
-// A text read from a file that goes into router commands: a value with a control character or
-// "|" keeps the present value.
-inline std::string ReadSafeText(const CIniFile& file, const char* section, const char* key,
-                                const std::string& present, size_t maxChars)
-{
-    std::string read = ReadIniString(file, section, key, present, maxChars);
-    return HasCommandBreaker(read.c_str()) ? present : read;
-}
-
 // ---- one node reference ----
 
 // Two keys naming the node's interface and the node.
