@@ -189,6 +189,8 @@ public:
     // Null file: the default file (S_FALSE when the router name is empty). S_OK or S_FALSE.
     HRESULT SaveConfigFile(CIniFile* file);
     // S_OK; E_FAIL for a file of no known kind or without interfaces; S_FALSE on other failures.
+    // All or nothing: a failed read changes nothing, but a file without interfaces still gives
+    // the root's texts, flags and template-layer settings (the lists stay).
     HRESULT ReadConfigFile(CIniFile* file);
     HRESULT SetCFGType(CIniFile& file, CFG_TYPE& type);
     HRESULT SaveAdditionalCommands(CIniFile* file);
