@@ -126,3 +126,14 @@ long CBRIInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE
         return E_FAIL;
     return CInterface::ReadConfigFile(file, section, type);
 }
+
+HRESULT CBRIInterface::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CInterface::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CBRILine* line = nullptr;
+    if (FAILED(hr = GetBRILine(&line)))
+        return hr;
+    return line != nullptr ? line->MoveToRoot(root) : S_OK;
+}

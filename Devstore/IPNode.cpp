@@ -492,8 +492,14 @@ long CIPNode::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
         int type = 0, source = 0;
-        ar >> m_strIPAddress >> m_strSubnetMask >> type >> m_nUnnumberedNumber >> source >>
-            m_bDHCPServerEnabled >> m_bIPPoolEnabled;
+        std::string address, mask;
+        ar >> address >> mask >> type >> m_nUnnumberedNumber >> source >> m_bDHCPServerEnabled >>
+            m_bIPPoolEnabled;
+        // The texts go into router commands: the setter's check applies.
+        if (devstore::HasCommandBreaker(address.c_str()) || devstore::HasCommandBreaker(mask.c_str()))
+            return E_FAIL;
+        m_strIPAddress = address;
+        m_strSubnetMask = mask;
         m_unnumberedType = static_cast<INTERFACE_TYPE>(type);
         m_source = static_cast<IP_ADDRESS_SOURCE>(source);
         return S_OK;

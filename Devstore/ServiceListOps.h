@@ -274,15 +274,20 @@ HRESULT SaveOwnedList(const std::vector<T*>& list, CIniFile& file, const char* s
     return S_OK;
 }
 
-// Reads the entries of an owned list after it was emptied: add(T**) appends a new record.
+// Reads the entries of an owned list after it was emptied: add(T**) appends a new record. A
+// count out of bounds or a missing item key is a damaged file (E_FAIL).
 template <class T, class Add>
 HRESULT ReadOwnedList(CIniFile& file, const char* section, CFG_TYPE& kind, const char* countKey,
                       const char* memberWord, Add add)
 {
-    int count = ReadIniInt(file, section, countKey, 0);
+    int count = 0;
+    if (!ReadIniCount(file, section, countKey, &count))
+        return E_FAIL;
     for (int i = 0; i < count; ++i) {
-        std::string itemSection =
-            ReadIniString(file, section, ItemKey(memberWord, i).c_str(), std::string(), CIniFile::kMaxText);
+        std::string key = ItemKey(memberWord, i);
+        if (!IniHasKey(file, section, key.c_str()))
+            return E_FAIL;
+        std::string itemSection = ReadIniString(file, section, key.c_str(), std::string(), CIniFile::kMaxText);
         T* item = nullptr;
         HRESULT hr = add(&item);
         if (FAILED(hr))

@@ -106,3 +106,14 @@ long CT1E1Interface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYP
         return E_FAIL;
     return CInterface::ReadConfigFile(file, section, type);
 }
+
+HRESULT CT1E1Interface::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CInterface::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CT1E1Line* line = nullptr;
+    if (FAILED(hr = GetLine(&line)))
+        return hr;
+    return line != nullptr ? line->MoveToRoot(root) : S_OK;
+}

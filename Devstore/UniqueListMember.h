@@ -43,6 +43,9 @@ public:
 
     HRESULT GetRouterDataPtr(CRouterData** out);
     HRESULT SetRouterDataPtr(CRouterData** root);
+    // Puts this object and everything it owns on root; references to objects it does not own
+    // are found again on root by their identities. E_POINTER for a null root.
+    virtual HRESULT MoveToRoot(CRouterData* root);
     HRESULT GetUniqueID(long* out);
     HRESULT SetUniqueID(long id);
 
