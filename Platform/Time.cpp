@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -26,16 +27,23 @@ void Num(std::string& out, long v, int width, bool noZeros)
     out += buf;
 }
 
+// The C library breaks down times whose year is beyond int as long as tm_year still fits; such
+// a time has no year we can answer, so it is refused like one the library refuses.
+bool YearFits(const struct tm& t)
+{
+    return t.tm_year <= INT_MAX - 1900;
+}
+
 bool ToLocal(int64_t t, struct tm* out)
 {
     const auto tt = static_cast<time_t>(t);
-    return localtime_r(&tt, out) != nullptr;
+    return localtime_r(&tt, out) != nullptr && YearFits(*out);
 }
 
 bool ToGmt(int64_t t, struct tm* out)
 {
     const auto tt = static_cast<time_t>(t);
-    return gmtime_r(&tt, out) != nullptr;
+    return gmtime_r(&tt, out) != nullptr && YearFits(*out);
 }
 
 void FillSystemTime(const struct tm& t, int ms, SYSTEMTIME* st)
@@ -174,6 +182,10 @@ CString CTimeSpan::Format(const char* fmt) const
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst)
 {
     struct tm t {};
+    if (year < INT_MIN + 1900) {
+        m_time = 0; // no such year, as when mktime fails
+        return;
+    }
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
