@@ -62,7 +62,7 @@ function(trellan_bench name)
   target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# trellan_fuzz(NAME SOURCES src... DEPS dep...): libFuzzer target fuzz_NAME (TRELLAN_FUZZ builds), seeds in fuzz/corpus/NAME/, kept crashes in fuzz/regressions/NAME/.
+# trellan_fuzz(NAME SOURCES src... DEPS dep...): libFuzzer program fuzz_NAME; seeds fuzz/corpus/NAME/.
 function(trellan_fuzz name)
   if(NOT TRELLAN_FUZZ)
     return()

@@ -4,15 +4,9 @@
 #include "Linkwire/Router.h"
 #include "Platform/Clock.h"
 #include "Platform/fuzz/FuzzSupport.h"
+#include "Platform/fuzz/LoopbackPeer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -32,64 +26,6 @@ constexpr const char* kTexts[] = {
     "\x1a", "end\r\nexit\r\n",
 };
 
-// Waits at most ms for fd to be readable.
-bool Readable(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
-}
-
-class LoopbackServer {
-public:
-    LoopbackServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 4) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-            Fail("no loopback server");
-        m_port = ntohs(sa.sin_port);
-    }
-    int Port() const { return m_port; }
-
-    // Plays one connection: the greeting, then each answer after the client has sent something,
-    // each written in the given pieces; then hangs up.
-    void Play(const std::vector<std::string>& answers, const std::vector<size_t>& pieces)
-    {
-        if (!Readable(m_fd, 5000))
-            return;
-        const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0)
-            return;
-        int one = 1;
-        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        char sink[4096];
-        for (size_t i = 0; i < answers.size(); ++i) {
-            if (i > 0) {
-                // The next answer follows what the client typed (its option replies count too).
-                if (!Readable(c, 2000) || ::read(c, sink, sizeof sink) <= 0)
-                    break;
-            }
-            const std::string& a = answers[i];
-            for (size_t at = 0, k = 0; at < a.size(); ++k) {
-                const size_t n = std::min(a.size() - at, pieces.empty() ? a.size() : pieces[k % pieces.size()]);
-                if (::send(c, a.data() + at, n, MSG_NOSIGNAL) <= 0)
-                    break;
-                at += n;
-            }
-        }
-        ::shutdown(c, SHUT_RDWR);
-        ::close(c);
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 std::atomic<int> g_linkLost{0};
 
 void OnNotify(DWORD code, DWORD_PTR)
@@ -102,7 +38,7 @@ void OnNotify(DWORD code, DWORD_PTR)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static LoopbackServer server;
+    static fuzzsupport::LoopbackPeer server;
     // Time-outs pass 100 times faster: an answer without a prompt costs 5 ms of real time.
     static const auto clock = std::make_shared<platform::ScaledClock>(100.0);
     platform::ScopedClock useClock(clock);
@@ -122,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         answers.push_back(in.ConsumeRandomLengthString(512));
     answers.push_back(in.ConsumeRemainingBytesAsString());
 
-    std::thread peer([&] { server.Play(answers, pieces); });
+    std::thread peer([&] { server.Play(answers, pieces, 2000); });
     {
         CRouter router;
         router.SetNotifyCallback(OnNotify, 0);

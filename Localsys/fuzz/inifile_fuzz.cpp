@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t small = in.ConsumeIntegralInRange<size_t>(0, 20);
     const int number = in.ConsumeIntegral<int>();
     const std::string path = fuzzsupport::NewFile("settings");
-    fuzzsupport::WriteBytes(path, in.ConsumeRemainingBytesAsString());
+    const std::string text = in.ConsumeRemainingBytesAsString();
+    fuzzsupport::WriteBytes(path, text);
     const CIniFile file(path.c_str());
 
     std::vector<char> name(small + 1);
@@ -54,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
+    // A name holding a NUL cannot be named through these calls: such files get a section of ours.
+    if (text.find('\0') != std::string::npos)
+        sections.clear();
     sections.push_back("Fuzz Section");
     const std::string& section = sections.front();
     int done = 0;
