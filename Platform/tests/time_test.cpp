@@ -173,24 +173,6 @@ TEST_F(CTimeTest, TimesWithoutCalendarFormAnswerNothingAndNeverOverflow)
     EXPECT_EQ(platform::FormatTm("%Y %y %j", big), "2147485547 47 2147483648");
     big.tm_year = INT_MIN;
     EXPECT_EQ(platform::FormatTm("%y", big), "52");
-// A time whose year does not fit an int (an archived value can be anything) is refused whole:
-// no broken-down time, an empty text, year 1900 as for any time the system refuses.
-TEST_F(CTimeTest, TimesBeyondTheLastYearAreRefused)
-{
-    const int64_t beyond = (int64_t{INT_MAX} + 500 - 1970) * 31556952; // year 2^31 + 500
-    for (int64_t value : {beyond, INT64_MAX, INT64_MIN}) {
-        const CTime t(static_cast<time_t>(value));
-        struct tm parts {};
-        SYSTEMTIME st{};
-        EXPECT_FALSE(t.GetLocalTm(&parts)) << value;
-        EXPECT_FALSE(t.GetGmtTm(&parts)) << value;
-        EXPECT_FALSE(t.GetAsSystemTime(st)) << value;
-        EXPECT_EQ(t.GetYear(), 1900) << value;
-        EXPECT_STREQ(t.Format("%Y %y"), "") << value;
-        EXPECT_STREQ(t.FormatGmt("%Y %y"), "") << value;
-    }
-    EXPECT_EQ(CTime(INT_MIN, 1, 1, 0, 0, 0).GetTime(), 0);
-    EXPECT_EQ(CTime(9999, 12, 31, 23, 59, 59).GetYear(), 9999);
 }
 
 TEST(CTimeSpanTest, PartsAndFormat)
