@@ -2,7 +2,7 @@
 // where the answer to a sent text ends. However the bytes are cut into reads, the text and the
 // matcher's final answer are the same, and the reply never exceeds its room.
 #include "Linkwire/ReplyMatcher.h"
-#include "Linkwire/Transport.h" // the telnet transport
+#include "Linkwire/TelnetTransport.h"
 #include "Platform/fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
