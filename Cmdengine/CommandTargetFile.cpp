@@ -34,6 +34,7 @@ HRESULT CCommandTargetFile::Open()
         return E_FAIL;
     m_fd = fd;
     m_tempPath = temp;
+    m_writeFailed = false;
     return S_OK;
 }
 
@@ -41,9 +42,11 @@ HRESULT CCommandTargetFile::Finish()
 {
     if (m_fd < 0)
         return S_OK;
-    bool ok = ::fsync(m_fd) == 0;
+    // A file with a failed write is incomplete: the earlier file stays.
+    bool ok = !m_writeFailed && ::fsync(m_fd) == 0;
     ok = (::close(m_fd) == 0) && ok;
     m_fd = -1;
+    m_writeFailed = false;
     if (ok && ::rename(m_tempPath.c_str(), m_finalPath.c_str()) == 0) {
         m_tempPath.clear();
         return S_OK;
@@ -68,8 +71,7 @@ HRESULT CCommandTargetFile::Connect(const char*, int)
 HRESULT CCommandTargetFile::Disconnect()
 {
     CConnectionLock hold(this);
-    Finish();
-    return S_OK;
+    return Finish();
 }
 
 HRESULT CCommandTargetFile::Send(const char* command, char* reply, DWORD replySize)
@@ -81,14 +83,18 @@ HRESULT CCommandTargetFile::Send(const char* command, char* reply, DWORD replySi
         return E_UNEXPECTED;
     if (replySize > 0)
         reply[0] = '\0';
+    if (m_writeFailed)
+        return E_FAIL;
     const char* p = command;
     size_t left = std::char_traits<char>::length(command);
     while (left > 0) {
         const ssize_t n = ::write(m_fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            m_writeFailed = true;
             return E_FAIL;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }

@@ -1,7 +1,8 @@
 // Writes the command stream into a router configuration file (".qorv").
 //
 // The file is built beside its final name with owner-only permissions and put in place by
-// Disconnect (or destruction), so an earlier file is never left half-written.
+// Disconnect (or destruction), so an earlier file is never left half-written. After a failed write
+// the new file is incomplete: later sends fail and it is never put in place.
 #pragma once
 
 #include "Cmdengine/CommandTarget.h"
@@ -18,8 +19,11 @@ public:
     // Both forms ignore their arguments and start a new, empty file.
     HRESULT Connect(int port) override;
     HRESULT Connect(const char* address, int port) override;
+    // Puts the file in place: S_OK (also with no file open), or E_FAIL when a write failed or the
+    // file could not be completed; the earlier file then stays as it was.
     HRESULT Disconnect() override;
-    // Writes the command's bytes unchanged; the reply becomes the empty text.
+    // Writes the command's bytes unchanged; the reply becomes the empty text. E_FAIL when the
+    // write, or an earlier one to this file, failed.
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
     HRESULT GetDeviceType(DWORD* type) override;
@@ -35,4 +39,5 @@ private:
     std::string m_tempPath;  // where the open file is written
     std::string m_finalPath; // where Disconnect puts it
     int m_debug = 0;
+    bool m_writeFailed = false;
 };

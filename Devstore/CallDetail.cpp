@@ -151,7 +151,7 @@ int CCallDetail::operator==(CCallDetail& other)
 long CCallDetail::OnSaveToArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        ar << static_cast<long>(m_start.GetTime()) << static_cast<long>(m_end.GetTime());
+        ar << m_start << m_end;
         return S_OK;
     });
     if (FAILED(hr))
@@ -162,10 +162,10 @@ long CCallDetail::OnSaveToArchive(CArchiver& ar)
 long CCallDetail::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        long start = 0, end = 0;
-        ar >> start >> end;
-        m_start = CTime(static_cast<time_t>(start));
-        m_end = CTime(static_cast<time_t>(end));
+        CTime start, end;
+        ar.ReadTimeOrLong(start).ReadTimeOrLong(end);
+        m_start = start;
+        m_end = end;
         return S_OK;
     });
     if (FAILED(hr))

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr const char* kDateFormat = "%m\\%d\\%Y %H:%M:%S";
+// Years the file's four-digit date-times carry.
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 9999;
 
 // The integer at the front of text: blanks, an optional sign, then digits; none gives 0.
 int LeadingInt(const std::string& text)
@@ -55,10 +58,12 @@ bool ParseDateTime(const std::string& field, CTime& out)
     const int hour = LeadingInt(field.substr(sp + 1, fc - sp - 1));
     const int minute = LeadingInt(field.substr(fc + 1, lc - fc - 1));
     const int second = LeadingInt(field.substr(lc + 1));
-    if (year < 1970 || year > 9999)
+    if (year < kFirstYear || year > kLastYear)
         return false;
+    // Fields roll over (13\01 is January of the next year), but only within the years the file
+    // can write back.
     CTime t(year, month, day, hour, minute, second, -1);
-    if (t.GetTime() <= 0)
+    if (t.GetTime() <= 0 || t.GetYear() < kFirstYear || t.GetYear() > kLastYear)
         return false;
     out = t;
     return true;
@@ -260,10 +265,16 @@ HRESULT CCallList::SaveCallList(const char* name)
             return E_FAIL;
         if (!(end > start))
             end = CTime::GetCurrentTime();
+        const std::string startText = static_cast<const char*>(start.Format(kDateFormat));
+        const std::string endText = static_cast<const char*>(end.Format(kDateFormat));
+        // A time the file cannot carry would make the whole file unreadable: the old file stays.
+        CTime check;
+        if (!ParseDateTime(startText, check) || !ParseDateTime(endText, check))
+            return E_FAIL;
         text += prefix;
-        text += static_cast<const char*>(start.Format(kDateFormat));
+        text += startText;
         text += ", ";
-        text += static_cast<const char*>(end.Format(kDateFormat));
+        text += endText;
         text += "\r\n";
     }
     return platform::WriteFileAtomically(name, text) ? S_OK : E_FAIL;

@@ -46,10 +46,12 @@ public:
     HRESULT SetChannelNumber(int channel);
 
     // Writes every call to the file (replaced whole, never half-written); a running call gets the
-    // current time as its end. E_INVALIDARG for null, E_FAIL when it cannot be written.
+    // current time as its end. E_INVALIDARG for null, E_FAIL when it cannot be written or a call
+    // has a time outside the file's years 1970 to 9999 (local time); the old file then stays.
     HRESULT SaveCallList(const char* name);
     // Reads the file into a new list that replaces this one only when every line parsed; a file
-    // that cannot be opened or is damaged answers E_FAIL and leaves the list as it was. A last
+    // that cannot be opened or is damaged answers E_FAIL and leaves the list as it was. Date-time
+    // fields may roll over (month 13, hour 24), but not out of the years 1970 to 9999. A last
     // line without CR LF is not read. A list read, or asked to read a file that does not exist
     // yet, remembers that file as its own (GetCallListFile).
     HRESULT ReadCallList(const char* name);

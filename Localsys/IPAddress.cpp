@@ -314,32 +314,3 @@ DWORD CIPAddress::BitAddress(const char* text)
         v = (v << 8) | static_cast<DWORD>(GroupValue(g[i]) & 0xFF);
     return v;
 }
-
-CIPAddrListElem::CIPAddrListElem(const char* address, bool available)
-    : m_strAddress(address ? address : ""), m_bAvailable(available)
-{
-}
-
-HRESULT CIPAddrListElem::GetIPAddr(CString& out) const
-{
-    out = m_strAddress;
-    return S_OK;
-}
-
-HRESULT CIPAddrListElem::SetIPAddr(const char* address)
-{
-    m_strAddress = address ? address : "";
-    return S_OK;
-}
-
-HRESULT CIPAddrListElem::GetAvailableFlag(bool& out) const
-{
-    out = m_bAvailable;
-    return S_OK;
-}
-
-HRESULT CIPAddrListElem::SetAvailableFlag(bool available)
-{
-    m_bAvailable = available;
-    return S_OK;
-}

@@ -7,6 +7,7 @@
 // the line's lock; the hang-up always happens under it, so no thread uses a call another freed.
 #pragma once
 
+#include "Localsys/TapiCall.h"
 #include "Localsys/TapiLine.h"
 #include "Platform/WinTypes.h"
 

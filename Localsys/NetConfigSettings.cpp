@@ -1,5 +1,6 @@
 #include "Localsys/NetConfigSettings.h"
 
+#include "Localsys/IPAddress.h"
 #include "Localsys/TextUtil.h"
 #include "Platform/Profile.h"
 

@@ -7,7 +7,7 @@
 // The pool is walked in ascending address order (saved lines, GetNextAvailableIP).
 #pragma once
 
-#include "Localsys/IPAddress.h"
+#include "Localsys/IPAddrListElem.h"
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 

@@ -16,6 +16,8 @@
 #include "Platform/Handle.h"
 #include "Platform/WinTypes.h"
 
+#include <vector>
+
 using HLINEAPP = DWORD_PTR;
 using HLINE = DWORD_PTR;
 using HCALL = DWORD_PTR;
@@ -179,6 +181,25 @@ LONG lineDeallocateCall(HCALL call);
 // handle of the connected call for a call; the caller closes it) followed by the device name.
 LONG lineGetID(HLINE line, DWORD addressID, HCALL call, DWORD select, VARSTRING* deviceID, LPCSTR deviceClass);
 LONG lineSetCallParams(HCALL call, DWORD bearerMode, DWORD minRate, DWORD maxRate, const LINEDIALPARAMS* dialParams);
+
+namespace tapi {
+// Calls query with a zero-filled block of T (its total size set) of firstSize bytes, and again
+// with the needed size while the block was too small; the last block is left in buf.
+template <class T, class Query>
+LONG QueryGrowing(std::vector<char>& buf, DWORD firstSize, Query query)
+{
+    DWORD size = firstSize;
+    for (;;) {
+        buf.assign(size, 0);
+        T* block = reinterpret_cast<T*>(buf.data());
+        block->dwTotalSize = size;
+        LONG rc = query(block);
+        if (rc != 0 || block->dwNeededSize <= size)
+            return rc;
+        size = block->dwNeededSize;
+    }
+}
+}  // namespace tapi
 
 // ---- the serial port of a connected call ----
 

@@ -17,147 +17,7 @@ constexpr int kInitAttempts = 4;
 constexpr DWORD kFirstCapsSize = 240;
 constexpr DWORD kFirstIDSize = 24;
 
-// Calls query with a zero-filled block of growing size until it fits; the block is in buf.
-template <class T, class Query>
-LONG QueryGrowing(std::vector<char>& buf, DWORD firstSize, Query query)
-{
-    DWORD size = firstSize;
-    for (;;) {
-        buf.assign(size, 0);
-        T* block = reinterpret_cast<T*>(buf.data());
-        block->dwTotalSize = size;
-        LONG rc = query(block);
-        if (rc != 0 || block->dwNeededSize <= size)
-            return rc;
-        size = block->dwNeededSize;
-    }
-}
-
 }  // namespace
-
-// ---- CTAPICall ----
-
-CTAPICall::CTAPICall(const CTAPICall& other)
-    : m_hCall(other.m_hCall), m_hComm(other.m_hComm), m_lLastError(other.m_lLastError), m_pLine(other.m_pLine),
-      m_lRequestID(other.m_lRequestID)
-{
-    if (KernelObject* k = ToKernelObject(m_hComm))
-        k->AddRef();
-}
-
-CTAPICall& CTAPICall::operator=(const CTAPICall& other)
-{
-    if (this == &other)
-        return *this;
-    if (KernelObject* k = ToKernelObject(other.m_hComm))
-        k->AddRef();
-    if (m_hComm != nullptr)
-        CloseHandle(m_hComm);
-    m_hCall = other.m_hCall;
-    m_hComm = other.m_hComm;
-    m_lLastError = other.m_lLastError;
-    m_pLine = other.m_pLine;
-    m_lRequestID = other.m_lRequestID;
-    return *this;
-}
-
-CTAPICall::~CTAPICall()
-{
-    if (m_hComm != nullptr)
-        CloseHandle(m_hComm);
-}
-
-HRESULT CTAPICall::CreateCall(CTAPICall** call)
-{
-    if (call == nullptr)
-        return E_POINTER;
-    *call = new (std::nothrow) CTAPICall;
-    return *call == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-HRESULT CTAPICall::GetLine(CTAPILine** line)
-{
-    if (line == nullptr)
-        return E_POINTER;
-    *line = m_pLine;
-    return S_OK;
-}
-
-HRESULT CTAPICall::GetCallHandle(HCALL* call)
-{
-    if (call == nullptr)
-        return E_POINTER;
-    *call = m_hCall;
-    return S_OK;
-}
-
-HRESULT CTAPICall::GetLastError(LONG* error)
-{
-    if (error == nullptr)
-        return E_POINTER;
-    *error = m_lLastError;
-    return S_OK;
-}
-
-HRESULT CTAPICall::LineDrop()
-{
-    std::unique_lock<std::recursive_mutex> lk;
-    if (m_pLine != nullptr)
-        lk = std::unique_lock<std::recursive_mutex>(m_pLine->m_lock);
-    if (m_hComm != nullptr) {
-        CloseHandle(m_hComm);
-        m_hComm = nullptr;
-    }
-    LONG rc = lineDrop(m_hCall, nullptr, 0);
-    m_lLastError = rc;
-    if (rc != 0)
-        return E_FAIL;
-    lineDeallocateCall(m_hCall);
-    m_hCall = 0;
-    if (m_pLine != nullptr) {
-        CTAPILine* line = m_pLine;
-        if (line->m_hLine != 0)
-            lineClose(line->m_hLine);
-        line->m_hLine = 0;
-        line->RemoveCall(this);  // destroys this call
-    }
-    return S_OK;
-}
-
-HRESULT CTAPICall::GetCommHandle(HANDLE* comm)
-{
-    if (comm == nullptr)
-        return E_POINTER;
-    std::vector<char> buf;
-    LONG rc = QueryGrowing<VARSTRING>(buf, kFirstIDSize, [&](VARSTRING* v) {
-        return lineGetID(0, 0, m_hCall, LINECALLSELECT_CALL, v, "comm/datamodem");
-    });
-    m_lLastError = rc;
-    const VARSTRING* v = reinterpret_cast<const VARSTRING*>(buf.data());
-    if (rc != 0 || v->dwStringSize < sizeof(HANDLE) || v->dwStringOffset < sizeof(VARSTRING) ||
-        uint64_t(v->dwStringOffset) + v->dwStringSize > buf.size())
-        return E_FAIL;
-    HANDLE h = nullptr;
-    std::memcpy(&h, buf.data() + v->dwStringOffset, sizeof h);
-    if (h == nullptr)
-        return E_FAIL;
-    if (m_hComm != nullptr)
-        CloseHandle(m_hComm);
-    m_hComm = h;
-    *comm = h;
-    return S_OK;
-}
-
-HRESULT CTAPICall::SetCallParams(DWORD bearerMode, DWORD minRate, DWORD maxRate, LINEDIALPARAMS* dialParams,
-                                 LONG* err)
-{
-    m_lLastError = lineSetCallParams(m_hCall, bearerMode, minRate, maxRate, dialParams);
-    if (err != nullptr)
-        *err = m_lLastError;
-    return S_OK;
-}
-
-// ---- CTAPILine ----
 
 CTAPILine::CTAPILine()
 {
@@ -191,10 +51,8 @@ HRESULT CTAPILine::Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, co
             return E_FAIL;
         }
         if (m_dwNumDevs == 0) {
+            // TAPI stays initialised until Close.
             m_lLastError = LINEERR_NODEVICE;
-            // Not kept: the next Create reads the modem list again.
-            lineShutdown(m_hLineApp);
-            m_hLineApp = 0;
             return static_cast<HRESULT>(LINEERR_NODEVICE);
         }
     }
@@ -215,7 +73,7 @@ HRESULT CTAPILine::Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, co
             continue;
         }
         std::vector<char> buf;
-        rc = QueryGrowing<LINEDEVCAPS>(buf, kFirstCapsSize, [&](LINEDEVCAPS* caps) {
+        rc = tapi::QueryGrowing<LINEDEVCAPS>(buf, kFirstCapsSize, [&](LINEDEVCAPS* caps) {
             return lineGetDevCaps(m_hLineApp, m_dwDeviceID, m_dwAPIVersion, 0, caps);
         });
         if (rc != 0) {
@@ -254,7 +112,7 @@ HRESULT CTAPILine::Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, co
 HRESULT CTAPILine::GetCommProps()
 {
     std::vector<char> buf;
-    LONG rc = QueryGrowing<VARSTRING>(buf, kFirstIDSize, [&](VARSTRING* v) {
+    LONG rc = tapi::QueryGrowing<VARSTRING>(buf, kFirstIDSize, [&](VARSTRING* v) {
         return lineGetID(m_hLine, 0, 0, LINECALLSELECT_LINE, v, "comm/datamodem");
     });
     const VARSTRING* v = reinterpret_cast<const VARSTRING*>(buf.data());
@@ -440,16 +298,14 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
     // A call this event ended; destroyed after the owner has seen the event.
     std::unique_ptr<CTAPICall> ended;
     CTAPICall* call = nullptr;
-    bool pass = true;
     if (device != 0 && FAILED(line->FindCall(static_cast<HCALL>(device), &call)))
         call = nullptr;
 
     switch (message) {
     case LINE_CALLSTATE:
-        if (call == nullptr) {
-            pass = false;  // a call no longer ours
+        // A call no longer ours (dropped by Close or a new Create) changes nothing here.
+        if (call == nullptr)
             break;
-        }
         if (param1 == LINECALLSTATE_IDLE) {
             line->m_bConnected = 0;
             lineDeallocateCall(call->m_hCall);
@@ -469,8 +325,9 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
         }
         break;
     case LINE_REPLY:
+        // A request of no call in the list changes nothing here.
         if (FAILED(line->FindCall(static_cast<LONG>(param1), &call))) {
-            pass = false;  // a request of no call in the list
+            call = nullptr;
             break;
         }
         if (static_cast<LONG>(param2) != 0) {
@@ -482,11 +339,10 @@ void CTAPILine::lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR inst
     default:
         break;
     }
-    if (pass) {
-        try {
-            line->OnEvent(message, call, param1, param2, param3);
-        } catch (...) {
-        }
+    // Every event reaches the owner last, with 0 for a call the line does not know.
+    try {
+        line->OnEvent(message, call, param1, param2, param3);
+    } catch (...) {
     }
     line->m_dwEventThread.store(previous);
 }

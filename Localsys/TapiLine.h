@@ -4,46 +4,18 @@
 // Events come on the line layer's event thread (see Localsys/Tapi.h), so the line's state (call
 // list, handles, connected flag) is guarded by m_lock, which is held while an event is handled,
 // the owner's callback included. A call handed to the callback is still alive during the callback;
-// it is destroyed right after when the event ended it. Events of calls that are no longer in the
-// list (dropped by Close or a new Create) are not passed on.
+// it is destroyed right after when the event ended it. Every event reaches the callback, last; an
+// event of a call or request no longer in the list (dropped by Close or a new Create) changes
+// nothing on the line and reaches the callback with the call 0.
 #pragma once
 
 #include "Localsys/Tapi.h"
+#include "Localsys/TapiCall.h"
 #include "Platform/WinTypes.h"
 
 #include <atomic>
 #include <list>
 #include <mutex>
-
-class CTAPILine;
-
-class CTAPICall {
-public:
-    CTAPICall() = default;
-    CTAPICall(const CTAPICall& other);
-    CTAPICall& operator=(const CTAPICall& other);
-    virtual ~CTAPICall();
-
-    HRESULT GetLine(CTAPILine** line);
-    HRESULT GetCallHandle(HCALL* call);
-    HRESULT GetLastError(LONG* error);
-    // Closes the data port and hangs up; E_FAIL for the usual asynchronous drop (the idle state
-    // then ends the call), S_OK when the drop completed at once (the call is then destroyed).
-    HRESULT LineDrop();
-    // The serial-port handle of the connected call (owned by the call, closed by LineDrop).
-    HRESULT GetCommHandle(HANDLE* comm);
-    HRESULT SetCallParams(DWORD bearerMode, DWORD minRate, DWORD maxRate, LINEDIALPARAMS* dialParams, LONG* err);
-
-private:
-    friend class CTAPILine;
-    static HRESULT CreateCall(CTAPICall** call);
-
-    HCALL m_hCall = 0;
-    HANDLE m_hComm = nullptr;
-    LONG m_lLastError = 0;
-    CTAPILine* m_pLine = nullptr;
-    LONG m_lRequestID = 0;
-};
 
 // The owner's event callback: message, instance, call (a CTAPICall* as a value, or 0), params.
 using TAPINOTIFYPROC = void (*)(DWORD message, DWORD_PTR instance, DWORD_PTR call, DWORD_PTR param1,
@@ -60,7 +32,8 @@ public:
     CTAPILine& operator=(const CTAPILine&) = delete;
 
     // S_OK; LINEERR_NODEVICE (as the answer) when there is no line device; E_FAIL with the layer's
-    // answer in *err otherwise.
+    // answer in *err otherwise. TAPI stays initialised until Close, so the device list read by the
+    // first Create holds until then (with no device, later calls answer E_FAIL).
     HRESULT Create(LONG* err, HINSTANCE instance, DWORD lowAPIVersion, const char* appName, DWORD privileges,
                    DWORD mediaModes);
     // params null: m_CallParams.
@@ -79,6 +52,9 @@ public:
 protected:
     // Whether the calling thread is handling one of this line's events right now.
     bool InEventCallback() const;
+    // The layer's event entry given to lineInitialize; instance is the line.
+    static void lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR instance, DWORD_PTR param1,
+                                 DWORD_PTR param2, DWORD_PTR param3);
 
     std::recursive_mutex m_lock;
 
@@ -89,8 +65,6 @@ private:
     void RemoveCall(CTAPICall* call);
     void ClearCalls();
     void OnEvent(DWORD message, CTAPICall* call, DWORD_PTR param1, DWORD_PTR param2, DWORD_PTR param3);
-    static void lineCallbackFunc(DWORD_PTR device, DWORD message, DWORD_PTR instance, DWORD_PTR param1,
-                                 DWORD_PTR param2, DWORD_PTR param3);
 
     DWORD_PTR m_dwNotifyInstance = 0;
     TAPINOTIFYPROC m_pfnNotify = nullptr;

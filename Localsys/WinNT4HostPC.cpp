@@ -2,6 +2,7 @@
 
 #include "Localsys/NetworkLookup.h"
 #include "Localsys/NetworkTools.h"
+#include "Localsys/ServiceControl.h"
 #include "Localsys/TextUtil.h"
 
 namespace {

@@ -262,6 +262,9 @@ CArchiver& CArchiver::operator<<(const char16_t* s)
 
 CArchiver& CArchiver::operator<<(const CTime& t)
 {
+    NeedOut();
+    if (!CTime::IsInRange(static_cast<int64_t>(t.GetTime())))
+        throw CArchiveException(CArchiveException::tooLarge, "archive: time outside the calendar range");
     PutTag(kTagTime);
     PutI64(static_cast<int64_t>(t.GetTime()));
     return *this;
@@ -452,15 +455,34 @@ void CArchiver::ReadWideString(char16_t* buffer, size_t capacity)
 
 CArchiver& CArchiver::operator>>(CTime& t)
 {
+    ReadTime(t, false);
+    return *this;
+}
+
+CArchiver& CArchiver::ReadTimeOrLong(CTime& t)
+{
+    ReadTime(t, true);
+    return *this;
+}
+
+void CArchiver::ReadTime(CTime& t, bool orLong)
+{
     const size_t start = m_pos;
     try {
-        Expect(kTagTime, TagName(kTagTime));
-        t = CTime(static_cast<time_t>(TakeI64()));
+        int64_t value = 0;
+        if (orLong && PeekTag() == kTagInt) {
+            value = ReadInt32();
+        } else {
+            Expect(kTagTime, TagName(kTagTime));
+            value = TakeI64();
+        }
+        if (!CTime::IsInRange(value))
+            throw CArchiveException(CArchiveException::tooLarge, "archive: time outside the calendar range");
+        t = CTime(static_cast<time_t>(value));
     } catch (...) {
         m_pos = start;
         throw;
     }
-    return *this;
 }
 
 void CArchiver::RestoreObject(CArchiveObject& obj)

@@ -7,6 +7,9 @@
 //   0x03 wide text: u32 units + UTF-16  0x04 time: int64 seconds since 1970
 //   0x05 object in place ... 0x07       0x06 object through a pointer ... 0x07
 //   0x08 null object pointer
+// Times are written as 0x04 and must lie in CTime's calendar range (CTime::IsInRange). Older
+// archives held some times as longs (0x01, a signed 32-bit count of seconds); ReadTimeOrLong reads
+// either form where such a time stood.
 #pragma once
 
 #include "Platform/Bstr.h"
@@ -94,6 +97,7 @@ public:
     CArchiver& operator<<(const std::string& s);
     CArchiver& operator<<(const char16_t* s);  // BSTR; nullptr writes ""
     CArchiver& operator<<(const std::u16string& s);
+    // A time outside CTime's calendar range raises tooLarge.
     CArchiver& operator<<(const CTime& t);
     CArchiver& operator<<(CArchiveObject& obj);  // object in place
     CArchiver& operator<<(CArchiveObject* obj);  // object through a pointer (nullptr allowed)
@@ -107,7 +111,10 @@ public:
     CArchiver& operator>>(std::u16string& s);
     // A new BSTR for the caller to free with SysFreeString; what `s` held is not freed.
     CArchiver& operator>>(BSTR& s);
+    // A time outside CTime's calendar range raises tooLarge.
     CArchiver& operator>>(CTime& t);
+    // A time, or the long an older archive holds in its place (seconds since 1970).
+    CArchiver& ReadTimeOrLong(CTime& t);
     // Fills the existing object with its OnRestoreFromArchive, in the form it was written.
     CArchiver& operator>>(CArchiveObject& obj);
     // A null pointer written is read over (obj untouched); an object written cannot be read into
@@ -133,6 +140,7 @@ private:
     int64_t TakeI64();
     int32_t ReadInt32();
     uint32_t ReadLength(size_t unitSize, const char* what);
+    void ReadTime(CTime& t, bool orLong);
     void SaveObject(CArchiveObject& obj, BYTE tag);
     void RestoreObject(CArchiveObject& obj);
     HRESULT OpenBytes();

@@ -420,7 +420,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
             }
         return CopyList(items, buffer, nSize);
     }
-    const Section* s = d ? d->FindSection(section) : nullptr;
+    const Section* s = d ? d->FindSection(Trim(section)) : nullptr;
     if (!key) {
         std::string items;
         if (s)
@@ -431,7 +431,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         return CopyList(items, buffer, nSize);
     }
     if (s)
-        if (const Entry* e = IniData::FindKey(*s, key))
+        if (const Entry* e = IniData::FindKey(*s, Trim(key)))
             return CopyValue(Unquote(e->value), buffer, nSize);
     std::string_view def = defaultValue ? std::string_view(defaultValue) : std::string_view();
     while (!def.empty() && (def.back() == ' ' || def.back() == '\t'))
@@ -444,8 +444,8 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
     if (!section || !key)
         return static_cast<UINT>(defaultValue);
     std::shared_ptr<const IniData> d = LoadForRead(fileName);
-    const Section* s = d ? d->FindSection(section) : nullptr;
-    const Entry* e = s ? IniData::FindKey(*s, key) : nullptr;
+    const Section* s = d ? d->FindSection(Trim(section)) : nullptr;
+    const Entry* e = s ? IniData::FindKey(*s, Trim(key)) : nullptr;
     if (!e)
         return static_cast<UINT>(defaultValue);
     std::string_view v = Unquote(e->value);
@@ -467,20 +467,24 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
     return negative ? static_cast<UINT>(0u - r) : static_cast<UINT>(r);
 }
 
-BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+BOOL WritePrivateProfileString(LPCSTR sectionName, LPCSTR keyName, LPCSTR value, LPCSTR fileName)
 {
-    if (!section) {
+    if (!sectionName) {
         // All NULL: the old platform's "flush the cache" call; nothing is held back here.
-        if (!key && !value && !fileName)
+        if (!keyName && !value && !fileName)
             return TRUE;
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!ValidSection(section) || (key && !ValidKey(key)) || (key && value && HasLineBreak(value))) {
+    if (!ValidSection(sectionName) || (keyName && !ValidKey(keyName)) ||
+        (keyName && value && HasLineBreak(value))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!key)
+    // Names are trimmed as the parser trims them, so a write finds what it wrote before.
+    const std::string_view section = Trim(sectionName);
+    const std::string key(keyName ? Trim(keyName) : std::string_view());
+    if (!keyName)
         return Modify(fileName, false, [&](IniData& d) { return RemoveSection(d, section); });
     if (!value)
         return Modify(fileName, false, [&](IniData& d) {
@@ -499,7 +503,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         const Section* s = d.FindSection(section);
         if (!s) {
             d.lines.push_back(SectionLine(section));
-            d.lines.push_back(std::string(key) + "=" + value);
+            d.lines.push_back(key + "=" + value);
             return true;
         }
         if (const Entry* e = IniData::FindKey(*s, key)) {
@@ -509,8 +513,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
             d.lines[e->line] = std::move(line);
             return true;
         }
-        d.lines.insert(d.lines.begin() + static_cast<ptrdiff_t>(EndOfContent(*s)),
-                       std::string(key) + "=" + value);
+        d.lines.insert(d.lines.begin() + static_cast<ptrdiff_t>(EndOfContent(*s)), key + "=" + value);
         return true;
     });
 }
@@ -522,7 +525,7 @@ DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD nSize, LPCSTR
     std::string items;
     if (section) {
         std::shared_ptr<const IniData> d = LoadForRead(fileName);
-        if (const Section* s = d ? d->FindSection(section) : nullptr)
+        if (const Section* s = d ? d->FindSection(Trim(section)) : nullptr)
             for (const Entry& e : s->entries) {
                 items += e.key;
                 if (e.hasEquals) {
@@ -535,12 +538,13 @@ DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD nSize, LPCSTR
     return CopyList(items, buffer, nSize);
 }
 
-BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR lines, LPCSTR fileName)
+BOOL WritePrivateProfileSection(LPCSTR sectionName, LPCSTR lines, LPCSTR fileName)
 {
-    if (!section || !ValidSection(section)) {
+    if (!sectionName || !ValidSection(sectionName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::string_view section = Trim(sectionName);
     if (!lines)
         return Modify(fileName, false, [&](IniData& d) { return RemoveSection(d, section); });
     std::vector<std::string> items;

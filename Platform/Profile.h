@@ -1,6 +1,7 @@
 // INI ("private profile") files: [section] lines, key=value lines, ';' comments.
 //
-// Sections and keys match without regard to case. A write keeps every other line (comments and
+// Sections and keys match without regard to case; their names lose leading and trailing blanks and
+// tabs on write and on lookup alike, as the file's lines do when read. A write keeps every other line (comments and
 // blank lines too), puts a new key after the last key of its section and a new section at the end,
 // writes CR LF line ends and replaces the file atomically (it is complete on disk after each call;
 // it is created on the first write). Parsed files are cached by path and checked against the file's

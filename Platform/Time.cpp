@@ -28,12 +28,16 @@ void Num(std::string& out, long v, int width, bool noZeros)
 
 bool ToLocal(int64_t t, struct tm* out)
 {
+    if (!CTime::IsInRange(t))
+        return false;
     const auto tt = static_cast<time_t>(t);
     return localtime_r(&tt, out) != nullptr;
 }
 
 bool ToGmt(int64_t t, struct tm* out)
 {
+    if (!CTime::IsInRange(t))
+        return false;
     const auto tt = static_cast<time_t>(t);
     return gmtime_r(&tt, out) != nullptr;
 }
@@ -107,12 +111,12 @@ std::string FormatTm(const char* fmt, const struct tm& t)
         case 'e': Num(out, t.tm_mday, 0, true); break;
         case 'H': Num(out, t.tm_hour, 2, noZeros); break;
         case 'I': Num(out, hour12, 2, noZeros); break;
-        case 'j': Num(out, t.tm_yday + 1, 3, noZeros); break;
-        case 'm': Num(out, t.tm_mon + 1, 2, noZeros); break;
+        case 'j': Num(out, t.tm_yday + 1L, 3, noZeros); break;
+        case 'm': Num(out, t.tm_mon + 1L, 2, noZeros); break;
         case 'M': Num(out, t.tm_min, 2, noZeros); break;
         case 'S': Num(out, t.tm_sec, 2, noZeros); break;
         case 'w': Num(out, t.tm_wday, 1, noZeros); break;
-        case 'y': Num(out, (t.tm_year + 1900) % 100, 2, noZeros); break;
+        case 'y': Num(out, ((t.tm_year + 1900L) % 100 + 100) % 100, 2, noZeros); break;
         case 'Y': Num(out, t.tm_year + 1900L, 4, noZeros); break;
         case 'c': // date and time as the C locale writes them
             out += FormatTm("%m/%d/%y %H:%M:%S", t);
@@ -138,6 +142,22 @@ std::string FormatTm(const char* fmt, const struct tm& t)
 }
 
 } // namespace platform
+
+int64_t CTimeSpan::SaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+int64_t CTimeSpan::SaturatingSub(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
 
 CTimeSpan::CTimeSpan(LONG days, int hours, int minutes, int seconds)
     : m_span(static_cast<int64_t>(days) * 86400 + static_cast<int64_t>(hours) * 3600 +
@@ -173,16 +193,22 @@ CString CTimeSpan::Format(const char* fmt) const
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst)
 {
+    // Year and month as struct tm counts them, which may not fit an int.
+    const int64_t tmYear = static_cast<int64_t>(year) - 1900;
+    const int64_t tmMon = static_cast<int64_t>(month) - 1;
+    if (tmYear < INT32_MIN || tmYear > INT32_MAX || tmMon < INT32_MIN)
+        return;
     struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
+    t.tm_year = static_cast<int>(tmYear);
+    t.tm_mon = static_cast<int>(tmMon);
     t.tm_mday = day;
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
     t.tm_isdst = dst < 0 ? -1 : (dst > 0 ? 1 : 0);
     const time_t r = mktime(&t);
-    m_time = r == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(r);
+    if (r != static_cast<time_t>(-1) && IsInRange(static_cast<int64_t>(r)))
+        m_time = static_cast<int64_t>(r);
 }
 
 CTime::CTime(const SYSTEMTIME& st, int dst)
@@ -193,7 +219,7 @@ CTime::CTime(const SYSTEMTIME& st, int dst)
 CTime CTime::GetCurrentTime()
 {
     const int64_t ms = platform::CurrentClock()->WallMs();
-    return CTime(static_cast<time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000));
+    return CTime(static_cast<time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0)));
 }
 
 bool CTime::GetLocalTm(struct tm* out) const { return out && ToLocal(m_time, out); }
@@ -209,22 +235,23 @@ bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
 }
 
 namespace {
-struct tm LocalOf(int64_t time)
+// One local-time field of a time, or 0 when it has no calendar form. The local year of an
+// in-range time lies within 0..10000, so the sums cannot overflow.
+template <class Field>
+int LocalField(int64_t time, Field field)
 {
     struct tm t {};
-    if (!ToLocal(time, &t))
-        std::memset(&t, 0, sizeof t);
-    return t;
+    return ToLocal(time, &t) ? field(t) : 0;
 }
 } // namespace
 
-int CTime::GetYear() const { return LocalOf(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return LocalOf(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return LocalOf(m_time).tm_mday; }
-int CTime::GetHour() const { return LocalOf(m_time).tm_hour; }
-int CTime::GetMinute() const { return LocalOf(m_time).tm_min; }
-int CTime::GetSecond() const { return LocalOf(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return LocalOf(m_time).tm_wday + 1; }
+int CTime::GetYear() const { return LocalField(m_time, [](const tm& t) { return t.tm_year + 1900; }); }
+int CTime::GetMonth() const { return LocalField(m_time, [](const tm& t) { return t.tm_mon + 1; }); }
+int CTime::GetDay() const { return LocalField(m_time, [](const tm& t) { return t.tm_mday; }); }
+int CTime::GetHour() const { return LocalField(m_time, [](const tm& t) { return t.tm_hour; }); }
+int CTime::GetMinute() const { return LocalField(m_time, [](const tm& t) { return t.tm_min; }); }
+int CTime::GetSecond() const { return LocalField(m_time, [](const tm& t) { return t.tm_sec; }); }
+int CTime::GetDayOfWeek() const { return LocalField(m_time, [](const tm& t) { return t.tm_wday + 1; }); }
 
 CString CTime::Format(const char* fmt) const
 {

@@ -1,5 +1,9 @@
 // CTime (seconds since 1970, shown in local time), CTimeSpan (seconds) and SYSTEMTIME.
 // Month and day names are English whatever the locale.
+//
+// A CTime holds any 64-bit count, but only the times of the years 1 to 9999 (UTC, kMinTime to
+// kMaxTime) have a calendar form: for any other the broken-down time and Format fail and the field
+// getters answer 0. Arithmetic saturates at the ends of the 64-bit range.
 #pragma once
 
 #include "Platform/CString.h"
@@ -42,12 +46,16 @@ public:
     // %D whole days, %H hours 00-23, %M minutes, %S seconds, %% a percent sign; other text is kept.
     CString Format(const char* fmt) const;
 
-    CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(m_span + o.m_span); }
-    CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(m_span - o.m_span); }
-    CTimeSpan& operator+=(CTimeSpan o) { m_span += o.m_span; return *this; }
-    CTimeSpan& operator-=(CTimeSpan o) { m_span -= o.m_span; return *this; }
+    CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(SaturatingAdd(m_span, o.m_span)); }
+    CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(SaturatingSub(m_span, o.m_span)); }
+    CTimeSpan& operator+=(CTimeSpan o) { return *this = *this + o; }
+    CTimeSpan& operator-=(CTimeSpan o) { return *this = *this - o; }
     friend auto operator<=>(CTimeSpan, CTimeSpan) = default;
     friend bool operator==(CTimeSpan, CTimeSpan) = default;
+
+    // a + b and a - b, held at the 64-bit range's ends instead of overflowing.
+    static int64_t SaturatingAdd(int64_t a, int64_t b);
+    static int64_t SaturatingSub(int64_t a, int64_t b);
 
 private:
     int64_t m_span = 0;
@@ -55,17 +63,23 @@ private:
 
 class CTime {
 public:
+    // 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC: the times with a calendar form.
+    static constexpr int64_t kMinTime = -62135596800;
+    static constexpr int64_t kMaxTime = 253402300799;
+    static constexpr bool IsInRange(int64_t t) { return t >= kMinTime && t <= kMaxTime; }
+
     CTime() = default;
     CTime(time_t t) : m_time(static_cast<int64_t>(t)) {}
     // Local time; dst < 0 lets the system decide (right across daylight-saving changes),
     // 0 standard time, > 0 daylight time. Out-of-range fields roll over (Feb 30 is Mar 2);
-    // a time the system cannot represent gives 0.
+    // a time the system cannot represent, or outside kMinTime..kMaxTime, gives 0.
     CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
     CTime(const SYSTEMTIME& st, int dst = -1);
 
     static CTime GetCurrentTime();
 
     time_t GetTime() const { return static_cast<time_t>(m_time); }
+    // Local-time fields; 0 for a time without a calendar form.
     int GetYear() const;
     int GetMonth() const;      // 1..12
     int GetDay() const;        // 1..31
@@ -84,11 +98,17 @@ public:
     CString Format(const char* fmt) const;
     CString FormatGmt(const char* fmt) const;
 
-    CTimeSpan operator-(CTime o) const { return CTimeSpan(m_time - o.m_time); }
-    CTime operator+(CTimeSpan s) const { return CTime(static_cast<time_t>(m_time + s.GetTimeSpan())); }
-    CTime operator-(CTimeSpan s) const { return CTime(static_cast<time_t>(m_time - s.GetTimeSpan())); }
-    CTime& operator+=(CTimeSpan s) { m_time += s.GetTimeSpan(); return *this; }
-    CTime& operator-=(CTimeSpan s) { m_time -= s.GetTimeSpan(); return *this; }
+    CTimeSpan operator-(CTime o) const { return CTimeSpan(CTimeSpan::SaturatingSub(m_time, o.m_time)); }
+    CTime operator+(CTimeSpan s) const
+    {
+        return CTime(static_cast<time_t>(CTimeSpan::SaturatingAdd(m_time, s.GetTimeSpan())));
+    }
+    CTime operator-(CTimeSpan s) const
+    {
+        return CTime(static_cast<time_t>(CTimeSpan::SaturatingSub(m_time, s.GetTimeSpan())));
+    }
+    CTime& operator+=(CTimeSpan s) { return *this = *this + s; }
+    CTime& operator-=(CTimeSpan s) { return *this = *this - s; }
     friend auto operator<=>(CTime, CTime) = default;
     friend bool operator==(CTime, CTime) = default;
 
@@ -97,6 +117,7 @@ private:
 };
 
 namespace platform {
-// strftime over a broken-down time with English names; used by CTime::Format.
+// strftime over a broken-down time with English names; used by CTime::Format. Any field values
+// are safe (the year is counted in 64 bits).
 std::string FormatTm(const char* fmt, const struct tm& t);
 } // namespace platform

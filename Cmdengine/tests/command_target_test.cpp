@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -229,6 +231,73 @@ TEST_F(FileTarget, SecondConnectStartsAnewAndDestructionCloses)
         t.Send("second\r\n", reply, sizeof reply);
     } // destroyed with the file open
     EXPECT_EQ(Read(Path("a.qorv")), "second\r\n");
+}
+
+// Limits the size of files this process writes for a scope (the disk seems full beyond it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(FileTarget, FailedWriteIsReportedAndKeepsTheOldFile)
+{
+    const std::string name = Path("Router.qorv");
+    for (bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destroyed" : "disconnected");
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << "old\r\n";
+        {
+            CCommandTargetFile t;
+            t.SetFilename(name.c_str());
+            char reply[4];
+            ASSERT_EQ(t.Connect(0), S_OK);
+            EXPECT_EQ(t.Send("hostname R\r\n", reply, sizeof reply), S_OK);
+            {
+                FileSizeLimit full(16);
+                EXPECT_EQ(t.Send(std::string(64, 'x').c_str(), reply, sizeof reply), E_FAIL);
+            }
+            // The file has a gap now: nothing more goes in.
+            EXPECT_EQ(t.Send("end\r\n", reply, sizeof reply), E_FAIL);
+            if (!byDestructor) {
+                EXPECT_EQ(t.Disconnect(), E_FAIL);
+                EXPECT_EQ(t.IsConnected(), S_FALSE);
+            }
+        }
+        EXPECT_EQ(Read(name), "old\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no stray file";
+    }
+}
+
+TEST_F(FileTarget, FileThatCannotBePutInPlaceIsReported)
+{
+    CCommandTargetFile t;
+    t.SetFilename(Path("Router.qorv").c_str());
+    char reply[4];
+    ASSERT_EQ(t.Connect(0), S_OK);
+    EXPECT_EQ(t.Send("end\r\n", reply, sizeof reply), S_OK);
+    fs::create_directories(dir / "Router.qorv" / "busy");
+    EXPECT_EQ(t.Disconnect(), E_FAIL);
+    EXPECT_TRUE(fs::is_directory(dir / "Router.qorv" / "busy"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no stray file";
+    // Nothing open: S_OK.
+    EXPECT_EQ(t.Disconnect(), S_OK);
 }
 
 TEST(RouterTarget, BeforeConnect)

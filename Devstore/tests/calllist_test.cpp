@@ -193,6 +193,8 @@ TEST_F(CallListTest, ADamagedFileLeavesTheListAsItWas)
         "Channel 1, 03\\2001 08:00:00, 03\\05\\2001 08:30:15\r\n",      // one backslash
         "Chan\r\n",
         "\r\n",
+        "Channel 1, 12\\31\\9999 24:00:00, 12\\31\\9999 23:59:59\r\n",          // rolls into year 10000
+        "Channel 1, 03\\05\\2001 2147483647:00:00, 03\\05\\2001 08:30:15\r\n",  // far beyond year 9999
     };
     m_list->SetChannelNumber(0);
     Add(Local(2000, 1, 1, 1, 0, 0), Local(2000, 1, 1, 2, 0, 0));
@@ -352,6 +354,93 @@ TEST_F(CallListTest, ArchiveRoundTripAndADamagedArchiveKeepsTheCalls)
     int n = 0;
     back.GetNumberOfCalls(&n);
     EXPECT_EQ(n, 2);
+}
+
+TEST_F(CallListTest, CallsAfter2038RoundTripThroughArchiveAndFile)
+{
+    m_list->SetChannelNumber(0);
+    Add(Local(2038, 1, 19, 3, 14, 8), Local(2038, 1, 19, 4, 0, 0));
+    Add(Local(2106, 2, 7, 6, 28, 16), Local(2200, 1, 1, 0, 0, 0));
+    Add(Local(9999, 12, 31, 18, 0, 0), Local(9999, 12, 31, 18, 59, 59));  // the last hour in range here
+    const auto same = [&](CCallList& other) {
+        int n = 0;
+        ASSERT_EQ(other.GetNumberOfCalls(&n), S_OK);
+        ASSERT_EQ(n, 3);
+        for (int i = 0; i < 3; ++i) {
+            CCallDetail* call = nullptr;
+            ASSERT_EQ(other.GetCall(i, &call), S_OK);
+            CTime start, end;
+            call->GetStart(start);
+            call->GetEnd(end);
+            EXPECT_EQ(start, Start(i)) << i;
+            EXPECT_EQ(end, End(i)) << i;
+        }
+    };
+
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    out << static_cast<CArchiveObject&>(*m_list);
+    CCallList restored(Root());
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+    in >> static_cast<CArchiveObject&>(restored);
+    same(restored);
+
+    ASSERT_EQ(m_list->SaveCallList("late.dtl"), S_OK);
+    CCallList read(Root());
+    ASSERT_EQ(read.ReadCallList("late.dtl"), S_OK);
+    same(read);
+
+    // A time the file cannot carry fails the save and keeps the old file.
+    const std::string before = ReadFile(Cwd() + "/late.dtl");
+    const CTime ordinary = Local(2001, 3, 5, 8, 0, 0);
+    const CTime none(static_cast<time_t>(CTime::kMaxTime + 1));  // no calendar form
+    const struct {
+        CTime start, end;
+    } bad[] = {
+        {CTime(static_cast<time_t>(-1)), ordinary},  // in 1969
+        {none, CTime(static_cast<time_t>(0))},
+        {ordinary, none},
+        {ordinary, CTime(static_cast<time_t>(INT64_MAX))},
+    };
+    for (const auto& c : bad) {
+        CCallList list(Root());
+        CCallDetail* call = nullptr;
+        ASSERT_EQ(list.AddCall(&call, 0), S_OK);
+        call->SetStart(c.start);
+        call->SetEnd(c.end);
+        EXPECT_EQ(list.SaveCallList("late.dtl"), E_FAIL) << c.start.GetTime() << " " << c.end.GetTime();
+        EXPECT_EQ(ReadFile(Cwd() + "/late.dtl"), before);
+    }
+}
+
+// A call archived by an older version holds its times as longs.
+TEST_F(CallListTest, CallOfAnOlderArchiveReads)
+{
+    struct OlderCall : CArchiveObject {
+        CCallDetail* donor;
+        explicit OlderCall(CCallDetail* d) : donor(d) {}
+        long OnSaveToArchive(CArchiver& ar) override
+        {
+            ar << 983779200L << 983781015L;
+            return donor->CUniqueListMember::OnSaveToArchive(ar);
+        }
+        long OnRestoreFromArchive(CArchiver&) override { return E_NOTIMPL; }
+    };
+    CCallDetail donor(Root(), 0);
+    OlderCall older(&donor);
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    out << older;
+    CCallDetail call(Root(), 0);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+    in >> static_cast<CArchiveObject&>(call);
+    CTime t;
+    call.GetStart(t);
+    EXPECT_EQ(t, Local(2001, 3, 5, 3, 0, 0));
+    EXPECT_EQ(call.GetEnd(t), S_OK);
+    EXPECT_EQ(t.GetTime(), 983781015);
 }
 
 TEST_F(CallListTest, ConfigurationFileKeysOfACall)

@@ -1,3 +1,4 @@
+#include "Localsys/IPAddrListElem.h"
 #include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
 

@@ -1,3 +1,4 @@
+#include "Localsys/IPAddrListElem.h"
 #include "Localsys/NetConfigSettings.h"
 #include "Platform/Profile.h"
 

@@ -1,4 +1,5 @@
 #include "Localsys/RegistryAccess.h"
+#include "Localsys/ServiceControl.h"
 
 #include "LocalsysTestSupport.h"
 

@@ -1,4 +1,5 @@
 #include "Localsys/Tapi.h"
+#include "Localsys/TapiCall.h"
 #include "Localsys/TapiLine.h"
 #include "Platform/Clock.h"
 #include "Testing/FakeModem.h"
@@ -85,9 +86,47 @@ TEST_F(TapiTest, NoModemsAnswerNoDevice)
     LONG last = 0;
     line.GetLastError(&last);
     EXPECT_EQ(last, LINEERR_NODEVICE);
-    // The list is read again by the next Create.
+    // TAPI stays initialised: a modem added later is seen only after Close.
     AddModem("Modem", modem.DevicePath());
+    err = 0;
+    EXPECT_EQ(CreateLine(&err), E_FAIL);
+    EXPECT_EQ(err, LINEERR_NODEVICE);
+    line.Close();
     EXPECT_EQ(CreateLine(), S_OK);
+}
+
+// Feeds the line events as the layer's event thread would.
+struct EventLine : CTAPILine {
+    using CTAPILine::lineCallbackFunc;
+};
+
+TEST_F(TapiTest, EventsOfUnknownCallsAndRequestsReachTheOwnerWithoutCall)
+{
+    AddModem("Modem", modem.DevicePath());
+    ASSERT_EQ(CreateLine(), S_OK);
+    CTAPICall* call = nullptr;
+    ASSERT_EQ(line.MakeCall(call, "123", nullptr, 0, nullptr), S_OK);
+    ASSERT_TRUE(WaitState(LINECALLSTATE_CONNECTED));
+    HCALL known = 0;
+    ASSERT_EQ(call->GetCallHandle(&known), S_OK);
+    events.Clear();
+
+    const auto instance = reinterpret_cast<DWORD_PTR>(&line);
+    const HCALL stranger = known + 1000;
+    EventLine::lineCallbackFunc(stranger, LINE_CALLSTATE, instance, LINECALLSTATE_IDLE, 0, 0);
+    EventLine::lineCallbackFunc(stranger, LINE_CALLSTATE, instance, LINECALLSTATE_DISCONNECTED,
+                                LINEDISCONNECTMODE_BUSY, 0);
+    EventLine::lineCallbackFunc(0, LINE_REPLY, instance, 0x7777, static_cast<DWORD>(LINEERR_OPERATIONFAILED), 0);
+    EventLine::lineCallbackFunc(0, 99, instance, 1, 2, 3);
+    EXPECT_EQ(events.Items(), (std::vector<LineEvent>{
+                                  {LINE_CALLSTATE, 0, LINECALLSTATE_IDLE, 0},
+                                  {LINE_CALLSTATE, 0, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY},
+                                  {LINE_REPLY, 0, 0x7777, static_cast<DWORD>(LINEERR_OPERATIONFAILED)},
+                                  {99, 0, 1, 2},
+                              }));
+    // Nothing of the line's own call changed.
+    EXPECT_EQ(line.GetCallCount(), 1u);
+    EXPECT_TRUE(line.IsConnected());
 }
 
 TEST_F(TapiTest, FirstDeviceWithTheMediaModeIsChosenAndItsNameCut)

@@ -431,6 +431,51 @@ TEST(Archive, TruncatedOrDamagedArchiveGivesAnErrorNeverACrash)
     }
 }
 
+TEST(Archive, TimesInTheirRangeAndOlderLongTimes)
+{
+    const CTime late(static_cast<time_t>(int64_t{1} << 33));  // in 2242
+    const CTime last(static_cast<time_t>(CTime::kMaxTime)), first(static_cast<time_t>(CTime::kMinTime));
+    const auto bytes = WriteToMemory([&](CArchiver& ar) { ar << late << last << first; });
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+    CTime a, b, c;
+    in >> a >> b >> c;
+    EXPECT_EQ(a, late);
+    EXPECT_EQ(b, last);
+    EXPECT_EQ(c, first);
+
+    // Outside the range: refused when written and when read.
+    for (int64_t v : {CTime::kMaxTime + 1, CTime::kMinTime - 1, INT64_MAX, INT64_MIN}) {
+        CArchiver out;
+        out.CreateForMemoryOut(0);
+        try {
+            out << CTime(static_cast<time_t>(v));
+            ADD_FAILURE() << v;
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.GetCause(), CArchiveException::tooLarge);
+        }
+        auto huge = WriteToMemory([&](CArchiver& ar) { ar << late << 7; });
+        const size_t valueAt = huge.size() - 5 - 8;
+        for (int k = 0; k < 8; ++k)
+            huge[valueAt + k] = static_cast<BYTE>(static_cast<uint64_t>(v) >> (8 * k));
+        ASSERT_EQ(in.OpenForMemoryIn(huge), S_OK);
+        CTime t = late;
+        EXPECT_THROW(in >> t, CArchiveException) << v;
+        EXPECT_EQ(t, late);
+        EXPECT_THROW(in.ReadTimeOrLong(t), CArchiveException) << v;
+    }
+
+    // An older archive's time held in a long reads where a time may stand in that form.
+    const auto older = WriteToMemory([&](CArchiver& ar) { ar << 983779200L << -1L << late; });
+    ASSERT_EQ(in.OpenForMemoryIn(older), S_OK);
+    CTime t;
+    EXPECT_THROW(in >> t, CArchiveException) << "a number is not a time";
+    in.ReadTimeOrLong(a).ReadTimeOrLong(b).ReadTimeOrLong(c);
+    EXPECT_EQ(a.GetTime(), 983779200);
+    EXPECT_EQ(b.GetTime(), -1);
+    EXPECT_EQ(c, late);
+}
+
 TEST(Archive, WideTextIntoFixedBufferAndLongOutOfRange)
 {
     const std::u16string name(255, u'n');

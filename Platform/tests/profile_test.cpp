@@ -231,6 +231,44 @@ TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(ProfileTest, NamesWithBlanksAreTrimmedOnWriteAndLookup)
+{
+    std::string file = PathOf("blanks.ini");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {" Net ", " Gateway\t", "1"},
+        {"Net", "Gateway", "2"},
+        {"\tNet", "Gateway ", "3"},
+        {" Net", " DNS", "4"},
+    };
+    for (const auto& w : writes)
+        EXPECT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, file.c_str())) << w.section << w.key;
+    // Written again, never appended twice.
+    EXPECT_EQ(Slurp(file), "[Net]\r\nGateway=3\r\nDNS=4\r\n");
+
+    for (const char* section : {"Net", " Net ", "\tnet"}) {
+        EXPECT_EQ(Read(file, section, " gateway "), "3") << section;
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt(section, "DNS\t", 0, file.c_str())), 4) << section;
+        char buf[64];
+        GetPrivateProfileSection(section, buf, sizeof buf, file.c_str());
+        EXPECT_EQ(SplitList(buf), (std::vector<std::string>{"Gateway=3", "DNS=4"})) << section;
+    }
+
+    EXPECT_TRUE(WritePrivateProfileString(" Net", " DNS ", nullptr, file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSection("Net ", "a=1\0", file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSection(" Other ", "b=2\0", file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSection("Other", "b=3\0", file.c_str()));
+    EXPECT_EQ(Slurp(file), "[Net]\r\na=1\r\n[Other]\r\nb=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileString(" other\t", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(Slurp(file), "[Net]\r\na=1\r\n");
+    // Blanks alone are no name.
+    EXPECT_FALSE(WritePrivateProfileString(" \t", "K", "v", file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("Net", "  ", "v", file.c_str()));
+}
+
 TEST_F(ProfileTest, UnchangedFileIsParsedOnceAndOutsideChangesAreSeen)
 {
     std::string file = PathOf("cache.ini");

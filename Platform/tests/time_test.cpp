@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -104,6 +106,72 @@ TEST_F(CTimeTest, FormatUsesEnglishNamesAndTheSystemsPatterns)
     EXPECT_STREQ(CTime(2026, 2, 3, 0, 0, 0).Format("%I %p"), "12 AM");
 
     std::setlocale(LC_TIME, oldLocale.c_str());
+}
+
+TEST_F(CTimeTest, TimesAfter2038KeepTheirFields)
+{
+    const CTime t(2100, 1, 1, 0, 0, 0);
+    EXPECT_EQ(t.GetTime(), int64_t{4102462800}); // 05:00 UTC
+    EXPECT_EQ(t.GetYear(), 2100);
+    EXPECT_STREQ(t.Format("%m\\%d\\%Y %H:%M:%S %y"), "01\\01\\2100 00:00:00 00");
+    SYSTEMTIME st{};
+    ASSERT_TRUE(t.GetAsSystemTime(st));
+    EXPECT_EQ(st.wYear, 2100);
+    EXPECT_EQ(CTime(st), t);
+
+    // The ends of the calendar range.
+    EXPECT_STREQ(CTime(static_cast<time_t>(CTime::kMaxTime)).FormatGmt("%Y-%m-%d %H:%M:%S"), "9999-12-31 23:59:59");
+    EXPECT_STREQ(CTime(static_cast<time_t>(CTime::kMinTime)).FormatGmt("%Y-%m-%d %H:%M:%S"), "0001-01-01 00:00:00");
+    EXPECT_EQ(CTime(static_cast<time_t>(CTime::kMaxTime)).GetYear(), 9999);
+    EXPECT_STREQ(CTime(static_cast<time_t>(CTime::kMinTime)).Format("%Y %y"), "0000 00"); // local: year 0
+}
+
+TEST_F(CTimeTest, TimesWithoutCalendarFormAnswerNothingAndNeverOverflow)
+{
+    const int64_t lastLocalTime = int64_t{67768036191676799}; // the C library's last year still fits an int
+    for (int64_t v : {CTime::kMaxTime + 1, CTime::kMinTime - 1, lastLocalTime, -lastLocalTime, INT64_MAX,
+                      INT64_MIN}) {
+        SCOPED_TRACE(v);
+        const CTime t(static_cast<time_t>(v));
+        EXPECT_EQ(t.GetYear(), 0);
+        EXPECT_EQ(t.GetMonth(), 0);
+        EXPECT_EQ(t.GetDay(), 0);
+        EXPECT_EQ(t.GetDayOfWeek(), 0);
+        EXPECT_STREQ(t.Format("%Y %y %c"), "");
+        EXPECT_STREQ(t.FormatGmt("%Y"), "");
+        struct tm parts {};
+        EXPECT_FALSE(t.GetLocalTm(&parts));
+        EXPECT_FALSE(t.GetGmtTm(&parts));
+        SYSTEMTIME st{};
+        EXPECT_FALSE(t.GetAsSystemTime(st));
+        EXPECT_EQ(t.GetTime(), v);
+    }
+
+    // Fields that form no time in range give 0.
+    for (auto fields : {std::array<int, 6>{INT_MAX, 1, 1, 0, 0, 0}, std::array<int, 6>{INT_MIN, 1, 1, 0, 0, 0},
+                        std::array<int, 6>{10000, 1, 2, 0, 0, 0}, std::array<int, 6>{2026, INT_MIN, 1, 0, 0, 0},
+                        std::array<int, 6>{9999, INT_MAX, 1, 0, 0, 0}, std::array<int, 6>{2026, 1, 1, INT_MAX, 0, 0}})
+        EXPECT_EQ(CTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]).GetTime(), 0) << fields[0];
+
+    // Arithmetic stops at the ends.
+    const CTime last(static_cast<time_t>(INT64_MAX)), first(static_cast<time_t>(INT64_MIN));
+    EXPECT_EQ(last + CTimeSpan(1), last);
+    EXPECT_EQ(first - CTimeSpan(1), first);
+    EXPECT_EQ((last - first).GetTimeSpan(), INT64_MAX);
+    EXPECT_EQ((first - last).GetTimeSpan(), INT64_MIN);
+    CTime moved = first;
+    moved += CTimeSpan(INT64_MIN);
+    EXPECT_EQ(moved, first);
+    EXPECT_EQ(CTimeSpan(INT64_MAX) + CTimeSpan(INT64_MAX), CTimeSpan(INT64_MAX));
+
+    // Broken-down times from elsewhere format whatever their fields.
+    struct tm big {};
+    big.tm_year = INT_MAX;
+    big.tm_yday = INT_MAX;
+    big.tm_mon = INT_MAX;
+    EXPECT_EQ(platform::FormatTm("%Y %y %j", big), "2147485547 47 2147483648");
+    big.tm_year = INT_MIN;
+    EXPECT_EQ(platform::FormatTm("%y", big), "52");
 }
 
 TEST(CTimeSpanTest, PartsAndFormat)
