@@ -1,0 +1,104 @@
+// A router session on the router simulator over telnet: the model root with its current
+// connection pointed at the simulator, the target, the session and a request. The clock runs
+// ten times faster than real time, so the session's fixed pauses pass quickly while the
+// simulator still has ample time to answer.
+#pragma once
+
+#include "Cmdengine/CommandTargetRouter.h"
+#include "Cmdengine/Qorv.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Devstore/CurrentConnection.h"
+#include "Localsys/HostPC.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/Clock.h"
+#include "QorvTestSupport.h"
+#include "Testing/RouterSim.h"
+
+#include <cstring>
+#include <memory>
+
+namespace qorv_test {
+
+// Gives the tests the session's protected operations.
+class TestQorv : public CQorv {
+public:
+    using CQorv::CQorv;
+    using CQorv::ConnectToHTTPServer;
+    using CQorv::FindInterfaceConnectedTo;
+    using CQorv::ResolveName;
+    using CQorv::GetCurrentState;
+    using CQorv::SendEnablePassword;
+    using CQorv::SendUsernameAndPassword;
+    using CQorv::UpdateInterfaceStatus;
+    void SetQuietClose(int on) { m_bQuietClose = on; }
+};
+
+inline routersim::Profile BranchProfile()
+{
+    routersim::Profile p;
+    p.hostname = "Branch";
+    p.model = "WN-H 12";
+    p.loginUser = "opsuser";
+    p.loginPassword = "Pw0rd-xq";
+    p.enablePassword = "En4ble-zk";
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"Serial0", "WIC T1-DSU", "administratively down", "down", "", ""},
+                    {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    p.neighbors = {{"Core", "10.0.0.254", "WN-T"}};
+    p.unsupported = {"pots"};
+    return p;
+}
+
+class SessionFixture : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        m_sim = std::make_unique<routersim::Simulator>(m_profile);
+        m_port = m_sim->StartTelnet();
+        std::strcpy(m_package.szName, "Wren");
+        std::strcpy(m_package.szSupportedTypes, "1600,WN-H 12");
+        m_package.pProductManager = nullptr;
+        m_root->SetRoutersPackage(&m_package);
+        m_root->set_MinimumQorvVersion(11, 3, 0);
+        m_root->GetCurrentConnection(&m_cc);
+        m_cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        m_cc->SetDesiredIPAddress("127.0.0.1");
+        m_cc->set_TelnetPortNumber(m_port);
+        m_cc->SetUserName(m_profile.loginUser.c_str());
+        m_cc->SetPassword(m_profile.loginPassword.c_str());
+        m_cc->SetEnablePassword(m_profile.enablePassword.c_str());
+        m_qorv = std::make_unique<TestQorv>(m_group);
+    }
+    void TearDown() override
+    {
+        m_target.Disconnect();
+        m_qorv.reset();
+        m_sim.reset();
+        ModelFixture::TearDown();
+    }
+
+    bool Received(const std::string& line) const
+    {
+        const auto l = m_sim->ReceivedLines();
+        return std::find(l.begin(), l.end(), line) != l.end();
+    }
+    int Supported(SERVICE_TYPE type)
+    {
+        int s = -1;
+        m_root->GetServiceSupported(type, &s);
+        return s;
+    }
+
+    platform::ScopedClock m_clock{std::make_shared<platform::ScaledClock>(10.0)};
+    routersim::Profile m_profile = BranchProfile();  // a fixture may change it before SetUp
+    std::unique_ptr<routersim::Simulator> m_sim;
+    uint16_t m_port = 0;
+    _PACKAGE_INFO m_package{};
+    CCurrentConnection* m_cc = nullptr;
+    CCommandTargetRouter m_target;
+    std::unique_ptr<TestQorv> m_qorv;
+    CAsyncObject m_request{1, nullptr, nullptr, 0};
+};
+
+} // namespace qorv_test
