@@ -252,7 +252,7 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
             if (Has(reply, ">"))
                 return E_FAIL;
             if (Has(reply, "#"))
-                return cc->SetEnablePassword(enable.c_str());
+                return enable.empty() ? S_OK : cc->SetEnablePassword(enable.c_str());
             reply[0] = '\0';
             target->Send("\r\n\r\n\r\n\r\n\r\n", reply, sizeof reply);
             return E_FAIL;

@@ -65,9 +65,11 @@ protected:
         m_cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
         m_cc->SetDesiredIPAddress("127.0.0.1");
         m_cc->set_TelnetPortNumber(m_port);
-        m_cc->SetUserName(m_profile.loginUser.c_str());
-        m_cc->SetPassword(m_profile.loginPassword.c_str());
-        m_cc->SetEnablePassword(m_profile.enablePassword.c_str());
+        if (m_setCredentials) {
+            m_cc->SetUserName(m_profile.loginUser.c_str());
+            m_cc->SetPassword(m_profile.loginPassword.c_str());
+            m_cc->SetEnablePassword(m_profile.enablePassword.c_str());
+        }
         m_qorv = std::make_unique<TestQorv>(m_group);
     }
     void TearDown() override
@@ -92,6 +94,7 @@ protected:
 
     platform::ScopedClock m_clock{std::make_shared<platform::ScaledClock>(10.0)};
     routersim::Profile m_profile = BranchProfile();  // a fixture may change it before SetUp
+    bool m_setCredentials = true;                    // the session knows the profile's login
     std::unique_ptr<routersim::Simulator> m_sim;
     uint16_t m_port = 0;
     _PACKAGE_INFO m_package{};
