@@ -8,7 +8,12 @@ using qorv_test::SessionFixture;
 
 namespace {
 
-class Opening : public SessionFixture {};
+class Opening : public SessionFixture {
+public:
+    using SessionFixture::m_cc;
+    using SessionFixture::m_package;
+    using SessionFixture::m_root;
+};
 
 TEST_F(Opening, EstablishesAndFillsTheModel)
 {
@@ -68,6 +73,154 @@ TEST_F(Opening, EstablishesAndFillsTheModel)
     int logged = 0;
     m_cc->GetLoggedIn(&logged);
     EXPECT_EQ(logged, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Opening, RefusalsCarryTheirReason)
+{
+    struct Case {
+        const char* what;
+        void (*arrange)(Opening&);
+        int reason;
+        DWORD message;  // the refusal's own message, 0 for none
+    } cases[] = {
+        {"model not in the package", [](Opening& t) { std::strcpy(t.m_package.szSupportedTypes, "1600,WN-T"); },
+         NCR_MODEL_NOT_SUPPORTED, 0},
+        {"version older than the minimum", [](Opening& t) { t.m_root->set_MinimumQorvVersion(12, 0, 4); }, NCR_VERSION_TOO_OLD, 0},
+        {"minor below the minimum", [](Opening& t) { t.m_root->set_MinimumQorvVersion(12, 1, 0); }, NCR_VERSION_TOO_OLD, 0},
+        {"login refused", [](Opening& t) { t.m_cc->SetPassword("wrong-pass"); }, NCR_LOGIN_FAILED, MT_QORV_LOGIN_INVALID},
+        {"enable refused", [](Opening& t) { t.m_cc->SetEnablePassword("wrong-enable"); }, NCR_LOGIN_FAILED,
+         MT_QORV_ENABLE_PASSWORD_NOT_GOOD},
+        {"nobody listening", [](Opening& t) { t.m_cc->set_TelnetPortNumber(1); }, NCR_CONNECT_FAILED, MT_QORV_ROUTER_NOT_CONNECTED},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        EXPECT_TRUE(FAILED(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target))) << c.what;
+        EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 0) << c.what;
+        EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), c.reason) << c.what;
+        if (c.message)
+            EXPECT_EQ(m_listener->Count(c.message), 1) << c.what;
+        if (c.reason == NCR_LOGIN_FAILED)
+            EXPECT_EQ(m_target.IsConnected(), S_FALSE) << c.what;
+        EXPECT_FALSE(Received("show protocols")) << c.what;
+    }
+}
+
+TEST_F(Opening, KnownModelSkipsTheQueriesItHasAnswersFor)
+{
+    CInterface* eth = nullptr;
+    ASSERT_EQ(m_root->AddInterface(INTERFACE_ETHERNET, &eth), S_OK);
+    eth->SetInterfaceNumber(0);
+    CRouterNeighborhood* n = nullptr;
+    m_root->GetRouterNeighborhood(&n);
+    n->AddRouter("Known", "10.0.0.2", "1600");
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_QORV_QUERY_SUCCESS), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_SUPPORTED_SERVICES_SEARCHED), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FIND_NEIGHBORHOOD_COMPLETE), 0);
+    EXPECT_FALSE(Received("show nbx neighbor"));
+    EXPECT_FALSE(Received("configure terminal") && Received("bridge ?"));
+    int count = 0;
+    m_root->GetNumberOfInterfaces(&count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Opening, FileTargetOpensWithoutLogin)
+{
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);  // a file counts as a file whatever is desired
+    const std::string path = Cwd() + "/router.qorv";
+    CCommandTargetFile file;
+    file.SetFilename(path.c_str());
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &file), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_SUCCESSFUL), 0);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_FILE);
+    EXPECT_EQ(file.IsConnected(), S_OK);
+    file.Disconnect();
+    EXPECT_EQ(qorv_test::ReadWhole(path), "");
+    EXPECT_EQ(m_sim->ConnectionCount(), 0);
+}
+
+TEST_F(Opening, OverTheConsole)
+{
+    const std::string pty = m_sim->StartConsole();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_cc->BlankDesiredIPAddress();  // no discovery on a console
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
+    m_cc->set_COMPortNumber(2);
+    const HRESULT hr = m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(hr, S_OK);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_CONSOLE);
+    int flag = 0;
+    m_cc->GetEraseConfig(&flag);
+    EXPECT_EQ(flag, 1);  // the first wake-up was answered
+    EXPECT_EQ(m_sim->DnsQueries(), 0);
+    EXPECT_TRUE(Received("line con 0"));
+    int count = 0;
+    m_root->GetNumberOfInterfaces(&count);
+    EXPECT_EQ(count, 3);
+    CInterface* connected = reinterpret_cast<CInterface*>(1);
+    m_cc->GetConnectedInterface(&connected);
+    EXPECT_EQ(connected, nullptr);  // nothing looked up on a console
+    // the console is left at its prompt
+    EXPECT_EQ(m_qorv->Logout(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_TRUE(Received("exit") || Received("^Z"));
+}
+
+class Statuses : public SessionFixture {
+protected:
+    Statuses()
+    {
+        m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                                {"Ethernet1", "QUICC Ethernet", "up", "down", "10.0.1.1", "255.255.255.0"},
+                                {"Serial0", "Serial", "administratively down", "down", "", ""}};
+        m_profile.showOutputs["show ip arp"] =
+            "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
+            "Internet  127.0.0.10             -   0010.7b3a.1c2e  ARPA   Ethernet1\n"
+            "Internet  127.0.0.1              -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
+    }
+    CInterface* Add(INTERFACE_TYPE type, int number)
+    {
+        CInterface* i = nullptr;
+        EXPECT_EQ(m_root->AddInterface(type, &i), S_OK);
+        i->SetInterfaceNumber(number);
+        return i;
+    }
+    static INTERFACE_STATUS StatusOf(CInterface* i)
+    {
+        INTERFACE_STATUS s = INTERFACE_STATUS_UP;
+        i->GetInterfaceStatus(&s);
+        return s;
+    }
+};
+
+TEST_F(Statuses, StatusesAndTheConnectedInterface)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    CInterface* s0 = Add(INTERFACE_SERIAL, 0);
+    CInterface* loop = Add(INTERFACE_LOOPBACK, 0);
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_qorv->UpdateInterfaceStatus(&m_request, m_root.get(), &m_target), E_FAIL);  // no line for a loopback
+    EXPECT_EQ(StatusOf(e0), INTERFACE_STATUS_UP);
+    EXPECT_EQ(StatusOf(e1), INTERFACE_STATUS_DOWN);  // "up" once: the line protocol is down
+    EXPECT_EQ(StatusOf(s0), INTERFACE_STATUS_ADMIN_DOWN);
+    (void)loop;
+    // "127.0.0.1" is not the start of "127.0.0.10"
+    ASSERT_EQ(m_qorv->FindInterfaceConnectedTo(&m_request, m_root.get(), &m_target), S_OK);
+    CInterface* connected = nullptr;
+    ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
+    EXPECT_EQ(connected, e0);
 }
 
 } // namespace
