@@ -1,5 +1,7 @@
 // Discovery of a factory-fresh router on the simulator: the DNS answer on a test port and the
 // set-up over its HTTP configuration server.
+#include "Cmdengine/CommandTargetFile.h"
+#include "Platform/Registry.h"
 #include "SessionTestSupport.h"
 
 #include <arpa/inet.h>
@@ -19,6 +21,15 @@ routersim::Profile FreshProfile()
     p.discoveryHost = "setup.wren.test";
     p.routerAddress = "127.0.0.1";
     return p;
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line || l == line + "\r")
+            return true;
+    return false;
 }
 
 class Discovery : public SessionFixture {
@@ -143,6 +154,121 @@ TEST_F(Discovery, InvalidAddressIsNotSetUp)
     EXPECT_EQ(m_qorv->ConnectToHTTPServer(&m_request, m_root.get(), &m_target), E_FAIL);
     EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 1);
     EXPECT_TRUE(m_sim->HttpRequests().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
+{
+    using Fault = routersim::Simulator::DnsFault;
+    Settings();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    for (Fault fault : {Fault::WrongId, Fault::ForeignAddress, Fault::OtherSender}) {
+        m_sim->SetDnsFault(fault, false);
+        m_listener->Clear();
+        EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), E_FAIL) << static_cast<int>(fault);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
+        // the right answer behind the wrong one is taken
+        m_sim->SetDnsFault(fault, true);
+        m_cc->BlankDesiredIPAddress();
+        EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), S_OK) << static_cast<int>(fault);
+        char address[32] = "";
+        m_cc->GetDesiredIPAddress(address, sizeof address);
+        EXPECT_STREQ(address, "127.0.0.1");
+    }
+}
+
+TEST_F(Discovery, RefusedRequestFailsTheSetUp)
+{
+    Settings();
+    for (const char* refused : {"configure/-/line", "configure/-/enable/secret"}) {
+        TearDown();
+        SetUp();
+        Settings();
+        m_sim->SetHttpRefusal(refused, 403);
+        EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 1) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_CONFIGURED), 0) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 1) << refused;
+        CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+        m_cc->GetCurrentConnectionType(&current);
+        EXPECT_EQ(current, CONNECTION_C_NOT_CONNECTED);
+        char enable[64] = "x";
+        m_root->GetEnablePassword(enable, sizeof enable);
+        EXPECT_STREQ(enable, "");  // no secret recorded for a set-up that failed
+    }
+    EXPECT_EQ(m_sim->HttpRequests().size(), 4u);  // stopped at the refused secret
+}
+
+TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedAndSaved)
+{
+    Settings();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, CHostPC::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 2;
+    RegSetValueEx(key, "D_Options", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+    const std::string saved = m_sim->StartupConfig();
+    EXPECT_FALSE(HasLine(saved, "ip http server")) << saved;
+    EXPECT_EQ(saved.find("no login"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("password 7 "), std::string::npos) << saved;
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+
+    char secret[64] = "", password[64] = "";
+    ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
+    EXPECT_TRUE(m_sim->CheckEnablePassword(secret));
+    m_root->GetPassword(password, sizeof password);
+    EXPECT_EQ(std::strlen(password), 12u);
+    m_target.Disconnect();
+    const std::string transcript = qorv_test::ReadWhole(Cwd() + "/router.out");
+    EXPECT_NE(transcript.find("show version"), std::string::npos);
+    EXPECT_EQ(transcript.find(secret), std::string::npos);
+    EXPECT_EQ(transcript.find(password), std::string::npos);
+
+    // the next session needs the line password the model keeps
+    CCommandTargetRouter again;
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &again), S_OK);
+    again.Disconnect();
+    CCommandTargetRouter stranger;
+    char reply[1024] = "";
+    ASSERT_EQ(stranger.Connect("127.0.0.1", m_port), S_OK);
+    Sleep(300);
+    EXPECT_EQ(stranger.Send("\r\n", reply, sizeof reply), S_OK);
+    EXPECT_NE(std::string(reply).find("Password:"), std::string::npos) << reply;
+    stranger.Disconnect();
+}
+
+TEST_F(Discovery, RefusedModelIsClosedButNotSaved)
+{
+    Settings();
+    std::strcpy(m_package.szSupportedTypes, "1600");
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_MODEL_NOT_SUPPORTED);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_FALSE(HasLine(m_sim->RunningConfig(), "ip http server"));
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+}
+
+TEST_F(Discovery, ConsoleAndFileOpeningsDoNotDiscover)
+{
+    Settings();
+    m_cc->SetDesiredConnectionType(CONNECTION_C_FILE);
+    CCommandTargetFile file;
+    file.SetFilename((Cwd() + "/x.qorv").c_str());
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &file), S_OK);
+    EXPECT_EQ(m_sim->DnsQueries(), 0);
+    file.Disconnect();
 }
 
 } // namespace

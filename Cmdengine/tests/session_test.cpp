@@ -103,10 +103,12 @@ TEST_F(Opening, RefusalsCarryTheirReason)
         EXPECT_TRUE(FAILED(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target))) << c.what;
         EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 0) << c.what;
         EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), c.reason) << c.what;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(m_listener->Count(c.message), 1) << c.what;
-        if (c.reason == NCR_LOGIN_FAILED)
+        }
+        if (c.reason == NCR_LOGIN_FAILED) {
             EXPECT_EQ(m_target.IsConnected(), S_FALSE) << c.what;
+        }
         EXPECT_FALSE(Received("show protocols")) << c.what;
     }
 }
