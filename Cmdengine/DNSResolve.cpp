@@ -116,19 +116,18 @@ void CDNSResolve::Wait(DWORD ms, CAsyncObject* request)
         const uint64_t now = clock->MonotonicMs();
         if (now >= deadline)
             return;
-        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(clock->RealTimeFor(deadline - now));
-        const int slice = static_cast<int>(std::clamp<long long>(real.count(), 1, 20));
+        // a short look at the socket, then clock time passes
         pollfd p{m_fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, slice);
+        const int r = ::poll(&p, 1, 1);
         if (r < 0 && errno != EINTR) {
             m_bError = 1;
             return;
         }
-        if (r > 0) {
-            if (p.revents & (POLLERR | POLLNVAL))
-                OnReceive(1);
-            else if (p.revents & POLLIN)
-                OnReceive(0);
-        }
+        if (r > 0 && (p.revents & (POLLERR | POLLNVAL)))
+            OnReceive(1);
+        else if (r > 0 && (p.revents & POLLIN))
+            OnReceive(0);
+        else
+            Sleep(static_cast<DWORD>(std::min<uint64_t>(deadline - now, 20)));
     }
 }

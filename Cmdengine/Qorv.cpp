@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IPAddress.h"
@@ -149,7 +150,7 @@ HRESULT CQorv::GoToState(CAsyncObject* request, CRouterData* root, CCommandTarge
     } else if (wanted == QORV_STATE_PRIVILEGED) {
         if (FAILED(hr = target->Send("\x1a", reply, sizeof reply)))
             return hr;
-        if (request->IsShutdown(4000))
+        if (cmdengine::WaitOnRequest(request, 4000))
             return E_ABORT;
     }
     if (wanted == QORV_STATE_CONFIG && !IsConfigMode(state)) {
@@ -185,15 +186,15 @@ HRESULT CQorv::ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTa
     if (SUCCEEDED(target->Send("\x03\r\n\r\n\r\n", reply, sizeof reply))) {
         *answered = true;
     } else {
-        if (request->IsShutdown(5000))
+        if (cmdengine::WaitOnRequest(request, 5000))
             return E_ABORT;
         if (SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply))) {
             *answered = true;
         } else {
-            if (request->IsShutdown(5000))
+            if (cmdengine::WaitOnRequest(request, 5000))
                 return E_ABORT;
             target->Send("\r\n\r\n\r\n", reply, sizeof reply);
-            if (request->IsShutdown(5000))
+            if (cmdengine::WaitOnRequest(request, 5000))
                 return E_ABORT;
             *answered = SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply));
         }

@@ -1,6 +1,7 @@
 #include "Cmdengine/QorvService.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/RequestWait.h"
 #include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
 
@@ -81,7 +82,7 @@ public:
         return m_target->Send(kWipeLine, reply, sizeof reply);
     }
 
-    HRESULT Settle() { return m_request->IsShutdown(500) ? E_ABORT : S_OK; }
+    HRESULT Settle() { return cmdengine::WaitOnRequest(m_request, 500) ? E_ABORT : S_OK; }
 
     // The basic-rate probe: only a router with "bri 0" is asked, inside that interface.
     HRESULT AutoSPID()

@@ -1,7 +1,8 @@
 // A router session on the router simulator over telnet: the model root with its current
-// connection pointed at the simulator, the target, the session and a request. The clock runs
-// ten times faster than real time, so the session's fixed pauses pass quickly while the
-// simulator still has ample time to answer.
+// connection pointed at the simulator, the target, the session and a request, on a clock whose
+// sleeps cost nothing (the session's fixed pauses pass at once) and which otherwise runs four
+// times faster than real time (a reply that never comes still times out, a busy machine still
+// has ample time to answer).
 #pragma once
 
 #include "Cmdengine/CommandTargetRouter.h"
@@ -14,8 +15,11 @@
 #include "QorvTestSupport.h"
 #include "Testing/RouterSim.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace qorv_test {
 
@@ -48,6 +52,49 @@ inline routersim::Profile BranchProfile()
     p.unsupported = {"pots"};
     return p;
 }
+
+// Manual time that also moves on by itself (100 ms every 25 real ms). A sleep moves it at once;
+// the pause before a prompt probe (250 ms) also takes 25 ms of real time, so a router's
+// greeting has arrived before the first probe, as it has after a real 250 ms.
+class PauseFreeClock : public platform::IClock {
+public:
+    PauseFreeClock() : m_mover([this] {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            m_manual.Advance(100);
+        }
+    })
+    {
+    }
+    ~PauseFreeClock() override
+    {
+        m_stop = true;
+        m_mover.join();
+    }
+    int64_t WallMs() override { return m_manual.WallMs(); }
+    uint64_t MonotonicMs() override { return m_manual.MonotonicMs(); }
+    void SleepMs(uint64_t ms) override
+    {
+        if (ms >= 250)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        m_manual.SleepMs(ms);
+    }
+    std::chrono::nanoseconds RealTimeFor(uint64_t virtualMs) override { return m_manual.RealTimeFor(virtualMs); }
+
+private:
+    platform::ManualClock m_manual;
+    std::atomic<bool> m_stop{false};
+    std::thread m_mover;
+};
+
+// Installs a PauseFreeClock for the lifetime of a fixture.
+class UsePauseFreeClock {
+public:
+    UsePauseFreeClock() : m_use(std::make_shared<PauseFreeClock>()) {}
+
+private:
+    platform::ScopedClock m_use;
+};
 
 class SessionFixture : public ModelFixture {
 protected:
@@ -92,7 +139,7 @@ protected:
         return s;
     }
 
-    platform::ScopedClock m_clock{std::make_shared<platform::ScaledClock>(10.0)};
+    UsePauseFreeClock m_clock;
     routersim::Profile m_profile = BranchProfile();  // a fixture may change it before SetUp
     bool m_setCredentials = true;                    // the session knows the profile's login
     std::unique_ptr<routersim::Simulator> m_sim;
