@@ -15,16 +15,52 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// Virtual time 500 times faster than real time: a 4 s pause costs 8 ms, the shortest reply
-// time-out (3 s) still leaves the simulator 6 real milliseconds.
-constexpr double kClockScale = 1000.0;
+// The clock scaled to zero for the session's fixed pauses: a sleep moves virtual time at once,
+// except that the first pause before a prompt probe after GreetingPause takes 10 real ms, time
+// for the router's greeting to come in; besides, virtual time moves 100 ms every 25 real ms,
+// so a reply that never comes still times out.
+class PauselessClock : public platform::IClock {
+public:
+    PauselessClock() : m_mover([this] {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            m_manual.Advance(100);
+        }
+    })
+    {
+    }
+    ~PauselessClock() override
+    {
+        m_stop = true;
+        m_mover.join();
+    }
+    int64_t WallMs() override { return m_manual.WallMs(); }
+    uint64_t MonotonicMs() override { return m_manual.MonotonicMs(); }
+    void SleepMs(uint64_t ms) override
+    {
+        if (ms >= 250 && m_greeting.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_manual.SleepMs(ms);
+    }
+    void GreetingPause() { m_greeting = true; }
+    std::chrono::nanoseconds RealTimeFor(uint64_t ms) override { return m_manual.RealTimeFor(ms); }
+
+private:
+    platform::ManualClock m_manual;
+    std::atomic<bool> m_greeting{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_mover;
+};
 
 void OpenSession(benchmark::State& state)
 {
@@ -50,7 +86,8 @@ void OpenSession(benchmark::State& state)
     _PACKAGE_INFO package{};
     std::strcpy(package.szName, "Wren");
     std::strcpy(package.szSupportedTypes, "1600");
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(kClockScale));
+    auto clock = std::make_shared<PauselessClock>();
+    platform::ScopedClock pauseless(clock);
 
     for (auto _ : state) {
         const DWORD group = CMessageTarget::NewGroup();
@@ -67,6 +104,7 @@ void OpenSession(benchmark::State& state)
         CCommandTargetRouter target;
         CQorv session(group);
         CAsyncObject request(1, nullptr, nullptr, 0);
+        clock->GreetingPause();
         const HRESULT hr = session.EstablishConnection(&request, &root, &target);
         if (hr != S_OK) {
             char why[64];
@@ -76,6 +114,8 @@ void OpenSession(benchmark::State& state)
         }
         state.PauseTiming();
         target.Disconnect();
+        // the router frees the telnet line once it has seen the session end
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         state.ResumeTiming();
     }
     std::filesystem::current_path(oldCwd);
