@@ -272,3 +272,19 @@ TEST_F(Discovery, ConsoleAndFileOpeningsDoNotDiscover)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Discovery, ASaveWithoutTheRoutersOkFailsTheOpening)
+{
+    Settings();
+    m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Print("%Error opening nvram:startup-config (No space left on device)\n");
+    });
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_QUERY_FAILED);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FEATURES_OK), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+} // namespace

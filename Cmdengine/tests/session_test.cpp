@@ -2,6 +2,7 @@
 #include "Cmdengine/CommandTargetFile.h"
 #include "Devstore/Interface.h"
 #include "Devstore/RouterNeighborhood.h"
+#include "Devstore/Service.h"
 #include "SessionTestSupport.h"
 
 using qorv_test::SessionFixture;
@@ -223,6 +224,47 @@ TEST_F(Statuses, StatusesAndTheConnectedInterface)
     CInterface* connected = nullptr;
     ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
     EXPECT_EQ(connected, e0);
+}
+
+} // namespace
+
+namespace {
+
+class Probes : public SessionFixture {
+protected:
+    Probes()
+    {
+        m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+        m_profile.unsupported = {"pots", "ip inspect"};
+    }
+    HRESULT Probe(SERVICE_TYPE type)
+    {
+        CService* service = nullptr;
+        CRouterData* root = m_root.get();
+        EXPECT_EQ(CService::InstantiateService(&root, type, &service), S_OK);
+        std::unique_ptr<CService> owned(service);
+        return m_qorv->CheckIfServiceSupported(service, &m_request, m_root.get(), &m_target);
+    }
+};
+
+TEST_F(Probes, OneServiceAtATime)
+{
+    m_root->ClearListOfSupportedServices();
+    EXPECT_EQ(Probe(SERVICE_BRIDGING), S_OK);
+    EXPECT_EQ(Probe(SERVICE_FIREWALL), S_OK);
+    EXPECT_EQ(Probe(SERVICE_POTS), S_OK);
+    EXPECT_EQ(Probe(SERVICE_AUTO_SPID), S_OK);  // no "bri 0" on this router
+    EXPECT_EQ(Supported(SERVICE_BRIDGING), 1);
+    EXPECT_EQ(Supported(SERVICE_FIREWALL), 0);
+    EXPECT_EQ(Supported(SERVICE_POTS), 0);
+    EXPECT_EQ(Supported(SERVICE_AUTO_SPID), 0);
+    EXPECT_TRUE(Received("interface bri 0"));
+    EXPECT_FALSE(Received("isdn autodetect ?"));
+    EXPECT_FALSE(Received("bridge"));
+    EXPECT_EQ(m_target.IsConnected(), S_OK);
+    m_request.Shutdown();
+    EXPECT_EQ(Probe(SERVICE_DNS), E_ABORT);
+    EXPECT_EQ(m_target.IsConnected(), S_OK);  // a cancelled probe never closes the session
 }
 
 } // namespace
