@@ -7,22 +7,34 @@
 #include "Platform/Registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace qorv_fuzz {
 
+inline std::string& FuzzFolder()
+{
+    static std::string dir;
+    return dir;
+}
+
+// The folder goes when the process ends.
 inline void PrepareProcess()
 {
     static const bool done = [] {
         char tmpl[] = "/tmp/cmdengine-fuzz-XXXXXX";
         if (!::mkdtemp(tmpl))
             std::abort();
-        const std::string dir = tmpl;
-        if (::chdir(dir.c_str()) != 0)
+        FuzzFolder() = tmpl;
+        if (::chdir(tmpl) != 0)
             std::abort();
-        platform::UseRegistryStore((dir + "/registry.db").c_str());
-        platform::UseKeyFile((dir + "/user.key").c_str());
+        platform::UseRegistryStore((FuzzFolder() + "/registry.db").c_str());
+        platform::UseKeyFile((FuzzFolder() + "/user.key").c_str());
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(FuzzFolder(), ec);
+        });
         return true;
     }();
     (void)done;
