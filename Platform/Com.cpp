@@ -309,26 +309,26 @@ HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module)
     if (!entry || !entry->clsid)
         return S_OK;
     std::string path = module.GetModulePath();
+    if (path.empty())
+        return E_FAIL;
     if (entry->serverType == OBJMAP_LOCAL_SERVER) {
         // Local servers are not started by this layer; the key is still written for the record.
         const std::string keyName = "CLSID\\" + GuidToString(*entry->clsid) + "\\LocalServer32";
         HKEY key = nullptr;
-        if (!path.empty() && RegCreateKeyEx(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            SetString(key, "", path.c_str());
-            RegCloseKey(key);
-        }
-        return S_OK;
+        if (RegCreateKeyEx(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                           &key, nullptr) != ERROR_SUCCESS)
+            return E_FAIL;
+        const bool ok = SetString(key, "", path.c_str()) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return ok ? S_OK : E_FAIL;
     }
-    if (!path.empty())
-        RegisterInprocServer(*entry->clsid, path.c_str(), entry->description);
-    return S_OK;
+    return FAILED(RegisterInprocServer(*entry->clsid, path.c_str(), entry->description)) ? E_FAIL : S_OK;
 }
 
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule&)
 {
-    if (entry && entry->clsid)
-        UnregisterInprocServer(*entry->clsid);
+    if (entry && entry->clsid && FAILED(UnregisterInprocServer(*entry->clsid)))
+        return E_FAIL;
     return S_OK;
 }
 
@@ -358,12 +358,15 @@ HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map)
 
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map)
 {
+    // Every entry is removed even when an earlier one could not be.
+    HRESULT result = S_OK;
     for (const _OBJMAP_ENTRY* e = map; e && e->kind != OBJMAP_END; ++e) {
         HRESULT hr = UnregisterObject(e, module);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
     }
-    return module.UnregisterServer();
+    HRESULT hr = module.UnregisterServer();
+    return FAILED(result) ? result : hr;
 }
 
 HRESULT StateTableGetClassObject(const _STATE_CLASS_INFO* table, REFCLSID clsid, REFIID riid, void** ppv)

@@ -294,7 +294,10 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subKey);
 HRESULT ObjectMapGetClassObject(const _OBJMAP_ENTRY* map, REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map);
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map);
-// Registration of one entry under the module's library path; answers S_OK whatever failed.
+// Registration of one entry under the module's library path (E_FAIL when a key or value cannot
+// be written or the path is unknown), and its removal (E_FAIL when a key cannot be deleted; an
+// absent one is no failure). Unregistering a map removes every entry, then answers the first
+// failure or the module's hook.
 HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 
