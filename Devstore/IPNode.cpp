@@ -590,17 +590,22 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
         keys.mask = "WANIPSubnetMask" + suffix;
         keys.third = "AutomaticWANIPAddressDiscover" + suffix;
     }
-    CRouterData* root = nullptr;
+    // The root and the wizard flags are reached outside this node's lock.
+    const bool wizardFormat = type == CFG_2_3_FORMAT || type == CFG_BOTH;
+    CKVTSettings* kvt = nullptr;
+    int negotiated = -1;
+    if (wizardFormat) {
+        CRouterData* root = nullptr;
+        HRESULT r = GetRouterDataPtr(&root);
+        if (SUCCEEDED(r))
+            r = root != nullptr ? root->GetKVTSettings(&kvt) : E_FAIL;
+        if (FAILED(r))
+            return r == E_POINTER ? r : E_FAIL;
+    }
     HRESULT hr = Locked([&] {
         using namespace devstore;
         std::string address = m_strIPAddress, mask = m_strSubnetMask;
-        if (type == CFG_2_3_FORMAT || type == CFG_BOTH) {
-            CKVTSettings* kvt = nullptr;
-            HRESULT r = GetRouterDataPtr(&root);
-            if (SUCCEEDED(r))
-                r = root != nullptr ? root->GetKVTSettings(&kvt) : E_FAIL;
-            if (FAILED(r))
-                return r;
+        if (wizardFormat) {
             if (keys.lan) {
                 const char* lan = keys.lanSection.c_str();
                 address = ReadIniString(file, lan, keys.address.c_str(), address, 128);
@@ -613,8 +618,7 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
                 mask = ReadIniString(file, kRemoteSection, keys.mask.c_str(), mask, 128);
                 m_source = static_cast<IP_ADDRESS_SOURCE>(
                     ReadIniInt(file, kRemoteSection, keys.third.c_str(), m_source));
-                int negotiated = m_source == IP_ADDRESS_SOURCE_STATIC ? 0 : 1;
-                RecordNegotiated(kvt, dest, negotiated);
+                negotiated = m_source == IP_ADDRESS_SOURCE_STATIC ? 0 : 1;
                 m_bDHCPServerEnabled = ReadIniInt(file, section, "DHCPServerEnabled", m_bDHCPServerEnabled);
             }
         } else {
@@ -636,5 +640,7 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
     });
     if (FAILED(hr))
         return hr == E_POINTER ? hr : E_FAIL;
+    if (negotiated >= 0)
+        RecordNegotiated(kvt, dest, negotiated);
     return CLayer3Node::ReadConfigFile(file, section, type);
 }

@@ -78,11 +78,14 @@ int CIPStaticRoute::operator==(CUniqueListMember& other)
         return S_OK;
     });
     bool same = false;
+    CLayer2Node* mine = nullptr;
     Locked([&] {
-        same = SameNode(Layer2Node, node) && Destination == d && DestinationMask == m && NextHop == n;
+        same = Destination == d && DestinationMask == m && NextHop == n;
+        mine = Layer2Node;
         return S_OK;
     });
-    return same ? 1 : 0;
+    // The nodes are compared after leaving this route's lock.
+    return same && SameNode(mine, node) ? 1 : 0;
 }
 
 HRESULT CIPStaticRoute::GetConfigHeading(char* buffer, unsigned long size)

@@ -76,11 +76,14 @@ int CIPXStaticRoute::operator==(CUniqueListMember& other)
         return S_OK;
     });
     bool same = false;
+    CLayer2Node* mine = nullptr;
     Locked([&] {
-        same = SameNode(Layer2Node, node) && Destination == d && NextHop == n;
+        same = Destination == d && NextHop == n;
+        mine = Layer2Node;
         return S_OK;
     });
-    return same ? 1 : 0;
+    // The nodes are compared after leaving this route's lock.
+    return same && SameNode(mine, node) ? 1 : 0;
 }
 
 long CIPXStaticRoute::OnSaveToArchive(CArchiver& ar)

@@ -293,6 +293,7 @@ HRESULT CInterface::GetFirstPoll(int* first)
 
 HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
 {
+    bool reportedChanged = false;
     bool statusChanged = false;
     Locked([&] {
         const int64_t now = NowSeconds();
@@ -304,7 +305,7 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
                 m_lastReading = now;
             } else {
                 m_reportedStatus = INTERFACE_STATUS_UP;
-                SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
+                reportedChanged = true;
                 m_lastReading = m_windowStart = now;
             }
         } else {
@@ -312,7 +313,7 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
                 m_reportedStatus = m_status;
             if (elapsed == 0 && m_reportedStatus == INTERFACE_STATUS_UP && down) {
                 m_reportedStatus = status;
-                SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
+                reportedChanged = true;
             }
             m_lastReading = m_windowStart = now;
         }
@@ -322,6 +323,8 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
         }
         return S_OK;
     });
+    if (reportedChanged)
+        SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
     if (statusChanged)
         SendChangedMessage(MT_DATA_INTERFACE_STATUS_CHANGED);
     return S_OK;

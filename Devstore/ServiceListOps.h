@@ -213,13 +213,14 @@ bool MatchInOrder(const std::vector<T*>& mine, const std::vector<T*>& theirs)
     return true;
 }
 
-// An owned list into an archive: the count, then each record in place, under the owner's lock.
+// An owned list into an archive: the count, then each record in place. The records are saved
+// outside the owner's lock, since a record may look its node up through the root.
 template <class T>
 void SaveListToArchive(CRITICAL_SECTION* cs, std::vector<T*>& list, CArchiver& ar)
 {
-    CCriticalSectionLock lock(cs);
-    ar << static_cast<int>(list.size());
-    for (T* item : list)
+    std::vector<T*> items = ListSnapshot(cs, list);
+    ar << static_cast<int>(items.size());
+    for (T* item : items)
         ar << static_cast<CArchiveObject&>(*item);
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Sync.h"
 #include "Platform/WinTypes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     virtual HRESULT set_MinimumQorvVersion(unsigned long major, unsigned long minor,
                                            unsigned long release);
 
-    // ---- identities and group ----
+    // ---- identities and group (these take no lock) ----
     HRESULT RegisterNewMember(CUniqueListMember* member);
     HRESULT GetUniqueIDCounter(long* counter);
     HRESULT SetUniqueIDCounter(long counter);
@@ -251,7 +252,8 @@ public:
     HRESULT GetSkippableDialogStrings(CArray<CString, CString>** names);
 
 protected:
-    // Runs body under the root's lock; anything thrown answers E_FAIL.
+    // Runs body under the root's lock; anything thrown answers E_FAIL. The root's lock comes
+    // before every member's (the model's lock order is described in UniqueListMember.h).
     template <class F>
     HRESULT Locked(F&& body)
     {
@@ -280,8 +282,9 @@ protected:
     // Builds the whole file at result.
     HRESULT WriteConfigBody(const std::string& result);
 
-    long m_lUniqueIDCounter = 0;
-    unsigned long m_ulGroupID = 0;
+    // Outside the lock: members draw identities and read the group while holding their own.
+    std::atomic<long> m_lUniqueIDCounter = 0;
+    std::atomic<unsigned long> m_ulGroupID = 0;
     std::string m_strRouterName;
     std::string m_strRouterModel;
     std::string m_strPassword;

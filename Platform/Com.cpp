@@ -318,11 +318,11 @@ HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module)
         if (RegCreateKeyEx(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                            &key, nullptr) != ERROR_SUCCESS)
             return E_FAIL;
-        const bool ok = SetString(key, "", path.c_str()) == ERROR_SUCCESS;
+        LONG rc = SetString(key, "", path.c_str());
         RegCloseKey(key);
-        return ok ? S_OK : E_FAIL;
+        return rc == ERROR_SUCCESS ? S_OK : E_FAIL;
     }
-    return FAILED(RegisterInprocServer(*entry->clsid, path.c_str(), entry->description)) ? E_FAIL : S_OK;
+    return SUCCEEDED(RegisterInprocServer(*entry->clsid, path.c_str(), entry->description)) ? S_OK : E_FAIL;
 }
 
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule&)
@@ -415,13 +415,16 @@ HRESULT StateTableRegister(CStateModule& module, const _STATE_CLASS_INFO* table,
 
 HRESULT StateTableUnregister(CStateModule& module, const _STATE_CLASS_INFO* table, const char* statesKey)
 {
+    // A key that is gone already is no error; any other failure ends the walk with E_FAIL.
     for (const _STATE_CLASS_INFO* e = table; e && e->factory; ++e) {
         if (statesKey && e->stateName) {
             const std::string key = std::string(statesKey) + "\\" + e->stateName;
-            DeleteKeyRecursive(HKEY_LOCAL_MACHINE, key.c_str());
+            LONG rc = DeleteKeyRecursive(HKEY_LOCAL_MACHINE, key.c_str());
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+                return E_FAIL;
         }
-        if (e->clsid)
-            UnregisterInprocServer(*e->clsid);
+        if (e->clsid && FAILED(UnregisterInprocServer(*e->clsid)))
+            return E_FAIL;
     }
     return module.UnregisterServer();
 }

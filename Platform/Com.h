@@ -294,10 +294,9 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subKey);
 HRESULT ObjectMapGetClassObject(const _OBJMAP_ENTRY* map, REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map);
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map);
-// Registration of one entry under the module's library path (E_FAIL when a key or value cannot
-// be written or the path is unknown), and its removal (E_FAIL when a key cannot be deleted; an
-// absent one is no failure). Unregistering a map removes every entry, then answers the first
-// failure or the module's hook.
+// Registration of one entry under the module's library path; E_FAIL when a key or value cannot be
+// written (or the path is unknown). Unregistration: E_FAIL when the key exists but cannot be deleted.
+// Unregistering a map removes every entry, then answers the first failure or the module's hook.
 HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 
@@ -305,7 +304,8 @@ HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 // statesKey\<state name> (default = the class id text) and the class id's in-process server
 // entry with the description prefix + state name; it stops with E_FAIL at the first class that
 // cannot be written (earlier ones stay) and then answers the module's RegisterServer hook.
-// Unregistration removes both keys of every class (the state name's parent keys stay).
+// Unregistration removes both keys of every class (the state name's parent keys stay); a missing
+// key is no error, a key that cannot be deleted ends it with E_FAIL.
 HRESULT StateTableGetClassObject(const _STATE_CLASS_INFO* table, REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT StateTableRegister(CStateModule& module, const _STATE_CLASS_INFO* table, const char* statesKey,
                            const char* descriptionPrefix);
