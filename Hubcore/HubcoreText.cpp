@@ -7,8 +7,7 @@
 bool LoadCommonText(UINT id, CString& text)
 {
     text.Empty();
-    const HINSTANCE chain[] = {AfxGetResourceHandle(), GetModuleHandle("Uiassets.so"), GetModuleHandle("libUiassets.so"),
-                               GetModuleHandle(nullptr)};
+    const HINSTANCE chain[] = {AfxGetResourceHandle(), GetModuleHandle("Uiassets.so"), GetModuleHandle(nullptr)};
     for (HINSTANCE module : chain) {
         std::string found;
         if (module != nullptr && platform::LoadModuleString(module, id, found)) {

@@ -1,6 +1,6 @@
-// Texts of the common resources (the monitor's resource library), found through the resource
-// search chain: the current resource module, then the common resource library when it is loaded,
-// then the program. Hubcore holds no strings of its own.
+// Texts of the common resources, found through the resource search chain: the current resource
+// module, then the common resource module ("Uiassets") when it is loaded, then the program.
+// Hubcore holds no strings of its own.
 #pragma once
 
 #include "Platform/CString.h"

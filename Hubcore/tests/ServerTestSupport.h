@@ -1,5 +1,5 @@
 // Registration of Hubcore and of the test handlers in a test's own registry store, the common
-// texts, and registry look-ups.
+// resources and a package's names, and registry look-ups.
 #pragma once
 
 #include "Hubcore/ErrorManager.h"
@@ -11,7 +11,9 @@
 #include <sodium.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +43,17 @@ inline std::string ReadString(HKEY root, const std::string& keyName, const char*
     LONG rc = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : "<no value>";
+}
+
+// The host's registration step: `trellan --register FILE` (or --unregister) into this process's
+// registry store. The program's exit status (0 done, 1 a failure), -1 when it could not be run.
+inline int RegisterWithHost(const std::string& library, bool unregister = false)
+{
+    const std::string command = "TRELLAN_REGISTRY='" + std::string(platform::RegistryStorePath()) + "' '" +
+                                std::string(TRELLAN_BIN_DIR) + "/trellan' " +
+                                (unregister ? "--unregister '" : "--register '") + library + "' >/dev/null 2>&1";
+    const int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 // Runs one of a library's registration entry points ("DllRegisterServer" or
@@ -79,14 +92,22 @@ private:
     HMODULE m_module = nullptr;
 };
 
-// The common resources' texts of the error handling, as the monitor's resource library has them.
-inline const char* kCommonStrings =
-    "2718  WAN Link Down \n2719  is down. \n2720  LAN link down. \n2721  is down.\n"
-    "2723  is up. \n2724  is up. \n2726  WAN link shutdown. \n2727  LAN link shutdown. \n"
-    "2728  Connection administratively down. \n2729  WAN link up. \n2730  LAN link up. \n"
-    "2731 Testing WAN connection, please wait.\n2732 Testing LAN connection, please wait.\n"
-    "2733  Kolvex Trellan Monitor \n2734  Interface: \n2735  Router Name: \n2736  Router Model: \n"
-    "2737  IP Address: \n2738 \\n\n2739  is Up.\n2740  is Down.\n2741  is Shutdown.\n2742  is Not Configured.\n";
+// The common resource module, loaded by file name as the monitor loads it.
+class CommonResources {
+public:
+    CommonResources() : m_module(LoadLibrary((std::string(TRELLAN_BIN_DIR) + "/Uiassets.dll").c_str())) {}
+    ~CommonResources()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    CommonResources(const CommonResources&) = delete;
+    CommonResources& operator=(const CommonResources&) = delete;
+    bool Loaded() const { return m_module != nullptr; }
+
+private:
+    HMODULE m_module;
+};
 
 // A package's interface names, for the current resource module.
 inline const char* kPackageStrings = "2801 Ethernet %d\n2812 Serial %d\n2813 BRI %d\n";

@@ -77,7 +77,7 @@ TEST_F(ComServer, RegistrationMakesEveryManagerLoadTheHandler)
     EXPECT_EQ(CoCreateInstance(CLSID_ErrorManager, nullptr, CLSCTX_INPROC_SERVER, IID_ITLErrorManager, &none),
               REGDB_E_CLASSNOTREG);
 
-    ASSERT_EQ(RunRegistration(HubcorePath(), "DllRegisterServer"), S_OK);
+    ASSERT_EQ(RegisterWithHost(HubcorePath()), 0);
     for (const CLSID* clsid : {&CLSID_ErrorManager, &CLSID_InterfaceErrorHandler}) {
         const std::string key = ClassKey(*clsid) + "\\InprocServer32";
         EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key, ""), HubcorePath());
@@ -122,7 +122,7 @@ TEST_F(ComServer, UnregistrationRemovesEveryKeyItWrote)
     handler->Release();
     ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, HandlerKey(CLSID_InterfaceErrorHandler) + "\\Critical"));
 
-    ASSERT_EQ(RunRegistration(HubcorePath(), "DllUnregisterServer"), S_OK);
+    ASSERT_EQ(RegisterWithHost(HubcorePath(), true), 0);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_ErrorManager)));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_InterfaceErrorHandler)));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, HandlerKey(CLSID_InterfaceErrorHandler)));

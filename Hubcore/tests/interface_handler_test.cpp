@@ -20,10 +20,11 @@ protected:
     {
         IsolatedTest::SetUp();
         ASSERT_EQ(RunRegistration(HubcorePath(), "DllRegisterServer"), S_OK);
-        // The package's names are the current resource module; the common texts come from the
-        // monitor's resource library, found by its name.
+        // The package's names are the current resource module; the texts come from the common
+        // resource module, found by its name.
         m_package = std::make_unique<StringModule>(m_root + "/package.so", kPackageStrings);
-        m_common = std::make_unique<StringModule>(m_root + "/Uiassets.so", kCommonStrings);
+        m_common = std::make_unique<CommonResources>();
+        ASSERT_TRUE(m_common->Loaded());
         AfxSetResourceHandle(m_package->Get());
         ASSERT_EQ(CoCreateInstance(CLSID_ErrorManager, nullptr, CLSCTX_INPROC_SERVER, IID_ITLErrorManager,
                                    reinterpret_cast<void**>(&m_manager)),
@@ -73,7 +74,8 @@ protected:
         return text;
     }
 
-    std::unique_ptr<StringModule> m_package, m_common;
+    std::unique_ptr<StringModule> m_package;
+    std::unique_ptr<CommonResources> m_common;
     ITLErrorManager* m_manager = nullptr;
     ITLErrorHandler* m_handler = nullptr;
     std::unique_ptr<CRouterData> m_root_data;
