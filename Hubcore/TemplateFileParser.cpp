@@ -11,15 +11,12 @@
 
 namespace {
 
-bool SameNoCase(std::string_view a, std::string_view b)
+std::string Folded(std::string_view text)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 bool IsWordSeparator(char c) { return c == ',' || c == ' '; }
@@ -100,11 +97,8 @@ bool CTemplateFileParser::_verify(const std::string& text, size_t* bodyStart)
 
 int CTemplateFileParser::_findField(std::string_view token) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (SameNoCase(m_fields[i].token.View(), token))
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto it = m_index.find(Folded(token));
+    return it == m_index.end() ? -1 : it->second;
 }
 
 bool CTemplateFileParser::_addField(const std::string& tag)
@@ -150,6 +144,7 @@ bool CTemplateFileParser::_addField(const std::string& tag)
     field.displayText = CString(display);
     field.type = type;
     field.category = CString(after.substr(catOpen + 1, catClose - catOpen - 1));
+    m_index.emplace(Folded(token), static_cast<int>(m_fields.size()));
     m_fields.push_back(std::move(field));
     return true;
 }
@@ -164,7 +159,7 @@ HRESULT CTemplateFileParser::Parse()
         if (!_verify(text, &pos))
             return E_FAIL;
         m_fields.clear();
-        m_fields.reserve(16);
+        m_index.clear();
 
         // Positions count characters as a text-mode read sees them: CR LF is one.
         // A tag keeps its bytes as they stand, so Generate finds the same tokens.

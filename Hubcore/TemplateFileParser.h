@@ -16,6 +16,7 @@
 #include "Platform/WinTypes.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr int TEMPLATE_MAX_FIELDS = 1000;
@@ -86,6 +87,7 @@ private:
     bool _exists(int index) const { return index >= 0 && index < static_cast<int>(m_fields.size()); }
 
     std::vector<Field> m_fields;
+    std::unordered_map<std::string, int> m_index;  // lower-case token -> field
     int m_nErrorStart = 0;
     int m_nErrorEnd = 0;
     CString m_strInputFileName;
