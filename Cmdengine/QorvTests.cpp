@@ -1,0 +1,155 @@
+// Tests of what was configured and the refresh of the model from the router: each runs one
+// generator operation in the router's privileged mode (the generators send and read), and the
+// router's own load is read here.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvLine.h"
+#include "Cmdengine/QorvLineFactory.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvParserFactory.h"
+#include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceFactory.h"
+#include "Devstore/Interface.h"
+#include "Devstore/routerdata.h"
+#include "Parcelo/AsyncObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kConfigReply = 1024;
+constexpr DWORD kShowReply = 4096;
+
+// Reads one show command's reply into the root with the parser of that kind.
+HRESULT ShowAndParse(CCommandTarget* target, CRouterData* root, const char* command, int kind, const CString& version)
+{
+    std::vector<char> reply(kShowReply, '\0');
+    HRESULT hr = target->Send(command, reply.data(), kShowReply);
+    if (FAILED(hr))
+        return hr;
+    CQorvParser* made = nullptr;
+    if (FAILED(hr = CQorvParserFactory::Create(kind, version, &made)))
+        return hr;
+    std::unique_ptr<CQorvParser> parser(made);
+    return parser->Parse(reply.data(), root);
+}
+
+} // namespace
+
+// The frame of the per-object operations: login when needed, the object's generator, the mode,
+// the generator's operation; a failure of the operation other than E_ABORT closes the session.
+template <class Generator, class Make, class Run>
+static HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                 Make make, Run run)
+{
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
+        return hr;
+    Generator* made = nullptr;
+    if (FAILED(hr = make(&made)))
+        return hr;
+    if (!made)
+        return E_FAIL;
+    std::unique_ptr<Generator> generator(made);
+    if (FAILED(hr = session->GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+    hr = run(generator.get());
+    generator.reset();
+    if (FAILED(hr) && hr != E_ABORT)
+        session->Disconnect(request, root, target);
+    return hr;
+}
+
+HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvService>(
+        this, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->Test(request, root, target); });
+}
+
+HRESULT CQorv::KeepServiceCurrent(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvService>(
+        this, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->KeepCurrent(request, root, target); });
+}
+
+HRESULT CQorv::KeepLineCurrent(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!line || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvLine>(
+        this, request, root, target,
+        [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
+        [&](CQorvLine* g) { return g->KeepCurrent(request, root, target); });
+}
+
+HRESULT CQorv::KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
+    if (FAILED(hr))
+        return hr;
+    CConnectionLock hold(target);
+    if (FAILED(hr = ShowAndParse(target, root, "show process cpu\r\n", QORV_PARSER_CPU, m_strVersion)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    return ShowAndParse(target, root, "show process mem\r\n", QORV_PARSER_MEMORY, m_strVersion);
+}
+
+// "shutdown" or "no shutdown" in the interface's section.
+static HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                    CCommandTarget* target, bool down)
+{
+    if (!request || !target)
+        return E_POINTER;
+    if (!itf)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = session->GoToState(request, root, target, QORV_STATE_CONFIG);
+    if (FAILED(hr))
+        return hr;
+    CConnectionLock hold(target);
+    char name[254] = "";
+    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)) || FAILED(hr = CheckCommandArgument(name)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    const std::string text = std::string("interface ") + name + "\r\n|" + (down ? " shutdown\r\n" : " no shutdown\r\n");
+    char reply[kConfigReply] = "";
+    return target->MultiSend(text.c_str(), reply, sizeof reply);
+}
+
+HRESULT CQorv::ShutdownInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    const HRESULT hr = SetInterfaceShutdown(this, itf, request, root, target, true);
+    if (hr != S_OK)
+        return hr;
+    Notify(MT_QORV_INTERFACE_SHUT_DOWN, reinterpret_cast<LPARAM>(itf));
+    return S_OK;
+}
+
+HRESULT CQorv::StartupInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    const HRESULT hr = SetInterfaceShutdown(this, itf, request, root, target, false);
+    if (hr != S_OK)
+        return hr;
+    Notify(MT_QORV_INTERFACE_STARTED, reinterpret_cast<LPARAM>(itf));
+    return S_OK;
+}
