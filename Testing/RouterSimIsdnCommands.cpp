@@ -104,7 +104,10 @@ bool Simulator::Impl::IsdnPing(Context& c, const std::string& address)
             c.Print(head + "!!!!!\nSuccess rate is 100 percent (5/5), round-trip min/avg/max = 32/34/36 ms\n");
             return true;
         }
-        const bool layer1 = profile.isdnActive || Lower(running.Value("", "isdn switch-type")) == "basic-net3";
+        // a NET3 line calls without waiting for layer 1
+        std::string type = running.Value("interface " + bri, "isdn switch-type");
+        if (type.empty()) type = running.Value("", "isdn switch-type");
+        const bool layer1 = profile.isdnActive || Lower(type) == "basic-net3";
         if (idle.empty() || !layer1) {
             c.Print(head + ".....\nSuccess rate is 0 percent (0/5)\n");
             return true;

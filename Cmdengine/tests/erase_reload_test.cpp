@@ -4,7 +4,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Service.h"
 #include "Localsys/IniFile.h"
-#include "SessionTestSupport.h"
+#include "RestartTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +12,6 @@
 using qorv_test::SessionFixture;
 
 namespace {
-
-// Pauses cost a little real time (1 real ms per 200 ms), so the 120 s restart wait outlasts the
-// simulator's reload (60 ms here) as it outlasts a router's.
-class RestartClock : public qorv_test::PauseFreeClock {
-public:
-    void SleepMs(uint64_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(ms * 5));
-        PauseFreeClock::SleepMs(ms);
-    }
-};
 
 // Cancels the request when a message arrives.
 class CancelOn : public CMessageTarget {
@@ -67,7 +56,7 @@ protected:
         return static_cast<int>(std::count(l.begin(), l.end(), line));
     }
 
-    platform::ScopedClock m_restartClock{std::make_shared<RestartClock>()};
+    qorv_test::UseRestartClock m_restartClock;
     std::unique_ptr<qorv_test::Listener> m_other;   // hears only group-0 messages of the session
 };
 
