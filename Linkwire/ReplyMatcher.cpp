@@ -7,7 +7,11 @@ namespace linkwire {
 
 namespace {
 
-constexpr size_t kMaxLine = 512; // longer lines are output, never a prompt
+constexpr size_t kMaxLine = 512;    // longer lines are output, never a prompt
+constexpr size_t kMaxHostName = 63; // longest host name a router takes
+constexpr size_t kMaxHosts = 8;     // names one exchange may learn
+constexpr char kBackspace = '\b';
+constexpr char kLineKill = 0x15;    // Ctrl-U
 
 std::string_view TrimRight(std::string_view s)
 {
@@ -16,16 +20,67 @@ std::string_view TrimRight(std::string_view s)
     return s;
 }
 
+std::string_view TrimLeft(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
 bool EndsWith(std::string_view s, std::string_view end)
 {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
+std::string Lower(std::string_view s)
+{
+    std::string l(s);
+    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
+    return l;
+}
+
 void AppendToLine(std::string& line, char c)
 {
+    if (c == kBackspace) {
+        if (!line.empty())
+            line.pop_back();
+        return;
+    }
     if (line.size() >= kMaxLine)
         line.erase(0, line.size() - kMaxLine + 1);
     line.push_back(c);
+}
+
+bool IsHostChar(unsigned char c)
+{
+    return c > 0x20 && c != 0x7f && c != '(' && c != ')' && c != '>' && c != '#';
+}
+
+// The name a typed line gives the router: "hostname NAME" (the keyword may be shortened as the
+// router allows), or the router's default name for "no hostname".
+bool NameFromTyped(std::string_view typed, std::string* name)
+{
+    std::vector<std::string_view> words;
+    std::string_view rest = TrimLeft(typed);
+    while (!rest.empty()) {
+        size_t end = 0;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+            ++end;
+        words.push_back(rest.substr(0, end));
+        rest = TrimLeft(rest.substr(end));
+    }
+    const auto isHostname = [](std::string_view w) {
+        return w.size() >= 2 && w.size() <= 8 && std::string_view("hostname").substr(0, w.size()) == Lower(w);
+    };
+    if (words.size() == 2 && isHostname(words[0])) {
+        name->assign(words[1]);
+        return true;
+    }
+    if (words.size() == 2 && Lower(words[0]) == "no" && isHostname(words[1])) {
+        name->assign("Router");
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -41,7 +96,12 @@ void ReplyMatcher::SplitSent(std::string_view sent, std::vector<std::string>& li
             partial.clear();
             if (c == '\r' && i + 1 < sent.size() && sent[i + 1] == '\n')
                 ++i;
-        } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+        } else if (c == kBackspace || c == 0x7f) {
+            if (!partial.empty())
+                partial.pop_back();
+        } else if (c == kLineKill) {
+            partial.clear();
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
             partial.push_back(c);
         }
         // other control characters are not echoed as typed text
@@ -50,8 +110,7 @@ void ReplyMatcher::SplitSent(std::string_view sent, std::vector<std::string>& li
 
 bool ReplyMatcher::IsLoginPrompt(std::string_view text)
 {
-    std::string p(TrimRight(text));
-    std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string p = Lower(TrimRight(text));
     return EndsWith(p, "name:") || EndsWith(p, "rd:") || EndsWith(p, "login:");
 }
 
@@ -63,6 +122,33 @@ void ReplyMatcher::TrackLine(std::string& line, std::string_view data)
         else if (c != '\r' && c != '\0')
             AppendToLine(line, c);
     }
+}
+
+bool ReplyMatcher::ParsePrompt(std::string_view text, std::string_view promptChars, std::string* host)
+{
+    const std::string_view p = TrimRight(text);
+    if (p.size() < 2 || promptChars.find(p.back()) == std::string_view::npos)
+        return false;
+    std::string_view body = p.substr(0, p.size() - 1);
+    if (body.back() == ')') {
+        const size_t open = body.find('(');
+        if (open == std::string_view::npos || open + 2 >= body.size())
+            return false;
+        for (char c : body.substr(open + 1, body.size() - open - 2)) {
+            if (!IsHostChar(static_cast<unsigned char>(c)))
+                return false;
+        }
+        body = body.substr(0, open);
+    }
+    if (body.empty() || body.size() > kMaxHostName || !std::isalnum(static_cast<unsigned char>(body.front())))
+        return false;
+    for (char c : body) {
+        if (!IsHostChar(static_cast<unsigned char>(c)))
+            return false;
+    }
+    if (host)
+        host->assign(body);
+    return true;
 }
 
 void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars)
@@ -86,6 +172,28 @@ void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size
     const std::string_view shown = TrimRight(m_line);
     m_atPrompt = !shown.empty() && (IsPromptChar(shown.back()) || shown.back() == ':' || shown.back() == '?' ||
                                     shown.back() == ']' || shown.back() == '>' || shown.back() == '#');
+
+    // the prompt shown (perhaps with a half-typed command behind it) names the router
+    m_hosts.clear();
+    const size_t mark = m_startLine.find_first_of(m_prompt);
+    if (mark != std::string::npos)
+        LearnHost(std::string_view(m_startLine).substr(0, mark + 1));
+    if (!m_hosts.empty()) {
+        std::string name;
+        for (const std::string& typed : m_enters) {
+            if (NameFromTyped(typed, &name) && m_hosts.size() < kMaxHosts)
+                m_hosts.push_back(name);
+        }
+    }
+}
+
+void ReplyMatcher::LearnHost(std::string_view prompt)
+{
+    std::string host;
+    if (!ParsePrompt(prompt, m_prompt, &host))
+        return;
+    if (std::find(m_hosts.begin(), m_hosts.end(), host) == m_hosts.end() && m_hosts.size() < kMaxHosts)
+        m_hosts.push_back(host);
 }
 
 void ReplyMatcher::Feed(std::string_view data)
@@ -110,22 +218,32 @@ bool ReplyMatcher::IsPromptChar(char c) const
     return m_prompt.find(c) != std::string::npos;
 }
 
-bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed) const
+bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed)
 {
     const auto isMark = [this](char c) {
         return c == '>' || c == '#' || c == ':' || c == '?' || c == ']' || IsPromptChar(c);
     };
     const std::string_view l = TrimRight(line);
     const std::string_view t = TrimRight(typed);
-    if (t.empty())
-        return l.empty() ? !m_atPrompt : isMark(l.back());
+    if (t.empty()) {
+        if (l.empty())
+            return !m_atPrompt;
+        if (!isMark(l.back()))
+            return false;
+        if (!m_hosts.empty())
+            LearnHost(l);
+        return true;
+    }
     // the first line continues what the router showed (a command begun before inline help)
     if (m_answered == 0 && !m_startLine.empty() && l == TrimRight(m_startLine + typed))
         return true;
     if (EndsWith(l, t)) {
         const std::string_view prefix = TrimRight(l.substr(0, l.size() - t.size()));
-        if (!prefix.empty() && isMark(prefix.back()))
+        if (!prefix.empty() && isMark(prefix.back())) {
+            if (!m_hosts.empty())
+                LearnHost(prefix); // a new host name shows in the prompts that answer its lines
             return true;
+        }
     }
     return IsLoginPrompt(l); // a password is answered without an echo
 }
@@ -135,11 +253,12 @@ bool ReplyMatcher::IsFinalPrompt(std::string_view text) const
     const std::string_view p = TrimRight(text);
     if (p.empty())
         return false;
-    for (char c : p) {
-        if (c == ' ' || c == '\t')
-            return IsLoginPrompt(p) && p.size() < 40;
-    }
-    return IsPromptChar(p.back()) || IsLoginPrompt(p);
+    if (IsLoginPrompt(p))
+        return p.size() < 40;
+    std::string host;
+    if (!ParsePrompt(p, m_prompt, &host))
+        return false;
+    return m_hosts.empty() || std::find(m_hosts.begin(), m_hosts.end(), host) != m_hosts.end();
 }
 
 bool ReplyMatcher::Done() const

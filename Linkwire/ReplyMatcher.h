@@ -6,6 +6,14 @@
 // enter is answered, the reply ends at a command or login prompt at the end of the received text.
 // Text after the last enter (a control character such as Ctrl-Z, or a partial command ending in
 // "?" for inline help) must show up again behind that prompt, the way the router reprints it.
+//
+// A command prompt is a line of the prompt's own form: the router's host name, an optional mode
+// in parentheses, then a prompt character ("Router>", "Edge7(config-if)#"); a ">" or "#" anywhere
+// else in the output never ends a reply. The host name is the one the router showed when the text
+// was sent; a "hostname" command in the sent text and the prompts that answer its lines add the
+// new name. When the router showed no prompt before the send, a prompt of any name ends it.
+// Received text is taken as a terminal shows it: a backspace takes back the character before
+// it, so the router's erase echo (backspace, blank, backspace) wipes a line.
 #pragma once
 
 #include <cstddef>
@@ -36,15 +44,21 @@ public:
     const std::string& CurrentLine() const { return m_line; }
 
     // Helpers, public for tests.
+    // The lines typed (one per line end) and the text after the last one, as the router takes
+    // them: a backspace takes back one character, Ctrl-U the whole line.
     static void SplitSent(std::string_view sent, std::vector<std::string>& lines, std::string& partial);
     static bool IsLoginPrompt(std::string_view text);
     // Updates a "line so far" with more received text (no reply kept).
     static void TrackLine(std::string& line, std::string_view data);
+    // True when text (trailing blanks aside) is a command prompt of the router's form ending in
+    // one of promptChars; host gets its host name.
+    static bool ParsePrompt(std::string_view text, std::string_view promptChars, std::string* host);
 
 private:
-    bool LineAnswers(const std::string& line, const std::string& typed) const;
+    bool LineAnswers(const std::string& line, const std::string& typed);
     bool IsFinalPrompt(std::string_view text) const;
     bool IsPromptChar(char c) const;
+    void LearnHost(std::string_view prompt);
 
     std::vector<std::string> m_enters;
     std::string m_partial;      // what the router reprints behind the final prompt
@@ -52,6 +66,7 @@ private:
     bool m_atPrompt = false;     // the router showed a prompt when the text was sent
     std::string m_startLine;     // the router's line when the text was sent (prompt, partial command)
     std::string m_prompt{kDefaultPrompt};
+    std::vector<std::string> m_hosts; // names a final prompt may carry; empty: any
     size_t m_answered = 0;
     size_t m_newLines = 0;
     size_t m_received = 0;

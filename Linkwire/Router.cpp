@@ -1,7 +1,8 @@
 #include "Linkwire/Router.h"
 
 #include "Linkwire/ReplyMatcher.h"
-#include "Linkwire/Transport.h"
+#include "Linkwire/SerialTransport.h"
+#include "Linkwire/TelnetTransport.h"
 #include "Platform/Clock.h"
 #include "Platform/Path.h"
 

@@ -1,6 +1,19 @@
 // Router simulator: a small line-based router console for tests and by-hand trials.
 // Telnet on loopback, console on a pseudo-terminal, and for a factory-fresh router the DNS
 // answer and the HTTP configuration server. Standard library and POSIX only.
+//
+// Commands are tables of patterns per mode (RouterSimCommands.cpp: exec; RouterSimConfigCommands.cpp:
+// configuration), read as a router reads them (RouterSimParser.cpp: keywords by unique prefix,
+// "% Invalid input" under the word that fits nothing, "% Incomplete command.", inline help).
+// To add a command, add one line to the table of its mode, for example:
+//     store(kGlobal, {"ip domain-list WORD"});      // kept in the running configuration
+//     store(kInterface, {"ip ospf cost WORD"});     // kept in the block of the interface
+//     block("route-map WORD", "config-route-map");  // opens a block and its sub-mode; its first
+//                                                   // words go into IsSectionStart too
+//     add(kPriv, "show flash", [](Context& c, const std::vector<std::string>&) { c.Print("...\n"); });
+// A new sub-mode gets a Place list of its own ({Mode::ConfigOther, "<prompt name>"}). "no" with
+// any configuration command of the mode needs no line of its own; a command that only the global
+// table knows also runs from a sub-mode and leaves it. Tests add their own with AddCommand.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +67,7 @@ struct Profile {
     bool isdnActive = true;                     // "show isdn status": layer 1 ACTIVE, layer 2 up
     bool spidsValid = true;                     // "spidN valid" or "spidN NOT valid"
     bool pingSucceeds = true;
+    unsigned baud = 0;                          // output paced at this line speed; 0: at once
     int cpu5s = 3, cpu1m = 2, cpu5m = 1;        // "show process cpu"
     long memTotal = 3741048, memUsed = 1733960; // "show process mem"
 
@@ -65,7 +79,7 @@ struct Profile {
 // reload_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
 // show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
-// spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false).
+// spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced).
 // Throws std::runtime_error with the file name and line number on a bad line or missing file.
 Profile LoadProfile(const std::string& file);
 
@@ -96,14 +110,21 @@ public:
     virtual void SetMode(Mode m, const std::string& sub = {}, const std::string& section = {}) = 0;
     virtual std::string Section() const = 0;
     virtual void Print(const std::string& text) = 0;   // "\n" becomes CR LF
+    // Prints the router's marker under the word-th word of the line being run:
+    // "   ^", "% Invalid input detected at '^' marker."
+    virtual void Invalid(size_t word) = 0;
+    // What is printed so far goes out, then the output stops for ms (a router working out an
+    // answer).
+    virtual void Pause(int ms) = 0;
     // Prints question (no line end); the next input line goes to answer (type-ahead works).
     virtual void Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer) = 0;
     virtual void Drop() = 0;                           // close this session after the output
     virtual void Reload() = 0;                         // text done: silence, drop all, come back
 };
 
-// words: the input split at blanks; the pattern's keywords are matched by prefix, so
-// "sh ver" finds "show version". Pattern words: keyword, "WORD" (any one word), "LINE" (rest).
+// words: the input split at blanks, the keywords spelled out in full ("sh ver" gives "show",
+// "version"). Pattern tokens: keyword (typed as any unique prefix), "a|b" (either keyword),
+// "WORD" (any one word), "LINE" (the rest, may be empty), "TEXT" (the rest, one word or more).
 using Handler = std::function<void(Context&, const std::vector<std::string>& words)>;
 
 class Simulator {
@@ -127,6 +148,8 @@ public:
 
     // commands: added ones are tried before the built-in table
     void AddCommand(const std::vector<Mode>& modes, const std::string& pattern, Handler h);
+    // for one sub-mode of Mode::ConfigOther, by its prompt name ("config-subif")
+    void AddCommand(const std::string& subMode, const std::string& pattern, Handler h);
 
     // inspection and state
     std::vector<std::string> ReceivedLines() const;   // every line received, in order

@@ -1,4 +1,5 @@
-// The command table of the router simulator: patterns -> handlers.
+// The exec command table of the router simulator (user and privileged mode): patterns ->
+// handlers. The configuration modes are in RouterSimConfigCommands.cpp.
 #include "Testing/RouterSimImpl.h"
 
 #include <cctype>
@@ -7,17 +8,8 @@ namespace routersim {
 
 namespace {
 
-const std::vector<Mode> kExec = {Mode::User, Mode::Privileged};
-const std::vector<Mode> kPriv = {Mode::Privileged};
-const std::vector<Mode> kConfigAll = {Mode::Config, Mode::ConfigIf, Mode::ConfigRouter, Mode::ConfigLine,
-                                      Mode::ConfigOther};
-
-bool WordMatches(const std::string& typed, const std::string& keyword)
-{
-    if (typed.empty()) return false;
-    std::string t = Lower(typed), k = Lower(keyword);
-    return k.compare(0, t.size(), t) == 0 && t.size() <= k.size();
-}
+const std::vector<Place> kExec = {{Mode::User, {}}, {Mode::Privileged, {}}};
+const std::vector<Place> kPriv = {{Mode::Privileged, {}}};
 
 // Arguments after the n-th word, as typed.
 std::string Rest(const std::vector<std::string>& w, size_t n) { return Join(w, n); }
@@ -27,7 +19,12 @@ bool Is(const std::vector<std::string>& w, size_t i, const char* keyword)
     return i < w.size() && WordMatches(w[i], keyword);
 }
 
-void Invalid(Context& c) { c.Print("% Invalid input detected at '^' marker.\n\n"); }
+// Prints an answer that may be the router's invalid-input marker for the word-th word.
+void PrintOrInvalid(Context& c, const std::string& text, size_t word)
+{
+    if (text.rfind("% Invalid input", 0) == 0) c.Invalid(word);
+    else c.Print(text);
+}
 
 void AskProceed(Context& c)
 {
@@ -59,89 +56,10 @@ void AskSave(Simulator::Impl* self, Context& c)
 
 } // namespace
 
-void Simulator::AddCommand(const std::vector<Mode>& modes, const std::string& pattern, Handler h)
-{
-    std::lock_guard<std::mutex> g(impl_->mu);
-    impl_->added.push_back({modes, Split(pattern), std::move(h)});
-}
-
-bool Simulator::Impl::Match(Mode m, const std::vector<std::string>& words, Command* out) const
-{
-    std::lock_guard<std::mutex> g(mu);
-    for (const auto* table : {&added, &builtin}) {
-        for (const auto& c : *table) {
-            bool modeOk = false;
-            for (Mode x : c.modes) modeOk = modeOk || x == m;
-            if (!modeOk) continue;
-            bool ok = true, rest = false;
-            size_t i = 0;
-            for (; i < c.words.size() && ok; ++i) {
-                const std::string& k = c.words[i];
-                if (k == "LINE") {
-                    rest = true;
-                    break;
-                }
-                if (i >= words.size()) ok = false;
-                else if (k != "WORD") ok = WordMatches(words[i], k);
-            }
-            if (!ok) continue;
-            if (!rest && words.size() != c.words.size()) continue;
-            *out = c;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> Simulator::Impl::HelpWords(Mode m, const std::vector<std::string>& done,
-                                                     const std::string& partial) const
-{
-    std::vector<std::string> out;
-    std::lock_guard<std::mutex> g(mu);
-    for (const auto* table : {&added, &builtin}) {
-        for (const auto& c : *table) {
-            bool modeOk = false;
-            for (Mode x : c.modes) modeOk = modeOk || x == m;
-            if (!modeOk || c.words.size() <= done.size()) continue;
-            bool ok = true;
-            for (size_t i = 0; i < done.size() && ok; ++i) {
-                const std::string& k = c.words[i];
-                if (k == "LINE") ok = false;
-                else if (k != "WORD") ok = WordMatches(done[i], k);
-            }
-            if (!ok) continue;
-            const std::string& next = c.words[done.size()];
-            if (next == "LINE" || next == "WORD") continue;
-            if (!partial.empty() && !WordMatches(partial, next)) continue;
-            bool seen = false;
-            for (const auto& x : out) seen = seen || x == next;
-            if (!seen) out.push_back(next);
-        }
-    }
-    return out;
-}
-
-bool Simulator::Impl::Unsupported(const std::vector<std::string>& words) const
-{
-    std::lock_guard<std::mutex> g(mu);
-    for (const auto& u : profile.unsupported) {
-        std::vector<std::string> uw = Split(u);
-        if (uw.empty() || words.size() < uw.size()) continue;
-        bool ok = true;
-        for (size_t i = 0; i < uw.size() && ok; ++i) {
-            std::string t = Lower(words[i]), k = Lower(uw[i]);
-            // the last typed word may be abbreviated
-            ok = t == k || (i + 1 == words.size() && WordMatches(t, k));
-        }
-        if (ok) return true;
-    }
-    return false;
-}
-
 void Simulator::Impl::BuildCommands()
 {
-    auto add = [this](std::vector<Mode> modes, const std::string& pattern, Handler h) {
-        builtin.push_back({std::move(modes), Split(pattern), std::move(h)});
+    auto add = [this](const std::vector<Place>& places, const std::string& pattern, Handler h) {
+        Add(places, pattern, std::move(h));
     };
     Impl* self = this;
 
@@ -199,7 +117,7 @@ void Simulator::Impl::BuildCommands()
         {
             std::lock_guard<std::mutex> g(self->mu);
             if (!self->hasStartup) {
-                c.Print("%% Non-volatile configuration memory is not present\n");
+                c.Print("% Non-volatile configuration memory is not present\n");
                 return;
             }
             for (const auto& l : self->startup) t += l + "\n";
@@ -207,16 +125,16 @@ void Simulator::Impl::BuildCommands()
         c.Print("Using " + std::to_string(t.size()) + " out of 7506 bytes\n!\n" + t + "end\n");
     });
     add(kExec, "show interfaces LINE", [self](Context& c, const std::vector<std::string>& w) {
-        c.Print(self->ShowInterfaces(Rest(w, 2)));
+        PrintOrInvalid(c, self->ShowInterfaces(Rest(w, 2)), 2);
     });
     show("show protocols", &Impl::ShowProtocols, true);
     show("show ip arp", &Impl::ShowIpArp, true);
     add(kExec, "show ip route LINE", [self](Context& c, const std::vector<std::string>&) { c.Print(self->ShowIpRoute()); });
     add(kExec, "show ip interface LINE", [self](Context& c, const std::vector<std::string>& w) {
         if (Is(w, 3, "brief")) c.Print(self->ShowIpInterfaceBrief());
-        else c.Print(self->ShowInterfaces(Rest(w, 3)));
+        else PrintOrInvalid(c, self->ShowInterfaces(Rest(w, 3)), 3);
     });
-    add(kExec, "show isdn LINE", [self](Context& c, const std::vector<std::string>&) { c.Print(self->ShowIsdn()); });
+    add(kExec, "show isdn LINE", [self](Context& c, const std::vector<std::string>&) { PrintOrInvalid(c, self->ShowIsdn(), 1); });
     add(kExec, "show dialer LINE", [self](Context& c, const std::vector<std::string>& w) {
         size_t from = Is(w, 2, "interface") ? 3 : 2;
         c.Print(self->ShowDialer(Rest(w, from)));
@@ -232,10 +150,10 @@ void Simulator::Impl::BuildCommands()
                 "\n------------------ show process cpu ------------------\n\n" + self->ShowCpu());
     });
     add(kExec, "show clock", [](Context& c, const std::vector<std::string>&) { c.Print("*10:12:01.123 UTC Mon Mar 1 1993\n"); });
-    // other show commands print nothing (the parsers then find nothing), a bare "show" is incomplete
-    add(kExec, "show LINE", [](Context& c, const std::vector<std::string>& w) {
-        if (w.size() < 2) c.Print("% Incomplete command.\n\n");
-    });
+    // show commands whose answer the profile gives (show=...); without one they print nothing
+    for (const char* quiet : {"show controllers LINE", "show dhcp LINE", "show frame-relay LINE", "show ip redirects",
+                              "show ip nat LINE", "show ipx LINE", "show users", "show history"})
+        add(kExec, quiet, [](Context&, const std::vector<std::string>&) {});
 
     // ---- privileged exec ----
     add(kPriv, "configure LINE", [self](Context& c, const std::vector<std::string>& w) {
@@ -252,7 +170,7 @@ void Simulator::Impl::BuildCommands()
         }
         if (Is(w, 1, "terminal")) enter(c);
         else if (Is(w, 1, "memory") || Is(w, 1, "network") || Is(w, 1, "overwrite-network")) return;
-        else Invalid(c);
+        else c.Invalid(1);
     });
     auto save = [self](Context& c) {
         c.Print("Building configuration...\n");
@@ -291,7 +209,7 @@ void Simulator::Impl::BuildCommands()
             });
             return;
         }
-        Invalid(c);
+        c.Invalid(Is(w, 1, "running-config") || Is(w, 1, "startup-config") ? 2 : 1);
     });
     add(kPriv, "write LINE", [save, self](Context& c, const std::vector<std::string>& w) {
         if (w.size() == 1 || Is(w, 1, "memory")) save(c);
@@ -301,7 +219,7 @@ void Simulator::Impl::BuildCommands()
                 self->Erase();
                 cc.Print("[OK]\nErase of nvram: complete\n");
             });
-        } else Invalid(c);
+        } else c.Invalid(1);
     });
     add(kPriv, "erase LINE", [self](Context& c, const std::vector<std::string>& w) {
         if (w.size() < 2) {
@@ -309,7 +227,7 @@ void Simulator::Impl::BuildCommands()
             return;
         }
         if (!Is(w, 1, "startup-config") && !Is(w, 1, "nvram:")) {
-            Invalid(c);
+            c.Invalid(1);
             return;
         }
         c.Ask("Erasing the nvram filesystem will remove all files! Continue? [confirm]", [self](Context& cc, const std::string& a) {
@@ -361,28 +279,7 @@ void Simulator::Impl::BuildCommands()
     });
     add(kPriv, "clock LINE", [](Context&, const std::vector<std::string>&) {});
 
-    // ---- configuration ----
-    add(kConfigAll, "exit", [](Context& c, const std::vector<std::string>&) {
-        if (c.GetMode() == Mode::Config) c.SetMode(Mode::Privileged);
-        else c.SetMode(Mode::Config);
-    });
-    add(kConfigAll, "end", [](Context& c, const std::vector<std::string>&) { c.SetMode(Mode::Privileged); });
-    add({Mode::ConfigIf, Mode::ConfigOther}, "shutdown", [self](Context& c, const std::vector<std::string>&) {
-        self->ApplyConfig(c.Section(), "shutdown");
-        std::string name = c.Section().size() > 10 ? Split(c.Section())[1] : std::string();
-        if (!name.empty()) {
-            std::lock_guard<std::mutex> g(self->mu);
-            self->log.push_back("%LINK-5-CHANGED: Interface " + name + ", changed state to administratively down");
-        }
-    });
-    add({Mode::ConfigIf, Mode::ConfigOther}, "no shutdown", [self](Context& c, const std::vector<std::string>&) {
-        self->ApplyConfig(c.Section(), "no shutdown");
-        std::string name = c.Section().size() > 10 ? Split(c.Section())[1] : std::string();
-        if (!name.empty()) {
-            std::lock_guard<std::mutex> g(self->mu);
-            self->log.push_back("%LINK-3-UPDOWN: Interface " + name + ", changed state to up");
-        }
-    });
+    BuildConfigCommands();
 }
 
 } // namespace routersim

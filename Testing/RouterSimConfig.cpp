@@ -88,6 +88,7 @@ const Kind kKinds[] = {
     {"vi", "virtual-template", "Virtual-Template", false},
     {"tu", "tunnel", "Tunnel", false},
     {"bv", "bvi", "BVI", false},
+    {"gr", "group-async", "Group-Async", false},
 };
 
 } // namespace
@@ -120,7 +121,7 @@ bool IsSectionStart(const std::string& line)
 {
     static const char* starts[] = {"interface ", "line ", "router ", "map-class ", "time-range ",
                                    "ip dhcp pool ", "ip access-list ", "controller ", "dial-peer ",
-                                   "voice-port ", "key chain "};
+                                   "voice-port ", "key chain ", "ipx router "};
     std::string l = Lower(line);
     for (const char* s : starts)
         if (l.rfind(s, 0) == 0) return true;
@@ -370,6 +371,12 @@ Profile LoadProfile(const std::string& file)
         else if (key == "isdn_active") p.isdnActive = ParseBool(v, where);
         else if (key == "spids_valid") p.spidsValid = ParseBool(v, where);
         else if (key == "ping_succeeds") p.pingSucceeds = ParseBool(v, where);
+        else if (key == "baud") {
+            double b = number_of(v);
+            if (b < 0 || b > 10000000 || b != static_cast<double>(static_cast<unsigned>(b)))
+                throw std::runtime_error(where + ": not a line speed: " + v);
+            p.baud = static_cast<unsigned>(b);
+        }
         else if (key == "unsupported") p.unsupported.insert(v);
         else if (key == "discovery_host") p.discoveryHost = v;
         else if (key == "router_address") p.routerAddress = v;

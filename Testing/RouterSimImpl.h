@@ -10,10 +10,33 @@
 
 namespace routersim {
 
+// Where a command is taken: a mode, and for Mode::ConfigOther the sub-mode's prompt name
+// ("config-subif"); an empty sub takes every ConfigOther sub-mode.
+struct Place {
+    Mode mode;
+    std::string sub;
+};
+
 struct Command {
-    std::vector<Mode> modes;
-    std::vector<std::string> words;   // keywords, "WORD", "LINE"
+    std::vector<Place> places;
+    std::vector<std::string> words;   // pattern tokens (see RouterSimParser.cpp)
     Handler handler;
+};
+
+// What a typed line is in one mode's table.
+struct Resolution {
+    enum Kind { Ok, Incomplete, Invalid, Ambiguous } kind = Invalid;
+    Command command;                  // Ok: the command to run
+    std::vector<std::string> words;   // Ok: the typed words, keywords spelled out in full
+    size_t bad = 0;                   // Invalid: the first word that fits no command
+};
+
+// What inline help offers after some typed words.
+struct HelpList {
+    bool known = false;               // the typed words fit a command
+    std::vector<std::string> keywords; // next keywords that fit the partial word, sorted
+    bool argument = false;            // an argument may come next
+    bool complete = false;            // the command may end here
 };
 
 struct Section {
@@ -45,6 +68,7 @@ bool StartsWithWords(const std::vector<std::string>& words, const std::vector<st
 std::string PasswordHash(const std::string& s);      // one-way tag shown in the configuration
 std::string NormalizeInterface(const std::string& typeAndNumber, bool* physical);
 bool IsSectionStart(const std::string& line);        // "interface ...", "line ...", ...
+bool WordMatches(const std::string& typed, const std::string& keyword);   // typed starts keyword
 
 class Session;
 
@@ -119,11 +143,17 @@ struct Simulator::Impl {
     bool InterfaceExists(const std::string& name) const;
     bool Override(const std::string& line, std::string* text) const;   // profile reply
 
-    // commands
-    void BuildCommands();
-    bool Match(Mode m, const std::vector<std::string>& words, Command* out) const;
-    std::vector<std::string> HelpWords(Mode m, const std::vector<std::string>& done, const std::string& partial) const;
-    bool Unsupported(const std::vector<std::string>& words) const;
+    // commands (RouterSimParser.cpp); sub: the ConfigOther sub-mode's prompt name
+    void BuildCommands();             // RouterSimCommands.cpp
+    void BuildConfigCommands();       // RouterSimConfigCommands.cpp
+    void Add(std::vector<Place> places, const std::string& pattern, Handler h);
+    // Resolves a typed line; a "no" line in a configuration mode may stop after any word of a
+    // command there (the rest of what it takes back is left out).
+    Resolution Resolve(Mode m, const std::string& sub, const std::vector<std::string>& words) const;
+    HelpList Help(Mode m, const std::string& sub, const std::vector<std::string>& done,
+                  const std::string& partial) const;
+    // A command the profile marks unsupported; at gets the word the router does not know.
+    bool Unsupported(const std::vector<std::string>& words, size_t* at = nullptr) const;
 
     // network
     void Serve(std::shared_ptr<Session> s);

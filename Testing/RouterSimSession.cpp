@@ -1,7 +1,9 @@
 // Line discipline, telnet option handling and the mode dialogue of one session.
 #include "Testing/RouterSimSession.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -14,19 +16,17 @@ namespace {
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr unsigned char OPT_ECHO = 1, OPT_SGA = 3;
 
-// Global commands that end a sub-mode when typed inside it.
-const std::vector<std::vector<std::string>> kGlobalOnly = {
-    {"hostname"}, {"username"}, {"enable"}, {"ip", "route"}, {"no", "ip", "route"}, {"ip", "nat", "pool"},
-    {"no", "ip", "nat", "pool"}, {"ip", "nat", "inside", "source"}, {"no", "ip", "nat", "inside", "source"},
-    {"access-list"}, {"no", "access-list"}, {"dialer-list"}, {"no", "dialer-list"}, {"ip", "dhcp"},
-    {"no", "ip", "dhcp"}, {"ip", "dhcp-server"}, {"no", "ip", "dhcp-server"}, {"ip", "http"}, {"no", "ip", "http"},
-    {"ip", "name-server"}, {"no", "ip", "name-server"}, {"ip", "domain-name"}, {"no", "ip", "domain-name"},
-    {"ip", "routing"}, {"no", "ip", "routing"}, {"ipx", "routing"}, {"no", "ipx", "routing"},
-    {"ip", "subnet-zero"}, {"ip", "classless"}, {"logging"}, {"no", "logging"}, {"service"}, {"no", "service"},
-    {"snmp-server"}, {"no", "snmp-server"}, {"ip", "host"}, {"no", "ip", "host"}, {"no", "interface"},
-    {"no", "router"}, {"no", "line"}, {"no", "map-class"}, {"no", "time-range"}, {"ip", "source-route"},
-    {"no", "ip", "source-route"}, {"bridge"}, {"no", "bridge"}, {"ip", "local"}, {"no", "ip", "local"},
-};
+// Where the n-th word of a typed line begins (the end for a word past the last).
+size_t WordOffset(const std::string& line, size_t n)
+{
+    size_t i = 0, word = 0;
+    while (true) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size() || word == n) return i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        ++word;
+    }
+}
 
 } // namespace
 
@@ -57,6 +57,8 @@ Session::Session(Simulator::Impl& impl, int fd, bool telnet, int vty)
     : impl_(impl), fd_(fd), telnet_(telnet), vty_(vty)
 {
     eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::lock_guard<std::mutex> g(impl_.mu);
+    baud_ = impl_.profile.baud;
 }
 
 Session::~Session()
@@ -91,6 +93,14 @@ void Session::Print(const std::string& text)
     }
 }
 
+void Session::Invalid(size_t word)
+{
+    const size_t column = runPrompt_.size() + WordOffset(running_, word);
+    Print(std::string(column, ' ') + "^\n% Invalid input detected at '^' marker.\n\n");
+}
+
+void Session::Pause(int ms) { pauses_.emplace_back(out_.size(), ms); }
+
 void Session::Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer)
 {
     Print(question);
@@ -113,6 +123,7 @@ void Session::Reload() { reloadAfter_ = true; }
 
 bool Session::Echoing() const
 {
+    if (telnet_ && !willEcho_) return false;   // the client said DONT ECHO
     if (ask_) return !askSecret_;
     return mode_ != Mode::Password && mode_ != Mode::EnablePassword;
 }
@@ -147,7 +158,6 @@ void Session::Idle(bool fresh)
     sub_.clear();
     section_.clear();
     line_.clear();
-    helpShown_ = false;
     if (fresh) {
         Print("\n         --- System Configuration Dialog ---\n\n");
         AskInitial();
@@ -231,18 +241,57 @@ void Session::SendRaw(const std::string& bytes)
     }
 }
 
+bool Session::Wait(int ms)
+{
+    pollfd p[2] = {{eventFd_, POLLIN, 0}, {impl_.stopFd, POLLIN, 0}};
+    poll(p, 2, ms);
+    return !p[1].revents;
+}
+
 void Session::Flush()
 {
     if (out_.empty()) return;
     std::string o;
     o.swap(out_);
+    auto pauses = std::move(pauses_);
+    pauses_.clear();
     if (impl_.silent || (impl_.Reloading() && !reloadAfter_)) return;
     int delay = impl_.delayMs;
-    if (delay > 0) {
-        pollfd p[2] = {{eventFd_, POLLIN, 0}, {impl_.stopFd, POLLIN, 0}};
-        poll(p, 2, delay);
+    if (delay > 0 && !Wait(delay)) return;
+    size_t from = 0;
+    for (const auto& [at, ms] : pauses) {
+        Send(o.substr(from, at - from));
+        from = at;
+        if (!Wait(ms)) return;
     }
-    SendRaw(o);
+    Send(o.substr(from));
+}
+
+void Session::Send(const std::string& bytes)
+{
+    if (baud_ == 0) {
+        SendRaw(bytes);
+        return;
+    }
+    // ten bits a character (8N1); what falls behind goes out at once to catch up
+    using Clock = std::chrono::steady_clock;
+    const auto perChar = std::chrono::nanoseconds(10'000'000'000LL / baud_);
+    auto due = Clock::now();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const auto now = Clock::now();
+        if (now < due) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
+            timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+            pollfd p{impl_.stopFd, POLLIN, 0};
+            if (ppoll(&p, 1, &ts, nullptr) > 0) return;   // stopping
+            continue;
+        }
+        const size_t n = std::min(bytes.size() - done, static_cast<size_t>(1 + (now - due) / perChar));
+        SendRaw(bytes.substr(done, n));
+        done += n;
+        due += perChar * static_cast<long>(n);
+    }
 }
 
 void Session::Erase(size_t n)
@@ -349,7 +398,6 @@ void Session::Byte(unsigned char c)
         impl_.Record("^C");
         Print("^C\n");
         line_.clear();
-        helpShown_ = false;
         if (ask_) {
             ask_ = nullptr;
             auto cancel = std::move(askCancel_);
@@ -370,7 +418,6 @@ void Session::Byte(unsigned char c)
         if (IsConfigMode(mode_) && !ask_) {
             Print("^Z\n");
             line_.clear();
-            helpShown_ = false;
             SetMode(Mode::Privileged);
             PrintPrompt();
         }
@@ -378,7 +425,6 @@ void Session::Byte(unsigned char c)
     case 0x15:   // Ctrl-U
         Erase(line_.size());
         line_.clear();
-        helpShown_ = false;
         return;
     case 0x08:
     case 0x7f:
@@ -400,7 +446,6 @@ void Session::Byte(unsigned char c)
     if (c < 0x20 && c != '\t') return;
     if (c == '\t') c = ' ';
     line_ += static_cast<char>(c);
-    helpShown_ = false;
     if (Echoing()) {
         out_ += static_cast<char>(c);
         if (telnet_ && c == IAC) out_ += static_cast<char>(IAC);
@@ -411,24 +456,9 @@ void Session::EndOfLine()
 {
     std::string l;
     l.swap(line_);
-    bool afterHelp = helpShown_;
-    helpShown_ = false;
     out_ += "\r\n";
     if (impl_.silent) {
         impl_.Record(Trim(l));
-        return;
-    }
-    if (afterHelp && IsConfigMode(mode_) && !ask_ && !Trim(l).empty()) {
-        impl_.Record(Trim(l));
-        Command c;
-        if (!impl_.Match(mode_, Split(l), &c)) {
-            Print("% Incomplete command.\n\n");
-            PrintPrompt();
-            return;
-        }
-        line_.clear();
-        Execute(Trim(l));
-        if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
         return;
     }
     LineDone(l);
@@ -502,6 +532,8 @@ void Session::LineDone(const std::string& raw)
         break;
     }
     impl_.Record(l);
+    running_ = raw;
+    runPrompt_ = Prompt(Host(), mode_, sub_);
     if (!l.empty()) Execute(l);
     if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
 }
@@ -515,91 +547,34 @@ void Session::Execute(const std::string& l)
         Print(text);
         return;
     }
-    if (IsConfigMode(mode_) && impl_.Unsupported(w)) {
-        Print(std::string(l.size() + Prompt(Host(), mode_, sub_).size() - 1, ' ') +
-              "^\n% Invalid input detected at '^' marker.\n\n");
+    size_t at = 0;
+    if (IsConfigMode(mode_) && impl_.Unsupported(w, &at)) {
+        Invalid(at);
         return;
     }
-    Command c;
-    if (impl_.Match(mode_, w, &c)) {
-        c.handler(*this, w);
+    // how far the words got: the answer of the table that knew more of them is given
+    const auto depth = [&w](const Resolution& r) { return r.kind == Resolution::Incomplete ? w.size() : r.bad; };
+    Resolution r = impl_.Resolve(mode_, sub_, w);
+    if (r.kind != Resolution::Ok && IsConfigMode(mode_) && mode_ != Mode::Config) {
+        // a global command typed in a sub-mode runs there and leaves the sub-mode
+        Resolution global = impl_.Resolve(Mode::Config, {}, w);
+        if (global.kind == Resolution::Ok) SetMode(Mode::Config);
+        if (global.kind == Resolution::Ok || depth(global) > depth(r)) r = std::move(global);
+    }
+    switch (r.kind) {
+    case Resolution::Ok:
+        r.command.handler(*this, r.words);
+        return;
+    case Resolution::Incomplete:
+        Print("% Incomplete command.\n\n");
+        return;
+    case Resolution::Ambiguous:
+        Print("% Ambiguous command:  \"" + l + "\"\n");
+        return;
+    case Resolution::Invalid:
+        Invalid(r.bad);
         return;
     }
-    if (IsConfigMode(mode_)) {
-        ConfigGeneric(l, w);
-        return;
-    }
-    Print("% Unknown command or computer name, or unable to find computer address\n");
-}
-
-void Session::ConfigGeneric(const std::string& l, const std::vector<std::string>& w)
-{
-    std::string lw = Lower(l);
-    if (IsSectionStart(l)) {
-        std::string first = Lower(w[0]);
-        std::string header;
-        Mode m = Mode::ConfigOther;
-        std::string sub;
-        if (first == "interface") {
-            bool physical = false;
-            std::string name = NormalizeInterface(Join(w, 1), &physical);
-            std::string base = Split(name).empty() ? std::string() : Split(name)[0];
-            if (base.empty() || (physical && !impl_.InterfaceExists(base))) {
-                Print("                  ^\n% Invalid input detected at '^' marker.\n\n");
-                return;
-            }
-            header = "interface " + name;
-            {
-                std::lock_guard<std::mutex> g(impl_.mu);
-                for (const auto& s : impl_.running.sections) {
-                    std::vector<std::string> hw = Split(s.header);
-                    if (hw.size() >= 2 && Lower(hw[0]) == "interface" && Lower(hw[1]) == Lower(base)) header = s.header;
-                }
-            }
-            bool subif = base.find('.') != std::string::npos;
-            m = subif ? Mode::ConfigOther : Mode::ConfigIf;
-            sub = subif ? "config-subif" : "";
-        } else if (first == "line") {
-            std::vector<std::string> x = w;
-            for (auto& s : x) s = Lower(s);
-            if (x.size() >= 2 && std::string("console").rfind(x[1], 0) == 0) x[1] = "con";
-            header = Join(x);
-            m = Mode::ConfigLine;
-        } else if (first == "router") {
-            std::vector<std::string> x = w;
-            for (auto& s : x) s = Lower(s);
-            header = Join(x);
-            m = Mode::ConfigRouter;
-        } else {
-            header = l;
-            static const std::pair<const char*, const char*> subs[] = {
-                {"map-class", "config-map-class"}, {"time-range", "config-time-range"},
-                {"ip dhcp pool", "dhcp-config"},   {"ip access-list standard", "config-std-nacl"},
-                {"ip access-list", "config-ext-nacl"}, {"controller", "config-controller"},
-                {"dial-peer", "config-dial-peer"}, {"voice-port", "config-voiceport"},
-                {"key chain", "config-keychain"}};
-            for (const auto& [k, s] : subs)
-                if (lw.rfind(k, 0) == 0) {
-                    sub = s;
-                    break;
-                }
-        }
-        {
-            std::lock_guard<std::mutex> g(impl_.mu);
-            impl_.running.Get(header);
-            impl_.modified = true;
-        }
-        SetMode(m, sub, header);
-        return;
-    }
-    if (mode_ != Mode::Config) {
-        for (const auto& g : kGlobalOnly)
-            if (w.size() >= g.size() && StartsWithWords(w, g)) {
-                SetMode(Mode::Config);
-                break;
-            }
-    }
-    impl_.ApplyConfig(mode_ == Mode::Config ? std::string() : section_, l);
 }
 
 void Session::Help()
@@ -615,26 +590,22 @@ void Session::Help()
         partial = doneWords.back();
         doneWords.pop_back();
     }
-    if (impl_.Unsupported(w)) {
+    HelpList h;
+    if (!impl_.Unsupported(w)) {
+        h = impl_.Help(mode_, sub_, doneWords, partial);
+        if (!h.known && IsConfigMode(mode_) && mode_ != Mode::Config)
+            h = impl_.Help(Mode::Config, {}, doneWords, partial);
+    }
+    if (!h.known) {
         Print("% Unrecognized command\n");
     } else {
-        std::vector<std::string> list = impl_.HelpWords(mode_, doneWords, partial);
-        bool config = IsConfigMode(mode_);
-        if (!list.empty()) {
-            for (const auto& x : list) Print("  " + x + "\n");
-            if (!atWordStart) Print("\n");
-        } else if (!config && (doneWords.empty() || !impl_.HelpWords(mode_, {}, doneWords[0]).size())) {
-            Print("% Unrecognized command\n");
-        } else if (!atWordStart) {
-            Print("  " + partial + "\n\n");
-        } else {
-            Print("  WORD    Argument\n  <cr>\n");
-        }
+        for (const auto& x : h.keywords) Print("  " + x + "\n");
+        if (h.argument) Print("  WORD\n");
+        if (h.complete && atWordStart) Print("  <cr>\n");
     }
     Print("\n");
     PrintPrompt();
     Print(partialLine);
-    helpShown_ = true;
 }
 
 void Session::Run()
@@ -661,6 +632,7 @@ void Session::Run()
                 fresh = impl_.fresh;
             }
             out_.clear();
+            pauses_.clear();
             if (ev == 2) Print("\nSystem Bootstrap, Version 11.1(12)XA, EARLY DEPLOYMENT RELEASE SOFTWARE (fc1)\n"
                                "Copyright (c) 1994-1999 by Kolvex Systems, Inc.\n\n"
                                "Restricted Rights Legend\n\n");

@@ -23,6 +23,8 @@ public:
     void SetMode(Mode m, const std::string& sub = {}, const std::string& section = {}) override;
     std::string Section() const override { return section_; }
     void Print(const std::string& text) override;
+    void Invalid(size_t word) override;
+    void Pause(int ms) override;
     void Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer) override;
     void Drop() override;
     void Reload() override;
@@ -40,12 +42,13 @@ private:
     void EndOfLine();
     void LineDone(const std::string& l);
     void Execute(const std::string& l);
-    void ConfigGeneric(const std::string& l, const std::vector<std::string>& w);
     void Help();
     void Erase(size_t n);
     void PrintPrompt();
     std::string Host() const;
     void Flush();
+    void Send(const std::string& bytes);   // at the profile's line speed
+    bool Wait(int ms);                     // false when the simulator stops meanwhile
     void SendRaw(const std::string& bytes);
     bool Echoing() const;
 
@@ -59,13 +62,16 @@ private:
     Mode mode_ = Mode::User;
     std::string sub_, section_;
     std::string line_;
+    std::string running_;              // the line being run, as typed
+    std::string runPrompt_;            // the prompt it was typed behind
     bool afterCR_ = false;
-    bool helpShown_ = false;
     bool promptDone_ = false;          // the dialogue printed its own prompt
     std::function<void(Context&, const std::string&)> ask_;
     std::function<void()> askCancel_;
     bool askSecret_ = false;
     std::string out_;
+    std::vector<std::pair<size_t, int>> pauses_;   // offset in out_, ms
+    unsigned baud_ = 0;
     bool dropAfter_ = false, reloadAfter_ = false;
     std::string pendingUser_;
     int loginTries_ = 0, enableTries_ = 0;

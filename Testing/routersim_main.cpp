@@ -15,13 +15,14 @@ void Usage(FILE* to)
 {
     std::fprintf(to,
                  "usage: routersim [--port N] [--address A] [--console] [--profile FILE]\n"
-                 "                 [--http PORT] [--dns PORT] [--help]\n"
+                 "                 [--http PORT] [--dns PORT] [--baud N] [--help]\n"
                  "  --port N        telnet port (default 2323; 0 picks a free one)\n"
                  "  --address A     loopback address to listen on (default 127.0.0.1)\n"
                  "  --console       also answer on a pseudo-terminal and print its path\n"
                  "  --profile FILE  key=value profile (model, version, interfaces, faults ...)\n"
                  "  --http PORT     HTTP set-up server of a factory-fresh router\n"
                  "  --dns PORT      DNS answer of a factory-fresh router (UDP)\n"
+                 "  --baud N        pace the output at N bits per second (a console line)\n"
                  "Runs until Ctrl-C.\n");
 }
 
@@ -39,6 +40,7 @@ bool Port(const char* text, int* out)
 int main(int argc, char** argv)
 {
     int port = 2323, http = -1, dns = -1;
+    long baud = -1;
     std::string address = "127.0.0.1", profileFile;
     bool console = false;
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +61,13 @@ int main(int argc, char** argv)
             if (!Port(value("--http"), &http)) { std::fprintf(stderr, "routersim: bad port\n"); return 2; }
         } else if (a == "--dns") {
             if (!Port(value("--dns"), &dns)) { std::fprintf(stderr, "routersim: bad port\n"); return 2; }
+        } else if (a == "--baud") {
+            char* end = nullptr;
+            baud = std::strtol(value("--baud"), &end, 10);
+            if (!end || *end || baud < 0 || baud > 10000000) {
+                std::fprintf(stderr, "routersim: bad line speed\n");
+                return 2;
+            }
         } else if (a == "--address") {
             address = value("--address");
         } else if (a == "--profile") {
@@ -78,6 +87,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);   // threads inherit the mask; main waits for them
     try {
         routersim::Profile profile = profileFile.empty() ? routersim::Profile() : routersim::LoadProfile(profileFile);
+        if (baud >= 0) profile.baud = static_cast<unsigned>(baud);
         routersim::Simulator sim(profile);
         uint16_t t = sim.StartTelnet(address, static_cast<uint16_t>(port));
         std::printf("telnet %s %u\n", address.c_str(), t);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -43,6 +44,7 @@ void BM_ConfigurationOf500Lines(benchmark::State& state)
     r.Send("\r\n", reply, sizeof reply);
     r.Send("enable\r\n", reply, sizeof reply);
     r.Send("configure terminal\r\n", reply, sizeof reply);
+    r.Send("interface ethernet 0\r\n", reply, sizeof reply);
     for (auto _ : state) {
         for (int i = 0; i < 500; ++i) {
             const std::string line = "description line " + std::to_string(i) + "\r\n";
@@ -55,6 +57,39 @@ void BM_ConfigurationOf500Lines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(BM_ConfigurationOf500Lines)->Unit(benchmark::kMillisecond);
+
+// The same exchanges over a console at 9600 baud: what a set-up costs on a real console line
+// (expected: bound by the line, about 1 ms a character each way).
+void BM_ConfigurationOver9600BaudConsole(benchmark::State& state)
+{
+    routersim::Profile p = Profile();
+    p.baud = 9600;
+    routersim::Simulator sim(p);
+    if (::setenv("TRELLAN_COM2", sim.StartConsole().c_str(), 1) != 0) {
+        state.SkipWithError("no console");
+        return;
+    }
+    CRouter r;
+    if (r.Connect(1) != S_OK) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    char reply[30000];
+    r.Send("\r\n", reply, sizeof reply);
+    r.Send("enable\r\n", reply, sizeof reply);
+    r.Send("configure terminal\r\ninterface ethernet 0\r\n", reply, sizeof reply);
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i) {
+            const std::string line = " description line " + std::to_string(i) + "\r\n";
+            if (r.Send(line.c_str(), reply, sizeof reply) != S_OK) {
+                state.SkipWithError("send failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_ConfigurationOver9600BaudConsole)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // CPU used by an open, idle session in one second of wall time (expected: about zero).
 void BM_IdleSession(benchmark::State& state)

@@ -9,6 +9,14 @@ using linkwire::ReplyMatcher;
 
 namespace {
 
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
 struct Case {
     const char* name;
     const char* sent;
@@ -67,7 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
              {"\r\n", "Router>", "\r\n", "Router>"}, 3},
         Case{"login_prompt_ends", "\r\n", "", {"\r\nUser Access Verification\r\n\r\nUsername: "}, 0},
         Case{"prompt_set_hash_only", "enable\r\n", "Router>", {"enable\r\n", "Router>"}, -1, "#"},
-        Case{"silent", "reload\r\n", "Router#", {"reload\r\n", "Proceed with reload? [confirm]"}, -1}),
+        Case{"silent", "reload\r\n", "Router#", {"reload\r\n", "Proceed with reload? [confirm]"}, -1},
+        // Ctrl-U after inline help: the router's erase echo wipes the half-typed command
+        Case{"erase_echo", "\x15\r\n", "Router(config)#ip routing ",
+             {Repeat("\b \b", 11), "\r\n", "Router(config)#"}, 2},
+        Case{"line_kill_inside_the_text", "sh\x15show clock\r\n", "Router#",
+             {"sh\b \b\b \bshow clock\r\n", "*10:12:01.123 UTC Mon Mar 1 1993\r\n", "Router#"}, 2},
+        // ">" and "#" in the output, each followed by a pause, are not the router's prompt
+        Case{"prompt_chars_in_output", "show ip bgp\r\n", "Router#",
+             {"show ip bgp\r\n", "   Network          Next Hop\r\n*>", " 10.0.0.0/8       10.0.0.2\r\nCore#",
+              " is a neighbour\r\n<cr>", "\r\n", "Router#"}, 5},
+        // a new host name: typed in the text (shortened, too) or shown by the prompts that answer it
+        Case{"hostname_alone", "hostname Edge7\r\n", "Router(config)#", {"hostname Edge7\r\n", "Edge7(config)#"}, 1},
+        Case{"hostname_shortened", "configure terminal\r\nhost Edge7\r\nend\r\n", "Router#",
+             {"configure terminal\r\nEnter configuration commands.\r\nRouter(config)#", "host Edge7\r\nEdge7(config)#",
+              "end\r\n", "Edge7#"}, 3},
+        // no prompt shown before the send: a prompt of any name ends the reply
+        Case{"any_name_after_login", "Pw0rd-xq\r\n", "Password: ", {"\r\n", "Edge9>"}, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ReplyMatcher, KeepsOnlyCapCharactersButStillFindsThePrompt)
@@ -88,6 +112,41 @@ TEST(ReplyMatcher, SplitSentCountsEveryKindOfLineEnd)
     ReplyMatcher::SplitSent("a\r\nb\nc\r\x03\x1a" "d?", lines, partial);
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(partial, "d?");
+    // backspace takes back a character, Ctrl-U the line
+    ReplyMatcher::SplitSent("ab\bc\r\nxyz\x15w\x7fv", lines, partial);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ac"}));
+    EXPECT_EQ(partial, "v");
+}
+
+TEST(ReplyMatcher, TrackLineTakesTheEraseEcho)
+{
+    std::string line;
+    ReplyMatcher::TrackLine(line, "out\r\nRouter#show \b \b\b \b\b \b\b \b\b \b");
+    EXPECT_EQ(line, "Router#");
+}
+
+TEST(ReplyMatcher, PromptFormIsNameModeAndPromptCharacter)
+{
+    struct Form {
+        const char* text;
+        const char* host; // nullptr: not a prompt
+    } forms[] = {
+        {"Router>", "Router"}, {"Router#", "Router"}, {"Router(config-if)#", "Router"},
+        {"edge-7(config-map-class)#  ", "edge-7"}, {"R2(config)>", "R2"},
+        {"*>", nullptr}, {"<cr>", nullptr}, {"  Router#", nullptr}, {"Router (config)#", nullptr},
+        {"Router(config#", nullptr}, {"Router()#", nullptr}, {"#", nullptr}, {"a b#", nullptr},
+        {"Router:", nullptr}, {"(config)#", nullptr}, {"x(a b)#", nullptr},
+    };
+    for (const Form& f : forms) {
+        std::string host;
+        EXPECT_EQ(ReplyMatcher::ParsePrompt(f.text, ">#", &host), f.host != nullptr) << f.text;
+        if (f.host) {
+            EXPECT_EQ(host, f.host) << f.text;
+        }
+    }
+    EXPECT_FALSE(ReplyMatcher::ParsePrompt(std::string(64, 'a') + "#", ">#", nullptr));
+    EXPECT_TRUE(ReplyMatcher::ParsePrompt(std::string(63, 'a') + "#", ">#", nullptr));
+    EXPECT_FALSE(ReplyMatcher::ParsePrompt("Router>", "#", nullptr));
 }
 
 } // namespace

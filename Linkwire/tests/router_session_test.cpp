@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,20 @@ TEST_P(RouterSession, InlineHelpEndsAtReprintedPartialCommand)
     r = Send("clock\r\n");
     EXPECT_NE(r.find("UTC"), std::string::npos) << r;
     EXPECT_TRUE(EndsWith(r, "Router#")) << r;
+}
+
+TEST_P(RouterSession, LineKillAfterInlineHelpEndsAtThePromptAtOnce)
+{
+    LogIn();
+    EXPECT_TRUE(EndsWith(Send("configure terminal\r\n"), "Router(config)#"));
+    EXPECT_TRUE(EndsWith(Send("ip routing ?"), "Router(config)#ip routing "));
+    // the router wipes the half-typed command with its erase echo
+    const std::string r = Send("\x15\r\n");
+    EXPECT_NE(r.find("\b \b"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "\r\nRouter(config)#")) << r;
+    // a new host name on its own ends at the new prompt
+    EXPECT_TRUE(EndsWith(Send("hostname Edge8\r\n"), "Edge8(config)#"));
+    EXPECT_TRUE(EndsWith(Send("end\r\n"), "Edge8#"));
 }
 
 TEST_P(RouterSession, ReplyLargerThanBufferKeepsStartAndReadsToPrompt)
@@ -346,6 +361,44 @@ TEST_F(Transcript, RecordsTheSessionButNoSecret)
     struct stat st{};
     ASSERT_EQ(::stat("router.out", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A console at 9600 baud whose answer holds ">" and "#" where the output pauses, and pauses
+// again before the prompt.
+TEST(PacedConsole, ReplyEndsOnlyAtTheRoutersPrompt)
+{
+    routersim::Profile p = TestProfile();
+    p.baud = 9600;
+    routersim::Simulator sim(p);
+    using routersim::Context;
+    sim.AddCommand({routersim::Mode::Privileged}, "show ip bgp", [](Context& c, const std::vector<std::string>&) {
+        c.Print("BGP table version is 7, local router ID is 10.0.0.1\n"
+                "   Network          Next Hop            Metric LocPrf Weight Path\n*>");
+        c.Pause(300);
+        c.Print(" 10.0.0.0/8       10.0.0.2                 0    100      0 i\nCore#");
+        c.Pause(300);
+        c.Print(" is the neighbour's prompt\n");
+        c.Pause(300);
+    });
+    ASSERT_EQ(::setenv("TRELLAN_COM2", sim.StartConsole().c_str(), 1), 0);
+    CRouter router;
+    ASSERT_EQ(router.Connect(1), S_OK);
+    char reply[8192];
+    ASSERT_EQ(router.Send("\r\n", reply, sizeof reply), S_OK);
+    ASSERT_EQ(router.Send("enable\r\nEn4ble-zk\r\n", reply, sizeof reply), S_OK);
+    ASSERT_TRUE(EndsWith(reply, "Router#")) << reply;
+
+    ASSERT_EQ(router.Send("show ip bgp\r\n", reply, sizeof reply), S_OK);
+    std::string r = reply;
+    EXPECT_NE(r.find("0    100      0 i\r\nCore# is the neighbour's prompt\r\n"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "prompt\r\nRouter#")) << r;
+
+    ASSERT_EQ(router.Send("configure terminal\r\n", reply, sizeof reply), S_OK);
+    ASSERT_EQ(router.Send("ip routing ?", reply, sizeof reply), S_OK);
+    ASSERT_EQ(router.Send("\x15\r\n", reply, sizeof reply), S_OK);
+    EXPECT_TRUE(EndsWith(reply, "\r\nRouter(config)#")) << reply;
+    ASSERT_EQ(router.Send("hostname Edge8\r\nend\r\n", reply, sizeof reply), S_OK);
+    EXPECT_TRUE(EndsWith(reply, "Edge8#")) << reply;
 }
 
 TEST(RouterConnect, RefusesBadAddressesAndPorts)

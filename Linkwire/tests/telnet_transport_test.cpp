@@ -1,5 +1,5 @@
 // Telnet option handling against a plain TCP peer on loopback.
-#include "Linkwire/Transport.h"
+#include "Linkwire/TelnetTransport.h"
 
 #include <gtest/gtest.h>
 

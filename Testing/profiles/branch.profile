@@ -15,3 +15,4 @@ log=%LINK-3-UPDOWN: Interface BRI0:1, changed state to down
 unsupported=pots
 reload_seconds=60
 time_scale=0.05
+# baud=9600 paces the output like a 9600-baud console line

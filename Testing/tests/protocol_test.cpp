@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
+#include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,7 +117,7 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                "unsupported=pots\nunsupported=ip nat pool\n"
                "interface=Ethernet0|Lance|up|up|10.1.1.1|255.255.255.0\ninterface=BRI0\n"
                "channel=BRI0:1|data link layer up\nneighbor=Core|10.1.1.9|WN-T\n"
-               "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\n");
+               "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\nbaud=9600\n");
     Profile p = routersim::LoadProfile(f.path);
     EXPECT_EQ(p.hostname, "Branch");
     EXPECT_EQ(p.model, "WN-H 12");
@@ -129,6 +131,7 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
     ASSERT_EQ(p.neighbors.size(), 1u);
     EXPECT_EQ(p.showOutputs["show ip redirect"], "line one\nline two");
     EXPECT_DOUBLE_EQ(p.reloadSeconds, 90);
+    EXPECT_EQ(p.baud, 9600u);
 
     struct Bad {
         std::string text, message;
@@ -136,7 +139,9 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                {"\n\ncolour=blue\n", ":3: unknown key colour"},
                {"reload_seconds=soon\n", "not a number"},
                {"factory_fresh=perhaps\n", "not a yes/no value"},
-               {"neighbor=a|b\n", "neighbor="}};
+               {"neighbor=a|b\n", "neighbor="},
+               {"baud=fast\n", "not a number"},
+               {"baud=-300\n", "not a line speed"}};
     for (const auto& b : bad) {
         TempFile t(b.text);
         try {
@@ -320,6 +325,10 @@ TEST(HttpSetup, EraseAndReloadMakeTheRouterFreshAgain)
     c.ReadUntil("Router>");
     c.Send("enable\r\nerase startup-config\r\n\r\nreload\r\n\r\n");
     EXPECT_TRUE(c.WaitClosed());
+    // sessions drop when the reload starts; the boot follows
+    for (int i = 0; i < 500 && sim.Reloading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sim.Reloading());
     EXPECT_TRUE(sim.FactoryFresh());
     EXPECT_FALSE(Ask(dns, Query("router.setup")).empty());
     Client again = Client::Telnet(telnet);

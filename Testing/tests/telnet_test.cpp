@@ -82,6 +82,23 @@ TEST(TelnetNegotiation, OffersEchoAndSgaAndRefusesUnknownOptions)
     EXPECT_EQ(c.Commands().substr(6 + answers.size()), IAC + WONT + "\x01");
 }
 
+TEST(TelnetNegotiation, DontEchoStopsTheEchoAndDoEchoBringsItBack)
+{
+    Profile p;
+    p.loginUser.clear();
+    p.loginPassword.clear();
+    Simulator sim(p);
+    Client c = Client::Telnet(sim.StartTelnet());
+    c.ReadUntil("Router>");
+    c.Send(IAC + DONT + "\x01" + "show clock\r\n");
+    std::string r = c.ReadUntil("Router>");
+    EXPECT_TRUE(Has(r, "UTC")) << r;
+    EXPECT_FALSE(Has(r, "show clock")) << r;
+    c.Send(IAC + DO + "\x01" + "show clock\r\n");
+    r = c.ReadUntil("Router>");
+    EXPECT_TRUE(Has(r, "show clock\r\n")) << r;
+}
+
 TEST(TelnetNegotiation, DoubledIacIsOneDataByteBothWays)
 {
     Profile p;

@@ -1,0 +1,212 @@
+// The simulator's command tables: abbreviations, refused lines, inline help, messages, pacing.
+#include "Testing/RouterSim.h"
+#include "SimClient.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+using routersim::Profile;
+using routersim::Simulator;
+using simtest::Client;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Profile Open()
+{
+    Profile p;
+    p.loginUser.clear();
+    p.loginPassword.clear();
+    p.enablePassword.clear();
+    return p;
+}
+
+// A router without passwords, at the privileged prompt.
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(c.Ok());
+        c.ReadUntil("Router>");
+        c.Send("enable\r\n");
+        ASSERT_TRUE(Has(c.ReadUntil("Router#"), "Router#"));
+    }
+    std::string Cmd(const std::string& line, const std::string& until)
+    {
+        c.Send(line);
+        return c.ReadUntil(until);
+    }
+    // The block of the running configuration that starts with header.
+    std::string Block(const std::string& header)
+    {
+        const std::string run = sim.RunningConfig();
+        const size_t at = run.find(header + "\n");
+        return at == std::string::npos ? std::string() : run.substr(at, run.find("!\n", at) - at);
+    }
+
+    Simulator sim{Open()};
+    Client c = Client::Telnet(sim.StartTelnet());
+};
+
+} // namespace
+
+TEST_F(Commands, KeywordsMatchByUniquePrefixInEveryMode)
+{
+    struct Step {
+        std::string typed, prompt;
+    } steps[] = {
+        {"sh ver", "Router#"},
+        {"conf t", "Router(config)#"},
+        {"int e0", "Router(config-if)#"},
+        {"ip add 10.9.9.1 255.255.255.0", "Router(config-if)#"},
+        {"desc uplink", "Router(config-if)#"},
+        {"ex", "Router(config)#"},
+        {"host Edge3", "Edge3(config)#"},
+        {"li vty 0 4", "Edge3(config-line)#"},
+        {"exec-t 0", "Edge3(config-line)#"},
+        {"ro rip", "Edge3(config-router)#"},
+        {"net 10.0.0.0", "Edge3(config-router)#"},
+        {"end", "Edge3#"},
+    };
+    for (const auto& s : steps) {
+        const std::string r = Cmd(s.typed + "\r\n", s.prompt);
+        EXPECT_TRUE(Has(r, s.prompt)) << s.typed << " -> " << r;
+        EXPECT_FALSE(Has(r, "% ")) << s.typed << " -> " << r;
+    }
+    // what is kept has its keywords spelled out
+    EXPECT_TRUE(Has(Block("interface Ethernet0"), " ip address 10.9.9.1 255.255.255.0\n")) << sim.RunningConfig();
+    EXPECT_TRUE(Has(Block("interface Ethernet0"), " description uplink\n"));
+    EXPECT_TRUE(Has(Block("line vty 0 4"), " exec-timeout 0\n")) << sim.RunningConfig();
+    EXPECT_TRUE(Has(Block("router rip"), " network 10.0.0.0\n")) << sim.RunningConfig();
+    EXPECT_EQ(sim.Hostname(), "Edge3");
+}
+
+TEST_F(Commands, UnknownAndIncompleteLinesAreRefusedInEveryModeAndNotKept)
+{
+    const std::string invalid = "% Invalid input detected at '^' marker.";
+    struct Case {
+        std::string enter, prompt;  // typed at the privileged prompt to reach the mode, its prompt
+        std::string typed, answer;
+        int caret;                  // column of the marker, -1: none
+    } cases[] = {
+        {"disable", "Router>", "frobnicate", invalid, 7},
+        {"", "Router#", "show frobs", invalid, 12},
+        {"", "Router#", "show", "% Incomplete command.", -1},
+        {"configure terminal", "Router(config)#", "frobnicate 7", invalid, 15},
+        {"configure terminal", "Router(config)#", "ip frob 7", invalid, 18},
+        {"configure terminal", "Router(config)#", "hostname", "% Incomplete command.", -1},
+        {"configure terminal", "Router(config)#", "i 7", "% Ambiguous command:  \"i 7\"", -1},
+        {"configure terminal\r\ninterface ethernet 0", "Router(config-if)#", "ip address", "% Incomplete command.", -1},
+        {"configure terminal\r\ninterface ethernet 0", "Router(config-if)#", "no frob", invalid, 21},
+        {"configure terminal\r\ninterface ethernet 0", "Router(config-if)#", "  speed", "% Incomplete command.", -1},
+        {"configure terminal\r\nline vty 0 4", "Router(config-line)#", "frob", invalid, 20},
+        {"configure terminal\r\nrouter rip", "Router(config-router)#", "network", "% Incomplete command.", -1},
+        {"configure terminal\r\nmap-class dialer isp", "Router(config-map-class)#", "frob 1", invalid, 25},
+    };
+    for (const auto& k : cases) {
+        if (!k.enter.empty()) Cmd(k.enter + "\r\n", k.prompt);
+        const std::string before = sim.RunningConfig();
+        const std::string r = Cmd(k.typed + "\r\n", k.prompt);
+        EXPECT_TRUE(Has(r, k.answer)) << k.typed << " -> " << r;
+        if (k.caret >= 0) {
+            EXPECT_TRUE(Has(r, "\r\n" + std::string(static_cast<size_t>(k.caret), ' ') + "^\r\n% Invalid"))
+                << k.typed << " -> " << r;
+        }
+        EXPECT_EQ(sim.RunningConfig(), before) << k.typed;
+        if (k.prompt != "Router#") Cmd(k.prompt == "Router>" ? "enable\r\n" : "end\r\n", "Router#");
+    }
+}
+
+TEST_F(Commands, WhatTheGeneratorsSendIsTaken)
+{
+    // one line of each kind the configuration steps send, in the modes they send it in
+    const char* lines[] = {
+        "configure terminal", "hostname Branch2", "enable secret N3w-pass", "username isp password S3cret-1",
+        "ip subnet-zero", "no ip classless", "ip routing", "no ip source-route", "service dhcp",
+        "no service udp-small-servers", "ip name-server 10.0.0.2", "ip dhcp excluded-address 10.0.0.5",
+        "ip dhcp pool DHCPPoolLAN_0", " network 10.0.0.0 255.255.255.0", " default-router 10.0.0.1",
+        " dns-server 10.0.0.1", " lease 1 0 0", "access-list 102 permit tcp any host 10.0.0.5 eq www",
+        "access-list 901 deny  0 FFFFFFFF 457", "dialer-list 1 protocol ip permit",
+        "ip nat pool Pool1 10.1.1.1 10.1.1.9 netmask 255.255.255.0",
+        "ip nat inside source list 1 interface dialer 1 overload",
+        "ip inspect name firewall ftp", "ip inspect tcp idle-time 3600", "isdn switch-type basic-5ess",
+        "interface bri 0", " no ip address", " encapsulation ppp", " ppp authentication chap callin",
+        " isdn spid1 01234567890101 5551234 5551235", " no isdn spid2", " dialer pool-member 1",
+        " isdn incoming-voice modem", " no shutdown", "interface dialer 1", " ip address negotiated",
+        " dialer remote-name Kolvex1", " dialer pool 1", " ip nat outside", " ip access-group 101 in",
+        "interface ethernet 0", " ip address 10.0.0.1 255.255.255.0", " ip nat inside", " ip helper-address 10.2.0.9",
+        " no ip proxy-arp", " bridge-group 1", " ipx network 10 encapsulation novell-ether",
+        "interface serial 0.1 point-to-point", " frame-relay interface-dlci 16", " ip rip send version 1 2",
+        "ip route 0.0.0.0 0.0.0.0 dialer 1", "router rip", " version 2", " passive-interface dialer 1",
+        "ipx routing", "ipx router rip", " network 10", "ipx route AA BB.0000.0c00.0001 floating-static",
+        "map-class dialer DialClass", " dialer isdn speed 56", "time-range TIME", " periodic daily 00:00 to 23:59",
+        "line con 0", " no exec-timeout", "line vty 0 4", " login local", " password Vty-pw1", "bridge 1 protocol ieee",
+        "no router igrp 1", "no time-range TIME", "logging buffered 8192", "no logging console", "end",
+    };
+    for (const char* l : lines) {
+        c.Send(std::string(l) + "\r\n");
+        const std::string r = c.ReadUntil("#");
+        EXPECT_FALSE(Has(r, "% ")) << l << " -> " << r;
+    }
+    EXPECT_TRUE(Has(Cmd("\r\n", "Branch2#"), "Branch2#"));
+    EXPECT_TRUE(Has(Block("interface BRI0"), " isdn spid1 01234567890101 5551234 5551235\n")) << sim.RunningConfig();
+    EXPECT_TRUE(Has(Block("ip dhcp pool DHCPPoolLAN_0"), " default-router 10.0.0.1\n")) << sim.RunningConfig();
+    EXPECT_TRUE(Has(sim.RunningConfig(), "\nip route 0.0.0.0 0.0.0.0 dialer 1\n"));
+    EXPECT_FALSE(Has(sim.RunningConfig(), "time-range TIME"));
+    EXPECT_TRUE(sim.CheckEnablePassword("N3w-pass"));
+}
+
+TEST_F(Commands, QuestionMarkListsTheCommandsOfTheMode)
+{
+    Cmd("configure terminal\r\n", "Router(config)#");
+    c.Send("?");
+    std::string list = c.ReadUntil("Router(config)#");
+    for (const char* k : {"  access-list\r\n", "  hostname\r\n", "  interface\r\n", "  ip\r\n", "  no\r\n",
+                          "  end\r\n"})
+        EXPECT_TRUE(Has(list, k)) << k << list;
+    EXPECT_FALSE(Has(list, "  show\r\n")) << list;
+    EXPECT_FALSE(Has(list, "  description\r\n")) << list;
+
+    Cmd("\r\ninterface ethernet 0\r\n", "Router(config-if)#");
+    c.Send("?");
+    list = c.ReadUntil("Router(config-if)#");
+    for (const char* k : {"  description\r\n", "  encapsulation\r\n", "  shutdown\r\n", "  ip\r\n"})
+        EXPECT_TRUE(Has(list, k)) << k << list;
+    EXPECT_FALSE(Has(list, "  hostname\r\n")) << list;
+
+    Cmd("\r\n", "Router(config-if)#");
+    c.Send("ip ?");
+    list = c.ReadUntil("\r\nRouter(config-if)#ip ");
+    EXPECT_TRUE(Has(list, "  address\r\n")) << list;
+    EXPECT_FALSE(Has(list, "  route\r\n")) << list;
+}
+
+TEST_F(Commands, MessagesCarryASinglePercent)
+{
+    Cmd("erase startup-config\r\n\r\n", "Erase of nvram: complete");
+    c.ReadUntil("Router#");
+    const std::string r = Cmd("show startup-config\r\n", "Router#");
+    EXPECT_TRUE(Has(r, "\r\n% Non-volatile configuration memory is not present\r\n")) << r;
+    EXPECT_FALSE(Has(r, "%%")) << r;
+}
+
+TEST(Pacing, OutputGoesAtTheProfilesLineSpeed)
+{
+    Profile p = Open();
+    p.baud = 9600;
+    Simulator sim(p);
+    const std::string answer(470, 'x');   // with the line ends, the echo and the prompt: over 500 characters
+    sim.AddCommand({routersim::Mode::User}, "long",
+                   [&answer](routersim::Context& ctx, const std::vector<std::string>&) { ctx.Print(answer + "\n"); });
+    Client c = Client::Console(sim.StartConsole());
+    c.Send("\r\n");
+    c.ReadUntil("Router>");
+    const auto start = std::chrono::steady_clock::now();
+    c.Send("long\r\n");
+    const std::string r = c.ReadUntil(answer + "\r\nRouter>");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(Has(r, answer)) << r;
+    EXPECT_GE(seconds, 500 * 10 / 9600.0 * 0.9);   // ten bits a character
+}
