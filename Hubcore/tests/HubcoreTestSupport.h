@@ -2,7 +2,12 @@
 // records the engine's messages in order.
 #pragma once
 
+#include "Localsys/HostPC.h"
+#include "Localsys/RegistryAccess.h"
 #include "Parcelo/MessageTarget.h"
+#include "Platform/Protect.h"
+#include "Platform/Registry.h"
+#include "Platform/System.h"
 #include "Platform/WinTypes.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +15,18 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace hubcore_test {
 
@@ -122,6 +135,120 @@ private:
     std::condition_variable m_cv;
     std::vector<std::pair<DWORD, LPARAM>> m_seen;
     std::function<void(DWORD, LPARAM)> m_react;
+};
+
+// ---- a model's surroundings: temporary folder, registry store, host object, packages ----
+
+inline constexpr const char* kProductKey = "SOFTWARE\\Kolvex Systems\\Kolvex Trellan";
+
+// A fresh folder removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hubcore-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = tmpl;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+inline std::string ReadWhole(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs in a temporary current folder with a temporary registry store and key file, on a
+// Windows 2000 PC, with a message group of its own and a recorder of it. The host object is
+// made on first use (register packages before) and released at the end.
+class ModelEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::create_directories(m_root / "cwd");
+        std::filesystem::current_path(m_root / "cwd");
+        ASSERT_TRUE(platform::UseRegistryStore((m_root / "registry.db").c_str()));
+        platform::UseKeyFile((m_root / "user.key").c_str());
+        m_system.SetSystemType(ST_WIN2000);
+        m_group = CMessageTarget::NewGroup();
+        m_bus = std::make_unique<Recorder>(m_group);
+    }
+    void TearDown() override
+    {
+        m_bus.reset();
+        CHostPC::ReleaseInstance();
+        platform::UseKeyFile(nullptr);
+        platform::UseRegistryStore((m_root / "unused.db").c_str());
+        std::filesystem::current_path(m_oldCwd);
+    }
+    std::string Cwd() const { return m_root / "cwd"; }
+
+    // A package whose product manager cannot be made, listing the models in svt.
+    static void AddPackage(const char* name, const char* svt)
+    {
+        const std::string key = std::string(kProductKey) + "\\Packages\\" + name;
+        int done = 0;
+        CRegistryAccess(HKEY_LOCAL_MACHINE).WriteString(key.c_str(), "", "{00000000-1111-2222-3333-444444444444}", &done);
+        CRegistryAccess(HKEY_LOCAL_MACHINE).WriteString(key.c_str(), "SVT", svt, &done);
+    }
+    CHostPC* Host()
+    {
+        CHostPC* host = nullptr;
+        EXPECT_EQ(CHostPC::Instance(&host), S_OK);
+        return host;
+    }
+    // The registered package of that name (the host object made now if not yet).
+    const _PACKAGE_INFO* Package(const char* name)
+    {
+        const _PACKAGE_INFO* package = nullptr;
+        EXPECT_EQ(Host()->FindPackageEx(name, &package), S_OK) << name;
+        return package;
+    }
+    static std::string RegString(HKEY root, const std::string& key, const char* value)
+    {
+        char buf[1024] = "<missing>";
+        CRegistryAccess(root).ReadString(buf, sizeof buf, key.c_str(), value);
+        return buf;
+    }
+    static DWORD RegDword(HKEY root, const std::string& key, const char* value)
+    {
+        DWORD v = 0xDEADBEEF;
+        CRegistryAccess(root).ReadDWORD(key.c_str(), value, reinterpret_cast<unsigned char*>(&v));
+        return v;
+    }
+    static bool KeyExists(HKEY root, const std::string& key)
+    {
+        HKEY k = nullptr;
+        if (RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(k);
+        return true;
+    }
+    static std::string RouterKey(const std::string& name) { return std::string(kProductKey) + "\\Routers\\" + name; }
+
+    TempDir m_root;
+    platform::TestSystem m_system;
+    platform::ScopedSystem m_useSystem{&m_system};
+    DWORD m_group = 0;
+    std::unique_ptr<Recorder> m_bus;
+
+private:
+    std::filesystem::path m_oldCwd;
 };
 
 } // namespace hubcore_test
