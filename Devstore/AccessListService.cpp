@@ -3,6 +3,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NodeIdentity.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
 
@@ -315,4 +316,12 @@ long CAccessListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CAccessListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveNodeRefs(&m_cs, m_insideNodes, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_outsideNodes, root);
 }

@@ -23,6 +23,8 @@ public:
     // Node lists, then "Type", "SkipTestFlag", "ServiceEnabled", "UniqueID".
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service; its inside and outside nodes found again on root.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Both node lists pointer by pointer, then the service part.
     CService& operator=(CService& source) override;
     // Service parts equal, equal counts, every source node found in this list.

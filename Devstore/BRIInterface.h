@@ -19,6 +19,8 @@ public:
     // The line's keys go into the interface's own section, before the base keys.
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The interface, its nodes and its line.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // The line from the source's line, then the base part.
     CInterface& operator=(CInterface& source) override;
     int operator==(CInterface& other) override;

@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/Switch.h"
 #include "Localsys/IniFile.h"
 
@@ -259,4 +260,21 @@ long CBRILine::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
             return E_FAIL;
     }
     return result;
+}
+
+HRESULT CBRILine::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CSwitch* sw = nullptr;
+    std::vector<CChannel*> channels;
+    Locked([&] {
+        sw = m_pSwitch;
+        channels = {m_pChannel1, m_pChannel2};
+        return S_OK;
+    });
+    if (sw != nullptr && FAILED(hr = sw->MoveToRoot(root)))
+        return hr;
+    return devstore::MoveEachToRoot(channels, root);
 }

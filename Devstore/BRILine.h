@@ -36,6 +36,8 @@ public:
     // "Channel(<i>)<section>"; no "UniqueID" of its own.
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The line, its switch and its two channels.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Switch and channels by their own assignment, then the two flags; not identity or root.
     virtual CBRILine& operator=(CBRILine& source);
     // Switches, channels and flags; the lines' own identities are not compared.

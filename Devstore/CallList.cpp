@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
 #include "Parcelo/MessageTarget.h"
@@ -489,4 +490,17 @@ long CCallList::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& ty
     if (FAILED(hr) || FAILED(ClearList()))
         return E_FAIL;
     return CUniqueListMember::ReadConfigFile(file, section, type);
+}
+
+HRESULT CCallList::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CCallDetail*> calls;
+    Locked([&] {
+        calls = m_calls;
+        return S_OK;
+    });
+    return devstore::MoveEachToRoot(calls, root);
 }

@@ -29,6 +29,8 @@ public:
     long SaveConfigFile(CIniFile& file, const char* section) override;
     // Reads "ChannelNumber" and empties the list; calls are kept in the call-list files.
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The list and its calls.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Channel number, then copies of the source's calls, then identity and root. The file the
     // source was read from is not taken over.
     virtual CCallList& operator=(CCallList& source);

@@ -470,3 +470,14 @@ long CChannel::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
     hr = CUniqueListMember::ReadConfigFile(file, section, type);
     return accepted ? hr : E_FAIL;
 }
+
+HRESULT CChannel::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CCallList* list = nullptr;
+    if (FAILED(hr = GetCallList(&list)))
+        return hr;
+    return list != nullptr ? list->MoveToRoot(root) : S_OK;
+}

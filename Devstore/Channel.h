@@ -42,6 +42,8 @@ public:
     using CUniqueListMember::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The channel and its call list.
+    HRESULT MoveToRoot(CRouterData* root) override;
     virtual CChannel& operator=(CChannel& source);
     virtual int operator==(CChannel& other);
 

@@ -1,6 +1,5 @@
 #include "Devstore/DHCPExcludedAddressRange.h"
 
-#include "Devstore/IPAccessListProtocol.h"
 #include "Devstore/ModelUtil.h"
 #include "Localsys/IniFile.h"
 

@@ -1,7 +1,6 @@
 #include "Devstore/DHCPPool.h"
 
 #include "Devstore/DataMessages.h"
-#include "Devstore/IPAccessListProtocol.h"
 #include "Devstore/ModelUtil.h"
 #include "Localsys/IniFile.h"
 #include "Platform/CString.h"

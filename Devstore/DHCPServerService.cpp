@@ -1,10 +1,11 @@
 #include "Devstore/DHCPServerService.h"
 
-#include "Devstore/IPAccessListProtocol.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Localsys/IPAddress.h"
 
@@ -353,4 +354,12 @@ HRESULT CDHCPServerService::ExcludePublishedServers(CRouterData* root)
             return hr;
     }
     return S_OK;
+}
+
+HRESULT CDHCPServerService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_pools, root)))
+        return hr;
+    return MoveListToRoot(&m_cs, m_ranges, root);
 }

@@ -23,6 +23,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its pools and its excluded ranges.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Pools and ranges copied in order (identities included), then the service part.
     CService& operator=(CService& source) override;
     // Service parts equal, pools and ranges equal position by position.

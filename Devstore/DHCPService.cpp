@@ -1,7 +1,6 @@
 #include "Devstore/DHCPService.h"
 
 #include "Devstore/DataMessages.h"
-#include "Devstore/IPAccessListProtocol.h"
 #include "Devstore/ModelUtil.h"
 #include "Localsys/IniFile.h"
 

@@ -213,9 +213,15 @@ long CDNSService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         }
         // A file of both kinds whose templates name no server keeps the service's own list.
         if (!templates || (kind == CFG_BOTH && servers.empty())) {
-            int count = ReadIniInt(file, section, "DNSServerCnt", 0);
-            for (int i = 0; i < count; ++i)
-                take(ReadIniString(file, section, ItemKey("DNSServerMember", i).c_str(), "", 255));
+            int count = 0;
+            if (!ReadIniCount(file, section, "DNSServerCnt", &count))
+                return E_FAIL;
+            for (int i = 0; i < count; ++i) {
+                std::string key = ItemKey("DNSServerMember", i);
+                if (!IniHasKey(file, section, key.c_str()))
+                    return E_FAIL;
+                take(ReadIniString(file, section, key.c_str(), "", 255));
+            }
         }
         HRESULT hr = Locked([&] {
             m_servers = servers;

@@ -78,7 +78,7 @@ HRESULT FindFirstNodeByDestination(CRouterData* root, DEST_TYPE type, CLayer2Nod
     return FirstWANNode(root, type, node);
 }
 
-HRESULT FindLastISPNode(CRouterData* root, CLayer2Node** node)
+HRESULT GetISPConnection(CRouterData* root, CLayer2Node** node)
 {
     if (root == nullptr || node == nullptr)
         return E_POINTER;
@@ -229,21 +229,11 @@ HRESULT AddICMPPermits(CIPAccessListService* list, bool timed)
 
 HRESULT AddNetbiosDenies(CIPAccessListService* list)
 {
-    struct Deny {
-        SERVER_PROTOCOL_TYPE protocol;
-        unsigned long port;
-    };
-    const Deny denies[] = {
-        {SERVER_PROTOCOL_UDP, 138}, {SERVER_PROTOCOL_UDP, 137}, {SERVER_PROTOCOL_UDP, 139},
-        {SERVER_PROTOCOL_TCP, 137}, {SERVER_PROTOCOL_TCP, 138}, {SERVER_PROTOCOL_TCP, 139},
-    };
-    for (const Deny& d : denies) {
-        HRESULT hr = AddEntry(list, PERMIT_OR_DENY_DENY, d.protocol, kAnyAddress, kAnyMask, kAnyAddress,
-                              kAnyMask, d.port, kNoPort, false);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ForEachNetbiosDeny([&](SERVER_PROTOCOL_TYPE protocol, unsigned long sourcePort,
+                                  unsigned long destinationPort) {
+        return AddEntry(list, PERMIT_OR_DENY_DENY, protocol, kAnyAddress, kAnyMask, kAnyAddress, kAnyMask,
+                        sourcePort, destinationPort, false);
+    });
 }
 
 std::string PoolMask(const std::string& start, const std::string& mask)

@@ -32,8 +32,9 @@ HRESULT ResolveNode(CRouterData* root, long interfaceID, long nodeID, CLayer2Nod
 // The first layer-2 node of the WAN interfaces (in order) whose destination is type; null and
 // S_OK when none has it.
 HRESULT FindFirstNodeByDestination(CRouterData* root, DEST_TYPE type, CLayer2Node** node);
-// The last such node with DEST_ISP (the root's ISP connection); null and S_OK when none.
-HRESULT FindLastISPNode(CRouterData* root, CLayer2Node** node);
+// The root's connection to the ISP, as CRouterData::GetWANISPLayer2Node answers it; null and
+// S_OK when there is none.
+HRESULT GetISPConnection(CRouterData* root, CLayer2Node** node);
 // The first node of itf whose destination is type; null and S_OK when none.
 HRESULT FindNodeOfInterface(CInterface* itf, DEST_TYPE type, CLayer2Node** node);
 
@@ -60,7 +61,32 @@ HRESULT AddEntry(CIPAccessListService* list, PERMIT_OR_DENY_TYPE action, SERVER_
                  bool timed);
 // Seven ICMP permits from any to any with the messages 1..7.
 HRESULT AddICMPPermits(CIPAccessListService* list, bool timed);
-// The six NetBIOS denies (UDP then TCP, source ports 138, 137, 139 / 137, 138, 139).
+// The NetBIOS ports that every NetBIOS filter denies, in the order of their entries.
+struct NetbiosPort {
+    SERVER_PROTOCOL_TYPE protocol;
+    unsigned long port;
+};
+inline constexpr NetbiosPort kNetbiosPorts[] = {
+    {SERVER_PROTOCOL_UDP, 138}, {SERVER_PROTOCOL_UDP, 137}, {SERVER_PROTOCOL_UDP, 139},
+    {SERVER_PROTOCOL_TCP, 137}, {SERVER_PROTOCOL_TCP, 138}, {SERVER_PROTOCOL_TCP, 139},
+};
+
+// The NetBIOS denies, each from any to any: every port of kNetbiosPorts as the source port,
+// then every one as the destination port (sessions opened from the other side).
+// add(protocol, sourcePort, destinationPort) appends one deny; its first failure is answered.
+template <class Add>
+HRESULT ForEachNetbiosDeny(Add&& add)
+{
+    for (bool destination : {false, true})
+        for (const NetbiosPort& p : kNetbiosPorts) {
+            HRESULT hr = destination ? add(p.protocol, kNoPort, p.port) : add(p.protocol, p.port, kNoPort);
+            if (FAILED(hr))
+                return hr;
+        }
+    return S_OK;
+}
+
+// The NetBIOS denies in list, without a time range.
 HRESULT AddNetbiosDenies(CIPAccessListService* list);
 
 // The mask used for pools: mask when it is a valid subnet mask, else the class mask of start.

@@ -190,9 +190,20 @@ long CErrorNotification::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
         std::string password;
-        ar >> m_bEMailOnError >> m_strEMailAddress >> m_strMAPIProfile >> password >> m_strSMTPMailServer >>
-            m_nSMTPPortID;
-        m_strMAPIPassword = devstore::OpenSecret(password);
+        std::string address, profile, server;
+        int on = 0, port = 0;
+        ar >> on >> address >> profile >> password >> server >> port;
+        std::string clear = devstore::OpenSecret(password);
+        // Each value is one line of the configuration file, as the setters require.
+        for (const std::string* text : {&address, &profile, &clear, &server})
+            if (HasLineBreak(text->c_str()))
+                return E_FAIL;
+        m_bEMailOnError = on;
+        m_strEMailAddress = address;
+        m_strMAPIProfile = profile;
+        m_strMAPIPassword = clear;
+        m_strSMTPMailServer = server;
+        m_nSMTPPortID = port;
         return S_OK;
     });
     if (FAILED(hr))

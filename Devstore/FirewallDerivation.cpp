@@ -71,7 +71,7 @@ long CFirewallService::GenerateFirewall()
         if (FAILED(hr))
             return hr;
         CLayer2Node* isp = nullptr;
-        hr = FindLastISPNode(root, &isp);
+        hr = GetISPConnection(root, &isp);
         if (FAILED(hr))
             return hr;
         bool added = false;

@@ -4,6 +4,7 @@
 #include "Devstore/DerivationOps.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NodeIdentity.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
 
@@ -368,10 +369,8 @@ long CFirewallService::ReadConfigFile(CIniFile& file, const char* section, CFG_T
             m_nTCPIdleTime = ReadIniInt(file, section, "nTCPIdleTime", m_nTCPIdleTime);
             m_nUDPIdleTime = ReadIniInt(file, section, "nUDPIdleTime", m_nUDPIdleTime);
             m_nDNSTimeout = ReadIniInt(file, section, "nNDNSTimeout", m_nDNSTimeout);
-            std::string name = ReadIniString(file, section, "sFirewallName", m_strFirewallName, CIniFile::kMaxText);
             // The name goes into router commands: a damaged one keeps the present name.
-            if (!HasCommandBreaker(name.c_str()))
-                m_strFirewallName = name;
+            m_strFirewallName = ReadSafeText(file, section, "sFirewallName", m_strFirewallName, CIniFile::kMaxText);
             return S_OK;
         });
         if (FAILED(hr))
@@ -391,7 +390,9 @@ long CFirewallService::ReadConfigFile(CIniFile& file, const char* section, CFG_T
             hr = ListClear(&m_cs, *list, false);
             if (FAILED(hr))
                 return hr;
-            int count = ReadIniInt(file, section, keys.countKey, 0);
+            int count = 0;
+            if (!ReadIniCount(file, section, keys.countKey, &count))
+                return E_FAIL;
             for (int i = 0; i < count; ++i) {
                 long interfaceID = ReadIniInt(file, section, ItemKey(keys.interfaceWord, i).c_str(), 0);
                 long nodeID = ReadIniInt(file, section, ItemKey(keys.nodeWord, i).c_str(), 0);
@@ -497,4 +498,13 @@ long CFirewallService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CFirewallService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_protocols, root)) ||
+        FAILED(hr = MoveNodeRefs(&m_cs, m_insideNodes, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_outsideNodes, root);
 }

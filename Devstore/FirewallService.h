@@ -24,6 +24,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its inspected protocols and, found again on root, its nodes.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Name (an empty source name keeps this one), time values, protocols (identities included),
     // node lists, then the service part.
     CService& operator=(CService& source) override;

@@ -1,26 +1,12 @@
 #include "Devstore/IPAccessListProtocol.h"
 
+#include "Devstore/IPEntryOps.h"
 #include "Devstore/ModelUtil.h"
 #include "Localsys/IniFile.h"
 
 #include <stdexcept>
 
 namespace devstore {
-
-bool BreaksCommand(std::initializer_list<const char*> texts)
-{
-    for (const char* text : texts)
-        if (text != nullptr && HasCommandBreaker(text))
-            return true;
-    return false;
-}
-
-std::string CommandSafe(std::string text)
-{
-    if (HasCommandBreaker(text.c_str()))
-        throw std::invalid_argument("text would break a router command");
-    return text;
-}
 
 HRESULT CheckEntryValues(PERMIT_OR_DENY_TYPE action, SERVER_PROTOCOL_TYPE protocol, const char* source,
                          const char* sourceMask, const char* destination, const char* destinationMask,
@@ -159,9 +145,8 @@ HRESULT CIPAccessListEntry::GetConfigHeading(char* buffer, unsigned long size)
 long CIPAccessListEntry::OnSaveToArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        ar << static_cast<int>(PermitOrDeny) << static_cast<int>(Protocol) << Source.GetText()
-           << SourceMask.GetText() << Destination.GetText() << DestinationMask.GetText() << ICMPMessage
-           << SourcePort << DestinationPort << TimeRange << TimeRangeName;
+        devstore::SaveEntryValues(*this, ar);
+        ar << TimeRange << TimeRangeName;
         return S_OK;
     });
     if (FAILED(hr))
@@ -172,21 +157,12 @@ long CIPAccessListEntry::OnSaveToArchive(CArchiver& ar)
 long CIPAccessListEntry::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        int action = 0, protocol = 0, icmp = -1, sport = -1, dport = -1;
-        CString src, srcMask, dst, dstMask, range, rangeName;
-        ar >> action >> protocol >> src >> srcMask >> dst >> dstMask >> icmp >> sport >> dport >> range >>
-            rangeName;
-        for (const CString* text : {&src, &srcMask, &dst, &dstMask, &range, &rangeName})
-            devstore::CommandSafe(text->Str());
-        PermitOrDeny = static_cast<PERMIT_OR_DENY_TYPE>(action);
-        Protocol = static_cast<SERVER_PROTOCOL_TYPE>(protocol);
-        Source = src;
-        SourceMask = srcMask;
-        Destination = dst;
-        DestinationMask = dstMask;
-        ICMPMessage = icmp;
-        SourcePort = sport;
-        DestinationPort = dport;
+        devstore::ArchivedEntryValues values = devstore::RestoreEntryValues(ar);
+        CString range, rangeName;
+        ar >> range >> rangeName;
+        devstore::CommandSafe(range.Str());
+        devstore::CommandSafe(rangeName.Str());
+        devstore::TakeEntryValues(*this, values);
         TimeRange = range;
         TimeRangeName = rangeName;
         return S_OK;
@@ -201,19 +177,9 @@ long CIPAccessListEntry::SaveConfigFile(CIniFile& file, const char* section)
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
-        using devstore::WriteIniInt;
-        using devstore::WriteIniString;
-        bool ok = WriteIniString(file, section, "Source", Source) &&
-                  WriteIniString(file, section, "SourceMask", SourceMask) &&
-                  WriteIniString(file, section, "Destination", Destination) &&
-                  WriteIniString(file, section, "DestinationMask", DestinationMask) &&
-                  WriteIniInt(file, section, "PermitOrDeny", PermitOrDeny) &&
-                  WriteIniInt(file, section, "Protocol", Protocol) &&
-                  WriteIniInt(file, section, "ICMPMessage", ICMPMessage) &&
-                  WriteIniInt(file, section, "SourcePort", SourcePort) &&
-                  WriteIniInt(file, section, "DestinationPort", DestinationPort) &&
-                  WriteIniString(file, section, "TimeRange", TimeRange) &&
-                  WriteIniString(file, section, "TimeRangeName", TimeRangeName);
+        bool ok = devstore::WriteEntryValues(*this, file, section) &&
+                  devstore::WriteIniString(file, section, "TimeRange", TimeRange) &&
+                  devstore::WriteIniString(file, section, "TimeRangeName", TimeRangeName);
         return ok ? S_OK : E_FAIL;
     });
     if (FAILED(hr))
@@ -226,22 +192,9 @@ long CIPAccessListEntry::ReadConfigFile(CIniFile& file, const char* section, CFG
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
-        auto text = [&](const char* key, const CString& present) {
-            return CString(devstore::CommandSafe(
-                devstore::ReadIniString(file, section, key, present.Str(), CIniFile::kMaxText)));
-        };
-        auto number = [&](const char* key, int present) { return devstore::ReadIniInt(file, section, key, present); };
-        Source = text("Source", Source.GetText());
-        SourceMask = text("SourceMask", SourceMask.GetText());
-        Destination = text("Destination", Destination.GetText());
-        DestinationMask = text("DestinationMask", DestinationMask.GetText());
-        PermitOrDeny = static_cast<PERMIT_OR_DENY_TYPE>(number("PermitOrDeny", PermitOrDeny));
-        Protocol = static_cast<SERVER_PROTOCOL_TYPE>(number("Protocol", Protocol));
-        ICMPMessage = number("ICMPMessage", ICMPMessage);
-        SourcePort = number("SourcePort", SourcePort);
-        DestinationPort = number("DestinationPort", DestinationPort);
-        TimeRange = text("TimeRange", TimeRange);
-        TimeRangeName = text("TimeRangeName", TimeRangeName);
+        devstore::ReadEntryValues(*this, file, section);
+        TimeRange = devstore::ReadEntryText(file, section, "TimeRange", TimeRange);
+        TimeRangeName = devstore::ReadEntryText(file, section, "TimeRangeName", TimeRangeName);
         return S_OK;
     });
     if (FAILED(hr))

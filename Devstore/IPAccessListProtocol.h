@@ -6,7 +6,6 @@
 #include "Devstore/UniqueListMember.h"
 #include "Localsys/IPAddress.h"
 
-#include <initializer_list>
 #include <string>
 
 enum PERMIT_OR_DENY_TYPE : int {
@@ -39,13 +38,6 @@ enum SERVER_PROTOCOL_TYPE : int {
 };
 
 namespace devstore {
-
-// Whether any of the texts would break a router command (a control character or "|"); null
-// texts are skipped.
-bool BreaksCommand(std::initializer_list<const char*> texts);
-// The text read from a file or an archive; one that would break a router command is refused
-// (throws std::invalid_argument, which the readers answer with a failure).
-std::string CommandSafe(std::string text);
 
 // Checks of an entry given by values: E_POINTER for a null address text; E_INVALIDARG for an
 // action other than permit or deny, a protocol outside 2..19, or ICMP with a message outside 1..7.

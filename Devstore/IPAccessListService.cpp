@@ -1,6 +1,7 @@
 #include "Devstore/IPAccessListService.h"
 
 #include "Devstore/IPEntryOps.h"
+#include "Devstore/RootMoveOps.h"
 
 using namespace devstore;
 
@@ -132,4 +133,12 @@ long CIPAccessListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CAccessListService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CIPAccessListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CAccessListService::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    return MoveListToRoot(&m_cs, m_protocols, root);
 }

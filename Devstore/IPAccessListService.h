@@ -23,6 +23,8 @@ public:
     // "ProtocolListCnt", "ProtocolMember(i)" with each entry's section, then the base's keys.
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The list, its nodes and its entries.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Entries copied in order (identities included), then the base part.
     CAccessListService& operator=(CAccessListService& source) override;
     // Base equal, equal counts, every source entry equal to some entry here (any order).

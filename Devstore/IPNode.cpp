@@ -492,8 +492,14 @@ long CIPNode::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
         int type = 0, source = 0;
-        ar >> m_strIPAddress >> m_strSubnetMask >> type >> m_nUnnumberedNumber >> source >>
-            m_bDHCPServerEnabled >> m_bIPPoolEnabled;
+        std::string address, mask;
+        ar >> address >> mask >> type >> m_nUnnumberedNumber >> source >> m_bDHCPServerEnabled >>
+            m_bIPPoolEnabled;
+        // The texts go into router commands: the setter's check applies.
+        if (devstore::HasCommandBreaker(address.c_str()) || devstore::HasCommandBreaker(mask.c_str()))
+            return E_FAIL;
+        m_strIPAddress = address;
+        m_strSubnetMask = mask;
         m_unnumberedType = static_cast<INTERFACE_TYPE>(type);
         m_source = static_cast<IP_ADDRESS_SOURCE>(source);
         return S_OK;
@@ -590,17 +596,22 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
         keys.mask = "WANIPSubnetMask" + suffix;
         keys.third = "AutomaticWANIPAddressDiscover" + suffix;
     }
-    CRouterData* root = nullptr;
+    // The root and the wizard flags are reached outside this node's lock.
+    const bool wizardFormat = type == CFG_2_3_FORMAT || type == CFG_BOTH;
+    CKVTSettings* kvt = nullptr;
+    int negotiated = -1;
+    if (wizardFormat) {
+        CRouterData* root = nullptr;
+        HRESULT r = GetRouterDataPtr(&root);
+        if (SUCCEEDED(r))
+            r = root != nullptr ? root->GetKVTSettings(&kvt) : E_FAIL;
+        if (FAILED(r))
+            return r == E_POINTER ? r : E_FAIL;
+    }
     HRESULT hr = Locked([&] {
         using namespace devstore;
         std::string address = m_strIPAddress, mask = m_strSubnetMask;
-        if (type == CFG_2_3_FORMAT || type == CFG_BOTH) {
-            CKVTSettings* kvt = nullptr;
-            HRESULT r = GetRouterDataPtr(&root);
-            if (SUCCEEDED(r))
-                r = root != nullptr ? root->GetKVTSettings(&kvt) : E_FAIL;
-            if (FAILED(r))
-                return r;
+        if (wizardFormat) {
             if (keys.lan) {
                 const char* lan = keys.lanSection.c_str();
                 address = ReadIniString(file, lan, keys.address.c_str(), address, 128);
@@ -613,8 +624,7 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
                 mask = ReadIniString(file, kRemoteSection, keys.mask.c_str(), mask, 128);
                 m_source = static_cast<IP_ADDRESS_SOURCE>(
                     ReadIniInt(file, kRemoteSection, keys.third.c_str(), m_source));
-                int negotiated = m_source == IP_ADDRESS_SOURCE_STATIC ? 0 : 1;
-                RecordNegotiated(kvt, dest, negotiated);
+                negotiated = m_source == IP_ADDRESS_SOURCE_STATIC ? 0 : 1;
                 m_bDHCPServerEnabled = ReadIniInt(file, section, "DHCPServerEnabled", m_bDHCPServerEnabled);
             }
         } else {
@@ -636,5 +646,7 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
     });
     if (FAILED(hr))
         return hr == E_POINTER ? hr : E_FAIL;
+    if (negotiated >= 0)
+        RecordNegotiated(kvt, dest, negotiated);
     return CLayer3Node::ReadConfigFile(file, section, type);
 }

@@ -126,9 +126,7 @@ long CIPPoolService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYP
         return E_POINTER;
     HRESULT hr = Locked([&] {
         auto text = [&](const char* key, std::string& field) {
-            std::string read = ReadIniString(file, section, key, field, 127);
-            if (!HasCommandBreaker(read.c_str()))
-                field = read;
+            field = ReadSafeText(file, section, key, field, 127);
         };
         text("PoolName", m_strPoolName);
         text("PoolStart", m_strPoolStart);

@@ -3,6 +3,7 @@
 // (GenerateRouting, GenerateProtectedLAN).
 #pragma once
 
+#include "Devstore/IPStaticRoute.h"
 #include "Devstore/Service.h"
 #include "Localsys/IPAddress.h"
 
@@ -22,33 +23,6 @@ enum IP_ROUTING_TYPE : int {
     IP_ROUTING_EIGRP = 7,
 };
 
-// One static route. A public record: the command generators use its members directly.
-class CIPStaticRoute : public CUniqueListMember {
-public:
-    static constexpr const char* kHeading = "IPStaticRoute";
-
-    explicit CIPStaticRoute(CRouterData** root);
-    CIPStaticRoute(CIPStaticRoute& source);
-    ~CIPStaticRoute() override;
-
-    long OnSaveToArchive(CArchiver& ar) override;
-    long OnRestoreFromArchive(CArchiver& ar) override;
-    // Node, destination, mask and next hop, then identity and root.
-    CUniqueListMember& operator=(CUniqueListMember& source) override;
-    // Same identity, same node, equal texts.
-    int operator==(CUniqueListMember& other) override;
-    long SaveConfigFile(CIniFile& file, const char* section) override;
-    long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
-    CIPStaticRoute& operator=(CIPStaticRoute& source);
-
-    HRESULT GetConfigHeading(char* buffer, unsigned long size);
-
-    CIPAddress Destination;
-    CIPAddress DestinationMask;
-    CLayer2Node* Layer2Node = nullptr;
-    CIPAddress NextHop;
-};
-
 class CIPRoutingService : public CService {
 public:
     // Routes: "StaticRouteListCnt" and "StaticRouteMember(i)".
@@ -66,6 +40,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its static routes and, found again on root, its routing connections.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Values through this service's setters (refused values keep this one's), nodes, routes
     // (copies carry the source routes' identities), then the service part.
     CService& operator=(CService& source) override;

@@ -1,5 +1,7 @@
 #include "Devstore/IPXAccessListService.h"
 
+#include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 
 using namespace devstore;
@@ -173,4 +175,12 @@ long CIPXAccessListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CAccessListService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CIPXAccessListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CAccessListService::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    return MoveListToRoot(&m_cs, m_protocols, root);
 }

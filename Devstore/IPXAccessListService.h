@@ -18,6 +18,8 @@ public:
     using CAccessListService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The list, its nodes and its entries.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Entries copied in order (identities included), then the base part.
     CAccessListService& operator=(CAccessListService& source) override;
     // Base equal, equal counts, every source entry equal to some entry here (any order).

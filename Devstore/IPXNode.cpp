@@ -107,32 +107,6 @@ int CIPXNode::operator==(CLayer3Node& other)
 
 // ---- validation ----
 
-HRESULT devstore::CountIPXNetwork(CRouterData* root, const char* number, int* count)
-{
-    if (root == nullptr || number == nullptr || count == nullptr)
-        return E_POINTER;
-    *count = 0;
-    CHexString mine;
-    mine = number;
-    return ForEachLayer3(*root, [&](CInterface*, CLayer2Node*, CLayer3Node* leaf) -> HRESULT {
-        LAYER_3_TYPE type = LAYER_3_UNKNOWN;
-        HRESULT hr = leaf->GetType(&type);
-        if (FAILED(hr))
-            return hr;
-        if (type != LAYER_3_IPX)
-            return S_OK;
-        auto* ipx = dynamic_cast<CIPXNode*>(leaf);
-        if (ipx == nullptr)
-            return S_OK;
-        char other[64] = {};
-        if (FAILED(hr = ipx->GetNetworkNumber(other, 63)))
-            return hr;
-        if (mine.IsSameIPX(other))
-            ++*count;
-        return S_OK;
-    });
-}
-
 HRESULT CIPXNode::ValidateIPXNetwork()
 {
     CRouterData* root = nullptr;
@@ -145,7 +119,7 @@ HRESULT CIPXNode::ValidateIPXNetwork()
     if (FAILED(hr = GetNetworkNumber(number, 63)))
         return hr;
     int count = 0;
-    hr = CountIPXNetwork(root, number, &count);
+    hr = root->NetNumExists(&count, number);
     if (FAILED(hr))
         return hr;
     return count >= 2 ? E_IPX_NETWORK_DUPLICATE : S_OK;

@@ -57,8 +57,3 @@ protected:
     std::string m_strNetworkNumber;
     IPX_FRAMING_TYPE m_framingType = IPX_FRAMING_UNKNOWN;
 };
-
-namespace devstore {
-// How many IPX nodes of the model carry the same network number (this node included).
-HRESULT CountIPXNetwork(CRouterData* root, const char* number, int* count);
-}  // namespace devstore

@@ -2,13 +2,12 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/IPXNode.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/RoutingOps.h"
 
 using namespace devstore;
 
 namespace {
-
-constexpr const char* kInterfaceWord = "RoutingInterfaceMember";
 
 CLayer3Node* MakeIPXNode(CRouterData** root) { return new CIPXNode(root); }
 
@@ -17,318 +16,6 @@ CLayer3Node* MakeIPXNode(CRouterData** root) { return new CIPXNode(root); }
 const bool g_ipxNodeFactory = (SetIPXNodeFactory(&MakeIPXNode), true);
 
 }  // namespace
-
-// ---- static route ----
-
-CIPXStaticRoute::CIPXStaticRoute(CRouterData** root) : CUniqueListMember(root) {}
-
-CIPXStaticRoute::CIPXStaticRoute(CIPXStaticRoute& source) : CUniqueListMember(source)
-{
-    operator=(source);
-}
-
-CIPXStaticRoute::~CIPXStaticRoute() = default;
-
-CIPXStaticRoute& CIPXStaticRoute::operator=(CIPXStaticRoute& source)
-{
-    if (&source == this)
-        return *this;
-    CUniqueListMember::operator=(static_cast<CUniqueListMember&>(source));
-    std::string d, n;
-    CLayer2Node* node = nullptr;
-    source.Locked([&] {
-        d = source.Destination;
-        n = source.NextHop;
-        node = source.Layer2Node;
-        return S_OK;
-    });
-    Locked([&] {
-        Layer2Node = node;
-        Destination = d;
-        NextHop = n;
-        return S_OK;
-    });
-    return *this;
-}
-
-CUniqueListMember& CIPXStaticRoute::operator=(CUniqueListMember& source)
-{
-    if (auto* route = dynamic_cast<CIPXStaticRoute*>(&source))
-        return operator=(*route);
-    return CUniqueListMember::operator=(source);
-}
-
-int CIPXStaticRoute::operator==(CUniqueListMember& other)
-{
-    if (!CUniqueListMember::operator==(other))
-        return 0;
-    auto* route = dynamic_cast<CIPXStaticRoute*>(&other);
-    if (route == nullptr)
-        return 0;
-    if (route == this)
-        return 1;
-    std::string d, n;
-    CLayer2Node* node = nullptr;
-    route->Locked([&] {
-        d = route->Destination;
-        n = route->NextHop;
-        node = route->Layer2Node;
-        return S_OK;
-    });
-    bool same = false;
-    Locked([&] {
-        same = SameNode(Layer2Node, node) && Destination == d && NextHop == n;
-        return S_OK;
-    });
-    return same ? 1 : 0;
-}
-
-long CIPXStaticRoute::OnSaveToArchive(CArchiver& ar)
-{
-    try {
-        CRouterData* root = nullptr;
-        GetRouterDataPtr(&root);
-        std::string d, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        HRESULT hr = SaveNodeRef(ar, root, node);
-        if (FAILED(hr))
-            return hr;
-        ar << d << n;
-    } catch (const CArchiveException& e) {
-        return ArchiveFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::OnSaveToArchive(ar);
-}
-
-long CIPXStaticRoute::OnRestoreFromArchive(CArchiver& ar)
-{
-    try {
-        CRouterData* root = nullptr;
-        GetRouterDataPtr(&root);
-        CLayer2Node* node = nullptr;
-        RestoreNodeRef(ar, root, &node);
-        std::string d, n;
-        ar >> d >> n;
-        if (HasCommandBreaker(d.c_str()) || HasCommandBreaker(n.c_str()))
-            return E_FAIL;
-        Locked([&] {
-            Layer2Node = node;
-            Destination = d;
-            NextHop = n;
-            return S_OK;
-        });
-    } catch (const CArchiveException& e) {
-        return ArchiveFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::OnRestoreFromArchive(ar);
-}
-
-long CIPXStaticRoute::SaveConfigFile(CIniFile& file, const char* section)
-{
-    if (section == nullptr)
-        return E_POINTER;
-    try {
-        CRouterData* root = nullptr;
-        GetRouterDataPtr(&root);
-        std::string d, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        if (node != nullptr) {
-            HRESULT hr = WriteNodeKeys(file, section, root, node, kInterfaceWord, "RoutingLayer2Node");
-            if (FAILED(hr))
-                return hr;
-        }
-        if (!WriteIniString(file, section, "Destination", d.c_str()) ||
-            !WriteIniString(file, section, "NextHop", n.c_str()))
-            return E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::SaveConfigFile(file, section);
-}
-
-long CIPXStaticRoute::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
-{
-    if (section == nullptr)
-        return E_POINTER;
-    try {
-        CRouterData* root = nullptr;
-        GetRouterDataPtr(&root);
-        CLayer2Node* node = ReadNodeKeys(file, section, root, kInterfaceWord, "RoutingLayer2Node");
-        Locked([&] {
-            Layer2Node = node;
-            Destination = ReadSafeText(file, section, "Destination", Destination, 255);
-            NextHop = ReadSafeText(file, section, "NextHop", NextHop, 255);
-            return S_OK;
-        });
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::ReadConfigFile(file, section, kind);
-}
-
-// ---- server ----
-
-CIPXServer::CIPXServer(CRouterData** root) : CUniqueListMember(root) {}
-
-CIPXServer::CIPXServer(CIPXServer& source) : CUniqueListMember(source)
-{
-    operator=(source);
-}
-
-CIPXServer::~CIPXServer() = default;
-
-CIPXServer& CIPXServer::operator=(CIPXServer& source)
-{
-    if (&source == this)
-        return *this;
-    CUniqueListMember::operator=(static_cast<CUniqueListMember&>(source));
-    int hops = 0;
-    std::string port, address, name, type;
-    source.Locked([&] {
-        hops = source.Hops;
-        port = source.ServerPort;
-        address = source.ServerAddress;
-        name = source.ServerName;
-        type = source.ServerType;
-        return S_OK;
-    });
-    Locked([&] {
-        Hops = hops;
-        ServerPort = port;
-        ServerAddress = address;
-        ServerName = name;
-        ServerType = type;
-        return S_OK;
-    });
-    return *this;
-}
-
-CUniqueListMember& CIPXServer::operator=(CUniqueListMember& source)
-{
-    if (auto* server = dynamic_cast<CIPXServer*>(&source))
-        return operator=(*server);
-    return CUniqueListMember::operator=(source);
-}
-
-int CIPXServer::operator==(CUniqueListMember& other)
-{
-    if (!CUniqueListMember::operator==(other))
-        return 0;
-    auto* server = dynamic_cast<CIPXServer*>(&other);
-    if (server == nullptr)
-        return 0;
-    if (server == this)
-        return 1;
-    int hops = 0;
-    std::string port, address, name, type;
-    server->Locked([&] {
-        hops = server->Hops;
-        port = server->ServerPort;
-        address = server->ServerAddress;
-        name = server->ServerName;
-        type = server->ServerType;
-        return S_OK;
-    });
-    bool same = false;
-    Locked([&] {
-        same = Hops == hops && ServerPort == port && ServerType == type && ServerAddress == address &&
-               ServerName == name;
-        return S_OK;
-    });
-    return same ? 1 : 0;
-}
-
-long CIPXServer::OnSaveToArchive(CArchiver& ar)
-{
-    try {
-        HRESULT hr = Locked([&] {
-            ar << Hops << ServerPort << ServerType << ServerAddress << ServerName;
-            return S_OK;
-        });
-        if (FAILED(hr))
-            return hr;
-    } catch (const CArchiveException& e) {
-        return ArchiveFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::OnSaveToArchive(ar);
-}
-
-long CIPXServer::OnRestoreFromArchive(CArchiver& ar)
-{
-    try {
-        int hops = 0;
-        std::string port, type, address, name;
-        ar >> hops >> port >> type >> address >> name;
-        for (const std::string* text : {&port, &type, &address, &name})
-            if (HasCommandBreaker(text->c_str()))
-                return E_FAIL;
-        Locked([&] {
-            Hops = hops;
-            ServerPort = port;
-            ServerType = type;
-            ServerAddress = address;
-            ServerName = name;
-            return S_OK;
-        });
-    } catch (const CArchiveException& e) {
-        return ArchiveFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
-    return CUniqueListMember::OnRestoreFromArchive(ar);
-}
-
-long CIPXServer::SaveConfigFile(CIniFile& file, const char* section)
-{
-    if (section == nullptr)
-        return E_POINTER;
-    HRESULT hr = Locked([&] {
-        bool ok = WriteIniInt(file, section, "Hops", Hops) &&
-                  WriteIniString(file, section, "ServerAddress", ServerAddress.c_str()) &&
-                  WriteIniString(file, section, "ServerName", ServerName.c_str()) &&
-                  WriteIniString(file, section, "ServerPort", ServerPort.c_str()) &&
-                  WriteIniString(file, section, "ServerType", ServerType.c_str());
-        return ok ? S_OK : E_FAIL;
-    });
-    if (FAILED(hr))
-        return E_FAIL;
-    return CUniqueListMember::SaveConfigFile(file, section);
-}
-
-long CIPXServer::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
-{
-    if (section == nullptr)
-        return E_POINTER;
-    HRESULT hr = Locked([&] {
-        Hops = ReadIniInt(file, section, "Hops", Hops);
-        ServerPort = ReadSafeText(file, section, "ServerPort", ServerPort, 255);
-        ServerType = ReadSafeText(file, section, "ServerType", ServerType, 255);
-        ServerAddress = ReadSafeText(file, section, "ServerAddress", ServerAddress, 255);
-        ServerName = ReadSafeText(file, section, "ServerName", ServerName, 255);
-        return S_OK;
-    });
-    if (FAILED(hr))
-        return hr;
-    return CUniqueListMember::ReadConfigFile(file, section, kind);
-}
 
 // ---- service ----
 
@@ -577,7 +264,8 @@ long CIPXRoutingService::SaveConfigFile(CIniFile& file, const char* section)
             !WriteIniInt(file, section, "RoutingType", type))
             return E_FAIL;
         HRESULT hr = SaveNodeList(file, section, root, ListSnapshot(&m_cs, m_routingNodes),
-                                  "RoutingLayer2NodeListCnt", kInterfaceWord, "RoutingLayer2NodeMember");
+                                  "RoutingLayer2NodeListCnt", CIPXStaticRoute::kInterfaceWord,
+                                  "RoutingLayer2NodeMember");
         if (FAILED(hr))
             return hr;
         if (FAILED(SaveOwnedList(ListSnapshot(&m_cs, m_staticRoutes), file, section, "StaticRouteListCnt",
@@ -608,7 +296,7 @@ long CIPXRoutingService::ReadConfigFile(CIniFile& file, const char* section, CFG
         if (FAILED(hr))
             return hr;
         if (FAILED(hr = ReadNodeList(file, section, root, &m_cs, m_routingNodes, "RoutingLayer2NodeListCnt",
-                                     kInterfaceWord, "RoutingLayer2NodeMember")))
+                                     CIPXStaticRoute::kInterfaceWord, "RoutingLayer2NodeMember")))
             return hr;
         if (FAILED(hr = RemoveAllStaticRoutes()) || FAILED(hr = RemoveAllServers()))
             return hr;
@@ -673,4 +361,13 @@ long CIPXRoutingService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CIPXRoutingService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_staticRoutes, root)) ||
+        FAILED(hr = MoveListToRoot(&m_cs, m_servers, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_routingNodes, root);
 }

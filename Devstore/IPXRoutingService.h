@@ -3,56 +3,14 @@
 #pragma once
 
 #include "Devstore/IPRoutingService.h"
+#include "Devstore/IPXServer.h"
+#include "Devstore/IPXStaticRoute.h"
 #include "Devstore/Service.h"
 
 #include <string>
 #include <vector>
 
 class CLayer2Node;
-
-class CIPXStaticRoute : public CUniqueListMember {
-public:
-    static constexpr const char* kHeading = "IPXStaticRoute";
-
-    explicit CIPXStaticRoute(CRouterData** root);
-    CIPXStaticRoute(CIPXStaticRoute& source);
-    ~CIPXStaticRoute() override;
-
-    long OnSaveToArchive(CArchiver& ar) override;
-    long OnRestoreFromArchive(CArchiver& ar) override;
-    CUniqueListMember& operator=(CUniqueListMember& source) override;
-    int operator==(CUniqueListMember& other) override;
-    long SaveConfigFile(CIniFile& file, const char* section) override;
-    long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
-    CIPXStaticRoute& operator=(CIPXStaticRoute& source);
-
-    std::string Destination;
-    CLayer2Node* Layer2Node = nullptr;
-    std::string NextHop;
-};
-
-class CIPXServer : public CUniqueListMember {
-public:
-    static constexpr const char* kHeading = "IPXServers";
-
-    explicit CIPXServer(CRouterData** root);
-    CIPXServer(CIPXServer& source);
-    ~CIPXServer() override;
-
-    long OnSaveToArchive(CArchiver& ar) override;
-    long OnRestoreFromArchive(CArchiver& ar) override;
-    CUniqueListMember& operator=(CUniqueListMember& source) override;
-    int operator==(CUniqueListMember& other) override;
-    long SaveConfigFile(CIniFile& file, const char* section) override;
-    long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
-    CIPXServer& operator=(CIPXServer& source);
-
-    int Hops = 0;
-    std::string ServerPort;
-    std::string ServerAddress;
-    std::string ServerName;
-    std::string ServerType;
-};
 
 class CIPXRoutingService : public CService {
 public:
@@ -67,6 +25,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its routes and servers and, found again on root, its routing connections.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // The service part only.
     CService& operator=(CService& source) override;
     int operator==(CService& other) override;

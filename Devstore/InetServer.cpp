@@ -2,6 +2,7 @@
 
 #include "Devstore/Interface.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
@@ -222,4 +223,21 @@ long CInetServer::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
     InterfaceByID(devstore::ReadIniInt(file, section, "InterfaceID", 0), &v.itf);
     Store(v);
     return CUniqueListMember::ReadConfigFile(file, section, kind);
+}
+
+HRESULT CInetServer::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CInterface* itf = nullptr;
+    Locked([&] {
+        itf = Interface;
+        return S_OK;
+    });
+    itf = devstore::InterfaceOnRoot(root, itf);
+    return Locked([&] {
+        Interface = itf;
+        return S_OK;
+    });
 }

@@ -27,6 +27,8 @@ public:
     int operator==(CUniqueListMember& other) override;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The server; its interface found again on root.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Identity and root, then the six members.
     CInetServer& operator=(CInetServer& source);
     int operator==(CInetServer& other) { return operator==(static_cast<CUniqueListMember&>(other)); }

@@ -3,6 +3,7 @@
 #include "Devstore/NodeIdentity.h"
 #include "Devstore/DataMessages.h"
 #include "Devstore/Interface.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
 
@@ -221,4 +222,21 @@ long CInetServerService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CInetServerService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_servers, root)))
+        return hr;
+    CInterface* dmz = nullptr;
+    Locked([&] {
+        dmz = m_pDMZ;
+        return S_OK;
+    });
+    dmz = InterfaceOnRoot(root, dmz);
+    return Locked([&] {
+        m_pDMZ = dmz;
+        return S_OK;
+    });
 }

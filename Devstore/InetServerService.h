@@ -23,6 +23,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its servers and, found again on root, its DMZ interface.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // DMZ through SetDMZ, servers copied (identities included), then the service part.
     CService& operator=(CService& source) override;
     // Same DMZ object, servers equal in any order.

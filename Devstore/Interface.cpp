@@ -9,6 +9,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/Layer3Node.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/T1Interface.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
@@ -293,6 +294,7 @@ HRESULT CInterface::GetFirstPoll(int* first)
 
 HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
 {
+    bool reportedChanged = false;
     bool statusChanged = false;
     Locked([&] {
         const int64_t now = NowSeconds();
@@ -304,7 +306,7 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
                 m_lastReading = now;
             } else {
                 m_reportedStatus = INTERFACE_STATUS_UP;
-                SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
+                reportedChanged = true;
                 m_lastReading = m_windowStart = now;
             }
         } else {
@@ -312,7 +314,7 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
                 m_reportedStatus = m_status;
             if (elapsed == 0 && m_reportedStatus == INTERFACE_STATUS_UP && down) {
                 m_reportedStatus = status;
-                SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
+                reportedChanged = true;
             }
             m_lastReading = m_windowStart = now;
         }
@@ -322,6 +324,8 @@ HRESULT CInterface::SetInterfaceStatus(INTERFACE_STATUS status)
         }
         return S_OK;
     });
+    if (reportedChanged)
+        SendChangedMessage(MT_DATA_INTERFACE_REPORTED_STATUS_CHANGED);
     if (statusChanged)
         SendChangedMessage(MT_DATA_INTERFACE_STATUS_CHANGED);
     return S_OK;
@@ -835,8 +839,9 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
         HRESULT hr = Locked([&] {
             using namespace devstore;
             int itfType = ReadIniInt(file, section, "Type", m_type);
-            // A type of another class would let callers treat this object as a kind it is not.
-            if (itfType != m_type && !TypeFitsClass(itfType))
+            // A type of another class would let callers treat this object as a kind it is not;
+            // without its number the interface could not be written again.
+            if ((itfType != m_type && !TypeFitsClass(itfType)) || !IniHasKey(file, section, "InterfaceNumber"))
                 return E_FAIL;
             m_type = static_cast<INTERFACE_TYPE>(itfType);
             m_nInterfaceNumber = ReadIniInt(file, section, "InterfaceNumber", m_nInterfaceNumber);
@@ -845,8 +850,7 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             m_bSkipTest = ReadIniInt(file, section, "SkipTestFlag", m_bSkipTest);
             m_bKeepAlive = ReadIniInt(file, section, "KeepAliveFlag", m_bKeepAlive);
             m_bProtected = ReadIniInt(file, section, "ProtectedFlag", m_bProtected);
-            count = ReadIniInt(file, section, "Layer2NodeListCount", 0);
-            return S_OK;
+            return ReadIniCount(file, section, "Layer2NodeListCount", &count) ? S_OK : E_FAIL;
         });
         if (FAILED(hr))
             return E_FAIL;
@@ -864,4 +868,17 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
         return E_FAIL;
     }
     return CUniqueListMember::ReadConfigFile(file, section, type);
+}
+
+HRESULT CInterface::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CLayer2Node*> nodes;
+    Locked([&] {
+        nodes = m_layer2Nodes;
+        return S_OK;
+    });
+    return devstore::MoveEachToRoot(nodes, root);
 }

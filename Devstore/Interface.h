@@ -30,6 +30,8 @@ public:
     using CUniqueListMember::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // This interface and its layer-2 nodes (with theirs).
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Through the setters: type, numbers, flags; the layer-2 nodes re-created and assigned; then
     // the identity. Counters, status and the testing node are not copied.
     virtual CInterface& operator=(CInterface& source);

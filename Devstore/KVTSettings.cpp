@@ -511,7 +511,20 @@ long CKVTSettings::OnRestoreFromArchive(CArchiver& ar)
             m_bPCandDHCPSubnetOK >> m_nRouterConnectionType >> m_bSaveFileAs >> m_bStartMonitor >>
             m_bRCTypeIsNetwork >> m_bReviewSettings >> m_bTestingISP >> m_bTestingRCN >>
             m_bRestrictOneBChannel >> m_bRestrictTime >> m_strStartTime >> m_strEndTime;
-        return S_OK;
+        // Texts pass the checks of the setters and of the configuration-file reader.
+        bool ok = AllDigits(m_strAOCShortHoldTime) &&
+                  (m_strForceStaticIPAddress.empty() || IsDottedQuad(m_strForceStaticIPAddress)) &&
+                  (m_strForceStaticIPMask.empty() || IsDottedQuad(m_strForceStaticIPMask));
+        for (const std::string* text :
+             {&m_strAOCShortHoldTime, &m_strRemoteDHCPServerAddress, &m_strPredefinedFilePath,
+              &m_strForceStaticIPAddress, &m_strForceStaticIPMask, &m_strTitle, &m_strPhoneDescription[0],
+              &m_strPhoneDescription[1], &m_strPhoneDescription[2], &m_strPhoneDescription[3], &m_strPhone[0],
+              &m_strPhone[1], &m_strPhone[2], &m_strPhone[3], &m_strEmail, &m_strHomePageURL, &m_strStartTime,
+              &m_strEndTime})
+            ok = ok && !HasControl(text->c_str());
+        for (const std::string* text : {&m_strRemoteDHCPServerAddress, &m_strStartTime, &m_strEndTime})
+            ok = ok && !devstore::HasCommandBreaker(text->c_str());
+        return ok ? S_OK : E_FAIL;
     });
     if (FAILED(hr))
         return hr;

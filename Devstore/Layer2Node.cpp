@@ -7,6 +7,7 @@
 #include "Devstore/Layer3Node.h"
 #include "Devstore/ModelUtil.h"
 #include "Devstore/PPPNode.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
 
@@ -673,8 +674,9 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             int nodeType = ReadIniInt(file, section, "Type", m_type);
             std::string name =
                 ReadIniString(file, section, "Destination Name", m_strDestinationName, 127);
-            // A type of another class or a name that would break a router command is refused.
-            if (!TypeFitsClass(nodeType) || HasCommandBreaker(name.c_str()))
+            // A type of another class or a name that would break a router command is refused, and
+            // so is a node without its parent, which could not be written again.
+            if (!TypeFitsClass(nodeType) || HasCommandBreaker(name.c_str()) || !IniHasKey(file, section, "ParentID"))
                 return E_FAIL;
             m_lBackupInterfaceID = ReadIniInt(file, section, "BackupID", static_cast<int>(m_lBackupInterfaceID));
             m_lParentID = ReadIniInt(file, section, "ParentID", static_cast<int>(m_lParentID));
@@ -689,8 +691,7 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             m_bSkipTest = ReadIniInt(file, section, "SkipTest", m_bSkipTest);
             m_bLayer2Valid = ReadIniInt(file, section, "Layer2Valid", m_bLayer2Valid);
             m_bDunnoEncaps = ReadIniInt(file, section, "Dunno Encaps", m_bDunnoEncaps);
-            count = ReadIniInt(file, section, "Layer 3 Node List Count", 0);
-            return S_OK;
+            return ReadIniCount(file, section, "Layer 3 Node List Count", &count) ? S_OK : E_FAIL;
         });
         if (FAILED(hr))
             return E_FAIL;
@@ -708,4 +709,17 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         return E_FAIL;
     }
     return CUniqueListMember::ReadConfigFile(file, section, type);
+}
+
+HRESULT CLayer2Node::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CLayer3Node*> nodes;
+    Locked([&] {
+        nodes = m_layer3Nodes;
+        return S_OK;
+    });
+    return devstore::MoveEachToRoot(nodes, root);
 }

@@ -30,6 +30,8 @@ public:
     using CUniqueListMember::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The node and its layer-3 nodes.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Through the setters: type, layer-3 nodes (re-created and assigned), destination name and
     // type, RCN type, backup interface, delays, subinterface and node numbers, dunno encaps, then
     // the identity. Parent, skip test and layer-2 valid are not copied.

@@ -127,15 +127,18 @@ HRESULT CLayer3Node::SetParent(CLayer2Node** parent)
 {
     if (parent == nullptr || *parent == nullptr)
         return E_POINTER;
-    bool changed = false;
-    HRESULT hr = Locked([&] {
-        if (m_pParent != nullptr && ((*parent) == m_pParent || (**parent == *m_pParent)))
-            return S_OK;
+    // The parents are compared after leaving this node's lock: a parent's lock comes first.
+    CLayer2Node* current = nullptr;
+    HRESULT hr = GetParent(&current);
+    if (FAILED(hr))
+        return hr;
+    if (current != nullptr && (*parent == current || **parent == *current))
+        return S_OK;
+    hr = Locked([&] {
         m_pParent = *parent;
-        changed = true;
         return S_OK;
     });
-    if (SUCCEEDED(hr) && changed)
+    if (SUCCEEDED(hr))
         SendChangedMessage(MT_DATA_LAYER3_NODE_PARENT_CHANGED);
     return hr;
 }

@@ -1,6 +1,7 @@
 #include "Devstore/ModelUtil.h"
 
 #include "Localsys/IniFile.h"
+#include "Parcelo/Archiver.h"
 #include "Platform/Protect.h"
 
 #include <cstring>
@@ -60,6 +61,25 @@ std::string OpenSecret(const std::string& stored)
     return clear;
 }
 
+bool CopyRecord(CArchiveObject& source, CArchiveObject& target)
+{
+    try {
+        CArchiver out;
+        if (FAILED(out.CreateForMemoryOut(1)))
+            return false;
+        out << source;
+        std::vector<BYTE> bytes = out.GetBytes();
+        out.Abandon();
+        CArchiver in;
+        if (FAILED(in.OpenForMemoryIn(bytes)))
+            return false;
+        in >> target;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool WriteIniInt(const CIniFile& file, const char* section, const char* key, int value)
 {
     int done = 0;
@@ -90,12 +110,46 @@ int ReadIniInt(const CIniFile& file, const char* section, const char* key, int d
     return v;
 }
 
+bool IniHasKey(const CIniFile& file, const char* section, const char* key)
+{
+    static const std::string absent("\x7f<absent>\x7f");
+    return ReadIniString(file, section, key, absent, absent.size() + 1) != absent;
+}
+
+bool ReadIniCount(const CIniFile& file, const char* section, const char* key, int* count)
+{
+    *count = ReadIniInt(file, section, key, 0);
+    return *count >= 0 && *count <= kMaxListCount;
+}
+
 bool HasCommandBreaker(const char* text)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
         if (*p < 0x20 || *p == 0x7F || *p == '|')
             return true;
     return false;
+}
+
+bool BreaksCommand(std::initializer_list<const char*> texts)
+{
+    for (const char* text : texts)
+        if (text != nullptr && HasCommandBreaker(text))
+            return true;
+    return false;
+}
+
+std::string CommandSafe(std::string text)
+{
+    if (HasCommandBreaker(text.c_str()))
+        throw std::invalid_argument("text would break a router command");
+    return text;
+}
+
+std::string ReadSafeText(const CIniFile& file, const char* section, const char* key, const std::string& present,
+                         size_t maxChars)
+{
+    std::string read = ReadIniString(file, section, key, present, maxChars);
+    return HasCommandBreaker(read.c_str()) ? present : read;
 }
 
 }  // namespace devstore

@@ -6,11 +6,13 @@
 #include "Platform/Sync.h"
 #include "Platform/WinTypes.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class CIniFile;
 class CArchiver;
+class CArchiveObject;
 
 namespace devstore {
 
@@ -58,6 +60,11 @@ std::string SealSecret(const std::string& clear);
 // unmarked value is taken as clear text.
 std::string OpenSecret(const std::string& stored);
 
+// Copies one object's values into another through its archive record, so that the target keeps
+// its own root and its children are made on it. False when the record could not be carried
+// (a secret that cannot be protected, a value the target refuses).
+bool CopyRecord(CArchiveObject& source, CArchiveObject& target);
+
 // INI helpers that report a refused write as false.
 bool WriteIniInt(const CIniFile& file, const char* section, const char* key, int value);
 bool WriteIniString(const CIniFile& file, const char* section, const char* key, const char* value);
@@ -65,8 +72,24 @@ bool WriteIniString(const CIniFile& file, const char* section, const char* key, 
 std::string ReadIniString(const CIniFile& file, const char* section, const char* key,
                           const std::string& def, size_t maxChars);
 int ReadIniInt(const CIniFile& file, const char* section, const char* key, int def);
+// Whether the section holds the key.
+bool IniHasKey(const CIniFile& file, const char* section, const char* key);
+// No model has anywhere near this many items in one list; a larger count is a damaged file.
+inline constexpr int kMaxListCount = 100000;
+// A list's count (absent: 0); false when it is negative or above kMaxListCount.
+bool ReadIniCount(const CIniFile& file, const char* section, const char* key, int* count);
 
+// ---- texts that go into router commands ----
 // Whether text holds a control character or "|" (names and secrets go into router commands).
 bool HasCommandBreaker(const char* text);
+// Whether any of the texts would break a router command; null texts are skipped.
+bool BreaksCommand(std::initializer_list<const char*> texts);
+// The text read from a file or an archive; one that would break a router command is refused
+// (throws std::invalid_argument, which the readers answer with a failure).
+std::string CommandSafe(std::string text);
+// A text read from a file that goes into router commands; one that would break a command keeps
+// the present value.
+std::string ReadSafeText(const CIniFile& file, const char* section, const char* key, const std::string& present,
+                         size_t maxChars);
 
 }  // namespace devstore

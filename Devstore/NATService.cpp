@@ -6,6 +6,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NodeIdentity.h"
 #include "Devstore/ModelErrors.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
 
@@ -18,8 +19,7 @@ constexpr const char* kTemplateSection = "NAT Settings";
 // A text read from a file; one that could break a router command keeps the present value.
 std::string SafeRead(const CIniFile& file, const char* section, const char* key, const std::string& present)
 {
-    std::string text = ReadIniString(file, section, key, present, CIniFile::kMaxText);
-    return HasCommandBreaker(text.c_str()) ? present : text;
+    return ReadSafeText(file, section, key, present, CIniFile::kMaxText);
 }
 
 }  // namespace
@@ -441,9 +441,14 @@ long CNATService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             return hr;
         CRouterData* root = nullptr;
         GetRouterDataPtr(&root);
-        int count = ReadIniInt(file, section, "InsideLayer2NodeListCnt", 0);
+        int count = 0;
+        if (!ReadIniCount(file, section, "InsideLayer2NodeListCnt", &count))
+            return E_FAIL;
         for (int i = 0; i < count && root != nullptr; ++i) {
-            long id = ReadIniInt(file, section, ItemKey("InsideLayer2NodeMember", i).c_str(), 0);
+            std::string key = ItemKey("InsideLayer2NodeMember", i);
+            if (!IniHasKey(file, section, key.c_str()))
+                return E_FAIL;
+            long id = ReadIniInt(file, section, key.c_str(), 0);
             CLayer2Node* node = nullptr;
             if (SUCCEEDED(root->GetLayer2NodeByID(id, &node)) && node != nullptr) {
                 hr = AddInsideLayer2Node(node);
@@ -590,4 +595,13 @@ long CNATService::GeneratePATPool()
 long CNATService::GenerateSimplePool()
 {
     return GeneratePATPool();
+}
+
+HRESULT CNATService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CService::MoveToRoot(root);
+    if (FAILED(hr) || FAILED(hr = MoveListToRoot(&m_cs, m_staticTranslations, root)) ||
+        FAILED(hr = MoveListToRoot(&m_cs, m_natPools, root)))
+        return hr;
+    return MoveNodeRefs(&m_cs, m_insideNodes, root);
 }

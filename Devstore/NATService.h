@@ -26,6 +26,8 @@ public:
     using CService::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The service, its translations and pools and, found again on root, its inside nodes.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Texts through the setters (an empty source text keeps this one), the outside node when the
     // source's resolves, the flag, static translations and inside nodes; NAT pools stay.
     CService& operator=(CService& source) override;

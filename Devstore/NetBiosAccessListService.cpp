@@ -1,20 +1,18 @@
 #include "Devstore/NetBiosAccessListService.h"
 
+#include "Devstore/DerivationOps.h"
 #include "Devstore/IPAccessListService.h"
 #include "Devstore/IPEntryOps.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/RootMoveOps.h"
 
 using namespace devstore;
 
 namespace {
 
 enum FilterSetting { kISP = 0, kRCN = 1, kE0 = 2, kE1 = 3 };
-
-constexpr const char* kAny = "0.0.0.0";
-constexpr const char* kAnyMask = "255.255.255.255";
-constexpr unsigned long kNoPort = static_cast<unsigned long>(-1);
 
 }  // namespace
 
@@ -146,26 +144,15 @@ HRESULT CNetBiosAccessListService::WalkFilteredNodes(CRouterData* root, const in
 
 HRESULT CNetBiosAccessListService::AddFilterEntries(bool timeBound)
 {
-    struct Deny {
-        SERVER_PROTOCOL_TYPE protocol;
-        int port;
-    };
-    static const Deny kDenies[] = {
-        {SERVER_PROTOCOL_UDP, 138}, {SERVER_PROTOCOL_UDP, 137}, {SERVER_PROTOCOL_UDP, 139},
-        {SERVER_PROTOCOL_TCP, 137}, {SERVER_PROTOCOL_TCP, 138}, {SERVER_PROTOCOL_TCP, 139},
-    };
-    HRESULT hr;
-    // NetBIOS as the source port, then as the destination port (sessions opened from outside).
-    for (const Deny& deny : kDenies)
-        if (FAILED(hr = AddProtocol(PERMIT_OR_DENY_DENY, deny.protocol, kAny, kAnyMask, kAny, kAnyMask,
-                                    static_cast<unsigned long>(deny.port), kNoPort, "", "")))
-            return hr;
-    for (const Deny& deny : kDenies)
-        if (FAILED(hr = AddProtocol(PERMIT_OR_DENY_DENY, deny.protocol, kAny, kAnyMask, kAny, kAnyMask, kNoPort,
-                                    static_cast<unsigned long>(deny.port), "", "")))
-            return hr;
-    return AddProtocol(PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAny, kAnyMask, kAny, kAnyMask, kNoPort, kNoPort,
-                       timeBound ? "time-range" : "", timeBound ? "TIME" : "");
+    HRESULT hr = ForEachNetbiosDeny([&](SERVER_PROTOCOL_TYPE protocol, unsigned long sourcePort,
+                                        unsigned long destinationPort) {
+        return AddProtocol(PERMIT_OR_DENY_DENY, protocol, kAnyAddress, kAnyMask, kAnyAddress, kAnyMask, sourcePort,
+                           destinationPort, "", "");
+    });
+    if (FAILED(hr))
+        return hr;
+    return AddProtocol(PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAnyAddress, kAnyMask, kAnyAddress, kAnyMask,
+                       kNoPort, kNoPort, timeBound ? kTimeRangeKeyword : "", timeBound ? kTimeRangeName : "");
 }
 
 HRESULT CNetBiosAccessListService::AddNetBiosFilter()
@@ -217,8 +204,8 @@ HRESULT CNetBiosAccessListService::AddNetBiosFilterForTimeRange()
     });
     if (FAILED(hr))
         return hr;
-    hr = list->AddProtocol(PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAny, kAnyMask, kAny, kAnyMask, kNoPort, kNoPort,
-                           "time-range", "TIME");
+    hr = list->AddProtocol(PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAnyAddress, kAnyMask, kAnyAddress, kAnyMask,
+                           kNoPort, kNoPort, kTimeRangeKeyword, kTimeRangeName);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -301,4 +288,12 @@ long CNetBiosAccessListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CAccessListService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CNetBiosAccessListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CAccessListService::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    return MoveListToRoot(&m_cs, m_protocols, root);
 }

@@ -149,14 +149,16 @@ long CRouterData::OnRestoreFromArchive(CArchiver& ar)
         // Values that could not be set through the setters are not taken.
         if (SUCCEEDED(ValidateRouterName(name.c_str())))
             m_strRouterName = name;
-        m_strRouterModel = model;
+        if (!model.empty())
+            m_strRouterModel = model;
         password = devstore::OpenSecret(password);
         if (SUCCEEDED(ValidatePassword(password.c_str())))
             m_strPassword = password;
         enable = devstore::OpenSecret(enable);
         if (SUCCEEDED(ValidatePassword(enable.c_str())))
             m_strEnablePassword = enable;
-        m_strQorvVersion = version;
+        if (!version.empty())
+            m_strQorvVersion = version;
         if (SUCCEEDED(ValidateUserName(user.c_str())))
             m_strUserName = user;
         m_lUniqueIDCounter = counter;

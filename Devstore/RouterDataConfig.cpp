@@ -13,6 +13,7 @@
 #include "Devstore/ModelUtil.h"
 #include "Devstore/OstraSystemService.h"
 #include "Devstore/RouterMBoard.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/RouterMessage.h"
 #include "Devstore/Service.h"
 #include "Devstore/ServiceSelection.h"
@@ -469,6 +470,27 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file)
     CFG_TYPE kind = CFG_NONE;
     if (FAILED(SetCFGType(ini, kind)))
         return E_FAIL;
+
+    // The file is read into a scratch root that this model takes over only when the whole
+    // file read; a file without interfaces gives only the root's settings.
+    unsigned long group = 0;
+    GetGroupID(&group);
+    CRouterData scratch(group);
+    scratch.TakeSettingsOf(*this, false);
+    HRESULT hr = scratch.ReadConfigBody(ini, kind);
+    if (hr == S_OK) {
+        TakeSettingsOf(scratch, true);
+        TakeListsOf(scratch);
+        if (m_pSkippedDialogs)
+            m_pSkippedDialogs->ReadConfigFile(ini, kind);
+    } else if (hr == E_FAIL) {
+        TakeSettingsOf(scratch, false);
+    }
+    return hr;
+}
+
+HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
+{
     // Every object's section ends with its identity, so a model layer whose last section (or
     // an item's section) has none was cut short.
     auto complete = [&](const std::string& name) {
@@ -631,4 +653,105 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file)
         return S_OK;
     });
     return S_OK;
+}
+
+// ---- taking over what a scratch root read ----
+
+void CRouterData::TakeSettingsOf(CRouterData& source, bool wholeFile)
+{
+    struct Scalars {
+        std::string name, model, password, enable, version, user;
+        CString commands;
+        int startMonitor = 0, skipAllTests = 0, firewallGenned = 0, fromFile = 0;
+        long counter = 0;
+        const _PACKAGE_INFO* package = nullptr;
+    } v;
+    source.Locked([&] {
+        v = Scalars{source.m_strRouterName,  source.m_strRouterModel, source.m_strPassword,
+                    source.m_strEnablePassword, source.m_strQorvVersion, source.m_strUserName,
+                    source.m_strAdditionalCommands, source.m_bStartMonitorOnExit, source.m_bSkipAllTests,
+                    source.m_bFirewallGenned, source.m_bFromCfgFile, source.m_lUniqueIDCounter,
+                    source.m_pPackage};
+        return S_OK;
+    });
+    Locked([&] {
+        m_strRouterName = v.name;
+        m_strRouterModel = v.model;
+        m_strPassword = v.password;
+        m_strEnablePassword = v.enable;
+        m_strQorvVersion = v.version;
+        m_strUserName = v.user;
+        m_strAdditionalCommands = v.commands;
+        m_bStartMonitorOnExit = v.startMonitor;
+        m_bSkipAllTests = v.skipAllTests;
+        m_bFirewallGenned = v.firewallGenned;
+        if (wholeFile) {
+            m_bFromCfgFile = v.fromFile;
+            m_lUniqueIDCounter = v.counter;
+        } else if (m_lUniqueIDCounter < v.counter) {
+            // The lists stay: identities handed out later must not repeat theirs.
+            m_lUniqueIDCounter = v.counter;
+        }
+        if (m_pPackage == nullptr)
+            m_pPackage = v.package;
+        return S_OK;
+    });
+
+    // The settings objects take the values through their archive records (no messages, the
+    // fields the file does not hold kept); the typed assignment where a record cannot be
+    // carried.
+    CRouterData* self = this;
+    auto take = [&](auto* mine, auto* theirs) {
+        if (mine == nullptr || theirs == nullptr)
+            return;
+        if (!devstore::CopyRecord(*theirs, *mine)) {
+            *mine = *theirs;
+            mine->SetRouterDataPtr(&self);
+        }
+    };
+    take(m_pOstraSystemService, source.m_pOstraSystemService);
+    take(m_pServiceSelection, source.m_pServiceSelection);
+    take(m_pCurrentConnection, source.m_pCurrentConnection);
+    take(m_pKVTSettings, source.m_pKVTSettings);
+    if (m_pKVTSettings != nullptr && source.m_pKVTSettings != nullptr) {
+        int force = 0;
+        source.m_pKVTSettings->GetForceRouterLanIPAsGateway(&force);
+        m_pKVTSettings->SetForceRouterLanIPAsGateway(force);
+    }
+    take(m_pRouterMBoard, source.m_pRouterMBoard);
+}
+
+void CRouterData::TakeListsOf(CRouterData& source)
+{
+    ReleaseAll();
+    std::vector<SERVICE_TYPE> supported;
+    std::vector<CInterface*> interfaces;
+    std::vector<CLine*> lines;
+    std::vector<CService*> services;
+    std::vector<CRouterMessage*> messages;
+    std::vector<CGUISetting*> settings;
+    source.Locked([&] {
+        supported.swap(source.m_supportedServices);
+        interfaces.swap(source.m_interfaces);
+        lines.swap(source.m_lines);
+        services.swap(source.m_services);
+        messages.swap(source.m_routerMessages);
+        settings.swap(source.m_guiSettings);
+        return S_OK;
+    });
+    Locked([&] {
+        m_supportedServices = supported;
+        m_interfaces = interfaces;
+        m_lines = lines;
+        m_services = services;
+        m_routerMessages = messages;
+        m_guiSettings = settings;
+        return S_OK;
+    });
+    // Interfaces first: the services find their nodes on this root by identity.
+    devstore::MoveEachToRoot(interfaces, this);
+    devstore::MoveEachToRoot(services, this);
+    devstore::MoveEachToRoot(lines, this);
+    devstore::MoveEachToRoot(messages, this);
+    devstore::MoveEachToRoot(settings, this);
 }

@@ -12,6 +12,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/Layer3Node.h"
 #include "Devstore/Line.h"
+#include "Devstore/ModelUtil.h"
 #include "Devstore/OstraSystemService.h"
 #include "Devstore/RouterMBoard.h"
 #include "Devstore/RouterMessage.h"
@@ -26,27 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// Copies one object's values into another through its archive record, so that the target keeps
-// its own root and its children are made on it. False when the record could not be carried.
-bool CopyRecord(CArchiveObject& source, CArchiveObject& target)
-{
-    try {
-        CArchiver out;
-        if (FAILED(out.CreateForMemoryOut(1)))
-            return false;
-        out << source;
-        std::vector<BYTE> bytes = out.GetBytes();
-        out.Abandon();
-        CArchiver in;
-        if (FAILED(in.OpenForMemoryIn(bytes)))
-            return false;
-        in >> target;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // Each item of mine has an equal item in theirs.
 template <class T>
@@ -68,12 +48,13 @@ bool ListsMatch(const std::vector<T*>& mine, const std::vector<T*>& theirs)
 }
 
 // When a record cannot be carried (no key to protect a secret with): the typed assignment,
-// which leaves the item's children on the source's root.
+// which leaves the item and its children on the source's root, then the whole item moved
+// onto this root.
 template <class T>
 void AssignInstead(T& target, T& source, CRouterData* root)
 {
     target = source;
-    target.SetRouterDataPtr(&root);
+    target.MoveToRoot(root);
 }
 
 void Note(CUniqueListMember* member, long& highest)
@@ -170,7 +151,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         CInterface* mine = nullptr;
         if (FAILED(item->GetType(&type)) || FAILED(AddInterface(type, &mine)) || mine == nullptr)
             continue;
-        if (!CopyRecord(*item, *mine))
+        if (!devstore::CopyRecord(*item, *mine))
             AssignInstead(*mine, *item, self);
     }
     while (SUCCEEDED(ReleaseService(0))) {
@@ -180,7 +161,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         CService* mine = nullptr;
         if (FAILED(item->GetType(&type)) || FAILED(AddService(type, &mine)) || mine == nullptr)
             continue;
-        if (!CopyRecord(*item, *mine))
+        if (!devstore::CopyRecord(*item, *mine))
             AssignInstead(*mine, *item, self);
     }
     while (SUCCEEDED(ReleaseLine(0))) {
@@ -190,7 +171,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         CLine* mine = nullptr;
         if (FAILED(item->GetType(&type)) || FAILED(AddLine(type, &mine)) || mine == nullptr)
             continue;
-        if (!CopyRecord(*item, *mine))
+        if (!devstore::CopyRecord(*item, *mine))
             AssignInstead(*mine, *item, self);
     }
     while (SUCCEEDED(ReleaseRouterMessage(0))) {
@@ -199,7 +180,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         CRouterMessage* mine = nullptr;
         if (FAILED(AddRouterMessage(&mine)) || mine == nullptr)
             continue;
-        if (!CopyRecord(*item, *mine))
+        if (!devstore::CopyRecord(*item, *mine))
             AssignInstead(*mine, *item, self);
     }
     while (SUCCEEDED(ReleaseGUISetting(0))) {
@@ -208,7 +189,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         CGUISetting* mine = nullptr;
         if (FAILED(AddGUISetting(&mine)) || mine == nullptr)
             continue;
-        if (!CopyRecord(*item, *mine))
+        if (!devstore::CopyRecord(*item, *mine))
             AssignInstead(*mine, *item, self);
     }
 
@@ -235,7 +216,7 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         }
         if (flags && m_pKVTSettings) {
             // The whole record: the flags that the typed assignment leaves out too.
-            if (!CopyRecord(*flags, *m_pKVTSettings))
+            if (!devstore::CopyRecord(*flags, *m_pKVTSettings))
                 *m_pKVTSettings = *flags;
             int force = 0;
             flags->GetForceRouterLanIPAsGateway(&force);

@@ -9,6 +9,8 @@
 #include "Devstore/E1Interface.h"
 #include "Devstore/FrameRelayNode.h"
 #include "Devstore/IPNode.h"
+#include "Devstore/IPRoutingService.h"
+#include "Devstore/IPXNode.h"
 #include "Devstore/InetServer.h"
 #include "Devstore/InetServerService.h"
 #include "Devstore/ModelErrors.h"
@@ -21,6 +23,7 @@
 #include "Devstore/StaticTranslation.h"
 #include "Devstore/T1E1Line.h"
 #include "Devstore/T1Interface.h"
+#include "Localsys/HexString.h"
 #include "Localsys/IPNetwork.h"
 #include "Localsys/Phone.h"
 
@@ -133,6 +136,13 @@ HRESULT CRouterData::GetAllIPs(std::vector<std::string>& list)
             if (FAILED(hr = dhcp->GetDHCPServer(text, sizeof text)))
                 return hr;
             list.emplace_back(text);
+        } else if (type == SERVICE_IPROUTING) {
+            auto* routing = dynamic_cast<CIPRoutingService*>(service);
+            if (routing == nullptr)
+                return E_FAIL;
+            if (FAILED(hr = routing->GetDefaultGateway(text, sizeof text)))
+                return hr;
+            list.emplace_back(text);
         } else if (type == SERVICE_NAT) {
             auto* nat = dynamic_cast<CNATService*>(service);
             int count = 0;
@@ -216,6 +226,30 @@ HRESULT CRouterData::IPExists(int* count, const char* address)
     GetAllIPs(list);
     *count = CountEqual(list, address);
     return S_OK;
+}
+
+HRESULT CRouterData::NetNumExists(int* count, const char* netnum)
+{
+    if (count == nullptr || netnum == nullptr)
+        return E_POINTER;
+    *count = 0;
+    CHexString wanted;
+    wanted = netnum;
+    return devstore::ForEachLayer3(*this, [&](CInterface*, CLayer2Node*, CLayer3Node* leaf) -> HRESULT {
+        auto* ipx = dynamic_cast<CIPXNode*>(leaf);
+        LAYER_3_TYPE type = LAYER_3_UNKNOWN;
+        HRESULT hr = leaf->GetType(&type);
+        if (FAILED(hr))
+            return hr;
+        if (type != LAYER_3_IPX || ipx == nullptr)
+            return S_OK;
+        char number[64] = {};
+        if (FAILED(hr = ipx->GetNetworkNumber(number, 63)))
+            return hr;
+        if (wanted.IsSameIPX(number))
+            ++*count;
+        return S_OK;
+    });
 }
 
 // ---- networks ----
@@ -309,6 +343,23 @@ HRESULT CRouterData::ValidateIPNetworks()
     if (FAILED(hr = CheckForDupIPs(&duplicates)))
         return hr;
     return duplicates > 0 ? E_IP_ADDRESS_DUPLICATE : S_OK;
+}
+
+HRESULT CRouterData::ValidateIPXNetworks()
+{
+    return devstore::ForEachLayer3(*this, [&](CInterface*, CLayer2Node*, CLayer3Node* leaf) -> HRESULT {
+        LAYER_3_TYPE type = LAYER_3_UNKNOWN;
+        HRESULT hr = leaf->GetType(&type);
+        if (FAILED(hr))
+            return hr;
+        auto* ipx = dynamic_cast<CIPXNode*>(leaf);
+        if (type != LAYER_3_IPX || ipx == nullptr)
+            return S_OK;
+        char number[64] = {};
+        if (FAILED(ipx->GetNetworkNumber(number, sizeof number)))
+            return E_FAIL;
+        return ipx->ValidateIPXNetwork();
+    });
 }
 
 // ---- values used elsewhere ----

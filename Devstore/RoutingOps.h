@@ -124,15 +124,6 @@ inline CLayer2Node* FindNode(CRouterData* root, long interfaceID, long nodeID)
     return node;
 }
 
-// A text read from a file that goes into router commands: a value with a control character or
-// "|" keeps the present value.
-inline std::string ReadSafeText(const CIniFile& file, const char* section, const char* key,
-                                const std::string& present, size_t maxChars)
-{
-    std::string read = ReadIniString(file, section, key, present, maxChars);
-    return HasCommandBreaker(read.c_str()) ? present : read;
-}
-
 // ---- one node reference ----
 
 // Two keys naming the node's interface and the node.
@@ -195,7 +186,8 @@ inline HRESULT SaveNodeList(CIniFile& file, const char* section, CRouterData* ro
     return S_OK;
 }
 
-// Empties the list and reads it back; entries that find no node are passed over.
+// Empties the list and reads it back; entries that find no node are passed over. A count out of
+// bounds or a missing item key is a damaged file (E_FAIL).
 inline HRESULT ReadNodeList(CIniFile& file, const char* section, CRouterData* root, CRITICAL_SECTION* cs,
                             std::vector<CLayer2Node*>& nodes, const char* countKey, const char* interfaceWord,
                             const char* nodeWord)
@@ -203,10 +195,14 @@ inline HRESULT ReadNodeList(CIniFile& file, const char* section, CRouterData* ro
     HRESULT hr = ListClear(cs, nodes, false);
     if (FAILED(hr))
         return hr;
-    int count = ReadIniInt(file, section, countKey, 0);
+    int count = 0;
+    if (!ReadIniCount(file, section, countKey, &count))
+        return E_FAIL;
     for (int i = 0; i < count; ++i) {
-        CLayer2Node* node = ReadNodeKeys(file, section, root, ItemKey(interfaceWord, i).c_str(),
-                                         ItemKey(nodeWord, i).c_str());
+        std::string interfaceKey = ItemKey(interfaceWord, i), nodeKey = ItemKey(nodeWord, i);
+        if (!IniHasKey(file, section, interfaceKey.c_str()) || !IniHasKey(file, section, nodeKey.c_str()))
+            return E_FAIL;
+        CLayer2Node* node = ReadNodeKeys(file, section, root, interfaceKey.c_str(), nodeKey.c_str());
         if (node != nullptr && FAILED(hr = ListAddRef(cs, nodes, &node)))
             return hr;
     }

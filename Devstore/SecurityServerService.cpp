@@ -6,16 +6,6 @@
 
 using namespace devstore;
 
-namespace {
-
-// A text read back; one that could break a router command keeps the present value.
-std::string Acceptable(const std::string& read, const std::string& present)
-{
-    return HasCommandBreaker(read.c_str()) ? present : read;
-}
-
-}  // namespace
-
 CSecurityServerService::CSecurityServerService(CRouterData** root) : CService(root) {}
 
 CSecurityServerService::CSecurityServerService(CSecurityServerService& source) : CService(source)
@@ -180,18 +170,21 @@ long CSecurityServerService::ReadConfigFile(CIniFile& file, const char* section,
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
-        m_serverType = static_cast<SERVER_TYPE>(ReadIniInt(file, section, "ServerType", m_serverType));
-        m_testStatus = static_cast<TEST_STATUS>(ReadIniInt(file, section, "TestStatus", m_testStatus));
-        m_strPrimaryServerAddress = Acceptable(
-            ReadIniString(file, section, "PrimaryServerAddress", m_strPrimaryServerAddress, CIniFile::kMaxText),
-            m_strPrimaryServerAddress);
-        m_strSecondaryServerAddress = Acceptable(
-            ReadIniString(file, section, "SecondaryServerAddress", m_strSecondaryServerAddress, CIniFile::kMaxText),
-            m_strSecondaryServerAddress);
+        int type = ReadIniInt(file, section, "ServerType", m_serverType);
+        int status = ReadIniInt(file, section, "TestStatus", m_testStatus);
+        // The texts go into router commands: one that would break a command fails the read.
+        std::string primary = CommandSafe(
+            ReadIniString(file, section, "PrimaryServerAddress", m_strPrimaryServerAddress, CIniFile::kMaxText));
+        std::string secondary = CommandSafe(
+            ReadIniString(file, section, "SecondaryServerAddress", m_strSecondaryServerAddress, CIniFile::kMaxText));
         // A missing key keeps the present key; a protected one that cannot be opened reads empty.
         std::string stored = ReadIniString(file, section, "ServerKey", std::string(), CIniFile::kMaxText);
-        if (!stored.empty())
-            m_strServerKey = Acceptable(OpenSecret(stored), m_strServerKey);
+        std::string key = stored.empty() ? m_strServerKey : CommandSafe(OpenSecret(stored));
+        m_serverType = static_cast<SERVER_TYPE>(type);
+        m_testStatus = static_cast<TEST_STATUS>(status);
+        m_strPrimaryServerAddress = primary;
+        m_strSecondaryServerAddress = secondary;
+        m_strServerKey = key;
         return S_OK;
     });
     if (FAILED(hr))

@@ -24,6 +24,8 @@
 #include "Localsys/IniFile.h"
 
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -213,11 +215,11 @@ HRESULT CService::GetType(const char* heading, SERVICE_TYPE* type)
     return S_OK;
 }
 
-HRESULT CService::InstantiateService(CRouterData** root, SERVICE_TYPE type, CService** out)
+namespace {
+
+// The class of a kind on root, its type not yet set; null for a kind that has no class.
+CService* MakeClassOf(CRouterData** root, SERVICE_TYPE type)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
     CService* service = nullptr;
     switch (type) {
     case SERVICE_IP_POOL: service = new CIPPoolService(root); break;
@@ -243,8 +245,21 @@ HRESULT CService::InstantiateService(CRouterData** root, SERVICE_TYPE type, CSer
     case SERVICE_IPXACCESSLIST: service = new CIPXAccessListService(root); break;
     case SERVICE_NETBIOSACCESSLIST: service = new CNetBiosAccessListService(root); break;
     case SERVICE_TIMERANGEACCLIST: service = new CTimeRangeAccListService(root); break;
-    default: return E_FAIL;
+    default: return nullptr;
     }
+    return service;
+}
+
+}  // namespace
+
+HRESULT CService::InstantiateService(CRouterData** root, SERVICE_TYPE type, CService** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    CService* service = MakeClassOf(root, type);
+    if (service == nullptr)
+        return E_FAIL;
     HRESULT hr = service->SetType(type);
     if (FAILED(hr)) {
         delete service;
@@ -265,11 +280,31 @@ long CService::OnSaveToArchive(CArchiver& ar)
     return CUniqueListMember::OnSaveToArchive(ar);
 }
 
+bool CService::TypeFitsClass(int type)
+{
+    SERVICE_TYPE chosen = SERVICE_UNKNOWN;
+    GetType(&chosen);
+    if (type == chosen || chosen != SERVICE_UNKNOWN)
+        return type == chosen;
+    // Made outside any list: the type must be one that makes this object's class.
+    CRouterData* none = nullptr;
+    std::unique_ptr<CService> probe(MakeClassOf(&none, static_cast<SERVICE_TYPE>(type)));
+    return probe != nullptr && typeid(*probe) == typeid(*this);
+}
+
 long CService::OnRestoreFromArchive(CArchiver& ar)
 {
-    HRESULT hr = Locked([&] {
-        int enabled = 0, skip = 0, type = 0;
+    int enabled = 0, skip = 0, type = 0;
+    try {
         ar >> enabled >> skip >> type;
+    } catch (...) {
+        return E_FAIL;
+    }
+    // The class was chosen by the type written before the record; another type here would let
+    // callers treat the service as a kind it is not.
+    if (!TypeFitsClass(type))
+        return E_FAIL;
+    HRESULT hr = Locked([&] {
         m_bServiceEnabled = enabled;
         m_bSkipTest = skip;
         m_type = static_cast<SERVICE_TYPE>(type);
@@ -295,9 +330,14 @@ long CService::SaveConfigFile(CIniFile& file, const char* section)
 
 long CService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
 {
+    SERVICE_TYPE present = SERVICE_UNKNOWN;
+    GetType(&present);
+    int type = devstore::ReadIniInt(file, section, "Type", static_cast<int>(present));
+    // The class was chosen by the section's heading; the type must be the one it chose.
+    if (!TypeFitsClass(type))
+        return E_FAIL;
     HRESULT hr = Locked([&] {
-        m_type = static_cast<SERVICE_TYPE>(
-            devstore::ReadIniInt(file, section, "Type", static_cast<int>(m_type)));
+        m_type = static_cast<SERVICE_TYPE>(type);
         m_bSkipTest = devstore::ReadIniInt(file, section, "SkipTestFlag", m_bSkipTest);
         m_bServiceEnabled = devstore::ReadIniInt(file, section, "ServiceEnabled", m_bServiceEnabled);
         return S_OK;

@@ -43,6 +43,10 @@ public:
     static HRESULT InstantiateService(CRouterData** root, SERVICE_TYPE type, CService** out);
 
 protected:
+    // Whether a type read from a file or an archive is the one this object's class was made
+    // for (the type it was given, or for an object made outside a list, a type of its class).
+    bool TypeFitsClass(int type);
+
     SERVICE_TYPE m_type = SERVICE_UNKNOWN;
     int m_bServiceEnabled = 1;
     int m_bSkipTest = 0;

@@ -213,13 +213,14 @@ bool MatchInOrder(const std::vector<T*>& mine, const std::vector<T*>& theirs)
     return true;
 }
 
-// An owned list into an archive: the count, then each record in place, under the owner's lock.
+// An owned list into an archive: the count, then each record in place. The records are saved
+// outside the owner's lock, since a record may look its node up through the root.
 template <class T>
 void SaveListToArchive(CRITICAL_SECTION* cs, std::vector<T*>& list, CArchiver& ar)
 {
-    CCriticalSectionLock lock(cs);
-    ar << static_cast<int>(list.size());
-    for (T* item : list)
+    std::vector<T*> items = ListSnapshot(cs, list);
+    ar << static_cast<int>(items.size());
+    for (T* item : items)
         ar << static_cast<CArchiveObject&>(*item);
 }
 
@@ -273,15 +274,20 @@ HRESULT SaveOwnedList(const std::vector<T*>& list, CIniFile& file, const char* s
     return S_OK;
 }
 
-// Reads the entries of an owned list after it was emptied: add(T**) appends a new record.
+// Reads the entries of an owned list after it was emptied: add(T**) appends a new record. A
+// count out of bounds or a missing item key is a damaged file (E_FAIL).
 template <class T, class Add>
 HRESULT ReadOwnedList(CIniFile& file, const char* section, CFG_TYPE& kind, const char* countKey,
                       const char* memberWord, Add add)
 {
-    int count = ReadIniInt(file, section, countKey, 0);
+    int count = 0;
+    if (!ReadIniCount(file, section, countKey, &count))
+        return E_FAIL;
     for (int i = 0; i < count; ++i) {
-        std::string itemSection =
-            ReadIniString(file, section, ItemKey(memberWord, i).c_str(), std::string(), CIniFile::kMaxText);
+        std::string key = ItemKey(memberWord, i);
+        if (!IniHasKey(file, section, key.c_str()))
+            return E_FAIL;
+        std::string itemSection = ReadIniString(file, section, key.c_str(), std::string(), CIniFile::kMaxText);
         T* item = nullptr;
         HRESULT hr = add(&item);
         if (FAILED(hr))

@@ -100,8 +100,20 @@ long CT1E1Interface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYP
 {
     if (section == nullptr)
         return E_POINTER;
-    HRESULT hr = Locked([&] { return FAILED(m_pLine->ReadConfigFile(file, section, type)) ? E_FAIL : S_OK; });
-    if (FAILED(hr))
+    // The line lives as long as the interface; it is read outside the interface's lock, since
+    // reading may send change messages.
+    if (FAILED(m_pLine->ReadConfigFile(file, section, type)))
         return E_FAIL;
     return CInterface::ReadConfigFile(file, section, type);
+}
+
+HRESULT CT1E1Interface::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CInterface::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CT1E1Line* line = nullptr;
+    if (FAILED(hr = GetLine(&line)))
+        return hr;
+    return line != nullptr ? line->MoveToRoot(root) : S_OK;
 }

@@ -16,6 +16,8 @@ public:
     using CInterface::operator==;
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The interface, its nodes and its line.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // The line from the source's line when the source is of the same kind, then the base part.
     CInterface& operator=(CInterface& source) override;
     int operator==(CInterface& other) override;

@@ -3,6 +3,7 @@
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelErrors.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Localsys/IniFile.h"
 
 #include <algorithm>
@@ -394,4 +395,21 @@ long CT1E1Line::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& ty
             return E_FAIL;
     }
     return CUniqueListMember::ReadConfigFile(file, section, type);
+}
+
+HRESULT CT1E1Line::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CUniqueListMember::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    CSwitch* sw = nullptr;
+    std::vector<CChannel*> channels;
+    Locked([&] {
+        sw = m_pSwitch;
+        channels = m_channels;
+        return S_OK;
+    });
+    if (sw != nullptr && FAILED(hr = sw->MoveToRoot(root)))
+        return hr;
+    return devstore::MoveEachToRoot(channels, root);
 }

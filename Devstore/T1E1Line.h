@@ -36,6 +36,8 @@ public:
     // "Channel(<i>)<section>".
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The line, its switch and its channels.
+    HRESULT MoveToRoot(CRouterData* root) override;
     virtual CT1E1Line& operator=(CT1E1Line& source);
     virtual int operator==(CT1E1Line& other);
 

@@ -168,10 +168,15 @@ long CTechSupportInfoService::ReadConfigFile(CIniFile& file, const char* section
         if (first == absent)
             return S_OK;
         std::string info = Unescape(first);
-        int more = ReadIniInt(file, section, "InfoMoreCnt", 0);
-        for (int i = 0; i < more; ++i)
-            info += Unescape(ReadIniString(file, section, ItemKey("InfoMore", i).c_str(), std::string(),
-                                           CIniFile::kMaxText));
+        int more = 0;
+        if (!ReadIniCount(file, section, "InfoMoreCnt", &more))
+            return E_FAIL;
+        for (int i = 0; i < more; ++i) {
+            std::string key = ItemKey("InfoMore", i);
+            if (!IniHasKey(file, section, key.c_str()))
+                return E_FAIL;
+            info += Unescape(ReadIniString(file, section, key.c_str(), std::string(), CIniFile::kMaxText));
+        }
         m_strInfo = info;
         return S_OK;
     });

@@ -1,5 +1,6 @@
 #include "Devstore/TimeRangeAccListProtocol.h"
 
+#include "Devstore/IPEntryOps.h"
 #include "Devstore/ModelUtil.h"
 #include "Localsys/IniFile.h"
 
@@ -100,8 +101,7 @@ int CTimeRangeAccListProtocol::operator==(CUniqueListMember& other)
 long CTimeRangeAccListProtocol::OnSaveToArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        ar << static_cast<int>(PermitOrDeny) << static_cast<int>(Protocol) << Source.GetText() << SourceMask.GetText()
-           << Destination.GetText() << DestinationMask.GetText() << ICMPMessage << SourcePort << DestinationPort;
+        devstore::SaveEntryValues(*this, ar);
         return S_OK;
     });
     if (FAILED(hr))
@@ -112,20 +112,7 @@ long CTimeRangeAccListProtocol::OnSaveToArchive(CArchiver& ar)
 long CTimeRangeAccListProtocol::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        int action = 0, protocol = 0, icmp = -1, sport = -1, dport = -1;
-        CString src, srcMask, dst, dstMask;
-        ar >> action >> protocol >> src >> srcMask >> dst >> dstMask >> icmp >> sport >> dport;
-        for (const CString* text : {&src, &srcMask, &dst, &dstMask})
-            devstore::CommandSafe(text->Str());
-        PermitOrDeny = static_cast<PERMIT_OR_DENY_TYPE>(action);
-        Protocol = static_cast<SERVER_PROTOCOL_TYPE>(protocol);
-        Source = src;
-        SourceMask = srcMask;
-        Destination = dst;
-        DestinationMask = dstMask;
-        ICMPMessage = icmp;
-        SourcePort = sport;
-        DestinationPort = dport;
+        devstore::TakeEntryValues(*this, devstore::RestoreEntryValues(ar));
         return S_OK;
     });
     if (FAILED(hr))
@@ -137,20 +124,7 @@ long CTimeRangeAccListProtocol::SaveConfigFile(CIniFile& file, const char* secti
 {
     if (section == nullptr)
         return E_POINTER;
-    HRESULT hr = Locked([&] {
-        using devstore::WriteIniInt;
-        using devstore::WriteIniString;
-        bool ok = WriteIniString(file, section, "Source", Source) &&
-                  WriteIniString(file, section, "SourceMask", SourceMask) &&
-                  WriteIniString(file, section, "Destination", Destination) &&
-                  WriteIniString(file, section, "DestinationMask", DestinationMask) &&
-                  WriteIniInt(file, section, "PermitOrDeny", PermitOrDeny) &&
-                  WriteIniInt(file, section, "Protocol", Protocol) &&
-                  WriteIniInt(file, section, "ICMPMessage", ICMPMessage) &&
-                  WriteIniInt(file, section, "SourcePort", SourcePort) &&
-                  WriteIniInt(file, section, "DestinationPort", DestinationPort);
-        return ok ? S_OK : E_FAIL;
-    });
+    HRESULT hr = Locked([&] { return devstore::WriteEntryValues(*this, file, section) ? S_OK : E_FAIL; });
     if (FAILED(hr))
         return E_FAIL;
     return CUniqueListMember::SaveConfigFile(file, section);
@@ -161,20 +135,7 @@ long CTimeRangeAccListProtocol::ReadConfigFile(CIniFile& file, const char* secti
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
-        auto text = [&](const char* key, const CString& present) {
-            return CString(devstore::CommandSafe(
-                devstore::ReadIniString(file, section, key, present.Str(), CIniFile::kMaxText)));
-        };
-        auto number = [&](const char* key, int present) { return devstore::ReadIniInt(file, section, key, present); };
-        Source = text("Source", Source.GetText());
-        SourceMask = text("SourceMask", SourceMask.GetText());
-        Destination = text("Destination", Destination.GetText());
-        DestinationMask = text("DestinationMask", DestinationMask.GetText());
-        PermitOrDeny = static_cast<PERMIT_OR_DENY_TYPE>(number("PermitOrDeny", PermitOrDeny));
-        Protocol = static_cast<SERVER_PROTOCOL_TYPE>(number("Protocol", Protocol));
-        ICMPMessage = number("ICMPMessage", ICMPMessage);
-        SourcePort = number("SourcePort", SourcePort);
-        DestinationPort = number("DestinationPort", DestinationPort);
+        devstore::ReadEntryValues(*this, file, section);
         return S_OK;
     });
     if (FAILED(hr))

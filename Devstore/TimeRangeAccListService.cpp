@@ -2,6 +2,8 @@
 
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/ModelUtil.h"
+#include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 
 using namespace devstore;
@@ -266,4 +268,12 @@ long CTimeRangeAccListService::OnRestoreFromArchive(CArchiver& ar)
         return E_FAIL;
     }
     return CAccessListService::OnRestoreFromArchive(ar);
+}
+
+HRESULT CTimeRangeAccListService::MoveToRoot(CRouterData* root)
+{
+    HRESULT hr = CAccessListService::MoveToRoot(root);
+    if (FAILED(hr))
+        return hr;
+    return MoveListToRoot(&m_cs, m_protocols, root);
 }

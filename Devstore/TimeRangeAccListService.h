@@ -26,6 +26,8 @@ public:
     // Entries in the own section, the window in "Cost Control Settings", then the base's keys.
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
+    // The list, its nodes and its entries.
+    HRESULT MoveToRoot(CRouterData* root) override;
     // Entries copied in order (identities included), both times, then the base part.
     CAccessListService& operator=(CAccessListService& source) override;
     // Base equal, entries equal in any order, equal times.

@@ -77,6 +77,11 @@ HRESULT CUniqueListMember::SetRouterDataPtr(CRouterData** root)
     });
 }
 
+HRESULT CUniqueListMember::MoveToRoot(CRouterData* root)
+{
+    return SetRouterDataPtr(&root);
+}
+
 HRESULT CUniqueListMember::GetUniqueID(long* out)
 {
     if (out == nullptr)

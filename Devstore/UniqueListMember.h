@@ -1,6 +1,14 @@
 // Base of every object of the router data model except the root: the owning root, a unique
 // identity drawn from the root's counter, a lock of its own, and change messages on the bus with
 // the root's group.
+//
+// Lock order of the whole model: the root's lock comes before any member's, and an owner's before
+// those of the objects it owns (interface, layer-2 node, layer-3 node; line, switch, channel,
+// call list, call; service, its records). While a member holds its lock it calls only into what
+// it owns, and those calls keep the same rule: the root, the owner and other members are reached,
+// and change messages sent, only after leaving the lock. The root may hold its lock while it
+// reaches its members. Drawing an identity and reading the group take no lock, so a member may
+// be made under its owner's lock.
 #pragma once
 
 #include "Devstore/ModelTypes.h"
@@ -35,6 +43,9 @@ public:
 
     HRESULT GetRouterDataPtr(CRouterData** out);
     HRESULT SetRouterDataPtr(CRouterData** root);
+    // Puts this object and everything it owns on root; references to objects it does not own
+    // are found again on root by their identities. E_POINTER for a null root.
+    virtual HRESULT MoveToRoot(CRouterData* root);
     HRESULT GetUniqueID(long* out);
     HRESULT SetUniqueID(long id);
 

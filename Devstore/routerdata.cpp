@@ -163,49 +163,38 @@ HRESULT CRouterData::RegisterNewMember(CUniqueListMember* member)
 {
     if (member == nullptr)
         return E_POINTER;
-    return Locked([&] {
-        member->SetUniqueID(m_lUniqueIDCounter);
-        ++m_lUniqueIDCounter;
-        return S_OK;
-    });
+    member->SetUniqueID(m_lUniqueIDCounter.fetch_add(1));
+    return S_OK;
 }
 
 HRESULT CRouterData::GetUniqueIDCounter(long* counter)
 {
     if (counter == nullptr)
         return E_POINTER;
-    return Locked([&] {
-        *counter = m_lUniqueIDCounter;
-        return S_OK;
-    });
+    *counter = m_lUniqueIDCounter;
+    return S_OK;
 }
 
 HRESULT CRouterData::SetUniqueIDCounter(long counter)
 {
     if (counter < 0)
         return E_INVALIDARG;
-    return Locked([&] {
-        m_lUniqueIDCounter = counter;
-        return S_OK;
-    });
+    m_lUniqueIDCounter = counter;
+    return S_OK;
 }
 
 HRESULT CRouterData::GetGroupID(unsigned long* group)
 {
     if (group == nullptr)
         return E_POINTER;
-    return Locked([&] {
-        *group = m_ulGroupID;
-        return S_OK;
-    });
+    *group = m_ulGroupID;
+    return S_OK;
 }
 
 HRESULT CRouterData::SetGroupID(unsigned long group)
 {
-    return Locked([&] {
-        m_ulGroupID = group;
-        return S_OK;
-    });
+    m_ulGroupID = group;
+    return S_OK;
 }
 
 // ---- creating list items ----

@@ -12,6 +12,7 @@
 #include "Platform/Sync.h"
 #include "Platform/WinTypes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     virtual HRESULT set_MinimumQorvVersion(unsigned long major, unsigned long minor,
                                            unsigned long release);
 
-    // ---- identities and group ----
+    // ---- identities and group (these take no lock) ----
     HRESULT RegisterNewMember(CUniqueListMember* member);
     HRESULT GetUniqueIDCounter(long* counter);
     HRESULT SetUniqueIDCounter(long counter);
@@ -189,6 +190,8 @@ public:
     // Null file: the default file (S_FALSE when the router name is empty). S_OK or S_FALSE.
     HRESULT SaveConfigFile(CIniFile* file);
     // S_OK; E_FAIL for a file of no known kind or without interfaces; S_FALSE on other failures.
+    // All or nothing: a failed read changes nothing, but a file without interfaces still gives
+    // the root's texts, flags and template-layer settings (the lists stay).
     HRESULT ReadConfigFile(CIniFile* file);
     HRESULT SetCFGType(CIniFile& file, CFG_TYPE& type);
     HRESULT SaveAdditionalCommands(CIniFile* file);
@@ -199,6 +202,9 @@ public:
 
     // ---- validation ----
     HRESULT ValidateIPNetworks();
+    // S_OK, E_FAIL when a network number cannot be read, or the IPX node's own check
+    // (E_IPX_NETWORK_DUPLICATE).
+    HRESULT ValidateIPXNetworks();
     HRESULT CheckForDupIPs(int* count);
     HRESULT DLCIExists(int* count, int dlci);
     HRESULT PPPPhoneNumberExists(int* count, const char* number);
@@ -207,6 +213,8 @@ public:
     HRESULT SPIDExists(int* count, const char* spid);
     HRESULT LDNExists(int* count, const char* ldn);
     HRESULT IPExists(int* count, const char* address);
+    // IPX nodes whose network number is the same hexadecimal number ("A1" and "00a1" are one).
+    HRESULT NetNumExists(int* count, const char* netnum);
     HRESULT InterfaceExists(int* count, INTERFACE_TYPE type, int number);
     HRESULT ValidatePPPNames();
     static HRESULT StripPhoneNumber(char* number);
@@ -251,7 +259,8 @@ public:
     HRESULT GetSkippableDialogStrings(CArray<CString, CString>** names);
 
 protected:
-    // Runs body under the root's lock; anything thrown answers E_FAIL.
+    // Runs body under the root's lock; anything thrown answers E_FAIL. The root's lock comes
+    // before every member's (the model's lock order is described in UniqueListMember.h).
     template <class F>
     HRESULT Locked(F&& body)
     {
@@ -279,9 +288,18 @@ protected:
     void RaiseCounterAboveIDs();
     // Builds the whole file at result.
     HRESULT WriteConfigBody(const std::string& result);
+    // Reads a file of that kind into this root (a scratch root): S_OK, E_FAIL for a file
+    // without interfaces (the settings read), S_FALSE for any other failure.
+    HRESULT ReadConfigBody(CIniFile& ini, CFG_TYPE kind);
+    // The texts, flags and settings objects of source; with wholeFile also the counter and the
+    // from-file flag (else the counter is only raised).
+    void TakeSettingsOf(CRouterData& source, bool wholeFile);
+    // Replaces the lists by source's (source is left empty) and moves their items onto this root.
+    void TakeListsOf(CRouterData& source);
 
-    long m_lUniqueIDCounter = 0;
-    unsigned long m_ulGroupID = 0;
+    // Outside the lock: members draw identities and read the group while holding their own.
+    std::atomic<long> m_lUniqueIDCounter = 0;
+    std::atomic<unsigned long> m_ulGroupID = 0;
     std::string m_strRouterName;
     std::string m_strRouterModel;
     std::string m_strPassword;

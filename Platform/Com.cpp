@@ -309,26 +309,26 @@ HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module)
     if (!entry || !entry->clsid)
         return S_OK;
     std::string path = module.GetModulePath();
+    if (path.empty())
+        return E_FAIL;
     if (entry->serverType == OBJMAP_LOCAL_SERVER) {
         // Local servers are not started by this layer; the key is still written for the record.
         const std::string keyName = "CLSID\\" + GuidToString(*entry->clsid) + "\\LocalServer32";
         HKEY key = nullptr;
-        if (!path.empty() && RegCreateKeyEx(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            SetString(key, "", path.c_str());
-            RegCloseKey(key);
-        }
-        return S_OK;
+        if (RegCreateKeyEx(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                           &key, nullptr) != ERROR_SUCCESS)
+            return E_FAIL;
+        LONG rc = SetString(key, "", path.c_str());
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS ? S_OK : E_FAIL;
     }
-    if (!path.empty())
-        RegisterInprocServer(*entry->clsid, path.c_str(), entry->description);
-    return S_OK;
+    return SUCCEEDED(RegisterInprocServer(*entry->clsid, path.c_str(), entry->description)) ? S_OK : E_FAIL;
 }
 
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule&)
 {
-    if (entry && entry->clsid)
-        UnregisterInprocServer(*entry->clsid);
+    if (entry && entry->clsid && FAILED(UnregisterInprocServer(*entry->clsid)))
+        return E_FAIL;
     return S_OK;
 }
 
@@ -412,13 +412,16 @@ HRESULT StateTableRegister(CStateModule& module, const _STATE_CLASS_INFO* table,
 
 HRESULT StateTableUnregister(CStateModule& module, const _STATE_CLASS_INFO* table, const char* statesKey)
 {
+    // A key that is gone already is no error; any other failure ends the walk with E_FAIL.
     for (const _STATE_CLASS_INFO* e = table; e && e->factory; ++e) {
         if (statesKey && e->stateName) {
             const std::string key = std::string(statesKey) + "\\" + e->stateName;
-            DeleteKeyRecursive(HKEY_LOCAL_MACHINE, key.c_str());
+            LONG rc = DeleteKeyRecursive(HKEY_LOCAL_MACHINE, key.c_str());
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+                return E_FAIL;
         }
-        if (e->clsid)
-            UnregisterInprocServer(*e->clsid);
+        if (e->clsid && FAILED(UnregisterInprocServer(*e->clsid)))
+            return E_FAIL;
     }
     return module.UnregisterServer();
 }

@@ -294,7 +294,8 @@ LONG DeleteKeyRecursive(HKEY parent, const char* subKey);
 HRESULT ObjectMapGetClassObject(const _OBJMAP_ENTRY* map, REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map);
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map);
-// Registration of one entry under the module's library path; answers S_OK whatever failed.
+// Registration of one entry under the module's library path; E_FAIL when a key or value cannot be
+// written (or the path is unknown). Unregistration: E_FAIL when the key exists but cannot be deleted.
 HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 
@@ -302,7 +303,8 @@ HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 // statesKey\<state name> (default = the class id text) and the class id's in-process server
 // entry with the description prefix + state name; it stops with E_FAIL at the first class that
 // cannot be written (earlier ones stay) and then answers the module's RegisterServer hook.
-// Unregistration removes both keys of every class (the state name's parent keys stay).
+// Unregistration removes both keys of every class (the state name's parent keys stay); a missing
+// key is no error, a key that cannot be deleted ends it with E_FAIL.
 HRESULT StateTableGetClassObject(const _STATE_CLASS_INFO* table, REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT StateTableRegister(CStateModule& module, const _STATE_CLASS_INFO* table, const char* statesKey,
                            const char* descriptionPrefix);

@@ -61,3 +61,45 @@ function(trellan_bench name)
   target_link_libraries(${name}_bench PRIVATE ${T_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# trellan_plugin(TARGET): a plug-in library (COM server) named without prefix, listed in
+# bin/trellan.plugins so that `trellan --register` registers it.
+function(trellan_plugin target)
+  set_target_properties(${target} PROPERTIES PREFIX "")
+  set_property(GLOBAL APPEND PROPERTY TRELLAN_PLUGINS ${target})
+endfunction()
+
+function(trellan_write_plugin_list)
+  get_property(plugins GLOBAL PROPERTY TRELLAN_PLUGINS)
+  set(content "# Plug-ins registered by `trellan --register`, one file of this folder a line.\n")
+  foreach(p ${plugins})
+    string(APPEND content "$<TARGET_FILE_NAME:${p}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bin/trellan.plugins CONTENT "${content}")
+endfunction()
+
+# trellan_resources(TARGET [STRINGS file...] [PICTURES manifest]): the resources of a resource
+# module, placed beside its library: the string files joined (later lines win) into
+# "<library>.strings", and the pictures of the manifest painted into "<library>.res/".
+function(trellan_resources target)
+  cmake_parse_arguments(T "" "PICTURES" "STRINGS" ${ARGN})
+  if(T_STRINGS)
+    set(joined "")
+    foreach(f ${T_STRINGS})
+      file(READ ${f} text)
+      string(APPEND joined "${text}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    endforeach()
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.strings)
+    file(WRITE ${out}.tmp "${joined}")
+    file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out} $<TARGET_FILE:${target}>.strings VERBATIM)
+  endif()
+  if(T_PICTURES)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${T_PICTURES})
+    add_dependencies(${target} trellan_paint)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND $<TARGET_FILE:trellan_paint> ${T_PICTURES} $<TARGET_FILE:${target}>.res VERBATIM)
+  endif()
+endfunction()

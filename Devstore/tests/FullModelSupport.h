@@ -3,15 +3,32 @@
 // settings and non-default settings objects.
 #pragma once
 
+#include "Devstore/BRIInterface.h"
+#include "Devstore/BRILine.h"
+#include "Devstore/CallList.h"
+#include "Devstore/Channel.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/DHCPServerService.h"
+#include "Devstore/FirewallService.h"
 #include "Devstore/FrameRelayNode.h"
 #include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
+#include "Devstore/IPRoutingService.h"
+#include "Devstore/InetServerService.h"
+#include "Devstore/NATService.h"
+#include "Devstore/RouterMBoard.h"
+#include "Devstore/SkippedDialogs.h"
+#include "Devstore/Switch.h"
 #include "Devstore/KVTSettings.h"
+#include "Devstore/Line.h"
 #include "Devstore/PPPNode.h"
 #include "Devstore/RouterMessage.h"
 #include "Devstore/Service.h"
 #include "Devstore/TimeRangeAccListService.h"
 #include "NodeTestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace full_model {
 
@@ -120,6 +137,202 @@ protected:
             flags->SetStartTime("08:00");
             flags->SetEndTime("18:30");
         }
+    }
+
+    // Records of the services and a call on the basic-rate line, with references to nodes.
+    void AddRecords(CRouterData& root)
+    {
+        CService* service = nullptr;
+        root.GetService(&service, SERVICE_IPROUTING, 0);
+        auto* routing = dynamic_cast<CIPRoutingService*>(service);
+        CIPStaticRoute* route = nullptr;
+        ASSERT_EQ(routing->AddStaticRoute(&route), S_OK);
+        route->Destination = "10.20.0.0";
+        route->DestinationMask = "255.255.0.0";
+        route->NextHop = "10.1.1.2";
+        CInterface* serial = nullptr;
+        root.GetInterface(&serial, INTERFACE_SERIAL, 1, -1);
+        CLayer2Node* fr = nullptr;
+        serial->GetLayer2Node(0, &fr);
+        route->Layer2Node = fr;
+        ASSERT_EQ(routing->AddRoutingLayer2Node(fr), S_OK);
+
+        root.GetService(&service, SERVICE_DHCPSERVER, 0);
+        auto* dhcp = dynamic_cast<CDHCPServerService*>(service);
+        ASSERT_EQ(dhcp->AddDHCPPool("lan"), S_OK);
+        ASSERT_EQ(dhcp->AddExcludedAddressRange("192.168.1.1", "192.168.1.9"), S_OK);
+
+        root.GetService(&service, SERVICE_NAT, 0);
+        auto* nat = dynamic_cast<CNATService*>(service);
+        ASSERT_EQ(nat->AddStaticTranslation("192.168.1.5", 80, "172.16.0.5", 80), S_OK);
+        CInterface* lan = nullptr;
+        root.GetInterface(&lan, INTERFACE_ETHERNET, 0, -1);
+        CLayer2Node* eth = nullptr;
+        lan->GetLayer2Node(0, &eth);
+        ASSERT_EQ(nat->AddInsideLayer2Node(eth), S_OK);
+
+        root.GetService(&service, SERVICE_FIREWALL, 0);
+        auto* firewall = dynamic_cast<CFirewallService*>(service);
+        ASSERT_EQ(firewall->AddInspectedProtocol(SERVER_PROTOCOL_FTP, 30), S_OK);
+        ASSERT_EQ(firewall->AddInsideLayer2Node(&eth), S_OK);
+
+        root.GetService(&service, SERVICE_INETSERVER, 0);
+        auto* inet = dynamic_cast<CInetServerService*>(service);
+        ASSERT_EQ(inet->SetDMZ(&lan), S_OK);
+
+        CInterface* bri = nullptr;
+        if (SUCCEEDED(root.GetInterface(&bri, INTERFACE_BRI, 0, -1)) && bri != nullptr) {
+            CBRILine* line = nullptr;
+            dynamic_cast<CBRIInterface*>(bri)->GetBRILine(&line);
+            CChannel* channel = nullptr;
+            line->GetChannel1(&channel);
+            CCallList* calls = nullptr;
+            channel->GetCallList(&calls);
+            ASSERT_EQ(calls->AddCall(nullptr, 0), S_OK);
+        }
+    }
+
+    // Every object of the model, with what it refers to, that does not belong to root: empty
+    // when the whole model is on root.
+    static std::vector<std::string> NotOn(CRouterData& root)
+    {
+        std::vector<std::string> stray;
+        auto check = [&](CUniqueListMember* m, const std::string& what) {
+            CRouterData* owner = nullptr;
+            if (m != nullptr && (FAILED(m->GetRouterDataPtr(&owner)) || owner != &root))
+                stray.push_back(what);
+        };
+        CCurrentConnection* connection = nullptr;
+        CKVTSettings* flags = nullptr;
+        CRouterMBoard* board = nullptr;
+        root.GetCurrentConnection(&connection);
+        root.GetKVTSettings(&flags);
+        root.GetRouterMBoard(&board);
+        check(connection, "connection");
+        check(flags, "flags");
+        check(board, "board");
+        int count = 0;
+        root.GetNumberOfInterfaces(&count);
+        for (int i = 0; i < count; ++i) {
+            CInterface* itf = nullptr;
+            root.GetInterface(i, &itf);
+            std::string at = "interface " + std::to_string(i);
+            check(itf, at);
+            int nodes = 0;
+            itf->GetNumberOfLayer2Nodes(&nodes);
+            for (int n = 0; n < nodes; ++n) {
+                CLayer2Node* node = nullptr;
+                itf->GetLayer2Node(n, &node);
+                check(node, at + " node");
+                int leaves = 0;
+                node->GetNumberOfLayer3Nodes(&leaves);
+                for (int k = 0; k < leaves; ++k) {
+                    CLayer3Node* leaf = nullptr;
+                    node->GetLayer3Node(k, &leaf);
+                    check(leaf, at + " layer-3 node");
+                }
+            }
+            if (auto* bri = dynamic_cast<CBRIInterface*>(itf)) {
+                CBRILine* line = nullptr;
+                bri->GetBRILine(&line);
+                check(line, at + " line");
+                CSwitch* sw = nullptr;
+                line->GetSwitch(&sw);
+                check(sw, at + " switch");
+                CChannel* channels[2] = {};
+                line->GetChannel1(&channels[0]);
+                line->GetChannel2(&channels[1]);
+                for (CChannel* channel : channels) {
+                    check(channel, at + " channel");
+                    CCallList* calls = nullptr;
+                    channel->GetCallList(&calls);
+                    check(calls, at + " call list");
+                    int n = 0;
+                    calls->GetNumberOfCalls(&n);
+                    for (int k = 0; k < n; ++k) {
+                        CCallDetail* call = nullptr;
+                        calls->GetCall(k, &call);
+                        check(call, at + " call");
+                    }
+                }
+            }
+        }
+        root.GetNumberOfLines(&count);
+        for (int i = 0; i < count; ++i) {
+            CLine* line = nullptr;
+            root.GetLine(i, &line);
+            check(line, "line " + std::to_string(i));
+        }
+        root.GetNumberOfServices(&count, SERVICE_UNKNOWN);
+        for (int i = 0; i < count; ++i) {
+            CService* service = nullptr;
+            root.GetService(i, &service);
+            std::string at = "service " + std::to_string(i);
+            check(service, at);
+            if (auto* routing = dynamic_cast<CIPRoutingService*>(service)) {
+                int n = 0;
+                routing->GetNumberOfStaticRoutes(&n);
+                for (int k = 0; k < n; ++k) {
+                    CIPStaticRoute* route = nullptr;
+                    routing->GetStaticRoute(k, &route);
+                    check(route, at + " route");
+                    check(route->Layer2Node, at + " route's node");
+                }
+                routing->GetNumberOfRoutingLayer2Nodes(&n);
+                for (int k = 0; k < n; ++k) {
+                    CLayer2Node* node = nullptr;
+                    routing->GetRoutingLayer2Node(k, &node);
+                    check(node, at + " routing node");
+                }
+            } else if (auto* dhcp = dynamic_cast<CDHCPServerService*>(service)) {
+                int n = 0;
+                dhcp->GetNumberOfDHCPPools(&n);
+                for (int k = 0; k < n; ++k) {
+                    CDHCPPool* pool = nullptr;
+                    dhcp->GetDHCPPool(k, &pool);
+                    check(pool, at + " pool");
+                }
+                dhcp->GetNumberOfExcludedAddressRanges(&n);
+                for (int k = 0; k < n; ++k) {
+                    CDHCPExcludedAddressRange* range = nullptr;
+                    dhcp->GetExcludedAddressRange(k, &range);
+                    check(range, at + " range");
+                }
+            } else if (auto* nat = dynamic_cast<CNATService*>(service)) {
+                int n = 0;
+                nat->GetNumberOfStaticTranslations(&n);
+                for (int k = 0; k < n; ++k) {
+                    CStaticTranslation* translation = nullptr;
+                    nat->GetStaticTranslation(k, &translation);
+                    check(translation, at + " translation");
+                }
+                nat->GetNumberOfInsideLayer2Nodes(&n);
+                for (int k = 0; k < n; ++k) {
+                    CLayer2Node* node = nullptr;
+                    nat->GetInsideLayer2Node(k, &node);
+                    check(node, at + " inside node");
+                }
+            } else if (auto* firewall = dynamic_cast<CFirewallService*>(service)) {
+                int n = 0;
+                firewall->GetNumberOfInspectedProtocols(&n);
+                for (int k = 0; k < n; ++k) {
+                    CFirewallProtocol* protocol = nullptr;
+                    firewall->GetInspectedProtocol(k, &protocol);
+                    check(protocol, at + " protocol");
+                }
+                firewall->GetNumberOfInsideLayer2Nodes(&n);
+                for (int k = 0; k < n; ++k) {
+                    CLayer2Node* node = nullptr;
+                    firewall->GetInsideLayer2Node(k, &node);
+                    check(node, at + " inside node");
+                }
+            } else if (auto* inet = dynamic_cast<CInetServerService*>(service)) {
+                CInterface* dmz = nullptr;
+                inet->GetDMZ(&dmz);
+                check(dmz, at + " DMZ");
+            }
+        }
+        return stray;
     }
 
     int Count(CRouterData& root, HRESULT (CRouterData::*get)(int*))

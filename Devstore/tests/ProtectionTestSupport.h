@@ -55,12 +55,15 @@ inline std::vector<Entry> IcmpPermits(bool timed = false)
     return out;
 }
 
+// The NetBIOS ports denied as source port, then as destination port (as the NetBIOS filter does).
 inline std::vector<Entry> NetbiosDenies()
 {
     std::vector<Entry> out;
-    for (int proto : {3, 2})
-        for (int port : proto == 3 ? std::vector<int>{138, 137, 139} : std::vector<int>{137, 138, 139})
-            out.push_back(Deny(proto, kAny, kAnyMask, kAny, kAnyMask, port));
+    for (bool destination : {false, true})
+        for (int proto : {3, 2})
+            for (int port : proto == 3 ? std::vector<int>{138, 137, 139} : std::vector<int>{137, 138, 139})
+                out.push_back(destination ? Deny(proto, kAny, kAnyMask, kAny, kAnyMask, -1, port)
+                                          : Deny(proto, kAny, kAnyMask, kAny, kAnyMask, port));
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "FullModelSupport.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -150,6 +151,53 @@ TEST_F(ArchiveTest, CopyIsACompleteValueCopyOnItsOwnRoot)
     // Items belong to the copy: removing the source leaves them usable.
     m_root.reset();
     EXPECT_EQ(copy.SaveConfigFile(nullptr), S_OK);
+}
+
+TEST_F(ArchiveTest, CopyWithoutAKeyStillPutsEveryObjectOnTheCopy)
+{
+    AddRecords(*m_root);
+    // No key can be made: records with secrets cannot be carried and are assigned instead.
+    std::ofstream(Path("plain")) << "x";
+    platform::UseKeyFile(Path("plain/user.key").c_str());
+    CRouterData copy(*m_root);
+    platform::UseKeyFile(nullptr);
+    EXPECT_EQ(NotOn(copy), std::vector<std::string>{});
+    // The copy outlives its source, and its objects still announce changes.
+    m_root.reset();
+    CInterface* bri = nullptr;
+    ASSERT_EQ(copy.GetInterface(&bri, INTERFACE_BRI, 0, -1), S_OK);
+    CBRILine* line = nullptr;
+    dynamic_cast<CBRIInterface*>(bri)->GetBRILine(&line);
+    CChannel* channel = nullptr;
+    line->GetChannel2(&channel);
+    EXPECT_EQ(channel->SetLoggedInUserName("after"), S_OK);
+    CLayer2Node* node = nullptr;
+    bri->GetLayer2Node(0, &node);
+    EXPECT_EQ(node->SetDestinationName("after"), S_OK);
+}
+
+// Texts that would break a router command are refused in archives as in files.
+TEST_F(ArchiveTest, RestoreRefusesTextsThatWouldBreakACommand)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"172.16.0.2", "172.16.0|2"},  {"172.16.0.2", "172.16.0\r2"}, {"172.16.0.2", "172.16.0\n2"},
+        {"172.16.0.2", "172.16.0\x7f" "2"}, {"10.9.9.9", "10.9.9|9"},      {"Call us", "Call\nus"},
+    };
+    std::vector<BYTE> bytes = Save(*m_root);
+    for (const auto& [text, bad] : cases) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(text.size(), bad.size());
+        std::vector<BYTE> damaged = bytes;
+        int replaced = 0;
+        for (auto at = damaged.begin();
+             (at = std::search(at, damaged.end(), text.begin(), text.end())) != damaged.end(); ++replaced)
+            at = std::copy(bad.begin(), bad.end(), at);
+        ASSERT_GT(replaced, 0);
+        CRouterData fresh(CMessageTarget::NewGroup());
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(damaged), S_OK);
+        EXPECT_THROW(in >> static_cast<CArchiveObject&>(fresh), CArchiveException);
+    }
 }
 
 TEST_F(ArchiveTest, CopyServesAsAnUndoSnapshot)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -226,6 +227,89 @@ TEST_F(ConfigFileTest, DamagedFilesGiveErrors)
     }
     m_root->SetRouterName("After");
     EXPECT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
+}
+
+// A model read from a good file keeps all it has when it then reads a damaged one.
+TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
+{
+    AddRecords(*m_root);
+    std::string good = SaveDefault();
+    CIniFile def(Path("Branch-7.CFG").c_str());
+    ASSERT_EQ(m_root->ReadConfigFile(&def), S_OK);
+    EXPECT_EQ(NotOn(*m_root), std::vector<std::string>{});
+    // The model as its own save shows it (protected values are sealed afresh on every save).
+    auto saved = [&] {
+        CIniFile now(Path("now.cfg").c_str());
+        EXPECT_EQ(m_root->SaveConfigFile(&now), S_OK);
+        return std::regex_replace(FileText("now.cfg"), std::regex("PROT1:[^\r]*"), "PROT1:");
+    };
+    const std::string before = saved();
+    auto count = [&](HRESULT (CRouterData::*get)(int*)) { return Count(*m_root, get); };
+    const int interfaces = count(&CRouterData::GetNumberOfInterfaces);
+    const int lines = count(&CRouterData::GetNumberOfLines);
+    int services = 0;
+    m_root->GetNumberOfServices(&services, SERVICE_UNKNOWN);
+
+    struct Damage {
+        const char* name;
+        const char* section;
+        const char* key;    // null: the section goes
+        const char* value;  // null: the key goes
+    };
+    const Damage cases[] = {
+        {"interface section missing", "Serial interface(3)", nullptr, nullptr},
+        {"service without identity", "SERVICE_DNS(3)", "UniqueID", nullptr},
+        {"layer-2 node without parent", "LAYER_2_PPP(0)Serial interface(3)", "ParentID", nullptr},
+        {"interface without number", "Serial interface(3)", "InterfaceNumber", nullptr},
+        {"service of another type", "SERVICE_DNS(3)", "Type", "6"},
+        {"record key missing", "SERVICE_IPROUTING(7)", "StaticRouteMember(0)", nullptr},
+        {"records counted but absent", "SERVICE_DHCPSERVER(5)", "DHCPPoolListCnt", "3"},
+        {"servers counted but absent", "SERVICE_DNS(3)", "DNSServerCnt", "2"},
+    };
+    int n = 0;
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        std::string name = "damaged-" + std::to_string(n++) + ".cfg";
+        Write(name, good);
+        ASSERT_TRUE(WritePrivateProfileString(d.section, d.key, d.value, Path(name).c_str()));
+        CIniFile file(Path(name).c_str());
+        EXPECT_EQ(m_root->ReadConfigFile(&file), S_FALSE);
+        char text[64] = {};
+        m_root->GetRouterName(text, sizeof text);
+        EXPECT_STREQ(text, "Branch-7");
+        m_root->GetPassword(text, sizeof text);
+        EXPECT_STREQ(text, "Login-Pw-1");
+        EXPECT_EQ(count(&CRouterData::GetNumberOfInterfaces), interfaces);
+        EXPECT_EQ(count(&CRouterData::GetNumberOfLines), lines);
+        int now = 0;
+        m_root->GetNumberOfServices(&now, SERVICE_UNKNOWN);
+        EXPECT_EQ(now, services);
+        EXPECT_EQ(saved(), before);
+    }
+    // Still whole: it saves and reads back.
+    ASSERT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
+    ASSERT_EQ(m_root->ReadConfigFile(&def), S_OK);
+}
+
+// Counts of records read from a service's section are bounded; a huge one ends the read at once.
+TEST_F(ConfigFileTest, HugeRecordCountsAreRefused)
+{
+    std::string good = SaveDefault();
+    const std::pair<const char*, const char*> cases[] = {
+        {"SERVICE_IPROUTING(7)", "StaticRouteListCnt"},
+        {"SERVICE_DNS(3)", "DNSServerCnt"},
+        {"SERVICE_IPROUTING(7)", "RoutingLayer2NodeListCnt"},
+        {"SERVICE_FIREWALL(13)", "InspectedProtocolListCnt"},
+    };
+    int n = 0;
+    for (const auto& [section, key] : cases) {
+        SCOPED_TRACE(key);
+        std::string name = "huge-" + std::to_string(n++) + ".cfg";
+        Write(name, good);
+        ASSERT_TRUE(WritePrivateProfileString(section, key, "2147483647", Path(name).c_str()));
+        CIniFile file(Path(name).c_str());
+        EXPECT_EQ(m_root->ReadConfigFile(&file), S_FALSE);
+    }
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile)

@@ -4,6 +4,9 @@
 #include "Devstore/ErrorNotification.h"
 #include "Devstore/KVTSettings.h"
 #include "NodeTestSupport.h"
+#include "Parcelo/Archiver.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -206,6 +209,35 @@ TEST_F(FlagsTest, ErrorNotificationSettersAndFile)
     back = blank;
     back.GetSMTPMailServer(text, sizeof text);
     EXPECT_STREQ(text, "mail.example.net");
+}
+
+// A value the setters refuse (a line break) is refused in an archive too.
+TEST_F(FlagsTest, ErrorNotificationArchiveRefusesLineBreaks)
+{
+    CErrorNotification note(&m_pRoot);
+    ASSERT_EQ(note.SetEMailAddress("ops@example.net"), S_OK);
+    ASSERT_EQ(note.SetSMTPMailServer("mail.example.net"), S_OK);
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    out << static_cast<CArchiveObject&>(note);
+    std::vector<BYTE> bytes = out.GetBytes();
+    for (const std::string& bad : {std::string("ops@exa\nple.net"), std::string("mail.exam\rle.net")}) {
+        SCOPED_TRACE(bad);
+        std::vector<BYTE> damaged = bytes;
+        std::string good = bad[0] == 'o' ? "ops@example.net" : "mail.example.net";
+        auto at = std::search(damaged.begin(), damaged.end(), good.begin(), good.end());
+        ASSERT_NE(at, damaged.end());
+        std::copy(bad.begin(), bad.end(), at);
+        CErrorNotification back(&m_pRoot);
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(damaged), S_OK);
+        EXPECT_THROW(in >> static_cast<CArchiveObject&>(back), CArchiveException);
+    }
+    CErrorNotification back(&m_pRoot);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+    in >> static_cast<CArchiveObject&>(back);
+    EXPECT_EQ(back == note, 1);
 }
 
 }  // namespace

@@ -692,7 +692,8 @@ TEST_F(InterfaceTest, BadSectionsAreRefused)
 {
     CIniFile file(Path("bad.cfg").c_str());
     int done = 0;
-    // Only a node count: values stay as they were.
+    // Only the number and a node count: the other values stay as they were.
+    file.WriteInt(&done, "Serial interface(0)", "InterfaceNumber", 6);
     file.WriteInt(&done, "Serial interface(0)", "Layer2NodeListCount", 0);
     CInterface* itf = AddInterface(INTERFACE_SERIAL, 4);
     itf->SetKeepAlive(1);
@@ -701,7 +702,7 @@ TEST_F(InterfaceTest, BadSectionsAreRefused)
     int number = 0, keep = 0;
     itf->GetInterfaceNumber(&number);
     itf->GetKeepAlive(&keep);
-    EXPECT_EQ(number, 4);
+    EXPECT_EQ(number, 6);
     EXPECT_EQ(keep, 1);
 
     struct Case {
@@ -712,9 +713,12 @@ TEST_F(InterfaceTest, BadSectionsAreRefused)
         {"Type", "8"},                                    // a BRI type for a plain interface
         {"Layer2NodeListItem(0)", "IP Node(0)Serial interface(1)"},  // no layer-2 heading
         {"Layer2NodeListItem(0)", ""},                   // count beyond the items
+        {"InterfaceNumber", nullptr},                    // no number: it could not be written again
+        {"Layer2NodeListCount", "2147483647"},           // a count no model reaches
     };
     for (const Case& c : cases) {
         std::string section = std::string("Serial interface(") + c.key + ")";
+        file.WriteInt(&done, section.c_str(), "InterfaceNumber", 1);
         file.WriteInt(&done, section.c_str(), "Layer2NodeListCount", 1);
         file.WriteString(&done, section.c_str(), "Layer2NodeListItem(0)", "LAYER_2_HDLC(0)S");
         file.WriteString(&done, section.c_str(), c.key, c.value);

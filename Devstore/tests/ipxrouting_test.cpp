@@ -71,6 +71,25 @@ TEST_F(IPXTest, DuplicateNetworkNumbersCompareAsHex)
     }
 }
 
+TEST_F(IPXTest, RootCountsAndChecksEveryIPXNetwork)
+{
+    AddIPX(Ethernet(0), "A1");
+    CIPXNode* wan = AddIPX(AddNode(AddInterface(INTERFACE_SERIAL, 0), LAYER_2_HDLC), "B2");
+    int count = -1;
+    EXPECT_EQ(m_root->NetNumExists(&count, "00a1"), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m_root->NetNumExists(&count, "C3"), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(m_root->NetNumExists(nullptr, "A1"), E_POINTER);
+    EXPECT_EQ(m_root->NetNumExists(&count, nullptr), E_POINTER);
+    EXPECT_EQ(m_root->ValidateIPXNetworks(), S_OK);
+
+    ASSERT_EQ(wan->SetNetworkNumber("a1"), S_OK);
+    EXPECT_EQ(m_root->NetNumExists(&count, "A1"), S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m_root->ValidateIPXNetworks(), E_IPX_NETWORK_DUPLICATE);
+}
+
 TEST_F(IPXTest, RangesOfSetters)
 {
     CIPXNode* node = AddIPX(Ethernet(0), "A1");

@@ -208,6 +208,14 @@ TEST_F(Layer2Test, ConfigFileRecreatesLayerThreeNodes)
     file.WriteString(&done, section, "Destination Name", "HQ");
     file.WriteInt(&done, section, "Type", LAYER_2_PPP);
     EXPECT_EQ(AddNode(bri, LAYER_2_HDLC)->ReadConfigFile(file, section, kind), E_FAIL);
+    // So is a node without its parent (it could not be written again), or with a huge count.
+    file.WriteInt(&done, section, "Type", LAYER_2_HDLC);
+    ASSERT_EQ(AddNode(bri, LAYER_2_HDLC)->ReadConfigFile(file, section, kind), S_OK);
+    file.WriteString(&done, section, "ParentID", nullptr);
+    EXPECT_EQ(AddNode(bri, LAYER_2_HDLC)->ReadConfigFile(file, section, kind), E_FAIL);
+    file.WriteInt(&done, section, "ParentID", static_cast<int>(ID(serial)));
+    file.WriteInt(&done, section, "Layer 3 Node List Count", 2147483647);
+    EXPECT_EQ(AddNode(bri, LAYER_2_HDLC)->ReadConfigFile(file, section, kind), E_FAIL);
 }
 
 // ---- PPP ----
@@ -361,6 +369,7 @@ TEST_F(Layer2Test, PPPTemplateReadTakesThePasswordForBothSecrets)
     int done = 0;
     file.WriteInt(&done, section, "Destination Type", DEST_RCN);
     file.WriteInt(&done, section, "Type", LAYER_2_PPP);
+    file.WriteInt(&done, section, "ParentID", static_cast<int>(ID(bri)));
     file.WriteString(&done, "PPP Settings", "UserNameRCN", "bob");
     file.WriteString(&done, "PPP Settings", "PasswordRCN", "plain-pw");
     file.WriteString(&done, "ISDN Settings", "LoadThresholdRCN", "x9");

@@ -114,4 +114,24 @@ TEST_F(SecurityServerTest, ReaderStoresOutOfRangeTypeAndAcceptsClearKeyOfOlderFi
     EXPECT_EQ(Key(&svc), "plainkey");
 }
 
+TEST_F(SecurityServerTest, ReaderFailsOnATextThatWouldBreakACommand)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"PrimaryServerAddress", "10.0.0|50"},
+        {"SecondaryServerAddress", "10.0.0.51\x7f"},
+        {"ServerKey", "bad|key"},
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key);
+        CIniFile file(Path("bad.cfg").c_str());
+        int done = 0;
+        file.WriteString(&done, "S", nullptr, nullptr);
+        ASSERT_EQ(file.WriteString(&done, "S", key, value), S_OK);
+        CRouterData* root = m_pRoot;
+        CSecurityServerService svc(&root);
+        CFG_TYPE kind = CFG_ROUTER_DATA;
+        EXPECT_EQ(svc.ReadConfigFile(file, "S", kind), E_FAIL);
+    }
+}
+
 }  // namespace

@@ -155,4 +155,33 @@ TEST_F(ServiceTest, ArchiveAndFileRoundTripWithoutTypeMessages)
     EXPECT_EQ(m_listener->Total(), 0);
 }
 
+// The class was chosen by the type written before the record or by the section's heading; a
+// record of another type, even one of the same class, is refused and changes nothing.
+TEST_F(ServiceTest, RecordOfAnotherTypeIsRefused)
+{
+    const std::pair<SERVICE_TYPE, SERVICE_TYPE> cases[] = {
+        {SERVICE_PAT, SERVICE_NAT},
+        {SERVICE_LOGGING, SERVICE_APPLETALKROUTING},
+    };
+    for (const auto& [written, chosen] : cases) {
+        SCOPED_TRACE(written);
+        CService* source = Make(written);
+        CService* target = Make(chosen);
+        CArchiver out;
+        ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+        out << static_cast<CArchiveObject&>(*source);
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+        EXPECT_THROW(in >> static_cast<CArchiveObject&>(*target), CArchiveException);
+
+        CIniFile file((Cwd() + "/types.cfg").c_str());
+        ASSERT_EQ(source->SaveConfigFile(file, "S"), S_OK);
+        CFG_TYPE kind = CFG_ROUTER_DATA;
+        EXPECT_TRUE(FAILED(target->ReadConfigFile(file, "S", kind)));
+        SERVICE_TYPE type = SERVICE_UNKNOWN;
+        target->GetType(&type);
+        EXPECT_EQ(type, chosen);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Checks of the whole model: networks, duplicates, values used elsewhere, names and numbers.
 #include "Devstore/FrameRelayNode.h"
+#include "Devstore/IPRoutingService.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/ModelErrors.h"
 #include "Devstore/PPPNode.h"
@@ -81,6 +82,24 @@ TEST_F(ValidateTest, DuplicateAddressesAcrossTheModel)
     EXPECT_EQ(m_root->IPExists(&count, "192.168.1.1"), S_OK);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(m_root->IPExists(nullptr, "1.1.1.1"), E_POINTER);
+}
+
+TEST_F(ValidateTest, DefaultGatewayIsAnAddressOfTheRouter)
+{
+    Lan(0, "192.168.1.1", "255.255.255.0");
+    m_root->AddSupportedService(SERVICE_IPROUTING);
+    CService* service = nullptr;
+    ASSERT_EQ(m_root->AddService(SERVICE_IPROUTING, &service), S_OK);
+    auto* routing = dynamic_cast<CIPRoutingService*>(service);
+    ASSERT_NE(routing, nullptr);
+    ASSERT_EQ(routing->SetDefaultGateway("192.168.1.254"), S_OK);
+    EXPECT_EQ(m_root->ValidateIPNetworks(), S_OK);
+
+    ASSERT_EQ(routing->SetDefaultGateway("192.168.1.1"), S_OK);
+    EXPECT_EQ(m_root->ValidateIPNetworks(), E_IP_ADDRESS_DUPLICATE);
+    int count = 0;
+    EXPECT_EQ(m_root->IPExists(&count, "192.168.1.1"), S_OK);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(ValidateTest, InvalidNodeAddressIsPassedOn)

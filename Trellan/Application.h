@@ -1,0 +1,66 @@
+// CTrellanApplication: the host's application object. It owns the state machine, joins the message
+// bus (group 0) to route bus messages to the states on the user-interface thread, keeps the main
+// window and the monitor's frame, and runs root states one after the other: ExitAndStart ends the
+// running tree (every state released, unused plug-ins unloaded) before the next root is created.
+#pragma once
+
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Com.h"
+#include "Trellan/HostLoop.h"
+#include "Trellan/StateMachine.h"
+#include "Wizcore/ITLApplication.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+class CTrellanApplication : public CCOMObject, public ITLApplication {
+public:
+    // loop: the user-interface loop; the calling thread is the user-interface thread.
+    explicit CTrellanApplication(IHostLoop& loop);
+    ~CTrellanApplication() override;
+
+    BEGIN_INTERFACE_MAP(CTrellanApplication)
+    INTERFACE_ENTRY(ITLApplication)
+    END_INTERFACE_MAP()
+    DECLARE_COM_UNKNOWN()
+
+    // ---- ITLApplication ----
+    HRESULT get_StateMachine(ITLStateMachine** machine) override;
+    HRESULT Exit() override;
+    HRESULT ExitAndStart(BSTR stateName) override;
+    HRESULT put_Frame(IUnknown* frame) override;
+    HRESULT get_Frame(IUnknown** frame) override;
+    HRESULT put_MainWindow(void* window) override;
+    HRESULT get_MainWindow(void** window) override;
+
+    // Starts rootName and runs the loop; after an ExitAndStart the next root, until the host
+    // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start,
+    // 3 when its name is not registered.
+    int Run(const char* rootName);
+    // Creates the main window and starts a root without running the loop (Run's first step).
+    HRESULT Start(const char* rootName);
+    // Ends the running tree: releases every state, the frame and the main window.
+    void EndTree();
+    // The root name that ExitAndStart asked for ("" when none), taken by Run.
+    std::string TakeRestart();
+    bool ExitRequested() const { return m_exitRequested; }
+
+    CStateMachine& Machine() { return *m_pMachine; }
+    IHostLoop& Loop() { return m_loop; }
+
+private:
+    class BusMember;
+    void OnBusMessage(DWORD group, DWORD msg, LPARAM param);
+    static void ExitUnhandled(void* self);
+
+    IHostLoop& m_loop;
+    std::thread::id m_uiThread;
+    CStateMachine* m_pMachine;
+    std::unique_ptr<BusMember> m_bus;
+    IUnknown* m_pFrame = nullptr;
+    void* m_pMainWindow = nullptr;
+    std::string m_restart;
+    bool m_exitRequested = false;
+    bool m_mainWindowCreated = false;
+};

@@ -1,0 +1,47 @@
+#include "Trellan/CommandLine.h"
+
+#include <strings.h>
+
+HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
+{
+    HOST_OPTIONS options;
+    auto refuse = [&options](const std::string& why) {
+        options.command = HostCommand::Error;
+        options.error = why;
+        return options;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-s" || arg == "/s") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return refuse("-s needs a state name");
+            const std::string& name = args[++i];
+            if (::strcasecmp(name.c_str(), "monitor") == 0)
+                options.rootState = kMonitorRootState;
+            else if (::strcasecmp(name.c_str(), "setup") == 0)
+                options.rootState = kSetupRootState;
+            else
+                options.rootState = name;
+        } else if (arg == "--register" || arg == "--unregister") {
+            if (options.command != HostCommand::Run)
+                return refuse("only one of --register and --unregister");
+            options.command = arg == "--register" ? HostCommand::Register : HostCommand::Unregister;
+            while (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                options.plugins.push_back(args[++i]);
+        } else if (arg == "--help" || arg == "-h" || arg == "/?") {
+            options.command = HostCommand::Help;
+            return options;
+        } else {
+            return refuse("unknown argument \"" + arg + "\"");
+        }
+    }
+    return options;
+}
+
+const char* HostUsage()
+{
+    return "usage: trellan [-s monitor | -s STATE]\n"
+           "       trellan --register [PLUGIN...]\n"
+           "       trellan --unregister [PLUGIN...]\n"
+           "Without PLUGIN, the plug-ins listed in trellan.plugins beside the program.\n";
+}

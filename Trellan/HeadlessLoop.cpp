@@ -1,0 +1,151 @@
+#include "Trellan/HeadlessLoop.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+CHeadlessLoop::CHeadlessLoop(int inputFd) : m_inputFd(inputFd), m_inputOpen(inputFd >= 0)
+{
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_wake[0] = m_wake[1] = -1;
+}
+
+CHeadlessLoop::~CHeadlessLoop()
+{
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+HRESULT CHeadlessLoop::CreateMainWindow()
+{
+    ++m_created;
+    return S_OK;
+}
+
+void CHeadlessLoop::SetMainWindow(void* window, IUnknown* frame)
+{
+    m_window = window;
+    m_frame = frame;
+}
+
+void CHeadlessLoop::Wake()
+{
+    if (m_wake[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wake[1], &byte, 1);  // a full pipe already wakes
+    }
+}
+
+void CHeadlessLoop::Quit(int code)
+{
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_quit = true;
+        m_code = code;
+    }
+    Wake();
+}
+
+void CHeadlessLoop::Post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_tasks.push_back(std::move(task));
+    }
+    Wake();
+}
+
+bool CHeadlessLoop::TakeTask(std::function<void()>& task)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_tasks.empty())
+        return false;
+    task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    return true;
+}
+
+int CHeadlessLoop::RunPending()
+{
+    int count = 0;
+    std::function<void()> task;
+    while (TakeTask(task)) {
+        task();
+        ++count;
+    }
+    return count;
+}
+
+void CHeadlessLoop::ReadInput()
+{
+    char buf[512];
+    ssize_t n = ::read(m_inputFd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        m_inputOpen = false;
+        if (!m_partial.empty() && m_onLine)
+            m_onLine(m_partial);
+        m_partial.clear();
+        if (m_onEnd)
+            m_onEnd();
+        return;
+    }
+    m_partial.append(buf, static_cast<size_t>(n));
+    size_t eol;
+    while ((eol = m_partial.find('\n')) != std::string::npos) {
+        std::string line = m_partial.substr(0, eol);
+        m_partial.erase(0, eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (m_onLine)
+            m_onLine(line);
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_quit)
+            return;  // the rest waits for the next Run
+    }
+}
+
+int CHeadlessLoop::Run()
+{
+    for (;;) {
+        RunPending();
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_quit) {
+                m_quit = false;
+                return m_code;
+            }
+            if (!m_tasks.empty())
+                continue;
+        }
+        // Lines already read but not yet handled come before waiting.
+        if (m_inputOpen && m_partial.find('\n') != std::string::npos) {
+            std::string rest;
+            rest.swap(m_partial);
+            size_t eol = rest.find('\n');
+            std::string line = rest.substr(0, eol);
+            m_partial = rest.substr(eol + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (m_onLine)
+                m_onLine(line);
+            continue;
+        }
+        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_inputOpen ? m_inputFd : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (m_inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            ReadInput();
+    }
+}

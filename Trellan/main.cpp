@@ -1,0 +1,96 @@
+// trellan: the host program of the wizard and the monitor.
+#include "Localsys/HostPC.h"
+#include "Platform/Com.h"
+#include "Platform/Resource.h"
+#include "Trellan/Application.h"
+#include "Trellan/CommandLine.h"
+#include "Trellan/Console.h"
+#include "Trellan/HeadlessLoop.h"
+#include "Trellan/PluginRegistration.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+int RegisterCommand(const HOST_OPTIONS& options)
+{
+    std::vector<std::string> files = options.plugins;
+    if (files.empty()) {
+        std::string error;
+        if (!ReadPluginList(files, error)) {
+            std::fprintf(stderr, "trellan: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    const bool unregister = options.command == HostCommand::Unregister;
+    int failed = 0;
+    for (const PLUGIN_RESULT& r : RegisterPlugins(files, unregister)) {
+        if (SUCCEEDED(r.hr)) {
+            std::printf("%s %s\n", unregister ? "unregistered" : "registered", r.file.c_str());
+        } else {
+            std::fprintf(stderr, "trellan: %s: %s failed (0x%08X)\n", r.file.c_str(),
+                         unregister ? "DllUnregisterServer" : "DllRegisterServer", static_cast<unsigned>(r.hr));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+// Data files are looked up in the current folder, which is the program's folder (or
+// TRELLAN_DATA_DIR when set).
+void EnterDataFolder()
+{
+    const char* data = std::getenv("TRELLAN_DATA_DIR");
+    std::string folder = (data && *data) ? data : platform::ModulePath(nullptr);
+    if (!(data && *data)) {
+        size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    }
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+        std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
+}
+
+int RunCommand(const HOST_OPTIONS& options)
+{
+    EnterDataFolder();
+    CoInitialize(nullptr);
+    CHeadlessLoop loop(STDIN_FILENO);
+    auto* app = new CTrellanApplication(loop);
+    app->AddRef();
+    CConsoleCommands console(*app, stdout);
+    loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
+    loop.SetEndHandler([app] { app->Exit(); });
+    std::printf("trellan: starting %s without a display; commands: next, back, jump NAME, exit, where, tree\n",
+                options.rootState.c_str());
+    std::fflush(stdout);
+    int rc = app->Run(options.rootState.c_str());
+    app->Release();
+    CHostPC::ReleaseInstance();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    HOST_OPTIONS options = ParseHostCommandLine(args);
+    switch (options.command) {
+    case HostCommand::Help:
+        std::fputs(HostUsage(), stdout);
+        return 0;
+    case HostCommand::Error:
+        std::fprintf(stderr, "trellan: %s\n%s", options.error.c_str(), HostUsage());
+        return 2;
+    case HostCommand::Register:
+    case HostCommand::Unregister:
+        return RegisterCommand(options);
+    case HostCommand::Run:
+        break;
+    }
+    return RunCommand(options);
+}

@@ -1,0 +1,266 @@
+#include "Parcelo/MessageTarget.h"
+#include "Wizcore/PopupState.h"
+#include "Wizcore/StateTypes.h"
+#include "Wizcore/StateWalk.h"
+
+#include "Wizcore/tests/ToyHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using toy_test::NameOf;
+using Names = std::vector<std::string>;
+
+void Send(DWORD msg, LPARAM param = 0) { CMessageTarget::SendMessageEx(__FILE__, __LINE__, msg, param, 0); }
+
+class NavigationTest : public toy_test::ToyTest {
+protected:
+    // SetupMainState -> [Folder1 -> [Page1, Page2, Page3], Page4, Folder2 -> [Page5, Page6]]
+    void Wizard()
+    {
+        Script("SetupMainState", {.children = "Toy\\Folder1|Toy\\Page4|Toy\\Folder2"});
+        Script("Toy\\Folder1", {.children = "Toy\\Page1|Toy\\Page2|Toy\\Page3"});
+        Script("Toy\\Folder2", {.children = "Toy\\Page5|Toy\\Page6"});
+    }
+    void Start() { ASSERT_EQ(m_app->Start("SetupMainState"), S_OK); }
+    // The current state after each message.
+    Names Walk(const std::vector<DWORD>& messages)
+    {
+        Names seen;
+        for (DWORD msg : messages) {
+            Send(msg);
+            seen.push_back(Current());
+        }
+        return seen;
+    }
+    // The enter and exit events, as "enter NAME".
+    Names Moves()
+    {
+        Names out;
+        for (const toy_test::EVENT& e : m_events)
+            if (e.kind == "enter" || e.kind == "exit")
+                out.push_back(e.kind + " " + e.state);
+        return out;
+    }
+    int CurrentIndex(const char* name)
+    {
+        int index = -2;
+        State(name)->get_CurrentChild(&index);
+        return index;
+    }
+};
+
+constexpr DWORD N = MT_WIZARD_NEXT;
+constexpr DWORD B = MT_WIZARD_BACK;
+
+TEST_F(NavigationTest, NextAndBackWalkTheTreeThroughFoldersAndPassOvers)
+{
+    Wizard();
+    Script("Toy\\Page2", {.enterAnswer = 1});  // passes itself over
+    Start();
+    EXPECT_EQ(Current(), "Toy\\Page1");
+    EXPECT_EQ(Events("enter"), (Names{"SetupMainState", "Toy\\Folder1", "Toy\\Page1"}));
+    EXPECT_EQ(Walk({N, N, N, N, N, N}),
+              (Names{"Toy\\Page3", "Toy\\Page4", "Toy\\Page5", "Toy\\Page6", "Toy\\Page6", "Toy\\Page6"}));
+    EXPECT_EQ(Walk({B, B, B, B, B, B}),
+              (Names{"Toy\\Page5", "Toy\\Page4", "Toy\\Page3", "Toy\\Page1", "Toy\\Page1", "Toy\\Page1"}));
+}
+
+TEST_F(NavigationTest, FoldersAreEnteredAndLeftAroundTheirChildren)
+{
+    Wizard();
+    Start();
+    Walk({N, N});  // Page3
+    m_events.clear();
+    Walk({N});  // out of Folder1 to Page4
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page3", "exit Toy\\Folder1", "enter Toy\\Page4"}));
+    m_events.clear();
+    Walk({N});  // into Folder2
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page4", "enter Toy\\Folder2", "enter Toy\\Page5"}));
+    m_events.clear();
+    Walk({B});  // back out of Folder2
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page5", "exit Toy\\Folder2", "enter Toy\\Page4"}));
+    // Back into a folder enters its last child.
+    m_events.clear();
+    Walk({B});
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page4", "enter Toy\\Folder1", "enter Toy\\Page3"}));
+    // The flags tell the direction.
+    ASSERT_GE(m_events.size(), 2u);
+    EXPECT_EQ(m_events[1].value, static_cast<DWORD>(TRANSITION_BACKWARD));  // after the root's 102
+    // Next on the last state and Back on the first do nothing, not even an exit.
+    Walk({B, B});
+    m_events.clear();
+    EXPECT_EQ(Machine().MoveBack(), S_FALSE);
+    EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(NavigationTest, AStateCanStayRedirectOnLeavingAndPassItselfOverToATarget)
+{
+    Wizard();
+    Script("Toy\\Page1", {.exitAnswer = 1});                 // keeps the wizard
+    Script("Toy\\Page3", {.exitNext = "Toy\\Page6"});       // redirects Next
+    Script("Toy\\Page4", {.enterAnswer = 1, .enterNext = "Toy\\Page2"});
+    Start();
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page1"});
+    Script("Toy\\Page1");
+    EXPECT_EQ(Walk({N, N, N}), (Names{"Toy\\Page2", "Toy\\Page3", "Toy\\Page6"}));
+    m_events.clear();
+    // Back from Page6 to Page5, Back again to Page4, which sends the wizard to Page2.
+    EXPECT_EQ(Walk({B, B}), (Names{"Toy\\Page5", "Toy\\Page2"}));
+    EXPECT_EQ(Events("enter"), (Names{"Toy\\Page5", "Toy\\Page4", "Toy\\Folder1", "Toy\\Page2"}));
+}
+
+TEST_F(NavigationTest, APopUpIsUpWhileItIsCurrent)
+{
+    Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Popup1|Toy\\Page2"});
+    Start();
+    auto* popup = dynamic_cast<CPopupState*>(State("Toy\\Popup1"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Popup1"});
+    EXPECT_TRUE(popup->IsPoppedUp());
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page2"});
+    EXPECT_FALSE(popup->IsPoppedUp());
+    // Back shows it again; Next (a pop-up sends it on the bus when it is done) leaves it.
+    Walk({B});
+    Send(MT_WIZARD_NEXT);
+    EXPECT_EQ(Current(), "Toy\\Page2");
+}
+
+TEST_F(NavigationTest, AJumpAStateAsksForWhileTheWizardMovesFollowsTheMove)
+{
+    Wizard();
+    Script("Toy\\Page2", {.jumpOnEnter = "Toy\\Page5"});
+    Start();
+    m_events.clear();
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page5"});
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page1", "enter Toy\\Page2", "exit Toy\\Page2", "exit Toy\\Folder1",
+                              "enter Toy\\Folder2", "enter Toy\\Page5"}));
+}
+
+TEST_F(NavigationTest, SkippedStatesArePassedOverUntilAClaimClearsTheMark)
+{
+    Wizard();
+    Script("Toy\\Page2", {.skipped = 1, .claims = 23002});
+    Start();
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page3"});
+    Names entered = Events("enter");
+    EXPECT_EQ(std::find(entered.begin(), entered.end(), "Toy\\Page2"), entered.end());
+    Walk({N, N});  // Page5
+    ITLState* claimer = nullptr;
+    ASSERT_EQ(SendMessageBack(State("Toy\\Page5"), 23002, reinterpret_cast<LPARAM>(&claimer)), S_OK);
+    ASSERT_EQ(NameOf(claimer), "Toy\\Page2");
+    ASSERT_EQ(Machine().GotoStateEx(claimer, TRANSITION_JUMP), S_OK);
+    EXPECT_EQ(Current(), "Toy\\Page2");
+    EXPECT_EQ(Walk({B, N}), (Names{"Toy\\Page1", "Toy\\Page2"}));  // shown now on ordinary moves too
+}
+
+TEST_F(NavigationTest, JumpsGoToStatesOfTheTreeOnlyAndSetTheCurrentChildren)
+{
+    Wizard();
+    Start();
+    m_events.clear();
+    Send(MT_WIZARD_JUMP, reinterpret_cast<LPARAM>(State("Toy\\Page6")));
+    EXPECT_EQ(Current(), "Toy\\Page6");
+    EXPECT_EQ(Events(), (Names{"message SetupMainState", "exit Toy\\Page1", "exit Toy\\Folder1", "enter Toy\\Folder2",
+                               "enter Toy\\Page6", "message SetupMainState"}));  // 105, then the task list
+    EXPECT_EQ(m_events.front().value, static_cast<DWORD>(MT_WIZARD_JUMP));
+    EXPECT_EQ(m_events.back().value, static_cast<DWORD>(MT_WIZARD_TASK_LIST_REBUILD));
+    EXPECT_EQ(CurrentIndex("SetupMainState"), 2);
+    EXPECT_EQ(CurrentIndex("Toy\\Folder2"), 1);
+
+    // A parameter that is no state of the tree is not used.
+    int stranger = 0;
+    Send(MT_WIZARD_JUMP, reinterpret_cast<LPARAM>(&stranger));
+    Send(MT_WIZARD_JUMP, 0);
+    EXPECT_EQ(Current(), "Toy\\Page6");
+    EXPECT_EQ(Machine().GotoStateEx(reinterpret_cast<ITLState*>(&stranger), TRANSITION_JUMP), E_INVALIDARG);
+    EXPECT_EQ(Machine().GotoStateEx(nullptr, TRANSITION_JUMP), E_POINTER);
+
+    // A jump to a folder shows its first child.
+    ASSERT_EQ(Machine().GotoStateEx(State("Toy\\Folder1"), TRANSITION_JUMP), S_OK);
+    EXPECT_EQ(Current(), "Toy\\Page1");
+}
+
+TEST_F(NavigationTest, AWalkBackStartsFromTheChildTheUserIsOnWhileTheFolderChangesItsChildren)
+{
+    Wizard();
+    Script("Toy\\Popup1", {.claims = 23001});
+    Start();
+    ASSERT_EQ(Current(), "Toy\\Page1");
+    ITLState* folder = State("Toy\\Folder1");
+    // Inserted at or after the current index: the index rises (it now names the new pop-up).
+    ASSERT_EQ(folder->InsertChildState(u"Toy\\Popup1", State("Toy\\Page2"), nullptr, 0), S_OK);
+    EXPECT_EQ(CurrentIndex("Toy\\Folder1"), 1);
+    EXPECT_EQ(Walk({N, N}), (Names{"Toy\\Popup1", "Toy\\Page2"}));
+    EXPECT_EQ(CurrentIndex("Toy\\Folder1"), 2);
+    // Removing Page1 leaves the index at 2, which now names Page3 while the user is on Page2.
+    ASSERT_EQ(Machine().RemoveState(State("Toy\\Page1")), S_OK);
+    EXPECT_EQ(CurrentIndex("Toy\\Folder1"), 2);
+    EXPECT_EQ(Walk({N, B}), (Names{"Toy\\Page3", "Toy\\Page2"}));
+    EXPECT_EQ(CurrentIndex("Toy\\Folder1"), 1);  // set again on entering Page2
+    m_events.clear();
+    ITLState* claimer = nullptr;
+    ASSERT_EQ(SendMessageBack(State("Toy\\Page2"), 23001, reinterpret_cast<LPARAM>(&claimer)), S_OK);
+    EXPECT_EQ(NameOf(claimer), "Toy\\Popup1");
+    EXPECT_EQ(Events("message", 23001).front(), "Toy\\Popup1");  // asked first
+}
+
+TEST_F(NavigationTest, RemovingTheCurrentStateLeavesItsParentCurrentAndTellsTheRoot)
+{
+    Wizard();
+    Start();
+    Walk({N, N, N, N, N});
+    ASSERT_EQ(Current(), "Toy\\Page6");
+    ITLState* folder = State("Toy\\Folder2");
+    m_events.clear();
+    ASSERT_EQ(Machine().RemoveStateByName(u"toy\\folder2"), S_OK);  // names match without regard to case
+    EXPECT_EQ(Current(), "SetupMainState");
+    ASSERT_GE(m_events.size(), 1u);
+    EXPECT_EQ(m_events.front().kind, "message");
+    EXPECT_EQ(m_events.front().value, static_cast<DWORD>(MT_WIZARD_TASK_LIST_REMOVE));
+    EXPECT_EQ(Events("destroy"), (Names{"Toy\\Page5", "Toy\\Page6", "Toy\\Folder2"}));
+    EXPECT_FALSE(Machine().IsInTree(folder));
+    EXPECT_EQ(Machine().RemoveStateByName(u"Toy\\Folder2"), S_FALSE);
+    ITLState* root = nullptr;
+    Machine().GetRootState(&root);
+    EXPECT_EQ(Machine().RemoveState(root), E_INVALIDARG);
+}
+
+TEST_F(NavigationTest, IdsNameAPlaceOfTheTree)
+{
+    Wizard();
+    Start();
+    LONG id = -1;
+    ASSERT_EQ(Machine().GetStateId(State("Toy\\Page4"), &id), S_OK);
+    EXPECT_EQ(id, 5);  // depth first: root, Folder1, Page1, Page2, Page3, Page4
+    ITLState* state = nullptr;
+    ASSERT_EQ(Machine().GetStateFromId(id, &state), S_OK);
+    EXPECT_EQ(NameOf(state), "Toy\\Page4");
+    EXPECT_EQ(Machine().GetStateFromId(99, &state), E_INVALIDARG);
+    EXPECT_EQ(Machine().IsDescendantState(State("Toy\\Page2"), State("Toy\\Folder1")), S_OK);
+    EXPECT_EQ(Machine().IsDescendantState(State("Toy\\Page4"), State("Toy\\Folder1")), S_FALSE);
+    EXPECT_EQ(Machine().IsDescendantState(State("Toy\\Folder1"), State("Toy\\Folder1")), S_FALSE);
+}
+
+TEST_F(NavigationTest, SkipNamesAreCollectedFromTheStatesAndFromTheirRegistrations)
+{
+    Wizard();
+    Script("Toy\\Page3", {.skipName = "CostControlSetting"});
+    Start();
+    ASSERT_EQ(Machine().RegisterSkippableStateName(platform::AllocBstrFromUtf8("ISDNSettings"), TRUE), S_OK);
+    ASSERT_EQ(Machine().RegisterSkippableStateName(platform::AllocBstrFromUtf8("CostControlSetting"), TRUE), S_OK);
+    int count = 0;
+    ASSERT_EQ(Machine().get_SkippableStateCount(&count), S_OK);
+    ASSERT_EQ(count, 2);
+    BSTR name = nullptr;
+    ASSERT_EQ(Machine().GetSkippableStateName(1, &name), S_OK);
+    EXPECT_EQ(platform::BstrToUtf8(name), "ISDNSettings");
+    SysFreeString(name);
+    EXPECT_EQ(Machine().GetSkippableStateName(2, &name), E_INVALIDARG);
+}
+
+}  // namespace

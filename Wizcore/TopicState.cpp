@@ -1,0 +1,63 @@
+#include "Wizcore/TopicState.h"
+
+HRESULT CTopicState::get_TaskListTitle(BSTR* title, int* flag)
+{
+    if (title)
+        *title = nullptr;
+    if (flag)
+        *flag = 0;
+    return E_FAIL;
+}
+
+HRESULT CTopicState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
+{
+    if (!text || !isCurrent || !completed)
+        return E_POINTER;
+    *text = nullptr;
+    *isCurrent = 0;
+    *completed = 0;
+    HRESULT skip = OnOKToSkip();
+    if (FAILED(skip))
+        return skip;
+    if (skip != 0 || !ShowOnTask())
+        return E_FAIL;
+    CString name;
+    HRESULT hr = GetName(name);
+    if (FAILED(hr))
+        return hr;
+    BOOL current = FALSE;
+    if (SUCCEEDED(IsCurrentState(&current)))
+        *isCurrent = current ? 1 : 0;
+    DWORD done = 0;
+    get_Completed(&done);
+    *completed = done ? 1 : 0;
+    *text = platform::AllocBstrFromUtf8(name.View());
+    return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CTopicState::get_TaskListOKToSkip(int* skip)
+{
+    if (!skip)
+        return E_POINTER;
+    HRESULT hr = OnOKToSkip();
+    *skip = (SUCCEEDED(hr) && hr != 0) ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CTopicState::SetTopic(CWizardTopic* topic)
+{
+    m_pTopic = topic;
+    return S_OK;
+}
+
+HRESULT CTopicState::SetTopicTitle() { return S_OK; }
+
+BOOL CTopicState::ShowOnTask() { return TRUE; }
+
+HRESULT CTopicState::ShowTopic(bool show)
+{
+    if (!m_pTopic)
+        return E_FAIL;
+    m_bShown = show;
+    return S_OK;
+}
