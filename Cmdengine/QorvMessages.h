@@ -87,3 +87,19 @@ void RegisterQorvMessageNames();
 
 // The display name registered for a message number, "" when it has none (no bus needed).
 const char* QorvMessageDisplayName(DWORD message);
+
+// Messages of the model engine's family that the session sends at the end of an opening; the
+// engine registers their names.
+inline constexpr DWORD MT_MODEL_ROUTER_CONNECTED = 5004;
+inline constexpr DWORD MT_MODEL_ROUTER_NOT_CONNECTED = 5006;
+
+// Why an opening failed: the parameter of MT_MODEL_ROUTER_NOT_CONNECTED (0: a first model read
+// failed).
+enum ROUTER_NOT_CONNECTED_REASON : int {
+    NCR_DISCOVERY_FAILED = 1,
+    NCR_CONNECT_FAILED = 2,
+    NCR_LOGIN_FAILED = 3,
+    NCR_QUERY_FAILED = 4,
+    NCR_VERSION_TOO_OLD = 5,
+    NCR_MODEL_NOT_SUPPORTED = 6,
+};

@@ -79,6 +79,14 @@ HRESULT CLine::InstantiateLine(CRouterData** root, LINE_TYPE type, CLine** out)
     return hr;
 }
 
+bool CLine::TypeFitsClass(int type) const
+{
+    // The class was chosen by the type the line was made with; a record may not change it.
+    const bool async = dynamic_cast<const CAsyncLine*>(this) != nullptr;
+    const bool fits = async ? type == LINE_ASYNC : type == LINE_CONSOLE || type == LINE_AUX || type == LINE_VTY;
+    return fits && (m_type == LINE_UNKNOWN || type == m_type);
+}
+
 HRESULT CLine::GetType(const char* heading, LINE_TYPE* type)
 {
     if (heading == nullptr || type == nullptr)
@@ -243,6 +251,8 @@ long CLine::OnRestoreFromArchive(CArchiver& ar)
         int type = 0;
         std::string stored;
         ar >> type >> m_nStartNumber >> m_nEndNumber >> m_nLoginType >> m_nExecTimeout >> stored;
+        if (!TypeFitsClass(type))
+            return E_FAIL;
         m_type = static_cast<LINE_TYPE>(type);
         std::string clear;
         if (UsablePassword(stored, clear))
@@ -274,7 +284,10 @@ long CLine::SaveConfigFile(CIniFile& file, const char* section)
 long CLine::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
 {
     HRESULT hr = Locked([&] {
-        m_type = static_cast<LINE_TYPE>(devstore::ReadIniInt(file, section, "Type", m_type));
+        const int type = devstore::ReadIniInt(file, section, "Type", m_type);
+        if (!TypeFitsClass(type))
+            return E_FAIL;
+        m_type = static_cast<LINE_TYPE>(type);
         m_nStartNumber = devstore::ReadIniInt(file, section, "StartNumber", m_nStartNumber);
         m_nEndNumber = devstore::ReadIniInt(file, section, "EndNumber", m_nEndNumber);
         m_nLoginType = devstore::ReadIniInt(file, section, "LoginType", m_nLoginType);

@@ -52,6 +52,8 @@ protected:
     void CopyFields(const CLine& source);
 
     LINE_TYPE m_type = LINE_UNKNOWN;
+    // Whether a type read from a file or an archive fits this object's class and its type so far.
+    bool TypeFitsClass(int type) const;
     int m_nStartNumber = -1;
     int m_nEndNumber = -1;
     int m_nLoginType = -1;

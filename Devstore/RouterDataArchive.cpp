@@ -149,7 +149,7 @@ long CRouterData::OnRestoreFromArchive(CArchiver& ar)
         // Values that could not be set through the setters are not taken.
         if (SUCCEEDED(ValidateRouterName(name.c_str())))
             m_strRouterName = name;
-        if (!model.empty())
+        if (!model.empty() && !devstore::HasCommandBreaker(model.c_str()))
             m_strRouterModel = model;
         password = devstore::OpenSecret(password);
         if (SUCCEEDED(ValidatePassword(password.c_str())))
@@ -157,7 +157,7 @@ long CRouterData::OnRestoreFromArchive(CArchiver& ar)
         enable = devstore::OpenSecret(enable);
         if (SUCCEEDED(ValidatePassword(enable.c_str())))
             m_strEnablePassword = enable;
-        if (!version.empty())
+        if (!version.empty() && !devstore::HasCommandBreaker(version.c_str()))
             m_strQorvVersion = version;
         if (SUCCEEDED(ValidateUserName(user.c_str())))
             m_strUserName = user;

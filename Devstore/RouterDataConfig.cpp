@@ -533,10 +533,10 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
             takePassword(kRouterData, "EnablePassword", m_strEnablePassword);
         }
         std::string model = devstore::ReadIniString(ini, kRouterData, "RouterModel", m_strRouterModel, kMaxValue);
-        if (!model.empty())
+        if (!model.empty() && !devstore::HasCommandBreaker(model.c_str()))
             m_strRouterModel = model;
         std::string version = devstore::ReadIniString(ini, kRouterData, "QorvVersion", m_strQorvVersion, kMaxValue);
-        if (!version.empty())
+        if (!version.empty() && !devstore::HasCommandBreaker(version.c_str()))
             m_strQorvVersion = version;
         std::string user = devstore::ReadIniString(ini, kRouterData, "UserName", m_strUserName, kMaxValue);
         if (SUCCEEDED(ValidateUserName(user.c_str())))

@@ -641,9 +641,10 @@ HRESULT CRouterData::SetText(std::string& field, const char* text, HRESULT (*che
 }
 
 namespace {
+// Model and version texts: not empty, and nothing that would break a line of a file or a command.
 HRESULT NotEmpty(const char* text)
 {
-    return *text ? S_OK : E_FAIL;
+    return *text && !devstore::HasCommandBreaker(text) ? S_OK : E_FAIL;
 }
 }  // namespace
 

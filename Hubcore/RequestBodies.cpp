@@ -3,15 +3,10 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/Qorv.h"
 #include "Devstore/routerdata.h"
+#include "Hubcore/TemplateFileParser.h"
 #include "Localsys/HostPC.h"
 
 #include <memory>
-
-// The template classes come with their own change; until then no template is sent.
-#if __has_include("Hubcore/TemplateFileParser.h")
-#include "Hubcore/TemplateFileParser.h"
-#define HUBCORE_HAS_TEMPLATES 1
-#endif
 
 namespace {
 
@@ -220,12 +215,10 @@ HRESULT BE_SendTemplateFile(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct
     return WithSession(s, r, rd, ct, [](const Args& a) {
         if (!a.param)
             return E_POINTER;
-#ifdef HUBCORE_HAS_TEMPLATES
         CString output;
         HRESULT hr = As<CTemplateFileParser>(a.param)->GetOutputFileName(output);
         if (FAILED(hr))
             return hr;
-#endif
         return NotOffered(a);
     });
 }

@@ -252,9 +252,10 @@ CIPAddress& CIPAddress::operator+=(int n)
     long long sum = static_cast<long long>(oct[3]) + n;
     if (sum > 254)
         sum -= 254;
-    // Large steps wrap again so the octet stays within one host range.
-    while (sum > 255)
-        sum -= 254;
+    // Large steps wrap again so the octet stays within one host range (in one step: a step near
+    // the int limit would take millions of turns).
+    if (sum > 255)
+        sum -= 254 * ((sum - 2) / 254);
     oct[3] = static_cast<int>(sum);
     m_strAddress = Quad(oct[0], oct[1], oct[2], oct[3]);
     return *this;

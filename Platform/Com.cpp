@@ -358,12 +358,15 @@ HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map)
 
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map)
 {
+    // Every entry is removed even when an earlier one could not be.
+    HRESULT result = S_OK;
     for (const _OBJMAP_ENTRY* e = map; e && e->kind != OBJMAP_END; ++e) {
         HRESULT hr = UnregisterObject(e, module);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
     }
-    return module.UnregisterServer();
+    HRESULT hr = module.UnregisterServer();
+    return FAILED(result) ? result : hr;
 }
 
 HRESULT StateTableGetClassObject(const _STATE_CLASS_INFO* table, REFCLSID clsid, REFIID riid, void** ppv)

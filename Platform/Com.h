@@ -296,6 +296,7 @@ HRESULT ObjectMapRegister(CStateModule& module, const _OBJMAP_ENTRY* map);
 HRESULT ObjectMapUnregister(CStateModule& module, const _OBJMAP_ENTRY* map);
 // Registration of one entry under the module's library path; E_FAIL when a key or value cannot be
 // written (or the path is unknown). Unregistration: E_FAIL when the key exists but cannot be deleted.
+// Unregistering a map removes every entry, then answers the first failure or the module's hook.
 HRESULT RegisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 HRESULT UnregisterObject(const _OBJMAP_ENTRY* entry, CStateModule& module);
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -26,12 +27,19 @@ void Num(std::string& out, long v, int width, bool noZeros)
     out += buf;
 }
 
+// The C library breaks down times whose year is beyond int as long as tm_year still fits; such
+// a time has no year we can answer, so it is refused like one the library refuses.
+bool YearFits(const struct tm& t)
+{
+    return t.tm_year <= INT_MAX - 1900;
+}
+
 bool ToLocal(int64_t t, struct tm* out)
 {
     if (!CTime::IsInRange(t))
         return false;
     const auto tt = static_cast<time_t>(t);
-    return localtime_r(&tt, out) != nullptr;
+    return localtime_r(&tt, out) != nullptr && YearFits(*out);
 }
 
 bool ToGmt(int64_t t, struct tm* out)
@@ -39,7 +47,7 @@ bool ToGmt(int64_t t, struct tm* out)
     if (!CTime::IsInRange(t))
         return false;
     const auto tt = static_cast<time_t>(t);
-    return gmtime_r(&tt, out) != nullptr;
+    return gmtime_r(&tt, out) != nullptr && YearFits(*out);
 }
 
 void FillSystemTime(const struct tm& t, int ms, SYSTEMTIME* st)

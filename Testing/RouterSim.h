@@ -145,6 +145,14 @@ public:
     void DropLinks();                 // close every open session now
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
+    // The discovery answer goes wrong: another identifier, an address that is not the
+    // sender's, or sent from another loopback address (127.0.0.2, same port); with genuineToo
+    // the right answer follows it.
+    enum class DnsFault { None, WrongId, ForeignAddress, OtherSender };
+    void SetDnsFault(DnsFault fault, bool genuineToo = false);
+    // HTTP requests whose path (without its leading "/") begins with pathPrefix are refused with
+    // status (403, 500, ...) and change nothing; status 0 ends the refusal.
+    void SetHttpRefusal(const std::string& pathPrefix, int status);
 
     // commands: added ones are tried before the built-in table
     void AddCommand(const std::vector<Mode>& modes, const std::string& pattern, Handler h);
@@ -162,7 +170,8 @@ public:
     bool Reloading() const;
     std::vector<std::string> HttpRequests() const;    // request paths, in order
     int DnsQueries() const;
-    bool VtyLoginRequired(int vty) const;             // factory-fresh: until freed over HTTP
+    bool VtyLoginRequired(int vty) const;             // factory-fresh: until freed over HTTP;
+                                                      // "login" on the line asks again
     bool EnablePasswordSet() const;
     bool CheckEnablePassword(const std::string& password) const;
     bool FactoryFresh() const;                        // no stored configuration at boot

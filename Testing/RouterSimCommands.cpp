@@ -156,7 +156,7 @@ void Simulator::Impl::BuildCommands()
         add(kExec, quiet, [](Context&, const std::vector<std::string>&) {});
 
     // ---- privileged exec ----
-    add(kPriv, "configure LINE", [self](Context& c, const std::vector<std::string>& w) {
+    add(kPriv, "configure LINE", [](Context& c, const std::vector<std::string>& w) {
         auto enter = [](Context& cc) {
             cc.Print("Enter configuration commands, one per line.  End with CNTL/Z.\n");
             cc.SetMode(Mode::Config);

@@ -510,7 +510,72 @@ void Simulator::Impl::ApplyConfig(const std::string& header, const std::string& 
         line = "password 7 " + PasswordHash(Join(w, 1));
     std::lock_guard<std::mutex> g(mu);
     running.Apply(header, line);
+    TrackVtyLogin(header, w);
     modified = true;
+}
+
+namespace {
+
+// The range of a "line vty A [B]" block header; false for another block.
+bool VtyRange(const std::string& header, int* first, int* last)
+{
+    const std::vector<std::string> h = Split(Lower(header));
+    if (h.size() < 3 || h[0] != "line" || h[1] != "vty")
+        return false;
+    try {
+        *first = std::stoi(h[2]);
+        *last = h.size() >= 4 ? std::stoi(h[3]) : *first;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return *first >= 0 && *last >= *first;
+}
+
+} // namespace
+
+void Simulator::Impl::TrackVtyLogin(const std::string& header, const std::vector<std::string>& w)
+{
+    int first = 0, last = 0;
+    if (w.empty() || !VtyRange(header, &first, &last))
+        return;
+    bool noLogin;
+    if (Lower(w[0]) == "login")
+        noLogin = false;
+    else if (w.size() >= 2 && Lower(w[0]) == "no" && Lower(w[1]) == "login")
+        noLogin = true;
+    else
+        return;
+    for (int i = first; i <= last && i < static_cast<int>(vtyNoLogin.size()); ++i)
+        vtyNoLogin[static_cast<size_t>(i)] = noLogin;
+}
+
+std::string Simulator::Impl::VtyLinePassword(int vty) const
+{
+    for (const auto& s : running.sections) {
+        int first = 0, last = 0;
+        if (!VtyRange(s.header, &first, &last) || vty < first || vty > last)
+            continue;
+        bool plainLogin = false;
+        std::string password;
+        for (const auto& l : s.lines) {
+            const std::vector<std::string> w = Split(l);
+            if (w.size() == 1 && Lower(w[0]) == "login")
+                plainLogin = true;
+            if (w.size() >= 2 && Lower(w[0]) == "password")
+                password = w.back();
+        }
+        return plainLogin ? password : std::string();
+    }
+    return std::string();
+}
+
+bool Simulator::Impl::VtyLinePasswordOk(int vty, const std::string& pw) const
+{
+    if (refuse)
+        return false;
+    std::lock_guard<std::mutex> g(mu);
+    const std::string tag = VtyLinePassword(vty);
+    return !tag.empty() && tag == PasswordHash(pw);
 }
 
 void Simulator::Impl::Save()

@@ -93,6 +93,10 @@ struct Simulator::Impl {
     int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
 
     std::atomic<bool> silent{false}, refuse{false};
+    std::atomic<int> dnsFault{0};
+    std::atomic<bool> dnsGenuineToo{false};
+    std::string httpRefusePrefix;       // under mu
+    int httpRefuseStatus = 0;
     std::atomic<int> delayMs{0};
 
     std::vector<Command> added, builtin;
@@ -117,6 +121,12 @@ struct Simulator::Impl {
     bool EnableSet() const;
     bool EnableOk(const std::string& pw) const;
     bool LoginOk(const std::string& user, const std::string& pw) const;
+    // The password of the line block that holds vty (plain "login" with "password" there);
+    // empty when the line logs in otherwise. Caller holds mu.
+    std::string VtyLinePassword(int vty) const;
+    bool VtyLinePasswordOk(int vty, const std::string& pw) const;
+    // "login" / "no login" typed in a vty block: every line of its range asks again / not.
+    void TrackVtyLogin(const std::string& header, const std::vector<std::string>& words);
     void Record(const std::string& line);
     void ApplyConfig(const std::string& header, const std::string& line);
     void Save();

@@ -264,12 +264,24 @@ void Simulator::Impl::HttpConnection(int fd)
     if (first.size() >= 2 && first[0] == "GET") {
         std::lock_guard<std::mutex> g(mu);
         httpRequests.push_back(first[1]);
-        body = HttpApply(first[1], &status);
+        std::string path = first[1];
+        while (!path.empty() && path[0] == '/') path.erase(0, 1);
+        if (httpRefuseStatus != 0 && path.rfind(httpRefusePrefix, 0) == 0) {
+            status = httpRefuseStatus;
+            body = "<HTML><BODY>Refused</BODY></HTML>\n";
+        } else {
+            body = HttpApply(first[1], &status);
+        }
     } else if (first.size() >= 2) {
         status = 501;
         body = "<HTML><BODY>Not implemented</BODY></HTML>\n";
     }
-    const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 501 ? "Not Implemented" : "Bad Request";
+    const char* reason = status == 200   ? "OK"
+                         : status == 404 ? "Not Found"
+                         : status == 403 ? "Forbidden"
+                         : status == 500 ? "Internal Server Error"
+                         : status == 501 ? "Not Implemented"
+                                         : "Bad Request";
     std::string resp = "HTTP/1.0 " + std::to_string(status) + " " + reason +
                        "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -314,22 +326,51 @@ void Simulator::Impl::DnsAnswer(int fd)
         answer = Lower(name) == Lower(profile.discoveryHost) && qtype == 1;
         addr = profile.routerAddress;
     }
-    std::string r(reinterpret_cast<const char*>(q), qend);
-    r[2] = static_cast<char>(0x84 | (q[2] & 0x01));   // response, authoritative, RD copied
-    r[3] = static_cast<char>(answer ? 0x00 : 0x03);     // no error / name error
-    r[4] = 0;
-    r[5] = 1;
-    r[6] = 0;
-    r[7] = answer ? 1 : 0;
-    for (int i = 8; i < 12; ++i) r[i] = 0;
-    if (answer) {
-        in_addr a{};
-        inet_pton(AF_INET, addr.c_str(), &a);
-        const unsigned char rr[] = {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0x0e, 0x10, 0, 4};
-        r.append(reinterpret_cast<const char*>(rr), sizeof rr);
-        r.append(reinterpret_cast<const char*>(&a.s_addr), 4);
+    // the answer to the query, naming the given address
+    auto reply = [&](const std::string& named, bool sameId) {
+        std::string r(reinterpret_cast<const char*>(q), qend);
+        if (!sameId) r[1] = static_cast<char>(r[1] ^ 0x55);
+        r[2] = static_cast<char>(0x84 | (q[2] & 0x01));   // response, authoritative, RD copied
+        r[3] = static_cast<char>(answer ? 0x00 : 0x03);     // no error / name error
+        r[4] = 0;
+        r[5] = 1;
+        r[6] = 0;
+        r[7] = answer ? 1 : 0;
+        for (int i = 8; i < 12; ++i) r[i] = 0;
+        if (answer) {
+            in_addr a{};
+            inet_pton(AF_INET, named.c_str(), &a);
+            const unsigned char rr[] = {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0x0e, 0x10, 0, 4};
+            r.append(reinterpret_cast<const char*>(rr), sizeof rr);
+            r.append(reinterpret_cast<const char*>(&a.s_addr), 4);
+        }
+        return r;
+    };
+    const auto fault = static_cast<Simulator::DnsFault>(dnsFault.load());
+    if (fault == Simulator::DnsFault::WrongId || fault == Simulator::DnsFault::ForeignAddress) {
+        const std::string r = reply(fault == Simulator::DnsFault::ForeignAddress ? "127.0.0.9" : addr,
+                                    fault != Simulator::DnsFault::WrongId);
+        sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    } else if (fault == Simulator::DnsFault::OtherSender) {
+        // the same answer from another host's address, on the same port
+        sockaddr_in mine{};
+        socklen_t mineLen = sizeof mine;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineLen);
+        const int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = mine.sin_port;
+        inet_pton(AF_INET, "127.0.0.2", &at.sin_addr);
+        if (other >= 0 && bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            const std::string r = reply(addr, true);
+            sendto(other, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+        if (other >= 0) close(other);
     }
-    sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    if (fault == Simulator::DnsFault::None || dnsGenuineToo) {
+        const std::string r = reply(addr, true);
+        sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
 }
 
 // ---- Simulator ----
@@ -490,6 +531,19 @@ void Simulator::SetSilent(bool on) { impl_->silent = on; }
 void Simulator::DropLinks() { impl_->DropAll(true); }
 void Simulator::SetRefusePassword(bool on) { impl_->refuse = on; }
 void Simulator::SetAnswerDelayMs(int ms) { impl_->delayMs = ms < 0 ? 0 : ms; }
+
+void Simulator::SetDnsFault(DnsFault fault, bool genuineToo)
+{
+    impl_->dnsGenuineToo = genuineToo;
+    impl_->dnsFault = static_cast<int>(fault);
+}
+
+void Simulator::SetHttpRefusal(const std::string& pathPrefix, int status)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->httpRefusePrefix = pathPrefix;
+    impl_->httpRefuseStatus = status;
+}
 
 #define ROUTERSIM_GET(type, name, expr)            \
     type Simulator::name() const                   \

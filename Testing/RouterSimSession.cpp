@@ -201,8 +201,16 @@ void Session::StartLogin()
         password = impl_.profile.loginPassword;
         if (vty_ >= 0) login = !impl_.vtyNoLogin.at(vty_);
         else login = impl_.profile.consoleLogin && !fresh;
+        linePassword_ = login && vty_ >= 0 && !impl_.VtyLinePassword(vty_).empty();
     }
     mode_ = Mode::User;
+    if (linePassword_) {
+        Print("\n\nUser Access Verification\n\n");
+        mode_ = Mode::Password;
+        PrintPrompt();
+        promptDone_ = true;
+        return;
+    }
     if (login && vty_ >= 0 && fresh) {
         Print("\nPassword required, but none set\n");
         dropAfter_ = true;
@@ -496,14 +504,15 @@ void Session::LineDone(const std::string& raw)
             std::lock_guard<std::mutex> g(impl_.mu);
             user = impl_.profile.loginUser;
         }
-        bool ok = impl_.LoginOk(user.empty() ? std::string() : pendingUser_, raw);
+        bool ok = linePassword_ ? impl_.VtyLinePasswordOk(vty_, raw)
+                                : impl_.LoginOk(user.empty() ? std::string() : pendingUser_, raw);
         if (ok) {
             mode_ = Mode::User;
             PrintPrompt();
             return;
         }
         ++loginTries_;
-        if (!user.empty()) {
+        if (!user.empty() && !linePassword_) {
             Print("% Login invalid\n\n");
             if (loginTries_ >= 3) {
                 dropAfter_ = true;

@@ -74,6 +74,7 @@ private:
     unsigned baud_ = 0;
     bool dropAfter_ = false, reloadAfter_ = false;
     std::string pendingUser_;
+    bool linePassword_ = false;        // the vty asks for its line password
     int loginTries_ = 0, enableTries_ = 0;
 
     // telnet input state

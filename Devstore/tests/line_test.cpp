@@ -183,4 +183,31 @@ TEST_F(LineTest, ClearAndUnusablePasswordsInOlderFiles)
     EXPECT_STREQ(password, "plain");
 }
 
+// The class was chosen by the line's type; a record that names another type is refused.
+TEST_F(LineTest, ARecordMayNotChangeTheLineType)
+{
+    auto vty = Make(LINE_VTY);
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    ASSERT_EQ(vty->OnSaveToArchive(out), S_OK);
+    CAsyncLine async(Root());
+    async.SetType(LINE_ASYNC);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+    EXPECT_NE(async.OnRestoreFromArchive(in), S_OK);
+    LINE_TYPE type = LINE_UNKNOWN;
+    async.GetType(&type);
+    EXPECT_EQ(type, LINE_ASYNC);
+
+    std::string path = Cwd() + "/types.cfg";
+    WriteFile(path, "[LINE_CONSOLE(0)]\nType=2\n[LINE_VTY(0)]\nType=3\n[LINE_ASYNC(0)]\nType=2\n");
+    CIniFile file(path.c_str());
+    CFG_TYPE kind = CFG_ROUTER_DATA;
+    auto console = Make(LINE_CONSOLE);
+    EXPECT_NE(console->ReadConfigFile(file, "LINE_CONSOLE(0)", kind), S_OK);
+    EXPECT_NE(vty->ReadConfigFile(file, "LINE_VTY(0)", kind), S_OK);
+    auto asyncLine = Make(LINE_ASYNC);
+    EXPECT_EQ(asyncLine->ReadConfigFile(file, "LINE_ASYNC(0)", kind), S_OK);
+}
+
 }  // namespace

@@ -258,6 +258,11 @@ TEST_F(RouterDataTest, TextSettersSendTheirMessageOnlyOnChange)
     }
     m_listener->Clear();
     EXPECT_EQ(m_root->SetRouterModel(""), E_INVALIDARG);
+    // Model and version texts end up as lines of a file: no line breaks, no "|".
+    for (const char* bad : {"11.3\r(2)", "11.3\n", "CBX|A"}) {
+        EXPECT_EQ(m_root->SetQorvVersion(bad), E_INVALIDARG) << bad;
+        EXPECT_EQ(m_root->SetRouterModel(bad), E_INVALIDARG) << bad;
+    }
     EXPECT_EQ(m_root->SetSkipAllTests(1), S_OK);
     EXPECT_EQ(m_root->SetSkipAllTests(1), S_OK);
     EXPECT_EQ(m_root->SetStartMonitorOnExit(1), S_OK);

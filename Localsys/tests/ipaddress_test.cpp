@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -88,6 +89,9 @@ TEST(IPAddress, StepOperatorsCarryAndWrap)
     EXPECT_EQ(a.GetOctet(3), 0);
     EXPECT_GE(a.GetOctet(4), 1);
     EXPECT_LE(a.GetOctet(4), 255);
+    a = "10.0.0.1";
+    a += INT_MAX;
+    EXPECT_STREQ(a, "10.0.0.8");
 }
 
 TEST(IPAddress, RangeMeasure)

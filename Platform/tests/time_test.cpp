@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>

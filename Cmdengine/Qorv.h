@@ -1,0 +1,148 @@
+// CQorv: the session with one router that is set up or watched. It keeps almost nothing itself:
+// what it learns goes into the model (chiefly the root's current connection) and every command
+// goes through the command target. Operations run on the model engine's worker threads, several
+// at once on one session; the target's connection lock keeps one dialogue together.
+//
+// Every operation that takes them gets the request, the model root and the command target last
+// and answers an HRESULT: E_POINTER for a null argument before anything happens, E_ABORT when
+// the request is cancelled (which never closes the session). Progress goes out as MT_QORV_
+// messages (QorvMessages.h) to the session's message group.
+//
+// Secrets: login, enable and set-up exchanges are kept out of the session transcript. A router
+// found by discovery is never left open: the HTTP set-up frees VTY lines of their login only
+// until the session has logged in, and nothing is saved before the HTTP server is off and every
+// VTY line asks for a password again.
+#pragma once
+
+#include "Devstore/ModelTypes.h"
+#include "Platform/CString.h"
+#include "Platform/WinTypes.h"
+
+class CAsyncObject;
+class CCommandTarget;
+class CRouterData;
+class CService;
+
+// The router's command mode, recognised from its prompt.
+enum QORV_STATE : int {
+    QORV_STATE_UNKNOWN = 0,
+    QORV_STATE_USER = 1,           // "Router>"
+    QORV_STATE_PRIVILEGED = 2,     // "Router#"
+    QORV_STATE_CONFIG = 3,         // "Router(config)#"
+    QORV_STATE_CONFIG_IF = 4,      // "Router(config-if)#"
+    QORV_STATE_CONFIG_ROUTER = 5,  // "Router(config-router)#"
+    QORV_STATE_CONFIG_LINE = 6,    // "Router(config-line)#"
+    QORV_STATE_CONFIG_OTHER = 7,   // "Router(config-<other>)#"
+    QORV_STATE_USERNAME = 8,       // "Username:"
+    QORV_STATE_PASSWORD = 9,       // "Password:"
+};
+
+class CQorv {
+public:
+    // Registers the display names of the session messages (again).
+    explicit CQorv(DWORD group);
+    CQorv(const CQorv&) = delete;
+    CQorv& operator=(const CQorv&) = delete;
+    virtual ~CQorv();
+
+    // Asks the router about every service type 2..24 (configuration mode) and records the
+    // supported ones; a probe that fails closes the session and the search goes on.
+    // MT_QORV_SUPPORTED_SERVICES_SEARCHED; S_OK.
+    virtual HRESULT SearchForSupportedServices(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Opens the session: discovery of a new router when no address is known (telnet only),
+    // connect, login, version and model checks, the hardware and services of a model without
+    // interfaces, neighbours, the PC's interface, interface status. Ends with
+    // MT_MODEL_ROUTER_CONNECTED or MT_MODEL_ROUTER_NOT_CONNECTED with its reason.
+    virtual HRESULT EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Leaves the router's prompt ("exit") and closes the target; MT_QORV_ROUTER_DISCONNECTED.
+    // E_FAIL when the target is still open afterwards.
+    virtual HRESULT Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Opens the target by the desired connection type (telnet, console ports COM1..COM4, file).
+    // MT_QORV_ROUTER_CONNECTED, or E_FAIL/the target's code and MT_QORV_ROUTER_NOT_CONNECTED.
+    virtual HRESULT Connect(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Leaves a console session's command line tidy; other sessions: S_OK, nothing sent.
+    virtual HRESULT Logout(CRouterData* root, CCommandTarget* target);
+    virtual HRESULT Logout(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Connects when needed, answers the login and enable prompts and prepares the line (no
+    // paging, no idle time-out). MT_QORV_LOGIN_SUCCESS_ROUTER_READY; a refused login
+    // (MT_QORV_LOGIN_INVALID) or enable password (MT_QORV_ENABLE_PASSWORD_NOT_GOOD) closes the
+    // session.
+    virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
+    virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Reads the hardware ("show version") and the interface numbering ("show protocols") into
+    // the model. MT_QORV_QUERY_SUCCESS.
+    virtual HRESULT QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Reads "show version" into the model (model, OS version) and the session's version text;
+    // the numbers are written when all three places are given.
+    virtual HRESULT QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
+                                 DWORD* minor, DWORD* release);
+    // Asks the router about one service (configuration mode).
+    virtual HRESULT CheckIfServiceSupported(CService* service, CAsyncObject* request, CRouterData* root,
+                                            CCommandTarget* target);
+    // Reads the neighbour routers into the model. MT_QORV_FIND_NEIGHBORHOOD_COMPLETE.
+    virtual HRESULT FindNeighborhood(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Brings the router to QORV_STATE_PRIVILEGED or QORV_STATE_CONFIG (QORV_STATE_UNKNOWN only
+    // enables a session at the user prompt). S_OK at once on a file target; E_INVALIDARG for
+    // another mode; E_FAIL at a login prompt or a prompt it does not know (nothing is typed).
+    virtual HRESULT GoToState(CAsyncObject* request, CRouterData* root, CCommandTarget* target, QORV_STATE wanted);
+    // Saves the running configuration ("copy running-config startup-config", 45 s). S_OK only
+    // when the router confirms with "[OK]"; E_FAIL for any other answer. The caller has the
+    // router at the privileged prompt.
+    virtual HRESULT SaveRunningConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+    // Registers the display names of the session messages; harmless when repeated.
+    void RegisterErrors();
+    DWORD GetGroup() const { return m_dwGroup; }
+    // The router OS version text of the last version query ("12.0 (3)"); empty before.
+    const CString& GetVersionText() const { return m_strVersion; }
+    // The enable secret the last HTTP set-up made up (no setting gave one), for the wizard to
+    // show: S_OK with the model's enable password; S_FALSE and the empty text when no secret
+    // was made up. E_POINTER for a null argument.
+    HRESULT GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigned long size);
+
+protected:
+    // Answers the user-name and password prompts; S_OK when a command prompt follows.
+    virtual HRESULT SendUsernameAndPassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // From the user prompt to the privileged prompt; MT_QORV_LOGIN_SUCCESSFUL.
+    virtual HRESULT SendEnablePassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Frees the first two VTY lines of their login and gives the router an enable secret over
+    // its HTTP configuration server. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED.
+    virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Broadcasts the discovery query and takes the address of the router that answers it.
+    virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Sets every interface's status from "show protocols".
+    virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Closes what the HTTP set-up opened: HTTP server off, login and a line password on every
+    // VTY line (the model's password, else a random one kept in the model).
+    virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+    // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
+    // prompt: QORV_STATE_UNKNOWN without writing anything.
+    HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target);
+    // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
+    HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Logs in when the target is not connected.
+    HRESULT EnsureLoggedIn(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // One session message to the session's group (group 0 where given).
+    void Notify(DWORD message, LPARAM param = 0, int line = __builtin_LINE()) const;
+    void NotifyGroup(DWORD message, LPARAM param, DWORD group, int line = __builtin_LINE()) const;
+
+    DWORD m_dwGroup;
+    CString m_strVersion;
+    int m_bOpening = 0;        // EstablishConnection runs: Disconnect stays quiet
+    int m_bQuietClose = 0;     // set around a closing Disconnect that must stay quiet
+    int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
+
+private:
+    HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,
+                         bool* firstWakeUp);
+    HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason);
+};
+
+class CQorvClassFactory {
+public:
+    // A new session of that group for the caller to delete. E_POINTER for a null out,
+    // E_OUTOFMEMORY.
+    static HRESULT GetQorv(DWORD group, CQorv** out);
+};

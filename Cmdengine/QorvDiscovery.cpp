@@ -1,0 +1,167 @@
+// Discovery of a factory-fresh router: the DNS query for the discovery host name, then the
+// set-up over the router's HTTP configuration server.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/DNSResolve.h"
+#include "Cmdengine/HTTPSetupClient.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvSettings.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/Clock.h"
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kPassMs = 2000;
+constexpr DWORD kDiscoveryMs = 20000;
+
+HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
+{
+    *cc = nullptr;
+    const HRESULT hr = root->GetCurrentConnection(cc);
+    if (FAILED(hr))
+        return hr;
+    return *cc ? S_OK : E_FAIL;
+}
+
+} // namespace
+
+HRESULT CQorv::DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    HRESULT hr = CurrentConnectionOf(root, &cc);
+    if (FAILED(hr))
+        return hr;
+    if (FAILED(hr = ResolveName(request, root, target)) || FAILED(hr = ConnectToHTTPServer(request, root, target))) {
+        cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+        Notify(MT_QORV_ROUTER_NOT_CONNECTED);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CQorv::ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    CDNSResolve resolver;
+    HRESULT hr = resolver.Setup();
+    if (FAILED(hr)) {
+        Notify(MT_QORV_HTTP_NOT_SETUP);
+        return hr;
+    }
+    const std::string server = CQorvSettings::DiscoveryServer();
+    const std::string host = CQorvSettings::DiscoveryHostName();
+    const int port = CQorvSettings::DiscoveryPort();
+    const ULONGLONG start = GetTickCount64();
+    bool timedOut = false;
+    for (;;) {
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(resolver.Resolve(server.c_str(), host.c_str(), port)))
+            return E_FAIL;
+        resolver.Wait(kPassMs, request);
+        if (resolver.GetAnswered() || resolver.GetError())
+            break;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (GetTickCount64() - start >= kDiscoveryMs) {
+            Notify(MT_QORV_ROUTER_DISCOVERY_TIMEOUT);
+            timedOut = true;
+            break;
+        }
+    }
+    resolver.Close();
+    if (request->IsShutdown(0))
+        return E_FAIL;
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = CurrentConnectionOf(root, &cc)))
+        return hr;
+    if (resolver.GetError()) {
+        Notify(MT_QORV_ROUTER_DISCOVERY_ERROR);
+        if (FAILED(hr = cc->SetDiscovered(0)))
+            return hr;
+        return E_FAIL;
+    }
+    if (timedOut)
+        return E_FAIL;
+    const CString& address = resolver.GetResponderAddress();
+    if (FAILED(hr = cc->SetDiscovered(1)) || FAILED(hr = cc->SetEraseConfig(0)) ||
+        FAILED(hr = cc->SetCurrentIPAddress(address)) || FAILED(hr = cc->SetDesiredIPAddress(address)) ||
+        FAILED(hr = cc->SetDesiredConnectionType(CONNECTION_C_TELNET)))
+        return hr;
+    Notify(MT_QORV_ROUTER_DISCOVERED);
+    return S_OK;
+}
+
+HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    HRESULT hr = CurrentConnectionOf(root, &cc);
+    if (FAILED(hr))
+        return hr;
+    char address[32] = "";
+    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)))
+        return hr;
+    if (!CIPAddress(address).IsValid()) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_FAIL;
+    }
+    if (request->IsShutdown(0))
+        return E_ABORT;
+
+    // the enable secret: the setting's, else one made up for this set-up
+    std::string secret = CQorvSettings::NewRouterEnableSecret();
+    const bool madeUp = secret.empty();
+    if (madeUp)
+        secret = CQorvSettings::RandomSecret();
+    if (secret.empty() || !IsSafeCommandArgument(secret.c_str()) || FAILED(CRouterData::ValidatePassword(secret.c_str()))) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_INVALIDARG;
+    }
+
+    CHTTPSetupClient client(address, CQorvSettings::HTTPSetupPort());
+    // One request; a refusal or no answer ends the set-up.
+    auto get = [&](const std::string& path, std::string* body) -> HRESULT {
+        cmdengine::HTTP_RESPONSE response;
+        const HRESULT got = client.Get(path, request, &response);
+        if (got == E_ABORT)
+            return got;
+        if (FAILED(got) || response.status < 200 || response.status > 299) {
+            Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+            return FAILED(got) ? got : E_FAIL;
+        }
+        if (body)
+            *body = std::move(response.body);
+        return S_OK;
+    };
+    std::string page;
+    if (FAILED(hr = get("/configure/-/line/vty/0/CR", &page)))
+        return hr;
+    int line = 0;
+    if (FAILED(cmdengine::ReadVtyLineNumber(page, &line))) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_FAIL;
+    }
+    for (int n = line; n <= line + 1; ++n)
+        if (FAILED(hr = get("/line/" + std::to_string(n) + "/-/no/login/CR", nullptr)))
+            return hr;
+    if (FAILED(hr = get("/configure/-/enable/secret/" + cmdengine::EncodePathSegment(secret) + "/CR", nullptr)))
+        return hr;
+    Notify(MT_QORV_HTTP_CONFIGURED);
+    if (FAILED(hr = cc->SetEnablePassword(secret.c_str())) || FAILED(hr = root->SetEnablePassword(secret.c_str())))
+        return hr;
+    m_bSecretMadeUp = madeUp ? 1 : 0;
+    return S_OK;
+}

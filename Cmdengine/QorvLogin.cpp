@@ -1,0 +1,265 @@
+// The login dialogue of CQorv: user name and password, enable password, preparing the line.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/routerdata.h"
+#include "Parcelo/AsyncObject.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr unsigned long kCredential = 1024;
+
+// Holds the connection lock and keeps the transcript paused for a whole dialogue.
+class SecretDialogue {
+public:
+    explicit SecretDialogue(CCommandTarget* target) : m_target(target)
+    {
+        m_target->LockConnection();
+        m_target->UseDebugFile(0);
+    }
+    ~SecretDialogue()
+    {
+        m_target->UseDebugFile(1);
+        m_target->UnlockConnection();
+    }
+    SecretDialogue(const SecretDialogue&) = delete;
+    SecretDialogue& operator=(const SecretDialogue&) = delete;
+
+private:
+    CCommandTarget* m_target;
+};
+
+// A credential typed at a prompt may hold any printable character, never a line break.
+bool Typable(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+bool Has(const char* reply, const char* text) { return std::strstr(reply, text) != nullptr; }
+
+} // namespace
+
+HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE && FAILED(hr = Connect(request, root, target))) {
+        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, 1);
+        return hr;
+    }
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+        return hr;
+    if (type == CONNECTION_C_FILE) {
+        cc->SetLoggedIn(1);
+        return S_OK;
+    }
+
+    hr = SendUsernameAndPassword(request, root, target);
+    if (FAILED(hr)) {
+        if (hr != E_ABORT) {
+            Notify(MT_QORV_LOGIN_INVALID);
+            Disconnect(request, root, target);
+        }
+        cc->SetLoggedIn(0);
+        return hr;
+    }
+    if (request->IsShutdown(0)) {
+        cc->SetLoggedIn(0);
+        return E_ABORT;
+    }
+    hr = SendEnablePassword(request, root, target);
+    if (FAILED(hr)) {
+        if (hr != E_ABORT) {
+            Notify(MT_QORV_ENABLE_PASSWORD_NOT_GOOD);
+            Disconnect(request, root, target);
+        }
+        cc->SetLoggedIn(0);
+        return hr;
+    }
+    if (FAILED(hr = cc->SetLoggedIn(1)) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+
+    {
+        CConnectionLock hold(target);
+        char reply[1024] = "";
+        hr = target->Send("terminal length 0\r\n", reply, sizeof reply);
+        if (SUCCEEDED(hr) && SUCCEEDED(hr = cc->GetCurrentConnectionType(&type))) {
+            if (type == CONNECTION_C_TELNET)
+                hr = target->MultiSend("configure terminal\r\n|line vty 0 4\r\n|no exec-timeout\r\n", reply, sizeof reply);
+            else if (type == CONNECTION_C_CONSOLE)
+                hr = target->MultiSend("configure terminal\r\n|line con 0\r\n|no exec-timeout\r\n", reply, sizeof reply);
+        }
+    }
+    if (FAILED(hr)) {
+        if (hr != E_ABORT)
+            Disconnect(request, root, target);
+        return hr;
+    }
+    Notify(MT_QORV_LOGIN_SUCCESS_ROUTER_READY);
+    return S_OK;
+}
+
+HRESULT CQorv::SendUsernameAndPassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    SecretDialogue dialogue(target);
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE)
+        return E_FAIL;
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    QORV_STATE state = QORV_STATE_UNKNOWN;
+    if (FAILED(GetCurrentState(&state, target)))
+        state = QORV_STATE_UNKNOWN;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+
+    if (state != QORV_STATE_USERNAME && state != QORV_STATE_PASSWORD && state != QORV_STATE_UNKNOWN) {
+        // a command prompt: no login needed
+        CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+        if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+            return hr;
+        if (state != QORV_STATE_USER && type == CONNECTION_C_CONSOLE)
+            cc->SetTrellanRouter(1);
+        return S_OK;
+    }
+
+    char buffer[kCredential] = "";
+    if (FAILED(hr = cc->GetUserNameA(buffer, sizeof buffer)))
+        return hr;
+    if (!*buffer && FAILED(hr = root->GetRouterName(buffer, sizeof buffer)))
+        return hr;
+    const std::string user = buffer;
+    buffer[0] = '\0';
+    if (FAILED(hr = cc->GetPassword(buffer, sizeof buffer)))
+        return hr;
+    if (!*buffer && FAILED(hr = root->GetPassword(buffer, sizeof buffer)))
+        return hr;
+    std::string password = buffer;
+    std::memset(buffer, 0, sizeof buffer);
+    if (user.empty() || password.empty())
+        return E_FAIL;
+    if (!Typable(user) || !Typable(password))
+        return E_INVALIDARG;
+    const std::string userLine = user + "\r\n";
+    const std::string passwordLine = password + "\r\n";
+
+    char reply[1024] = "";
+    hr = target->Send(state == QORV_STATE_PASSWORD ? passwordLine.c_str() : userLine.c_str(), reply, sizeof reply);
+    if (FAILED(hr))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+
+    if (Has(reply, "word:")) {
+        reply[0] = '\0';
+        if (FAILED(hr = target->Send(passwordLine.c_str(), reply, sizeof reply)))
+            return hr;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#"))) {
+            if (FAILED(hr = cc->SetPassword(password.c_str())))
+                return hr;
+            hr = cc->SetUserName(user.c_str());
+            cc->SetTrellanRouter(1);
+            return hr;
+        }
+        Disconnect(request, root, target);
+        return E_FAIL;
+    }
+    if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#")))
+        return S_OK;
+    Disconnect(request, root, target);
+    return E_FAIL;
+}
+
+HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = S_OK;
+    {
+        SecretDialogue dialogue(target);
+        auto body = [&]() -> HRESULT {
+            if (FAILED(hr = target->IsConnected()))
+                return hr;
+            if (hr == S_FALSE)
+                return E_FAIL;
+            QORV_STATE state = QORV_STATE_UNKNOWN;
+            if (FAILED(hr = GetCurrentState(&state, target)))
+                return hr;
+            if (state == QORV_STATE_PRIVILEGED)
+                return S_OK;
+            CCurrentConnection* cc = nullptr;
+            if (FAILED(hr = root->GetCurrentConnection(&cc)))
+                return hr;
+            if (!cc)
+                return E_FAIL;
+            // the session's enable password, else the model's own; never a built-in one
+            char buffer[kCredential] = "";
+            if (FAILED(hr = cc->GetEnablePassword(buffer, sizeof buffer)))
+                return hr;
+            if (!*buffer && FAILED(hr = root->GetEnablePassword(buffer, sizeof buffer)))
+                return hr;
+            std::string enable = buffer;
+            std::memset(buffer, 0, sizeof buffer);
+            if (!Typable(enable))
+                return E_INVALIDARG;
+
+            char reply[1024] = "";
+            if (FAILED(hr = target->Send("enable\r\n", reply, sizeof reply)))
+                return hr;
+            if (request->IsShutdown(0))
+                return E_ABORT;
+            if (Has(reply, "word:")) {
+                // an empty answer when there is no password to give: the router refuses it
+                const std::string line = enable + "\r\n";
+                reply[0] = '\0';
+                if (FAILED(hr = target->Send(line.c_str(), reply, sizeof reply)))
+                    return hr;
+                if (request->IsShutdown(0))
+                    return E_ABORT;
+            } else if (Has(reply, "#")) {
+                cc->SetTrellanRouter(0);
+            }
+            if (Has(reply, ">"))
+                return E_FAIL;
+            if (Has(reply, "#"))
+                return enable.empty() ? S_OK : cc->SetEnablePassword(enable.c_str());
+            reply[0] = '\0';
+            target->Send("\r\n\r\n\r\n\r\n\r\n", reply, sizeof reply);
+            return E_FAIL;
+        };
+        hr = body();
+    }
+    if (hr == S_OK)
+        Notify(MT_QORV_LOGIN_SUCCESSFUL);
+    return hr;
+}

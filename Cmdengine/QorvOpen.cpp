@@ -1,0 +1,508 @@
+// Opening a session and the queries it runs: version, hardware, supported services,
+// neighbours, the PC's interface and every interface's status.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvParserFactory.h"
+#include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceFactory.h"
+#include "Cmdengine/QorvSettings.h"
+#include "Cmdengine/QorvText.h"
+#include "Cmdengine/QorvVersionParser.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/Interface.h"
+#include "Devstore/RouterNeighborhood.h"
+#include "Devstore/routerdata.h"
+#include "Localsys/HostPC.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/Registry.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kShowReply = 4096;
+
+// The session transcript is wanted when "D_Options" has the bit of value 2.
+bool TranscriptWanted()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CHostPC::kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0, type = 0, size = sizeof value;
+    const LONG read = RegQueryValueEx(key, "D_Options", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_DWORD && (value & 2) != 0;
+}
+
+// Whether model is one of the package's models (list cut at ",", letter case ignored).
+bool ModelListed(const char* list, const char* model)
+{
+    std::string_view rest(list);
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string entry(rest.substr(0, comma));
+        if (!entry.empty() && strcasecmp(entry.c_str(), model) == 0)
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+bool OlderThan(DWORD major, DWORD minor, DWORD release, DWORD minMajor, DWORD minMinor, DWORD minRelease)
+{
+    if (major != minMajor)
+        return major < minMajor;
+    if (minor != minMinor)
+        return minor < minMinor;
+    return release < minRelease;
+}
+
+// Status of an interface from its "show protocols" line.
+INTERFACE_STATUS StatusOfLine(std::string_view line)
+{
+    const size_t up = line.find("up");
+    if (up != std::string_view::npos && line.find("up", up + 2) != std::string_view::npos)
+        return INTERFACE_STATUS_UP;
+    if (line.find("administratively down") != std::string_view::npos)
+        return INTERFACE_STATUS_ADMIN_DOWN;
+    return INTERFACE_STATUS_DOWN;
+}
+
+struct ParserDeleter {
+    void operator()(CQorvParser* p) const { delete p; }
+};
+using ParserPtr = std::unique_ptr<CQorvParser, ParserDeleter>;
+
+} // namespace
+
+HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    m_bOpening = 1;
+    int reason = 0;
+    const HRESULT hr = OpenSession(request, root, target, &reason);
+    m_bOpening = 0;
+    if (SUCCEEDED(hr))
+        Notify(MT_MODEL_ROUTER_CONNECTED, 0);
+    else
+        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
+    return hr;
+}
+
+HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason)
+{
+    *reason = 0;
+    CCurrentConnection* cc = nullptr;
+    HRESULT hr = root->GetCurrentConnection(&cc);
+    if (FAILED(hr))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    char desiredAddress[32] = "";
+    CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
+    if (FAILED(hr = cc->GetDesiredIPAddress(desiredAddress, sizeof desiredAddress)) ||
+        FAILED(hr = cc->GetDesiredConnectionType(&desired)))
+        return hr;
+
+    bool discovered = false;
+    if (!*desiredAddress && desired != CONNECTION_C_CONSOLE && desired != CONNECTION_C_FILE) {
+        *reason = NCR_DISCOVERY_FAILED;
+        if (FAILED(hr = DiscoverNewDevice(request, root, target)))
+            return hr;
+        discovered = true;
+    }
+    *reason = NCR_CONNECT_FAILED;
+    if (FAILED(hr = Connect(request, root, target)))
+        return hr;
+    if (TranscriptWanted())
+        target->UseDebugFile("router.out", "router.out");
+    CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+    if (FAILED(hr = cc->GetCurrentConnectionType(&current)))
+        return hr;
+    if (desired == CONNECTION_C_FILE || current == CONNECTION_C_FILE)
+        return S_OK;
+
+    Notify(MT_QORV_CHECKING_ROUTER_TYPE);
+    *reason = NCR_LOGIN_FAILED;
+    if (FAILED(hr = Login(request, root, target)))
+        return hr;
+    int interfaces = 0;
+    if (FAILED(root->GetNumberOfInterfaces(&interfaces)))
+        interfaces = 0;
+
+    *reason = NCR_QUERY_FAILED;
+    DWORD major = 0, minor = 0, release = 0;
+    if (FAILED(hr = QueryVersion(request, root, target, &major, &minor, &release)))
+        return hr;
+    // a router found by discovery is closed again before anything else happens
+    if (discovered && FAILED(hr = SecureNewRouter(request, root, target)))
+        return hr;
+    const _PACKAGE_INFO* package = nullptr;
+    if (FAILED(hr = root->GetRoutersPackage(&package)))
+        return hr;
+    if (!package)
+        return E_FAIL;
+    Notify(MT_QORV_CHECKING_VERSION);
+    unsigned long minMajor = 0, minMinor = 0, minRelease = 0;
+    if (FAILED(hr = root->get_MinimumQorvVersion(&minMajor, &minMinor, &minRelease)))
+        return hr;
+    char model[256] = "";
+    if (FAILED(hr = root->GetRouterModel(model, sizeof model)))
+        return hr;
+    if (!ModelListed(package->szSupportedTypes, model)) {
+        *reason = NCR_MODEL_NOT_SUPPORTED;
+        return E_FAIL;
+    }
+    if (OlderThan(major, minor, release, minMajor, minMinor, minRelease)) {
+        *reason = NCR_VERSION_TOO_OLD;
+        return E_FAIL;
+    }
+    *reason = NCR_QUERY_FAILED;
+    // the model and version checks passed: a discovered router's configuration is saved now
+    if (discovered && FAILED(hr = SaveRunningConfig(request, root, target)))
+        return hr;
+    if (interfaces == 0) {
+        if (FAILED(hr = QueryDevice(request, root, target)))
+            return hr;
+        Notify(MT_QORV_EXAMINING_FEATURES);
+        if (FAILED(hr = SearchForSupportedServices(request, root, target)))
+            return hr;
+    }
+    CRouterNeighborhood* neighborhood = nullptr;
+    int neighbors = 0;
+    if (FAILED(hr = root->GetRouterNeighborhood(&neighborhood)))
+        return hr;
+    if (neighborhood && SUCCEEDED(neighborhood->GetNumberOfRouters(&neighbors)) && neighbors == 0 &&
+        FAILED(hr = FindNeighborhood(request, root, target)))
+        return hr;
+    if (FAILED(hr = FindInterfaceConnectedTo(request, root, target)))
+        return hr;
+    hr = UpdateInterfaceStatus(request, root, target);
+    Notify(MT_QORV_FEATURES_OK);
+    return SUCCEEDED(hr) ? hr : S_OK;
+}
+
+HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    CCurrentConnection* cc = nullptr;
+    HRESULT hr = root->GetCurrentConnection(&cc);
+    if (FAILED(hr))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    char buffer[1024] = "";
+    if (FAILED(hr = root->GetPassword(buffer, sizeof buffer)))
+        return hr;
+    std::string password = buffer;
+    std::memset(buffer, 0, sizeof buffer);
+    if (password.empty()) {
+        password = CQorvSettings::RandomSecret(12);
+        if (password.empty() || FAILED(hr = root->SetPassword(password.c_str())))
+            return FAILED(hr) ? hr : E_FAIL;
+    }
+    if (!IsSafeCommandArgument(password.c_str()))
+        return E_INVALIDARG;
+    if (FAILED(hr = cc->SetPassword(password.c_str())))
+        return hr;
+    const std::string commands = "configure terminal\r\n|no ip http server\r\n|line vty 0 4\r\n| login\r\n| password " +
+                                 password + "\r\n|end\r\n";
+    std::vector<char> reply(kShowReply, '\0');
+    {
+        CConnectionLock hold(target);
+        hr = target->MultiSend(commands.c_str(), reply.data(), kShowReply);
+    }
+    if (FAILED(hr))
+        return hr;
+    if (std::strstr(reply.data(), "% "))
+        return E_FAIL;   // the router refused one of the commands
+    return request->IsShutdown(0) ? E_ABORT : S_OK;
+}
+
+HRESULT CQorv::QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
+                            DWORD* minor, DWORD* release)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    {
+        CConnectionLock hold(target);
+        std::vector<char> reply(kShowReply, '\0');
+        target->SetPrompt("#");
+        hr = target->Send("show version\r\n", reply.data(), kShowReply);
+        target->SetPrompt(">#");
+        if (FAILED(hr)) {
+            Disconnect(request, root, target);
+            return hr;
+        }
+        CQorvParser* made = nullptr;
+        if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_VERSION, m_strVersion, &made)))
+            return hr;
+        ParserPtr parser(made);
+        if (FAILED(hr = parser->Parse(reply.data(), root))) {
+            char ignored[1024] = "";
+            target->Send("exit\r\n", ignored, sizeof ignored);
+            return hr;
+        }
+        if (major && minor && release)
+            static_cast<CQorvVersionParser*>(parser.get())->GetVersion(major, minor, release);
+    }
+    char version[64] = "";
+    if (FAILED(hr = root->GetQorvVersion(version, sizeof version)))
+        return hr;
+    m_strVersion = version;
+    return request->IsShutdown(0) ? E_ABORT : S_OK;
+}
+
+HRESULT CQorv::QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    std::vector<char> version(kShowReply, '\0'), protocols(kShowReply, '\0');
+    {
+        CConnectionLock hold(target);
+        target->SetPrompt("#");
+        hr = target->Send("show version\r\n", version.data(), kShowReply);
+        target->SetPrompt(">#");
+        if (FAILED(hr)) {
+            Disconnect(request, root, target);
+            return hr;
+        }
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = target->Send("show protocols\r\n", protocols.data(), kShowReply))) {
+            Disconnect(request, root, target);
+            return hr;
+        }
+    }
+    CQorvParser* made = nullptr;
+    if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_INVENTORY, m_strVersion, &made)))
+        return hr;
+    ParserPtr inventory(made);
+    if (FAILED(hr = inventory->Parse(version.data(), root)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_INTERFACE_NUMBERS, m_strVersion, &made)))
+        return hr;
+    ParserPtr numbers(made);
+    if (FAILED(hr = numbers->Parse(protocols.data(), root)))
+        return hr;
+    Notify(MT_QORV_QUERY_SUCCESS);
+    return S_OK;
+}
+
+HRESULT CQorv::SearchForSupportedServices(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return hr;
+    for (int type = SERVICE_IP_POOL; type <= SERVICE_TIMERANGEACCLIST; ++type) {
+        CQorvService* generator = nullptr;
+        if (FAILED(hr = CQorvServiceFactory::CreateByType(m_dwGroup, static_cast<SERVICE_TYPE>(type), m_strVersion, &generator)))
+            return hr;
+        if (!generator)
+            return E_FAIL;
+        hr = generator->CheckIfSupported(request, root, target);
+        delete generator;
+        if (hr == E_ABORT)
+            return hr;
+        if (FAILED(hr))
+            Disconnect(request, root, target);
+    }
+    Notify(MT_QORV_SUPPORTED_SERVICES_SEARCHED);
+    return S_OK;
+}
+
+HRESULT CQorv::CheckIfServiceSupported(CService* service, CAsyncObject* request, CRouterData* root,
+                                       CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr))
+        return hr;
+    CQorvService* generator = nullptr;
+    if (FAILED(hr = CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, &generator)))
+        return hr;
+    if (!generator)
+        return E_FAIL;
+    std::unique_ptr<CQorvService> owned(generator);
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return hr;
+    hr = owned->CheckIfSupported(request, root, target);
+    owned.reset();
+    if (FAILED(hr) && hr != E_ABORT)
+        Disconnect(request, root, target);
+    return hr;
+}
+
+HRESULT CQorv::FindNeighborhood(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
+    if (FAILED(hr))
+        return hr;
+    std::vector<char> reply(kShowReply, '\0');
+    {
+        CConnectionLock hold(target);
+        if (FAILED(hr = target->Send("show nbx neighbor\r\n", reply.data(), kShowReply)))
+            return hr;
+    }
+    CQorvParser* made = nullptr;
+    if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_NEIGHBORS, m_strVersion, &made)))
+        return hr;
+    hr = made->Parse(reply.data(), root);
+    delete made;
+    if (FAILED(hr) || request->IsShutdown(0))
+        return hr;
+    Notify(MT_QORV_FIND_NEIGHBORHOOD_COMPLETE);
+    return S_OK;
+}
+
+HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    std::vector<char> reply(kShowReply, '\0');
+    HRESULT hr;
+    {
+        CConnectionLock hold(target);
+        if (FAILED(hr = target->Send("show ip arp\r\n", reply.data(), kShowReply)))
+            return hr;
+    }
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+        return hr;
+    if (type != CONNECTION_C_TELNET)
+        return S_OK;
+    char address[20] = "";
+    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)))
+        return hr;
+
+    // the first line that holds the address as a whole word ("10.0.0.1" is not "10.0.0.10")
+    const std::string_view text(reply.data());
+    std::string_view line;
+    for (size_t start = 0; start < text.size();) {
+        const std::string_view l = cmdengine::LineFrom(text, start);
+        if (cmdengine::FindAddressToken(l, address) != std::string_view::npos) {
+            line = l;
+            break;
+        }
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            break;
+        start = lf + 1;
+    }
+    int number = -1;
+    if (cmdengine::Contains(line, "Ethernet0"))
+        number = 0;
+    else if (cmdengine::Contains(line, "Ethernet1"))
+        number = 1;
+    else
+        return S_OK;
+    CInterface* itf = nullptr;
+    if (FAILED(hr = root->GetInterface(&itf, INTERFACE_ETHERNET, number, -1)))
+        return hr;
+    return cc->SetConnectedInterface(itf);
+}
+
+HRESULT CQorv::UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+    std::vector<char> reply(kShowReply, '\0');
+    {
+        CConnectionLock hold(target);
+        target->SetPrompt("#");
+        hr = target->Send("show protocols\r\n", reply.data(), kShowReply);
+        target->SetPrompt(">#");
+        if (FAILED(hr)) {
+            Disconnect(request, root, target);
+            return hr;
+        }
+        if (request->IsShutdown(0))
+            return E_ABORT;
+    }
+    int count = 0;
+    if (FAILED(hr = root->GetNumberOfInterfaces(&count)))
+        return hr;
+    int ethernet = 0, serial = 0, bri = 0;
+    for (int i = 0; i < count; ++i) {
+        CInterface* itf = nullptr;
+        if (FAILED(hr = root->GetInterface(i, &itf)))
+            return hr;
+        if (!itf)
+            continue;
+        INTERFACE_TYPE type = INTERFACE_NONE;
+        if (FAILED(hr = itf->GetType(&type)))
+            return hr;
+        const char* key = nullptr;
+        int occurrence = 0;
+        switch (type) {
+        case INTERFACE_ETHERNET:
+            key = "Ethernet";
+            occurrence = ++ethernet;
+            break;
+        case INTERFACE_CSUDSU:
+        case INTERFACE_SERIAL:
+        case INTERFACE_E1:
+        case INTERFACE_T1:
+            key = "Serial";
+            occurrence = ++serial;
+            break;
+        case INTERFACE_BRI:
+        case INTERFACE_BRI_LEASED:
+            key = "BRI";
+            occurrence = 3 * ++bri - 2;
+            break;
+        default:
+            return E_FAIL;
+        }
+        const CString line = CQorvParser::GetLine(reply.data(), key, occurrence);
+        itf->SetInterfaceStatus(StatusOfLine(line.View()));
+    }
+    return S_OK;
+}

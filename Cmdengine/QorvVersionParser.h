@@ -1,0 +1,27 @@
+// Reads "show version": the router OS version (kept as three numbers and stored in the model as
+// "major.minor (release)") and the router model from the processor line.
+//
+// Model names: a "PYXA" word followed by a number from 400 to 499 is a router of the WN-T group
+// (stored as "WN-T"); the template-only models print "WN-" followed by their letter and their
+// model number (810 WN-H, 820 WN-J, 830 WN-K, 840 WN-L, 850 WN-M, 860 WN-N, 870 WN-P, 880 WN-Q,
+// 890 WN-R, 900 WN-S) and are stored by their identifier alone.
+#pragma once
+
+#include "Cmdengine/QorvParser.h"
+
+class CQorvVersionParser : public CQorvParser {
+public:
+    // S_OK; E_UNEXPECTED when the output has no "Version ", no processor line, no maker's
+    // name or no "(" on that line; a model setter's failure.
+    HRESULT Parse(const char* output, CRouterData* routerData) override;
+    // E_POINTER when a place is null. The release is 0 when the router printed none that counts.
+    HRESULT GetVersion(DWORD* major, DWORD* minor, DWORD* release);
+
+    // The model text of a processor line's model part, after the group and model rules above.
+    static CString ModelName(const char* printed);
+
+private:
+    int m_major = 0;
+    int m_minor = 0;
+    int m_release = 0;
+};

@@ -1,0 +1,290 @@
+// Discovery of a factory-fresh router on the simulator: the DNS answer on a test port and the
+// set-up over its HTTP configuration server.
+#include "Cmdengine/CommandTargetFile.h"
+#include "Platform/Registry.h"
+#include "SessionTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using qorv_test::SessionFixture;
+
+namespace {
+
+routersim::Profile FreshProfile()
+{
+    routersim::Profile p = qorv_test::BranchProfile();
+    p.factoryFresh = true;
+    p.hostname = "Router";
+    p.discoveryHost = "setup.wren.test";
+    p.routerAddress = "127.0.0.1";
+    return p;
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line || l == line + "\r")
+            return true;
+    return false;
+}
+
+class Discovery : public SessionFixture {
+protected:
+    Discovery() { m_profile = FreshProfile(); }
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        m_dnsPort = m_sim->StartDns();
+        m_httpPort = m_sim->StartHttp();
+        m_cc->BlankDesiredIPAddress();
+        m_cc->SetDesiredConnectionType(CONNECTION_C_UNKNOWN);
+        m_cc->SetUserName("");
+        m_cc->SetPassword("");
+        m_cc->SetEnablePassword("");
+    }
+    void Settings(const std::string& more = "")
+    {
+        WriteAdmin("DiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\nDiscoveryPort=" +
+                   std::to_string(m_dnsPort) + "\r\nHTTPSetupPort=" + std::to_string(m_httpPort) + "\r\n" + more);
+    }
+    enum Field { Desired, Current, Enable };
+    std::string Text(Field f)
+    {
+        char b[256] = "";
+        if (f == Desired)
+            m_cc->GetDesiredIPAddress(b, sizeof b);
+        else if (f == Current)
+            m_cc->GetCurrentIPAddress(b, sizeof b);
+        else
+            m_cc->GetEnablePassword(b, sizeof b);
+        return b;
+    }
+    uint16_t m_dnsPort = 0, m_httpPort = 0;
+};
+
+TEST_F(Discovery, FindsTheRouterAndSetsItUp)
+{
+    Settings();
+    m_cc->SetEraseConfig(1);
+    ASSERT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), S_OK);
+    int flag = 0;
+    m_cc->GetDiscovered(&flag);
+    EXPECT_EQ(flag, 1);
+    m_cc->GetEraseConfig(&flag);
+    EXPECT_EQ(flag, 0);
+    CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
+    m_cc->GetDesiredConnectionType(&desired);
+    EXPECT_EQ(desired, CONNECTION_C_TELNET);
+    EXPECT_EQ(Text(Desired), "127.0.0.1");
+    EXPECT_EQ(Text(Current), "127.0.0.1");
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_CONFIGURED), 1);
+
+    // lines 2 and 3 (vty 0 and 1) freed, then the made-up secret given
+    const auto requests = m_sim->HttpRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0], "/configure/-/line/vty/0/CR");
+    EXPECT_EQ(requests[1], "/line/2/-/no/login/CR");
+    EXPECT_EQ(requests[2], "/line/3/-/no/login/CR");
+    char secret[64] = "";
+    ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
+    EXPECT_EQ(std::strlen(secret), 16u);
+    EXPECT_EQ(requests[3], "/configure/-/enable/secret/" + std::string(secret) + "/CR");
+    EXPECT_TRUE(m_sim->CheckEnablePassword(secret));
+    EXPECT_EQ(Text(Enable), secret);
+    EXPECT_FALSE(m_sim->VtyLoginRequired(0));
+}
+
+TEST_F(Discovery, EnableSecretFromTheSetting)
+{
+    Settings("NewRouterEnableSecret=Set up/1 secret\r\n");
+    ASSERT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_sim->HttpRequests().back(), "/configure/-/enable/secret/Set%20up%2F1%20secret/CR");
+    EXPECT_TRUE(m_sim->CheckEnablePassword("Set up/1 secret"));
+    char secret[64] = "x";
+    EXPECT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_FALSE);
+    EXPECT_STREQ(secret, "");
+    char enable[64] = "";
+    m_root->GetEnablePassword(enable, sizeof enable);
+    EXPECT_STREQ(enable, "Set up/1 secret");
+}
+
+TEST_F(Discovery, NoAnswerTimesOut)
+{
+    // a port where nobody answers
+    const int quiet = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(quiet, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(quiet, reinterpret_cast<sockaddr*>(&a), &len);
+    m_dnsPort = ntohs(a.sin_port);
+    Settings();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
+    ::close(quiet);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
+    CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&current);
+    EXPECT_EQ(current, CONNECTION_C_NOT_CONNECTED);
+    EXPECT_TRUE(m_sim->HttpRequests().empty());
+}
+
+TEST_F(Discovery, AskingForAnotherNameFindsNothing)
+{
+    Settings();
+    WriteAdmin("DiscoveryHostName=other.test\r\nDiscoveryServer=127.0.0.1\r\nDiscoveryPort=" + std::to_string(m_dnsPort) + "\r\n");
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_GE(m_sim->DnsQueries(), 2);  // asked again after each pass
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
+}
+
+TEST_F(Discovery, InvalidAddressIsNotSetUp)
+{
+    Settings();
+    m_cc->SetCurrentIPAddress("300.1.1.1");
+    EXPECT_EQ(m_qorv->ConnectToHTTPServer(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 1);
+    EXPECT_TRUE(m_sim->HttpRequests().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
+{
+    using Fault = routersim::Simulator::DnsFault;
+    Settings();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    for (Fault fault : {Fault::WrongId, Fault::ForeignAddress, Fault::OtherSender}) {
+        m_sim->SetDnsFault(fault, false);
+        m_listener->Clear();
+        EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), E_FAIL) << static_cast<int>(fault);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
+        // the right answer behind the wrong one is taken
+        m_sim->SetDnsFault(fault, true);
+        m_cc->BlankDesiredIPAddress();
+        EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), S_OK) << static_cast<int>(fault);
+        char address[32] = "";
+        m_cc->GetDesiredIPAddress(address, sizeof address);
+        EXPECT_STREQ(address, "127.0.0.1");
+    }
+}
+
+TEST_F(Discovery, RefusedRequestFailsTheSetUp)
+{
+    Settings();
+    for (const char* refused : {"configure/-/line", "configure/-/enable/secret"}) {
+        TearDown();
+        SetUp();
+        Settings();
+        m_sim->SetHttpRefusal(refused, 403);
+        EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 1) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_CONFIGURED), 0) << refused;
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 1) << refused;
+        CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+        m_cc->GetCurrentConnectionType(&current);
+        EXPECT_EQ(current, CONNECTION_C_NOT_CONNECTED);
+        char enable[64] = "x";
+        m_root->GetEnablePassword(enable, sizeof enable);
+        EXPECT_STREQ(enable, "");  // no secret recorded for a set-up that failed
+    }
+    EXPECT_EQ(m_sim->HttpRequests().size(), 4u);  // stopped at the refused secret
+}
+
+TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedAndSaved)
+{
+    Settings();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, CHostPC::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 2;
+    RegSetValueEx(key, "D_Options", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+    const std::string saved = m_sim->StartupConfig();
+    EXPECT_FALSE(HasLine(saved, "ip http server")) << saved;
+    EXPECT_EQ(saved.find("no login"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("password 7 "), std::string::npos) << saved;
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+
+    char secret[64] = "", password[64] = "";
+    ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
+    EXPECT_TRUE(m_sim->CheckEnablePassword(secret));
+    m_root->GetPassword(password, sizeof password);
+    EXPECT_EQ(std::strlen(password), 12u);
+    m_target.Disconnect();
+    const std::string transcript = qorv_test::ReadWhole(Cwd() + "/router.out");
+    EXPECT_NE(transcript.find("show version"), std::string::npos);
+    EXPECT_EQ(transcript.find(secret), std::string::npos);
+    EXPECT_EQ(transcript.find(password), std::string::npos);
+
+    // the next session needs the line password the model keeps
+    CCommandTargetRouter again;
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &again), S_OK);
+    again.Disconnect();
+    CCommandTargetRouter stranger;
+    char reply[1024] = "";
+    ASSERT_EQ(stranger.Connect("127.0.0.1", m_port), S_OK);
+    Sleep(300);
+    EXPECT_EQ(stranger.Send("\r\n", reply, sizeof reply), S_OK);
+    EXPECT_NE(std::string(reply).find("Password:"), std::string::npos) << reply;
+    stranger.Disconnect();
+}
+
+TEST_F(Discovery, RefusedModelIsClosedButNotSaved)
+{
+    Settings();
+    std::strcpy(m_package.szSupportedTypes, "1600");
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_MODEL_NOT_SUPPORTED);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_FALSE(HasLine(m_sim->RunningConfig(), "ip http server"));
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+}
+
+TEST_F(Discovery, ConsoleAndFileOpeningsDoNotDiscover)
+{
+    Settings();
+    m_cc->SetDesiredConnectionType(CONNECTION_C_FILE);
+    CCommandTargetFile file;
+    file.SetFilename((Cwd() + "/x.qorv").c_str());
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &file), S_OK);
+    EXPECT_EQ(m_sim->DnsQueries(), 0);
+    file.Disconnect();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Discovery, ASaveWithoutTheRoutersOkFailsTheOpening)
+{
+    Settings();
+    m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Print("%Error opening nvram:startup-config (No space left on device)\n");
+    });
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_QUERY_FAILED);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FEATURES_OK), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// Opening a session on the router simulator: login, queries, probes, neighbours, status.
+#include "Cmdengine/CommandTargetFile.h"
+#include "Devstore/Interface.h"
+#include "Devstore/RouterNeighborhood.h"
+#include "Devstore/Service.h"
+#include "SessionTestSupport.h"
+
+using qorv_test::SessionFixture;
+
+namespace {
+
+class Opening : public SessionFixture {
+public:
+    using SessionFixture::m_cc;
+    using SessionFixture::m_package;
+    using SessionFixture::m_root;
+};
+
+TEST_F(Opening, EstablishesAndFillsTheModel)
+{
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
+    for (DWORD m : {MT_QORV_ROUTER_CONNECTED, MT_QORV_CHECKING_ROUTER_TYPE, MT_QORV_LOGIN_SUCCESSFUL,
+                    MT_QORV_LOGIN_SUCCESS_ROUTER_READY, MT_QORV_CHECKING_VERSION, MT_QORV_QUERY_SUCCESS,
+                    MT_QORV_EXAMINING_FEATURES, MT_QORV_SUPPORTED_SERVICES_SEARCHED,
+                    MT_QORV_FIND_NEIGHBORHOOD_COMPLETE, MT_QORV_FEATURES_OK})
+        EXPECT_EQ(m_listener->Count(m), 1) << m;
+
+    char text[256] = "";
+    m_root->GetQorvVersion(text, sizeof text);
+    EXPECT_STREQ(text, "12.0 (3)");
+    EXPECT_EQ(std::string(m_qorv->GetVersionText()), "12.0 (3)");
+    m_root->GetRouterModel(text, sizeof text);
+    EXPECT_STREQ(text, "WN-H 12");
+
+    int count = 0;
+    ASSERT_EQ(m_root->GetNumberOfInterfaces(&count), S_OK);
+    ASSERT_EQ(count, 3);
+    CInterface* eth = nullptr;
+    CInterface* serial = nullptr;
+    CInterface* bri = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&eth, INTERFACE_ETHERNET, 0, -1), S_OK);
+    ASSERT_EQ(m_root->GetInterface(&serial, INTERFACE_T1, 0, -1), S_OK);
+    ASSERT_EQ(m_root->GetInterface(&bri, INTERFACE_BRI, 0, -1), S_OK);
+    INTERFACE_STATUS s1, s2, s3;
+    eth->GetInterfaceStatus(&s1);
+    serial->GetInterfaceStatus(&s2);
+    bri->GetInterfaceStatus(&s3);
+    EXPECT_EQ(s1, INTERFACE_STATUS_UP);
+    EXPECT_EQ(s2, INTERFACE_STATUS_ADMIN_DOWN);
+    EXPECT_EQ(s3, INTERFACE_STATUS_UP);
+    CInterface* connected = nullptr;
+    ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
+    EXPECT_EQ(connected, eth);
+
+    EXPECT_EQ(Supported(SERVICE_POTS), 0);
+    for (SERVICE_TYPE t : {SERVICE_BRIDGING, SERVICE_DNS, SERVICE_IPROUTING, SERVICE_FIREWALL, SERVICE_NAT, SERVICE_PAT,
+                           SERVICE_INETSERVER, SERVICE_AUTO_SPID, SERVICE_IPACCESSLIST})
+        EXPECT_EQ(Supported(t), 1) << t;
+    EXPECT_EQ(Supported(SERVICE_IP_POOL), 0);
+
+    CRouterNeighborhood* n = nullptr;
+    m_root->GetRouterNeighborhood(&n);
+    int neighbors = 0;
+    n->GetNumberOfRouters(&neighbors);
+    EXPECT_EQ(neighbors, 1);
+
+    // the line is prepared; no probe ran a command
+    EXPECT_TRUE(Received("terminal length 0"));
+    EXPECT_TRUE(Received("no exec-timeout"));
+    for (const char* probe : {"bridge", "ip routing", "ip inspect", "access-list 100", "ip nat", "service dhcp"})
+        EXPECT_FALSE(Received(probe)) << probe;
+    int logged = 0;
+    m_cc->GetLoggedIn(&logged);
+    EXPECT_EQ(logged, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Opening, RefusalsCarryTheirReason)
+{
+    struct Case {
+        const char* what;
+        void (*arrange)(Opening&);
+        int reason;
+        DWORD message;  // the refusal's own message, 0 for none
+    } cases[] = {
+        {"model not in the package", [](Opening& t) { std::strcpy(t.m_package.szSupportedTypes, "1600,WN-T"); },
+         NCR_MODEL_NOT_SUPPORTED, 0},
+        {"version older than the minimum", [](Opening& t) { t.m_root->set_MinimumQorvVersion(12, 0, 4); }, NCR_VERSION_TOO_OLD, 0},
+        {"minor below the minimum", [](Opening& t) { t.m_root->set_MinimumQorvVersion(12, 1, 0); }, NCR_VERSION_TOO_OLD, 0},
+        {"login refused", [](Opening& t) { t.m_cc->SetPassword("wrong-pass"); }, NCR_LOGIN_FAILED, MT_QORV_LOGIN_INVALID},
+        {"enable refused", [](Opening& t) { t.m_cc->SetEnablePassword("wrong-enable"); }, NCR_LOGIN_FAILED,
+         MT_QORV_ENABLE_PASSWORD_NOT_GOOD},
+        {"nobody listening", [](Opening& t) { t.m_cc->set_TelnetPortNumber(1); }, NCR_CONNECT_FAILED, MT_QORV_ROUTER_NOT_CONNECTED},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        EXPECT_TRUE(FAILED(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target))) << c.what;
+        EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 0) << c.what;
+        EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), c.reason) << c.what;
+        if (c.message) {
+            EXPECT_EQ(m_listener->Count(c.message), 1) << c.what;
+        }
+        if (c.reason == NCR_LOGIN_FAILED) {
+            EXPECT_EQ(m_target.IsConnected(), S_FALSE) << c.what;
+        }
+        EXPECT_FALSE(Received("show protocols")) << c.what;
+    }
+}
+
+TEST_F(Opening, KnownModelSkipsTheQueriesItHasAnswersFor)
+{
+    CInterface* eth = nullptr;
+    ASSERT_EQ(m_root->AddInterface(INTERFACE_ETHERNET, &eth), S_OK);
+    eth->SetInterfaceNumber(0);
+    CRouterNeighborhood* n = nullptr;
+    m_root->GetRouterNeighborhood(&n);
+    n->AddRouter("Known", "10.0.0.2", "1600");
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_QORV_QUERY_SUCCESS), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_SUPPORTED_SERVICES_SEARCHED), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FIND_NEIGHBORHOOD_COMPLETE), 0);
+    EXPECT_FALSE(Received("show nbx neighbor"));
+    EXPECT_FALSE(Received("configure terminal") && Received("bridge ?"));
+    int count = 0;
+    m_root->GetNumberOfInterfaces(&count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Opening, FileTargetOpensWithoutLogin)
+{
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);  // a file counts as a file whatever is desired
+    const std::string path = Cwd() + "/router.qorv";
+    CCommandTargetFile file;
+    file.SetFilename(path.c_str());
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &file), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_SUCCESSFUL), 0);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_FILE);
+    EXPECT_EQ(file.IsConnected(), S_OK);
+    file.Disconnect();
+    EXPECT_EQ(qorv_test::ReadWhole(path), "");
+    EXPECT_EQ(m_sim->ConnectionCount(), 0);
+}
+
+TEST_F(Opening, OverTheConsole)
+{
+    const std::string pty = m_sim->StartConsole();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_cc->BlankDesiredIPAddress();  // no discovery on a console
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
+    m_cc->set_COMPortNumber(2);
+    const HRESULT hr = m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(hr, S_OK);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_CONSOLE);
+    int flag = 0;
+    m_cc->GetEraseConfig(&flag);
+    EXPECT_EQ(flag, 1);  // the first wake-up was answered
+    EXPECT_EQ(m_sim->DnsQueries(), 0);
+    EXPECT_TRUE(Received("line con 0"));
+    int count = 0;
+    m_root->GetNumberOfInterfaces(&count);
+    EXPECT_EQ(count, 3);
+    CInterface* connected = reinterpret_cast<CInterface*>(1);
+    m_cc->GetConnectedInterface(&connected);
+    EXPECT_EQ(connected, nullptr);  // nothing looked up on a console
+    // the console is left at its prompt
+    EXPECT_EQ(m_qorv->Logout(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_TRUE(Received("exit") || Received("^Z"));
+}
+
+class Statuses : public SessionFixture {
+protected:
+    Statuses()
+    {
+        m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                                {"Ethernet1", "QUICC Ethernet", "up", "down", "10.0.1.1", "255.255.255.0"},
+                                {"Serial0", "Serial", "administratively down", "down", "", ""}};
+        m_profile.showOutputs["show ip arp"] =
+            "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
+            "Internet  127.0.0.10             -   0010.7b3a.1c2e  ARPA   Ethernet1\n"
+            "Internet  127.0.0.1              -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
+    }
+    CInterface* Add(INTERFACE_TYPE type, int number)
+    {
+        CInterface* i = nullptr;
+        EXPECT_EQ(m_root->AddInterface(type, &i), S_OK);
+        i->SetInterfaceNumber(number);
+        return i;
+    }
+    static INTERFACE_STATUS StatusOf(CInterface* i)
+    {
+        INTERFACE_STATUS s = INTERFACE_STATUS_UP;
+        i->GetInterfaceStatus(&s);
+        return s;
+    }
+};
+
+TEST_F(Statuses, StatusesAndTheConnectedInterface)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    CInterface* s0 = Add(INTERFACE_SERIAL, 0);
+    CInterface* loop = Add(INTERFACE_LOOPBACK, 0);
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_qorv->UpdateInterfaceStatus(&m_request, m_root.get(), &m_target), E_FAIL);  // no line for a loopback
+    EXPECT_EQ(StatusOf(e0), INTERFACE_STATUS_UP);
+    EXPECT_EQ(StatusOf(e1), INTERFACE_STATUS_DOWN);  // "up" once: the line protocol is down
+    EXPECT_EQ(StatusOf(s0), INTERFACE_STATUS_ADMIN_DOWN);
+    (void)loop;
+    // "127.0.0.1" is not the start of "127.0.0.10"
+    ASSERT_EQ(m_qorv->FindInterfaceConnectedTo(&m_request, m_root.get(), &m_target), S_OK);
+    CInterface* connected = nullptr;
+    ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
+    EXPECT_EQ(connected, e0);
+}
+
+} // namespace
+
+namespace {
+
+class Probes : public SessionFixture {
+protected:
+    Probes()
+    {
+        m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+        m_profile.unsupported = {"pots", "ip inspect"};
+    }
+    HRESULT Probe(SERVICE_TYPE type)
+    {
+        CService* service = nullptr;
+        CRouterData* root = m_root.get();
+        EXPECT_EQ(CService::InstantiateService(&root, type, &service), S_OK);
+        std::unique_ptr<CService> owned(service);
+        return m_qorv->CheckIfServiceSupported(service, &m_request, m_root.get(), &m_target);
+    }
+};
+
+TEST_F(Probes, OneServiceAtATime)
+{
+    m_root->ClearListOfSupportedServices();
+    EXPECT_EQ(Probe(SERVICE_BRIDGING), S_OK);
+    EXPECT_EQ(Probe(SERVICE_FIREWALL), S_OK);
+    EXPECT_EQ(Probe(SERVICE_POTS), S_OK);
+    EXPECT_EQ(Probe(SERVICE_AUTO_SPID), S_OK);  // no "bri 0" on this router
+    EXPECT_EQ(Supported(SERVICE_BRIDGING), 1);
+    EXPECT_EQ(Supported(SERVICE_FIREWALL), 0);
+    EXPECT_EQ(Supported(SERVICE_POTS), 0);
+    EXPECT_EQ(Supported(SERVICE_AUTO_SPID), 0);
+    EXPECT_TRUE(Received("interface bri 0"));
+    EXPECT_FALSE(Received("isdn autodetect ?"));
+    EXPECT_FALSE(Received("bridge"));
+    EXPECT_EQ(m_target.IsConnected(), S_OK);
+    m_request.Shutdown();
+    EXPECT_EQ(Probe(SERVICE_DNS), E_ABORT);
+    EXPECT_EQ(m_target.IsConnected(), S_OK);  // a cancelled probe never closes the session
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// A temporary current folder, registry store and key file for the Hubcore tests, and file helpers.
+#pragma once
+
+#include "Platform/Protect.h"
+#include "Platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace hub_test {
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs in a fresh current folder with its own registry store and key file, removed at the end.
+class IsolatedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hubcore-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_root = tmpl;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_oldCwd = cwd;
+        std::filesystem::create_directories(m_root + "/cwd");
+        ASSERT_EQ(chdir((m_root + "/cwd").c_str()), 0);
+        ASSERT_TRUE(platform::UseRegistryStore((m_root + "/registry.db").c_str()));
+        platform::UseKeyFile((m_root + "/user.key").c_str());
+    }
+    void TearDown() override
+    {
+        platform::UseKeyFile(nullptr);
+        platform::UseRegistryStore((m_root + "/unused.db").c_str());
+        if (chdir(m_oldCwd.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << m_oldCwd;
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    // A path in the current folder.
+    std::string Cwd(const std::string& name = "") const { return m_root + "/cwd" + (name.empty() ? "" : "/" + name); }
+
+    std::string m_root;
+
+private:
+    std::string m_oldCwd;
+};
+
+}  // namespace hub_test

@@ -1,0 +1,73 @@
+// Shared by the fuzz targets: a scratch folder per process (removed at exit), fresh file names in
+// it, and the stop for a property that does not hold.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fuzzsupport {
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "trellan-fuzz-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        m_path = tmpl;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+inline const std::string& Scratch()
+{
+    static ScratchFolder folder;
+    return folder.Path();
+}
+
+// A name not used before in this process, so nothing cached about an earlier input applies.
+inline std::string NewFile(const char* stem)
+{
+    static unsigned long next = 0;
+    return Scratch() + "/" + stem + std::to_string(++next);
+}
+
+inline void WriteBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void Remove(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// A property that must hold for every input did not: stops with the reason (the fuzzer keeps the
+// input as a crash).
+[[noreturn]] inline void Fail(const char* what, std::string_view detail = {})
+{
+    std::fprintf(stderr, "property failed: %s\n%.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+} // namespace fuzzsupport
