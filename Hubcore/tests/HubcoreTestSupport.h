@@ -2,11 +2,10 @@
 // records the engine's messages in order.
 #pragma once
 
+#include "IsolatedTestSupport.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/RegistryAccess.h"
 #include "Parcelo/MessageTarget.h"
-#include "Platform/Protect.h"
-#include "Platform/Registry.h"
 #include "Platform/System.h"
 #include "Platform/WinTypes.h"
 
@@ -15,18 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace hubcore_test {
 
@@ -141,49 +134,14 @@ private:
 
 inline constexpr const char* kProductKey = "SOFTWARE\\Kolvex Systems\\Kolvex Trellan";
 
-// A fresh folder removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hubcore-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string ReadWhole(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Runs in a temporary current folder with a temporary registry store and key file, on a
-// Windows 2000 PC, with a message group of its own and a recorder of it. The host object is
-// made on first use (register packages before) and released at the end.
-class ModelEnvironment : public ::testing::Test {
+// The isolated folder and registry store of the Hubcore tests, on a Windows 2000 PC, with a
+// message group of its own and a recorder of it. The host object is made on first use (register
+// packages before) and released at the end.
+class ModelEnvironment : public hub_test::IsolatedTest {
 protected:
     void SetUp() override
     {
-        m_oldCwd = std::filesystem::current_path();
-        std::filesystem::create_directories(m_root / "cwd");
-        std::filesystem::current_path(m_root / "cwd");
-        ASSERT_TRUE(platform::UseRegistryStore((m_root / "registry.db").c_str()));
-        platform::UseKeyFile((m_root / "user.key").c_str());
+        IsolatedTest::SetUp();
         m_system.SetSystemType(ST_WIN2000);
         m_group = CMessageTarget::NewGroup();
         m_bus = std::make_unique<Recorder>(m_group);
@@ -192,11 +150,10 @@ protected:
     {
         m_bus.reset();
         CHostPC::ReleaseInstance();
-        platform::UseKeyFile(nullptr);
-        platform::UseRegistryStore((m_root / "unused.db").c_str());
-        std::filesystem::current_path(m_oldCwd);
+        IsolatedTest::TearDown();
     }
-    std::string Cwd() const { return m_root / "cwd"; }
+    // A path in the test's folder, beside the current one.
+    std::string Path(const std::string& name) const { return m_root + "/" + name; }
 
     // A package whose product manager cannot be made, listing the models in svt.
     static void AddPackage(const char* name, const char* svt)
@@ -241,14 +198,10 @@ protected:
     }
     static std::string RouterKey(const std::string& name) { return std::string(kProductKey) + "\\Routers\\" + name; }
 
-    TempDir m_root;
     platform::TestSystem m_system;
     platform::ScopedSystem m_useSystem{&m_system};
     DWORD m_group = 0;
     std::unique_ptr<Recorder> m_bus;
-
-private:
-    std::filesystem::path m_oldCwd;
 };
 
 } // namespace hubcore_test

@@ -12,6 +12,7 @@
 #include "Hubcore/ModelMessages.h"
 
 #include "HubcoreTestSupport.h"
+#include "ServerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(BookkeepingTest, AConfiguredRouterSavesItsFileAndTheHostsRecords)
 
     Send(MT_QORV_ROUTER_CONFIGURED);
 
-    EXPECT_TRUE(std::filesystem::exists(Cwd() + "/Branch-1.CFG"));
+    EXPECT_TRUE(std::filesystem::exists(Cwd("Branch-1.CFG")));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, RouterKey("Old-Name")));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, RouterKey("Stale")));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, RouterKey("Mine")));
@@ -172,7 +173,7 @@ TEST_F(BookkeepingTest, AConfigurationWrittenToAFileRecordsNothingOnTheHost)
     Record("Stale", 0);
     cc->SetDesiredConnectionType(CONNECTION_C_FILE);
     Send(MT_QORV_ROUTER_CONFIGURED);
-    EXPECT_TRUE(std::filesystem::exists(Cwd() + "/Branch-1.CFG"));
+    EXPECT_TRUE(std::filesystem::exists(Cwd("Branch-1.CFG")));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, RouterKey("Stale")));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, RouterKey("Branch-1")));
 }
@@ -220,6 +221,45 @@ TEST_F(BookkeepingTest, ALostLineIsReportedToTheModelsGroup)
     CModel::_notify(ROUTER_NOTIFY_LINK_LOST, 0);
     EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 1u);
     EXPECT_TRUE(m_bus->Has(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_CONNECT_FAILED));
+}
+
+// With Hubcore and the test handlers registered, the model has an error manager.
+class ErrorLoggingTest : public ModelEnvironment {
+protected:
+    void SetUp() override
+    {
+        ModelEnvironment::SetUp();
+        ASSERT_EQ(hub_test::RunRegistration(hub_test::HubcorePath(), "DllRegisterServer"), S_OK);
+        ASSERT_TRUE(SUCCEEDED(hub_test::RunRegistration(hub_test::TestHandlerPath(), "DllRegisterServer")));
+        for (REFCLSID handler : {CLSID_TestHandlerFirst, CLSID_TestHandlerSecond}) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, hub_test::HandlerKey(handler).c_str(), &key), ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+    }
+};
+
+TEST_F(ErrorLoggingTest, AMessageTheErrorManagerTakesIsAnnounced)
+{
+    auto model = std::make_unique<CModel>(m_group, 11, 2, 9, nullptr);
+    ITLErrorManager* manager = nullptr;
+    ASSERT_EQ(model->get_ErrorManager(&manager), S_OK);
+    ITLModel* told = nullptr;
+    ASSERT_EQ(manager->get_Model(&told), S_OK);
+    EXPECT_EQ(told, static_cast<ITLModel*>(model.get()));
+    told->Release();
+
+    // The last handler takes kAnswerFalseOk (S_OK) and passes kAnswerOkFalse (S_FALSE).
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, kAnswerOkFalse, 0, m_group);
+    EXPECT_EQ(m_bus->Count(MT_MODEL_ERROR_LOGGED), 0u);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, kAnswerFalseOk, 0, m_group);
+    EXPECT_EQ(m_bus->Count(MT_MODEL_ERROR_LOGGED), 1u);
+
+    // A model that goes takes itself out of its manager.
+    model.reset();
+    ASSERT_EQ(manager->get_Model(&told), S_OK);
+    EXPECT_EQ(told, nullptr);
+    manager->Release();
 }
 
 } // namespace

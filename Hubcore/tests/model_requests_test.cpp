@@ -6,6 +6,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
 #include "Hubcore/RequestBodies.h"
+#include "Hubcore/TemplateFileParser.h"
 #include "Platform/Bstr.h"
 #include "Platform/Clock.h"
 #include "Testing/SmtpSink.h"
@@ -138,7 +139,7 @@ TEST_F(RequestsTest, RefusedRequestsFreeTheirRecordsAndTargets)
     DWORD handle = 0xABCD;
     EXPECT_EQ(model->KeepRouterCurrent(&handle, 0, 60000), E_FAIL);
     EXPECT_EQ(model->KeepInterfaceCurrent(&handle, reinterpret_cast<CInterface*>(1), 0, 60000), E_FAIL);
-    EXPECT_EQ(model->SaveToQorvConfigFile((m_root / "refused.qorv").c_str()), E_FAIL);
+    EXPECT_EQ(model->SaveToQorvConfigFile(Path("refused.qorv").c_str()), E_FAIL);
     EXPECT_EQ(model->SendMail("a@b.test", "s", "b"), E_FAIL);
     EXPECT_EQ(handle, 0xABCDu);
     EXPECT_EQ(model->GetOutstandingRequests(), MAX_REQUEST_THREADS);
@@ -216,10 +217,15 @@ TEST_F(RequestsTest, TheTemplateParserIsKeptForTheNextConfiguration)
     EXPECT_EQ(model->GetTFP(&parser), E_UNEXPECTED);
     EXPECT_EQ(parser, nullptr);
     EXPECT_EQ(model->GetTFP(nullptr), E_POINTER);
-    auto* chosen = reinterpret_cast<CTemplateFileParser*>(0x1000);
-    EXPECT_EQ(model->SetTFP(chosen), S_OK);
+    CTemplateFileParser chosen;  // no output file named yet
+    EXPECT_EQ(model->SetTFP(&chosen), S_OK);
     EXPECT_EQ(model->GetTFP(&parser), S_OK);
-    EXPECT_EQ(parser, chosen);
+    EXPECT_EQ(parser, &chosen);
+
+    // The configuration goes the template's way: without an output file it cannot be sent.
+    ASSERT_EQ(model->ConfigureRouter(), E_PENDING);
+    EXPECT_EQ(Finish(0), E_FAIL);
+
     EXPECT_EQ(model->SetTFP(nullptr), S_OK);
     EXPECT_EQ(model->GetTFP(&parser), E_UNEXPECTED);
 }
@@ -233,7 +239,7 @@ TEST_F(RequestsTest, AConfigurationFileRequestUsesItsOwnTargetAndGivesNoHandle)
     info.pPackage = Package("Wren Router");
     ASSERT_EQ(model->NewRouter(&info, FALSE), S_OK);
 
-    EXPECT_EQ(model->SaveToQorvConfigFile((m_root / "branch.qorv").c_str()), E_PENDING);
+    EXPECT_EQ(model->SaveToQorvConfigFile(Path("branch.qorv").c_str()), E_PENDING);
     ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_REQUEST_COMPLETE, 1));
     DWORD type = 0;
     EXPECT_EQ(model->GetDeviceType(&type), S_OK);

@@ -271,7 +271,7 @@ protected:
         SessionTest::SetUp();
         const uint16_t dns = m_sim->StartDns();
         const uint16_t http = m_sim->StartHttp();
-        std::ofstream ini(Cwd() + "/trellan.ini", std::ios::binary);
+        std::ofstream ini(Cwd("trellan.ini"), std::ios::binary);
         ini << "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\nDiscoveryPort=" << dns
             << "\r\nHTTPSetupPort=" << http << "\r\n";
     }

@@ -253,14 +253,14 @@ TEST_F(ModelTest, NewRouterSetsTheTargetAndTheDesiredConnectionByKind)
 
     // A file: the file target and the desired connection "file".
     RTR_INFO file = Info(RTR_TARGET_FILE, "Branch-2");
-    file.strFileName = (m_root / "branch.qorv").c_str();
+    file.strFileName = Path("branch.qorv").c_str();
     ASSERT_EQ(model->NewRouter(&file, FALSE), S_OK);
     EXPECT_EQ(DeviceType(*model), DEVICE_TYPE_FILE);
     cc->GetDesiredConnectionType(&desired);
     EXPECT_EQ(desired, CONNECTION_C_FILE);
 
     // No record: a target for the desired connection only.
-    cc->SetQorvConfigGilename((m_root / "other.qorv").c_str());
+    cc->SetQorvConfigGilename(Path("other.qorv").c_str());
     EXPECT_EQ(model->NewRouter(nullptr, FALSE), S_OK);
     EXPECT_EQ(DeviceType(*model), DEVICE_TYPE_FILE);
     cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
@@ -366,7 +366,7 @@ TEST_F(ModelTest, NewRouterWaitsForTheRequestsToEnd)
     ASSERT_EQ(model->KeepRouterCurrent(&handle, 0, 1000), E_PENDING);  // runs until cancelled
 
     RTR_INFO second = Info(RTR_TARGET_FILE, "Branch-7");
-    second.strFileName = (m_root / "b7.qorv").c_str();
+    second.strFileName = Path("b7.qorv").c_str();
     EXPECT_EQ(model->NewRouter(&second, FALSE), E_UNEXPECTED);
     EXPECT_EQ(Name(*model), "Branch-6");
     EXPECT_EQ(DeviceType(*model), DEVICE_TYPE_ROUTER);
@@ -379,7 +379,7 @@ TEST_F(ModelTest, NewRouterWaitsForTheRequestsToEnd)
 
 TEST_F(ModelTest, TheArchiveHoldsTheRouterData)
 {
-    const std::string path = m_root / "model.arc";
+    const std::string path = Path("model.arc");
     {
         auto model = MakeModel();
         CRouterData* data = nullptr;
@@ -411,10 +411,10 @@ TEST_F(ModelTest, TheIniConfigurationFileIsSavedAtOnce)
     ASSERT_EQ(data->SetRouterName("Saved-1"), S_OK);
     CInterface* item = nullptr;
     ASSERT_EQ(data->AddInterface(INTERFACE_ETHERNET, &item), S_OK);
-    const std::string path = m_root / "saved.cfg";
+    const std::string path = Path("saved.cfg");
     EXPECT_EQ(model->SaveToINIConfigFile(path.c_str()), S_OK);
     EXPECT_EQ(model->SaveToINIConfigFile(nullptr), E_POINTER);
-    EXPECT_NE(hubcore_test::ReadWhole(path).find("Saved-1"), std::string::npos);
+    EXPECT_NE(hub_test::ReadFile(path).find("Saved-1"), std::string::npos);
     EXPECT_EQ(m_bus->Count(MT_MODEL_REQUEST_COMPLETE), 0u);
 
     CRouterData back(CMessageTarget::NewGroup());
