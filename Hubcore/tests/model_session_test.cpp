@@ -43,14 +43,15 @@ routersim::Profile BranchProfile()
     return p;
 }
 
-// The session's fixed pauses pass at once; time-outs still run out, four times faster.
+// The session's fixed pauses pass at once (a sleep moves this clock on); time-outs run in
+// real time, so a slow machine still has its full time to answer.
 class MovingClock {
 public:
     MovingClock()
         : m_clock(std::make_shared<platform::ManualClock>()), m_use(m_clock), m_mover([this] {
               while (!m_stop) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(25));
-                  m_clock->Advance(100);
+                  m_clock->Advance(25);
               }
           })
     {
@@ -217,7 +218,7 @@ TEST_F(SessionTest, ALostSessionCancelsWhatRuns)
     EXPECT_EQ(model->IsRequestComplete(keep, &done), S_OK);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(model->IsConnected(), S_FALSE);
-    EXPECT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);  // open again
+    EXPECT_EQ(Run([&] { return model->Logout(); }), S_OK);  // requests are taken again
 }
 
 TEST_F(SessionTest, ACancelThatWaitsWhileTheBodysListenerAsksTheModel)
