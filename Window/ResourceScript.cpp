@@ -58,7 +58,7 @@ struct Failure {
 
 [[noreturn]] void Fail(const json& at, const std::string& what)
 {
-    int line = 0;
+    int line = 1;
     if (at.is_object() && at.contains(kLineKey))
         line = at[kLineKey].get<int>();
     throw Failure{line, what};
@@ -315,7 +315,7 @@ ControlTemplate ParseControl(const json& c)
         tables.push_back(kw->second.data());
         sizes.push_back(kw->second.size());
     }
-    ApplyStyles(c, "style", t.style, t.exStyle, tables, sizes, "a " + kind);
+    ApplyStyles(c, "style", t.style, t.exStyle, tables, sizes, "kind " + kind);
     if (c.contains("style") && kind == "checkbox")
         for (const json& v : c["style"]) {
             if (v == "3state")

@@ -63,8 +63,12 @@ LRESULT StreamIn(WindowData& w, RichState& s, UINT format, EDITSTREAM* es)
             t_streamError = "text too large";
             return 0;
         }
-        if ((format & SF_RTF) && RtfDocumentEnd(data) != std::string::npos)
-            break;
+        if (format & SF_RTF) {
+            // Reading ends where the document's outer group closes, or at once when it cannot be RTF.
+            const size_t first = data.find_first_not_of(" \r\n\t");
+            if (RtfDocumentEnd(data) != std::string::npos || (first != std::string::npos && data[first] != '{'))
+                break;
+        }
     }
     RichText doc;
     if (format & SF_RTF) {
