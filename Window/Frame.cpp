@@ -603,7 +603,9 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::Children() const
     WindowData* c = Lookup(m_hWndMDIClient);
     if (!c)
         return out;
-    for (HWND h : c->children)
+    std::vector<HWND> kids = c->children;
+    std::sort(kids.begin(), kids.end());  // handles grow with creation
+    for (HWND h : kids)
         if (auto* child = dynamic_cast<CMDIChildWnd*>(FromHandle(h)))
             out.push_back(child);
     return out;

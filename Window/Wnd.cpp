@@ -766,7 +766,9 @@ BOOL CWnd::PreTranslateMessage(MSG*)
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    const int code = HIWORD(wParam);
+    int code = HIWORD(wParam);
+    if (!lParam)
+        code = CN_COMMAND;  // menus (0) and accelerators (1) are both commands
     if (lParam) {
         CWnd* child = FromHandle(reinterpret_cast<HWND>(lParam));
         LRESULT r = 0;
