@@ -242,6 +242,24 @@ void DispatchQueued(const MSG& msg)
         h = d->parent;
     }
     Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    // The loop's translation: keys that type a character follow with it.
+    if (msg.message == WM_KEYDOWN && !(::GetKeyState(static_cast<int>(VK_CONTROL)) & 0x8000) &&
+        !(::GetKeyState(static_cast<int>(VK_MENU)) & 0x8000)) {
+        WPARAM ch = 0;
+        switch (msg.wParam) {
+        case VK_BACK:
+        case VK_TAB:
+        case VK_RETURN:
+        case VK_ESCAPE:
+        case VK_SPACE:
+            ch = msg.wParam;
+            break;
+        default:
+            break;
+        }
+        if (ch && Lookup(msg.hwnd))
+            Send(msg.hwnd, WM_CHAR, ch, msg.lParam);
+    }
 }
 
 CRect WindowData::ClientInsets() const

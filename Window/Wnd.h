@@ -266,7 +266,9 @@ namespace window {
 std::vector<HWND> TopLevelWindows();
 // Paints every window with pending invalid areas now (the queue does this when pumped).
 void PaintAll();
-// Dispatches one message as the queue does: pre-translation from the target up, then the proc.
+// Dispatches one message as the queue does: pre-translation from the target up, then the proc; a
+// WM_KEYDOWN of Backspace, Tab, Enter, Esc or Space that pre-translation did not take is followed by
+// its WM_CHAR (a backend feeding keys sends only the WM_KEYDOWN of these).
 void DispatchQueued(const MSG& msg);
 }  // namespace window
 
