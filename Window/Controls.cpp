@@ -1133,6 +1133,15 @@ void RegisterBuiltinClasses()
     RegisterToolTipClass();
 }
 
+BOOL CaretOf(HWND h, LPPOINT p)
+{
+    WindowData* w = Lookup(h);
+    if (!w || !p || !w->State<EditState>())
+        return FALSE;
+    *p = POINT{EditX(*w, Ed(*w).caret), 1};
+    return TRUE;
+}
+
 // The list state of a check list box (its wrapper reads and writes checks directly).
 ListState* CheckListState(HWND h)
 {
@@ -1143,6 +1152,15 @@ ListState* CheckListState(HWND h)
 }  // namespace window
 
 using namespace window;
+
+BOOL GetCaretPos(LPPOINT p)
+{
+    if (!p)
+        return FALSE;
+    if (!CaretOf(::GetFocus(), p))
+        *p = POINT{0, 0};
+    return TRUE;
+}
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)

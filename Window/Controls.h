@@ -10,7 +10,10 @@
 //   list boxes (LBS_NOTIFY) LBN_SELCHANGE on a user's selection, LBN_DBLCLK;
 //   combo boxes CBN_SELCHANGE on a user's selection, CBN_EDITCHANGE on typing;
 //   check list boxes CLBN_CHKCHANGE when the user toggles a check.
-// Selections made by the program (SetCurSel, SetCheck) send nothing. Index calls answer LB_ERR /
+// Selections made by the program (SetCurSel, SetCheck) send nothing.
+// An edit's caret stands, in client coordinates, at x = 1 + the width of the text before it (left
+// aligned); right-aligned text ends 1 pixel before the right edge, centred text is centred (as long
+// as the text fits); EM_POSFROMCHAR, EM_CHARFROMPOS and GetCaretPos follow this rule. Index calls answer LB_ERR /
 // CB_ERR (-1) for an index out of range; text limits count bytes.
 #pragma once
 

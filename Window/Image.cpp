@@ -75,13 +75,12 @@ bool ReadDib(const unsigned char* p, size_t size, const unsigned char* bits, siz
     if (bpp == 16 && comp == BI_RGB)
         rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
     if (comp == BI_BITFIELDS) {
-        if (hdr == 40) {
-            if (size < 52) {
-                error = "bit masks missing";
-                return false;
-            }
-            tableOffset = 52;
+        if (size < 52 || (hdr > 40 && hdr < 52)) {
+            error = "bit masks missing";
+            return false;
         }
+        if (hdr == 40)
+            tableOffset = 52;
         rm = U32(p + 40), gm = U32(p + 44), bm = U32(p + 48);
     }
     if (bpp <= 8) {

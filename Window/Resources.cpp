@@ -304,7 +304,16 @@ HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name)
 {
     if (!name || !IS_INTRESOURCE(name))
         return nullptr;
-    auto img = LoadPicture(module, static_cast<UINT>(reinterpret_cast<uintptr_t>(name)));
+    const UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+    if (!module && id >= 32734) {
+        // The system's pictures (OBM_*): plain 16 x 16 squares the backend draws its own way.
+        auto img = std::make_shared<Image>();
+        img->width = img->height = 16;
+        img->bitCount = 24;
+        img->pixels.assign(256, 0xFFC0C0C0u);
+        return MakeBitmap(img);
+    }
+    auto img = LoadPicture(module, id);
     return img ? MakeBitmap(img) : nullptr;
 }
 

@@ -2103,3 +2103,42 @@ int MulDiv(int number, int numerator, int denominator)
         q += ((v < 0) != (denominator < 0)) ? -1 : 1;
     return static_cast<int>(q);
 }
+
+// ---- Deferred moves ----
+
+namespace {
+struct DeferBatch {
+    std::vector<WINDOWPOS> moves;
+};
+}  // namespace
+
+HDWP BeginDeferWindowPos(int count)
+{
+    auto* b = new DeferBatch;
+    b->moves.reserve(static_cast<size_t>(std::max(count, 0)));
+    return b;
+}
+
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    auto* b = static_cast<DeferBatch*>(batch);
+    if (!b)
+        return nullptr;
+    if (!Lookup(hwnd)) {
+        delete b;  // as the platform does: a bad window ends the batch
+        return nullptr;
+    }
+    b->moves.push_back(WINDOWPOS{hwnd, insertAfter, x, y, cx, cy, flags});
+    return b;
+}
+
+BOOL EndDeferWindowPos(HDWP batch)
+{
+    auto* b = static_cast<DeferBatch*>(batch);
+    if (!b)
+        return FALSE;
+    for (const WINDOWPOS& m : b->moves)
+        ::SetWindowPos(m.hwnd, m.hwndInsertAfter, m.x, m.y, m.cx, m.cy, m.flags);
+    delete b;
+    return TRUE;
+}

@@ -318,5 +318,12 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 inline constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
+// A batch of moves applied together by EndDeferWindowPos (in the order deferred).
+using HDWP = void*;
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP batch);
+// The caret of the focused edit, in its client coordinates (Window/Controls.h gives its rule).
+BOOL GetCaretPos(LPPOINT p);
 inline constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4,
                       GW_CHILD = 5;

@@ -162,6 +162,11 @@ TEST_F(ControlsTest, CaretPositionsFollowTheFontAndAlignment)
     right.SetSel(0, -1);
     right.GetSel(s, e);
     EXPECT_EQ(e, 2);
+    right.SetFocus();
+    right.SetSel(1, 1);
+    POINT caret;
+    ASSERT_TRUE(::GetCaretPos(&caret));
+    EXPECT_EQ(caret.x, 13);
     right.SetReadOnly(TRUE);
     user.Type(254, "3");
     EXPECT_EQ(user.Text(254), "19");

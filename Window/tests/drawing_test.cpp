@@ -188,6 +188,40 @@ TEST_F(DrawingTest, GdiHandlesCheckedAndStockObjectsKept)
     EXPECT_EQ(GetObject(h, sizeof lf, &lf), 0);
 }
 
+TEST_F(DrawingTest, BitmapResourcesDrawAsImages)
+{
+    HRSRC res = ::FindResource(nullptr, MAKEINTRESOURCE(2500), RT_BITMAP);
+    const auto* info = static_cast<const BITMAPINFO*>(::LockResource(::LoadResource(nullptr, res)));
+    ASSERT_NE(info, nullptr);
+    const BYTE* bits = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize + 4 * 4;
+    CClientDC dc(&host);
+    EXPECT_EQ(dc.SetDIBitsToDevice(3, 4, 4, 2, 0, 0, 0, 2, bits, info, DIB_RGB_COLORS), 2);
+    const DrawOp& op = dc.Recorded().back();
+    EXPECT_EQ(op.kind, DrawKind::Image);
+    EXPECT_EQ(op.rect, CRect(3, 4, 7, 6));
+    auto img = window::BitmapImage(op.handle);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->At(1, 0) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(DrawingTest, DeferredMovesApplyTogether)
+{
+    CWnd a, b;
+    ASSERT_TRUE(a.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), &host, 1));
+    ASSERT_TRUE(b.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), &host, 2));
+    HDWP batch = ::BeginDeferWindowPos(2);
+    batch = ::DeferWindowPos(batch, a.m_hWnd, nullptr, 5, 5, 20, 20, SWP_NOZORDER);
+    batch = ::DeferWindowPos(batch, b.m_hWnd, nullptr, 30, 5, 20, 20, SWP_NOZORDER);
+    CRect r;
+    a.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 10);  // nothing moves before the end
+    EXPECT_TRUE(::EndDeferWindowPos(batch));
+    b.GetWindowRect(&r);
+    host.ScreenToClient(&r);
+    EXPECT_EQ(r, CRect(30, 5, 50, 25));
+    EXPECT_EQ(::DeferWindowPos(::BeginDeferWindowPos(1), nullptr, nullptr, 0, 0, 1, 1, 0), nullptr);
+}
+
 TEST_F(DrawingTest, ScrollingMovesThePictureAndPaintsOnlyTheNewStrip)
 {
     CWnd graph;

@@ -163,6 +163,14 @@ TEST_F(ResourceTest, BadPicturesAreRefusedWithAReason)
     std::string error;
     EXPECT_FALSE(window::ReadPackedDib(dib, img, error));
     EXPECT_EQ(error, "pixel data cut short");
+    // A 49-byte header with bit-field compression: the masks would lie past the end.
+    const std::string shortMasks(
+        "\x31\x00\x00\x00\x05\x00\x00\x00\x03\x00\x00\x00\xff\xfe\x10\x00\x03\x00\x00\x00\xff\xfe\x10\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x57\x00\x00\x00\xdc\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x03",
+        49);
+    EXPECT_FALSE(window::ReadPackedDib(shortMasks, img, error));
+    EXPECT_EQ(error, "bit masks missing");
 }
 
 TEST_F(ResourceTest, IconsPickTheBestSizeAndCursorsTheirFile)
