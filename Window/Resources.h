@@ -2,7 +2,7 @@
 //
 // A module's window resources live in a readable companion file beside it,
 // "<module file>.rc.json" (strings stay in "<module file>.strings", Platform/Resource.h). Its
-// form, in short (window/ResourceFormat.md in the source tree holds the whole):
+// form, in short (Window/ResourceFormat.md holds the whole):
 //   {"dialogs": [{"id": 3003, "style": ["child", "control"], "size": [286, 239],
 //                 "font": ["MS Sans Serif", 8],
 //                 "controls": [{"id": 1100, "kind": "combobox", "rect": [10, 20, 120, 80],

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,41 @@ struct WindowData {
         return dynamic_cast<T*>(control.get());
     }
 };
+
+// The window state of one thread.
+struct ThreadState {
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND active = nullptr;
+    std::vector<const MSG*> current;
+    std::set<uintptr_t> dirty;
+    std::vector<HWND> topLevel;
+    bool hooked = false;
+};
+ThreadState& ThisThread();
+
+// Marks the message being handled (GetCurrentMessage) for its scope.
+struct CurrentMessage {
+    MSG msg;
+    CurrentMessage(HWND h, UINT m, WPARAM w, LPARAM l) : msg{h, m, w, l, 0, {0, 0}}
+    {
+        ThisThread().current.push_back(&msg);
+    }
+    ~CurrentMessage() { ThisThread().current.pop_back(); }
+    CurrentMessage(const CurrentMessage&) = delete;
+    CurrentMessage& operator=(const CurrentMessage&) = delete;
+};
+
+// Gives the record a handle and enters it in the handle table.
+HWND RegisterWindow(std::unique_ptr<WindowData> data);
+// Connects the thread's queue to the window layer once.
+void HookQueue(const std::shared_ptr<MessageQueue>& queue);
+// Takes the window out of its parent's (or the thread's top-level) list.
+void Unlink(WindowData& w);
+// Destroys the window and its descendants and owned windows (WM_DESTROY, WM_NCDESTROY).
+void DestroyTree(HWND hwnd);
+// The tab stops of a dialog in Tab order, entering control-parent children.
+void CollectTabStops(HWND dlg, std::vector<HWND>& out);
 
 // The record of a live window; null for a dead or unknown handle.
 WindowData* Lookup(HWND hwnd);
