@@ -283,6 +283,47 @@ LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, H
     return names->back()->c_str();
 }
 
+// ---- The wait cursor ----
+
+namespace {
+thread_local std::vector<HCURSOR> t_waitStack;
+}
+
+void CCmdTarget::BeginWaitCursor()
+{
+    t_waitStack.push_back(::GetCursor());
+    ::SetCursor(StandardCursor(IDC_WAIT));
+}
+
+void CCmdTarget::EndWaitCursor()
+{
+    if (t_waitStack.empty())
+        return;
+    ::SetCursor(t_waitStack.back());
+    t_waitStack.pop_back();
+}
+
+void CCmdTarget::RestoreWaitCursor()
+{
+    if (!t_waitStack.empty())
+        ::SetCursor(StandardCursor(IDC_WAIT));
+}
+
+CWaitCursor::CWaitCursor()
+{
+    CCmdTarget().BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    CCmdTarget().EndWaitCursor();
+}
+
+void CWaitCursor::Restore()
+{
+    CCmdTarget().RestoreWaitCursor();
+}
+
 // ---- File dialogs ----
 
 CFileDialog::CFileDialog(BOOL open, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)

@@ -138,6 +138,16 @@ private:
     CString m_path;
 };
 
+// Shows the wait cursor for its scope.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    void Restore();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
 // ---- The message bus to windows ----
 
 // A bus member that hears its messages on the window thread that made it: a message sent on that

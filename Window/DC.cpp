@@ -174,10 +174,8 @@ void CDC::AttachWindow(CWnd* wnd, DisplayList* list)
     m_list = list ? list : &m_own;
     m_firstOp = m_list->size();
     WindowData* w = Lookup(m_hwnd);
-    if (w) {
-        m_font = w->font;
-        m_clip = w->ClientRect();
-    }
+    if (w)
+        m_clip = w->ClientRect();  // a fresh DC holds the system font, not the window's
 }
 
 CGdiObject* CDC::SelectObject(CGdiObject* obj)

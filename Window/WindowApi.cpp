@@ -41,12 +41,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             MessageQueue::ForThisThread()->Post(MSG{nullptr, message, wParam, lParam, 0, {0, 0}});
         return TRUE;
     }
-    WindowData* w = Lookup(hwnd);
-    if (!w || !w->queue) {
+    std::shared_ptr<MessageQueue> queue = QueueOf(hwnd);
+    if (!queue) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
         return FALSE;
     }
-    w->queue->Post(MSG{hwnd, message, wParam, lParam, GetTickCount(), {0, 0}});
+    queue->Post(MSG{hwnd, message, wParam, lParam, GetTickCount(), {0, 0}});
     return TRUE;
 }
 

@@ -216,20 +216,32 @@ WindowData* Lookup(HWND hwnd)
     return it == Table().windows.end() ? nullptr : it->second.get();
 }
 
+std::shared_ptr<MessageQueue> QueueOf(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto it = Table().windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == Table().windows.end() ? nullptr : it->second->queue;
+}
+
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowData* w = Lookup(hwnd);
-    if (!w)
+    // Another thread's window is reached through its queue (its record is read only there).
+    std::shared_ptr<MessageQueue> queue = QueueOf(hwnd);
+    if (!queue)
         return 0;
-    if (w->queue && !w->queue->IsOwnThread()) {
+    if (!queue->IsOwnThread()) {
         auto done = std::make_shared<std::promise<LRESULT>>();
         auto result = done->get_future();
-        w->queue->PostTask([=] {
-            done->set_value(Lookup(hwnd) ? CallProc(Lookup(hwnd), message, wParam, lParam) : 0);
+        queue->PostTask([=] {
+            WindowData* w = Lookup(hwnd);
+            done->set_value(w ? CallProc(w, message, wParam, lParam) : 0);
         });
         return result.get();
     }
-    return CallProc(w, message, wParam, lParam);
+    WindowData* w = Lookup(hwnd);
+    return w ? CallProc(w, message, wParam, lParam) : 0;
 }
 
 std::vector<HWND> TopLevelWindows()
@@ -403,9 +415,18 @@ LRESULT GenericDefProc(WindowData& w, UINT message, WPARAM wParam, LPARAM lParam
         CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
         if (!dc)
             return 0;
-        const bool dialog = w.cls && ::strcasecmp(w.cls->name.c_str(), "#32770") == 0;
+        // Only classes with a background of their own fill it; the others leave it to their paint.
+        int colour = -1;
+        if (w.cls && ::strcasecmp(w.cls->name.c_str(), "#32770") == 0)
+            colour = COLOR_BTNFACE;
+        else if (w.cls && ::strcasecmp(w.cls->name.c_str(), "MDIClient") == 0)
+            colour = COLOR_APPWORKSPACE;
+        else if (w.cls && (::strcasecmp(w.cls->name.c_str(), "Edit") == 0 || ::strcasecmp(w.cls->name.c_str(), "ListBox") == 0))
+            colour = (w.style & (WS_DISABLED | ES_READONLY)) ? COLOR_BTNFACE : COLOR_WINDOW;
+        if (colour < 0)
+            return 0;
         CRect r = w.ClientRect();
-        dc->FillSolidRect(&r, ::GetSysColor(dialog ? COLOR_BTNFACE : COLOR_WINDOW));
+        dc->FillSolidRect(&r, ::GetSysColor(colour));
         return 1;
     }
     case WM_CLOSE:

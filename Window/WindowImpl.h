@@ -114,6 +114,8 @@ void CollectTabStops(HWND dlg, std::vector<HWND>& out);
 
 // The record of a live window; null for a dead or unknown handle.
 WindowData* Lookup(HWND hwnd);
+// The queue of the thread that owns the window; null for a dead handle (any thread may ask).
+std::shared_ptr<MessageQueue> QueueOf(HWND hwnd);
 // Sends to the window's object (same thread) or through its queue (other threads).
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The generic default behaviour (before or without a class).

@@ -25,6 +25,11 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
+const CWnd CWnd::wndTop;
+const CWnd CWnd::wndBottom;
+const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndNoTopMost;
+
 CWnd::CWnd() = default;
 
 CWnd::~CWnd()
@@ -660,11 +665,11 @@ void CWnd::MoveWindow(LPCRECT r, BOOL repaint)
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     HWND after = nullptr;
-    if (insertAfter == reinterpret_cast<const CWnd*>(1))
+    if (insertAfter == &wndBottom)
         after = HWND_BOTTOM;
-    else if (insertAfter == reinterpret_cast<const CWnd*>(-1))
-        after = HWND_TOPMOST;
-    else if (insertAfter)
+    else if (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost)
+        after = HWND_TOP;
+    else if (insertAfter && insertAfter != &wndTop)
         after = insertAfter->m_hWnd;
     return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
 }

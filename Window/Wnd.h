@@ -46,6 +46,11 @@ public:
 
     HWND m_hWnd = nullptr;
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // Z-order places for SetWindowPos.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
     operator HWND() const { return GetSafeHwnd(); }
 
     // The object attached to a live window; null for NULL, a stale or an unknown handle.

@@ -192,6 +192,12 @@ TEST_F(ResourceTest, IconsPickTheBestSizeAndCursorsTheirFile)
     ::SetCursor(wait);
     EXPECT_EQ(::GetCursor(), wait);
     EXPECT_EQ(backend->m_cursor, wait);
+    ::SetCursor(sizer);
+    {
+        CWaitCursor busy;
+        EXPECT_EQ(::GetCursor(), wait);
+    }
+    EXPECT_EQ(::GetCursor(), sizer);
 }
 
 }  // namespace
