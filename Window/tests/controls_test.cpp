@@ -105,6 +105,15 @@ protected:
         log.push_back("delete " + std::to_string(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam));
     }
     afx_msg void OnRadio(UINT id) { log.push_back("radio " + std::to_string(id)); }
+    afx_msg void OnExpanded(NMHDR* hdr, LRESULT*)
+    {
+        auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);
+        log.push_back("expanded " + std::to_string(nm->action) + " " + std::to_string(nm->itemNew.lParam));
+    }
+    afx_msg void OnTreeDelete(NMHDR* hdr, LRESULT*)
+    {
+        log.push_back("tree delete " + std::to_string(reinterpret_cast<NMTREEVIEW*>(hdr)->itemOld.lParam));
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -113,6 +122,8 @@ BEGIN_MESSAGE_MAP(Page, CDialog)
     ON_NOTIFY(LVN_COLUMNCLICK, 1010, OnColumnClick)
     ON_NOTIFY(LVN_DELETEITEM, 1010, OnDeleteItem)
     ON_CONTROL_RANGE(BN_CLICKED, 1005, 1006, OnRadio)
+    ON_NOTIFY(TVN_ITEMEXPANDED, 1011, OnExpanded)
+    ON_NOTIFY(TVN_DELETEITEM, 1011, OnTreeDelete)
 END_MESSAGE_MAP()
 
 class ControlsTest : public WindowTest {
@@ -244,6 +255,28 @@ TEST_F(ControlsTest, ListViewColumnsClicksAndDeletions)
     ASSERT_TRUE(lv->GetItemRect(0, &r, LVIR_BOUNDS));
     EXPECT_EQ(lv->HitTest(r.CenterPoint()), 0);
     EXPECT_EQ(lv->HitTest(CPoint(1, 1)), -1);  // the header
+}
+
+TEST_F(ControlsTest, TreeExpandingAndDeletingNotifyTheParent)
+{
+    auto* tree = static_cast<CTreeCtrl*>(page.GetDlgItem(1011));
+    HTREEITEM head = tree->InsertItem(TVIF_TEXT | TVIF_PARAM, "Setup", 0, 0, 0, 0, 1, TVI_ROOT, TVI_LAST);
+    HTREEITEM a = tree->InsertItem(TVIF_TEXT | TVIF_PARAM, "A", 0, 0, 0, 0, 2, head, TVI_LAST);
+    HTREEITEM c = tree->InsertItem(TVIF_TEXT | TVIF_PARAM, "C", 0, 0, 0, 0, 4, head, TVI_LAST);
+    HTREEITEM b = tree->InsertItem(TVIF_TEXT | TVIF_PARAM, "B", 0, 0, 0, 0, 3, head, a);
+    EXPECT_EQ(tree->GetNextSiblingItem(a), b);
+    EXPECT_EQ(tree->GetNextSiblingItem(b), c);
+    EXPECT_TRUE(tree->Expand(head, TVE_EXPAND));
+    EXPECT_FALSE(tree->Expand(a, TVE_EXPAND));  // no children
+    EXPECT_TRUE(tree->Expand(head, TVE_TOGGLE));
+    EXPECT_EQ(tree->GetItemState(head, TVIS_EXPANDED), 0u);
+    EXPECT_TRUE(tree->DeleteItem(b));
+    EXPECT_FALSE(tree->DeleteItem(b));  // a deleted handle
+    EXPECT_EQ(tree->GetItemText(b), "");
+    EXPECT_TRUE(tree->DeleteAllItems());
+    EXPECT_EQ(tree->GetCount(), 0u);
+    EXPECT_EQ(page.log, (std::vector<std::string>{"expanded 2 1", "expanded 3 1", "tree delete 3", "tree delete 4",
+                                                  "tree delete 2", "tree delete 1"}));
 }
 
 TEST_F(ControlsTest, AWindowMayDestroyItselfInItsOwnHandler)
