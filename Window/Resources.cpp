@@ -6,6 +6,7 @@
 #include "Window/Gdi.h"
 #include "Window/Image.h"
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -49,6 +50,9 @@ struct Store {
     std::map<void*, std::unique_ptr<IconRecord>> icons;
     std::map<std::string, HICON> sharedIcons;
     std::map<std::string, std::unique_ptr<Blob>> blobs;
+    // Single pictures of icon groups, by (resource file, RT_ICON id).
+    std::map<std::pair<std::string, UINT>, std::string> iconFiles;
+    UINT nextIconId = 0x8000;
     std::map<const void*, Blob*> blobByHandle;
 };
 
@@ -471,10 +475,48 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type)
         if (!img)
             return nullptr;
         blob->bytes = ToPackedDib(*img);
-    } else if (kind == reinterpret_cast<uintptr_t>(RT_GROUP_ICON) || kind == reinterpret_cast<uintptr_t>(RT_ICON)) {
+    } else if (kind == reinterpret_cast<uintptr_t>(RT_GROUP_ICON)) {
+        // The group's directory: "TLIG", count, then width, height and RT_ICON id of each picture.
         auto it = script->icons.find(id);
+        if (it == script->icons.end())
+            return nullptr;
+        auto put = [&](uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                blob->bytes.push_back(static_cast<BYTE>(v >> (8 * k)));
+        };
+        blob->bytes = {'T', 'L', 'I', 'G'};
+        put(static_cast<uint32_t>(it->second.size()));
+        for (const std::string& f : it->second) {
+            const std::string path = Beside(script->path, f);
+            auto img = ReadPicture(path);
+            if (!img)
+                return nullptr;
+            UINT iconId;
+            {
+                std::lock_guard<std::mutex> g(S().lock);
+                iconId = S().nextIconId++;
+                S().iconFiles[{script->path, iconId}] = path;
+            }
+            put(static_cast<uint32_t>(img->width));
+            put(static_cast<uint32_t>(img->height));
+            put(iconId);
+        }
+    } else if (kind == reinterpret_cast<uintptr_t>(RT_ICON)) {
+        std::string path;
+        {
+            std::lock_guard<std::mutex> g(S().lock);
+            auto f = S().iconFiles.find({script->path, id});
+            if (f != S().iconFiles.end())
+                path = f->second;
+        }
+        if (path.empty()) {
+            auto it = script->icons.find(id);
+            if (it == script->icons.end())
+                return nullptr;
+            path = Beside(script->path, it->second.front());
+        }
         std::string bytes, error;
-        if (it == script->icons.end() || !ReadFile(Beside(script->path, it->second.front()), bytes, error))
+        if (!ReadFile(path, bytes, error))
             return nullptr;
         blob->bytes.assign(bytes.begin(), bytes.end());
     } else if (kind == reinterpret_cast<uintptr_t>(RT_DIALOG)) {
@@ -519,4 +561,53 @@ BOOL FreeResource(HGLOBAL)
 HMODULE AfxFindResourceHandle(LPCSTR, LPCSTR)
 {
     return AfxGetResourceHandle();
+}
+
+int LookupIconIdFromDirectoryEx(PBYTE dir, BOOL, int cx, int, UINT)
+{
+    if (!dir || std::memcmp(dir, "TLIG", 4) != 0)
+        return 0;
+    auto u32 = [](const BYTE* p) {
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
+    };
+    const uint32_t count = u32(dir + 4);
+    if (count == 0 || count > 256)
+        return 0;
+    if (cx <= 0)
+        cx = GetSystemMetrics(SM_CXICON);
+    auto score = [cx](int w) { return w == cx ? 0 : (w > cx ? 1 + (w - cx) : 100000 + (cx - w)); };
+    int best = 0, bestScore = INT32_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        const BYTE* e = dir + 8 + i * 12;
+        const int w = static_cast<int>(u32(e));
+        if (score(w) < bestScore) {
+            bestScore = score(w);
+            best = static_cast<int>(u32(e + 8));
+        }
+    }
+    return best;
+}
+
+int LookupIconIdFromDirectory(PBYTE dir, BOOL icon)
+{
+    return LookupIconIdFromDirectoryEx(dir, icon, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0);
+}
+
+HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD, int, int, UINT)
+{
+    if (!bits || size == 0)
+        return nullptr;
+    auto img = std::make_shared<Image>();
+    std::string error;
+    if (!ReadImage(std::string_view(reinterpret_cast<const char*>(bits), size), *img, error)) {
+        t_error = error;
+        return nullptr;
+    }
+    return MakeIcon(img, !icon);
+}
+
+HICON CreateIconFromResource(PBYTE bits, DWORD size, BOOL icon, DWORD version)
+{
+    return CreateIconFromResourceEx(bits, size, icon, version, 0, 0, 0);
 }

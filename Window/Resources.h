@@ -122,10 +122,16 @@ HICON CopyIcon(HICON icon);
 BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
-// RT_BITMAP resources come as packed DIBs; RT_ICON / RT_GROUP_ICON as the picture file's bytes.
+// RT_BITMAP resources come as packed DIBs; RT_GROUP_ICON as a directory of the group's pictures
+// (read with LookupIconIdFromDirectoryEx, which picks the best size as LoadImage does) and RT_ICON
+// as one picture file's bytes (made an icon with CreateIconFromResourceEx).
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC res);
 LPVOID LockResource(HGLOBAL res);
 DWORD SizeofResource(HMODULE module, HRSRC res);
 BOOL FreeResource(HGLOBAL res);
 HMODULE AfxFindResourceHandle(LPCSTR name, LPCSTR type);
+int LookupIconIdFromDirectoryEx(PBYTE dir, BOOL icon, int cx, int cy, UINT flags);
+int LookupIconIdFromDirectory(PBYTE dir, BOOL icon);
+HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int cx, int cy, UINT flags);
+HICON CreateIconFromResource(PBYTE bits, DWORD size, BOOL icon, DWORD version);

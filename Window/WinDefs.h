@@ -21,6 +21,7 @@ using HIMAGELIST = void*;
 using HTREEITEM = void*;
 using HRSRC = void*;
 using HGLOBAL = void*;
+using PBYTE = BYTE*;
 using ATOM = WORD;
 
 constexpr COLORREF RGB(int r, int g, int b)

@@ -10,9 +10,10 @@
 // Handles: an HWND is an opaque number; a destroyed or never made handle answers as the platform
 // does (IsWindow FALSE, SendMessage 0, GetDlgItem NULL, ...), never aborts. Rectangles of child
 // windows are in their parent's client coordinates, of top-level windows in screen coordinates;
-// the client area is the window less its border (WS_BORDER, WS_EX_CLIENTEDGE: 1 and 2 pixels,
-// caption SM_CYCAPTION). Single-threaded per window: calls come from the window's own thread,
-// except PostMessage and SendMessage, which cross threads through the owner's queue.
+// the client area is the window less its frame (WS_BORDER 1 pixel, a dialog frame 3, a sizing frame
+// 4, WS_EX_CLIENTEDGE 2 more) and, at the top, a caption (SM_CYCAPTION) and a menu bar
+// (SM_CYMENU). Single-threaded per window: calls come from the window's own thread, except
+// PostMessage and SendMessage, which cross threads through the owner's queue.
 #pragma once
 
 #include "Platform/CString.h"

@@ -182,6 +182,19 @@ TEST_F(ResourceTest, IconsPickTheBestSizeAndCursorsTheirFile)
     HANDLE mid = ::LoadImage(nullptr, MAKEINTRESOURCE(2501), IMAGE_ICON, 20, 20, 0);
     EXPECT_EQ(window::IconSize(static_cast<HICON>(mid)), CSize(32, 32));  // the smallest larger one
     EXPECT_EQ(::LoadIcon(nullptr, MAKEINTRESOURCE(9999)), nullptr);
+    // The same choice through the icon directory of the group.
+    HRSRC group = ::FindResource(nullptr, MAKEINTRESOURCE(2501), RT_GROUP_ICON);
+    auto* dir = static_cast<PBYTE>(::LockResource(::LoadResource(nullptr, group)));
+    ASSERT_NE(dir, nullptr);
+    for (int size : {16, 32, 20}) {
+        const int id = ::LookupIconIdFromDirectoryEx(dir, TRUE, size, size, 0);
+        HRSRC one = ::FindResource(nullptr, MAKEINTRESOURCE(id), RT_ICON);
+        ASSERT_NE(one, nullptr) << size;
+        HICON icon = ::CreateIconFromResourceEx(static_cast<PBYTE>(::LockResource(::LoadResource(nullptr, one))),
+                                                ::SizeofResource(nullptr, one), TRUE, 0x00030000, size, size, 0);
+        EXPECT_EQ(window::IconSize(icon).cx, size == 16 ? 16 : 32) << size;
+    }
+    EXPECT_EQ(::LookupIconIdFromDirectoryEx(reinterpret_cast<PBYTE>(const_cast<char*>("junk")), TRUE, 16, 16, 0), 0);
     HICON copy = ::CopyIcon(big);
     EXPECT_TRUE(::DestroyIcon(copy));
     EXPECT_FALSE(::DestroyIcon(copy));
