@@ -81,8 +81,9 @@ public:
     virtual void WindowChanged(HWND, unsigned /*what*/) {}
     virtual void Painted(HWND, const DisplayList&) {}
 
-    // Runs the modal loop of a created dialog until it ends (the dialog's EndDialog); answers
-    // nothing: the dialog holds its result.
+    // Runs the modal loop of a created dialog until it ends; answers nothing: the dialog holds its
+    // result. EndDialog hides the dialog (WindowChanged, ChangeVisibility) and ModalEnded() turns
+    // true, which is when a loop returns.
     virtual void RunModal(CDialog& dialog) = 0;
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
     virtual bool FileDialog(FileDialogRequest& request) = 0;
@@ -95,7 +96,7 @@ public:
     virtual void CursorChanged(HCURSOR) {}
 };
 
-// The backend in use (the headless one until SetBackend).
+// The backend in use (the headless one until SetBackend; set it once, before windows exist).
 IBackend& Backend();
 void SetBackend(std::shared_ptr<IBackend> backend);
 

@@ -23,5 +23,6 @@
 #include "Window/DataExchange.h"
 #include "Window/Menu.h"
 #include "Window/Frame.h"
+#include "Window/HeadlessSession.h"
 #include "Window/App.h"
 #include "Window/ScriptedUser.h"

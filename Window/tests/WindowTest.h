@@ -1,8 +1,8 @@
-// Fixture of the window tests: a fresh headless backend, a manual clock and the test resources.
+// Fixture of the window tests: a headless session serving the test resources.
 #pragma once
 
-#include "Platform/Clock.h"
 #include "Platform/LastError.h"
+#include "Window/HeadlessSession.h"
 #include "Window/Window.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +19,16 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend = &window::UseHeadlessBackend();
-        clock = std::make_shared<platform::ManualClock>(1000);
-        useClock = std::make_unique<platform::ScopedClock>(clock);
-        ASSERT_TRUE(window::SetModuleResourceFile(nullptr, TestData("page.rc.json"))) << window::LastResourceError();
+        session = std::make_unique<window::HeadlessSession>(TestData("page.rc.json"));
+        ASSERT_TRUE(session->ResourcesLoaded()) << window::LastResourceError();
+        backend = &session->backend;
+        clock = session->clock;
     }
-    void TearDown() override
-    {
-        for (HWND h : window::TopLevelWindows())
-            ::DestroyWindow(h);
-        window::RunUntilIdle();
-        useClock.reset();
-    }
-    int Pump() { return window::RunUntilIdle(); }
-    int RunFor(uint64_t ms) { return window::RunFor(*clock, ms); }
+    void TearDown() override { session.reset(); }
+    int Pump() { return session->Pump(); }
+    int RunFor(uint64_t ms) { return session->RunFor(ms); }
 
+    std::unique_ptr<window::HeadlessSession> session;
     window::HeadlessBackend* backend = nullptr;
     std::shared_ptr<platform::ManualClock> clock;
-    std::unique_ptr<platform::ScopedClock> useClock;
 };
