@@ -64,6 +64,23 @@ BEGIN_MESSAGE_MAP(Link, CStatic)
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
+// A page that owns itself and goes away with its window.
+class SelfOwned : public CWnd {
+public:
+    static int live;
+    SelfOwned() { ++live; }
+    ~SelfOwned() override { --live; }
+
+protected:
+    afx_msg void OnDestroy() { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+int SelfOwned::live = 0;
+
+BEGIN_MESSAGE_MAP(SelfOwned, CWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 class Page : public CDialog {
 public:
     Page() : CDialog(200) {}
@@ -291,6 +308,16 @@ TEST_F(ControlsTest, AWindowMayDestroyItselfInItsOwnHandler)
     EXPECT_FALSE(::IsWindow(h));  // the object deleted itself with its window
     EXPECT_FALSE(::KillTimer(h, 1));
     RunFor(100);
+
+    auto* self = new SelfOwned;
+    ASSERT_TRUE(self->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 5, 5), &page, 78));
+    CEdit* child = new CEdit;
+    child->m_bAutoDelete = true;
+    ASSERT_TRUE(child->Create(WS_VISIBLE, CRect(0, 0, 5, 5), self, 1));
+    const HWND selfHwnd = self->m_hWnd, childHwnd = child->m_hWnd;
+    EXPECT_TRUE(::DestroyWindow(selfHwnd));  // deleted inside WM_DESTROY; its child still goes
+    EXPECT_EQ(SelfOwned::live, 0);
+    EXPECT_FALSE(::IsWindow(childHwnd));
 }
 
 }  // namespace
