@@ -1,8 +1,11 @@
 #include "Cmdengine/QorvInterfaceFactory.h"
 
+#include "Cmdengine/QorvBRIInterface.h"
+#include "Cmdengine/QorvBRILeasedInterface.h"
 #include "Cmdengine/QorvInterface.h"
 #include "Devstore/Interface.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -19,16 +22,19 @@ public:
 // One case per INTERFACE_TYPE; a kind gets its own generator class here once it is written.
 CQorvInterface* Make(DWORD group, CQorv* session, INTERFACE_TYPE type, const char* version)
 {
-    (void)version;
     switch (type) {
+    // basic rate: the generator of a version text holding "11.2" is the 11.2 variant
+    case INTERFACE_BRI:
+        if (std::strstr(version, "11.2"))
+            return new (std::nothrow) CQorvBRIInterface112(group, session);
+        return new (std::nothrow) CQorvBRIInterface(group, session);
+    case INTERFACE_BRI_LEASED:
+        return new (std::nothrow) CQorvBRILeasedInterface(group, session);
     case INTERFACE_CSUDSU:
     case INTERFACE_ETHERNET:
     case INTERFACE_GROUP_ASYNC:
     case INTERFACE_CABLE:
     case INTERFACE_SERIAL:
-    // basic rate: the generator of a version text holding "11.2" is the 11.2 variant
-    case INTERFACE_BRI:
-    case INTERFACE_BRI_LEASED:
     case INTERFACE_LOOPBACK:
     case INTERFACE_E1:
     case INTERFACE_T1:
