@@ -47,13 +47,11 @@ HRESULT ShowAndParse(CCommandTarget* target, CRouterData* root, const char* comm
     return parser->Parse(reply.data(), root);
 }
 
-} // namespace
-
 // The frame of the per-object operations: login when needed, the object's generator, the mode,
 // the generator's operation; a failure of the operation other than E_ABORT closes the session.
 template <class Generator, class Make, class Run>
-static HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                                 Make make, Run run)
+HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target, Make make,
+                          Run run)
 {
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
@@ -74,6 +72,30 @@ static HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterD
         session->Disconnect(request, root, target);
     return hr;
 }
+
+// "shutdown" or "no shutdown" in the interface's section.
+HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* request, CRouterData* root,
+                             CCommandTarget* target, bool down)
+{
+    if (!request || !target || !itf)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = session->GoToState(request, root, target, QORV_STATE_CONFIG);
+    if (FAILED(hr))
+        return hr;
+    CConnectionLock hold(target);
+    char name[254] = "";
+    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)) || FAILED(hr = CheckCommandArgument(name)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    const std::string text = std::string("interface ") + name + "\r\n|" + (down ? " shutdown\r\n" : " no shutdown\r\n");
+    char reply[kConfigReply] = "";
+    return target->MultiSend(text.c_str(), reply, sizeof reply);
+}
+
+} // namespace
 
 HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
@@ -285,30 +307,6 @@ HRESULT CQorv::KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CComm
     if (request->IsShutdown(0))
         return E_ABORT;
     return ShowAndParse(target, root, "show process mem\r\n", QORV_PARSER_MEMORY, m_strVersion);
-}
-
-// "shutdown" or "no shutdown" in the interface's section.
-static HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* request, CRouterData* root,
-                                    CCommandTarget* target, bool down)
-{
-    if (!request || !target)
-        return E_POINTER;
-    if (!itf)
-        return E_POINTER;
-    if (request->IsShutdown(0))
-        return E_ABORT;
-    HRESULT hr = session->GoToState(request, root, target, QORV_STATE_CONFIG);
-    if (FAILED(hr))
-        return hr;
-    CConnectionLock hold(target);
-    char name[254] = "";
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)) || FAILED(hr = CheckCommandArgument(name)))
-        return hr;
-    if (request->IsShutdown(0))
-        return E_ABORT;
-    const std::string text = std::string("interface ") + name + "\r\n|" + (down ? " shutdown\r\n" : " no shutdown\r\n");
-    char reply[kConfigReply] = "";
-    return target->MultiSend(text.c_str(), reply, sizeof reply);
 }
 
 HRESULT CQorv::ShutdownInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
