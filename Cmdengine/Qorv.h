@@ -18,8 +18,12 @@
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
+#include <functional>
+
 class CAsyncObject;
 class CCommandTarget;
+class CInterface;
+class CLine;
 class CRouterData;
 class CService;
 
@@ -91,6 +95,20 @@ public:
     // router at the privileged prompt.
     virtual HRESULT SaveRunningConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
+    // ---- configuring the whole router (QorvConfigure.cpp) ----
+    // Turns the whole model into the router's configuration: basic settings, services,
+    // interfaces, the services' after-interface commands, the time range, lines and the
+    // additional commands; on a router it saves ("[OK]" required) and then sends
+    // MT_QORV_ROUTER_CONFIGURED; a file target gets the ".qorv" header, "end" and is closed.
+    virtual HRESULT ConfigureRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // One object's commands through its generator (configuration mode); a generator failure
+    // other than E_ABORT closes the session.
+    virtual HRESULT ConfigureService(CService* service, CAsyncObject* request, CRouterData* root,
+                                     CCommandTarget* target);
+    virtual HRESULT ConfigureInterface(CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                       CCommandTarget* target);
+    virtual HRESULT ConfigureLine(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
     // Registers the display names of the session messages; harmless when repeated.
     void RegisterErrors();
     DWORD GetGroup() const { return m_dwGroup; }
@@ -116,6 +134,24 @@ protected:
     // Closes what the HTTP set-up opened: HTTP server off, login and a line password on every
     // VTY line (the model's password, else a random one kept in the model).
     virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+    // Host name, local user, enable secret, small servers off, source routing off with IP
+    // routing, the router's ISDN switch type, the DHCP relay; the current connection then takes
+    // the new credentials.
+    virtual HRESULT ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // On a telnet session whose interface gets a new address: sends the address, closes the
+    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED) and logs in again at
+    // the new address. S_OK when nothing changes.
+    virtual HRESULT CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The service's commands that need the interfaces (configuration mode).
+    virtual HRESULT ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
+                                          CCommandTarget* target);
+    // The frame of the per-object operations: logs in when the target is not connected, runs
+    // make (the factory: its failure is answered; S_OK without a generator is E_FAIL), brings
+    // the router to mode, then run (which runs the generator's operation and deletes the
+    // generator). A run failing other than with E_ABORT closes the session. Answers run's code.
+    HRESULT RunGeneratorFrame(CAsyncObject* request, CRouterData* root, CCommandTarget* target, QORV_STATE mode,
+                              const std::function<HRESULT(bool* made)>& make, const std::function<HRESULT()>& run);
 
     // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
     // prompt: QORV_STATE_UNKNOWN without writing anything.

@@ -1,6 +1,14 @@
 #include "Cmdengine/QorvInterfaceFactory.h"
 
+#include "Cmdengine/QorvAsyncInterface.h"
+#include "Cmdengine/QorvCSUDSUInterface.h"
+#include "Cmdengine/QorvCableInterface.h"
+#include "Cmdengine/QorvE1Interface.h"
+#include "Cmdengine/QorvEthernetInterface.h"
 #include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvLoopbackInterface.h"
+#include "Cmdengine/QorvSerialInterface.h"
+#include "Cmdengine/QorvT1Interface.h"
 #include "Devstore/Interface.h"
 
 #include <new>
@@ -21,20 +29,18 @@ CQorvInterface* Make(DWORD group, CQorv* session, INTERFACE_TYPE type, const cha
 {
     (void)version;
     switch (type) {
-    case INTERFACE_CSUDSU:
-    case INTERFACE_ETHERNET:
-    case INTERFACE_GROUP_ASYNC:
-    case INTERFACE_CABLE:
-    case INTERFACE_SERIAL:
+    case INTERFACE_CSUDSU: return new (std::nothrow) CQorvCSUDSUInterface(group, session);
+    case INTERFACE_ETHERNET: return new (std::nothrow) CQorvEthernetInterface(group, session);
+    case INTERFACE_GROUP_ASYNC: return new (std::nothrow) CQorvAsyncInterface(group, session);
+    case INTERFACE_CABLE: return new (std::nothrow) CQorvCableInterface(group, session);
+    case INTERFACE_SERIAL: return new (std::nothrow) CQorvSerialInterface(group, session);
     // basic rate: the generator of a version text holding "11.2" is the 11.2 variant
     case INTERFACE_BRI:
-    case INTERFACE_BRI_LEASED:
-    case INTERFACE_LOOPBACK:
-    case INTERFACE_E1:
-    case INTERFACE_T1:
-        return new (std::nothrow) CQorvNoCommandInterface(group, session);
-    default:
-        return nullptr;
+    case INTERFACE_BRI_LEASED: return new (std::nothrow) CQorvNoCommandInterface(group, session);
+    case INTERFACE_LOOPBACK: return new (std::nothrow) CQorvLoopbackInterface(group, session);
+    case INTERFACE_E1: return new (std::nothrow) CQorvE1Interface(group, session);
+    case INTERFACE_T1: return new (std::nothrow) CQorvT1Interface(group, session);
+    default: return nullptr;
     }
 }
 
