@@ -18,6 +18,7 @@
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
+#include <atomic>
 #include <functional>
 
 class CAsyncObject;
@@ -169,6 +170,8 @@ protected:
     int m_bOpening = 0;        // EstablishConnection runs: Disconnect stays quiet
     int m_bQuietClose = 0;     // set around a closing Disconnect that must stay quiet
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
+    // A discovery opened a router over HTTP that no opening has closed again yet.
+    std::atomic<int> m_bOpenedOverHTTP{0};
 
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,
