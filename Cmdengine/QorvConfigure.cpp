@@ -270,10 +270,14 @@ HRESULT CQorv::CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData
 
     char current[32] = "";
     CInterface* itf = nullptr;
-    if (FAILED(hr = cc->GetCurrentIPAddress(current, sizeof current)) || FAILED(hr = cc->GetConnectedInterface(&itf)))
+    if (FAILED(hr = cc->GetCurrentIPAddress(current, sizeof current)))
         return hr;
-    if (!itf)
+    // no interface recorded: its identity matches nothing
+    hr = cc->GetConnectedInterface(&itf);
+    if (hr == E_UNEXPECTED || (SUCCEEDED(hr) && !itf))
         return S_OK;
+    if (FAILED(hr))
+        return hr;
     // an interface without an Ethernet connection or without an IP node keeps its address
     CLayer2Node* node = nullptr;
     CLayer3Node* leaf = nullptr;
