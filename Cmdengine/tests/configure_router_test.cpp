@@ -53,6 +53,31 @@ int Position(const std::vector<Heard>& heard, DWORD message)
     return -1;
 }
 
+// The PC's local time is UTC for a scope.
+class UtcZone {
+public:
+    UtcZone()
+    {
+        const char* zone = std::getenv("TZ");
+        m_had = zone != nullptr;
+        m_zone = zone ? zone : "";
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~UtcZone()
+    {
+        if (m_had)
+            ::setenv("TZ", m_zone.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_zone;
+};
+
 class ConfigureFile : public ModelFixture {
 protected:
     std::string Path() const { return Cwd() + "/branch.qorv"; }
@@ -80,10 +105,7 @@ TEST_F(ConfigureFile, GoldenFileWithOwnerOnlyPermissions)
 {
     // 9 March 2001, noon UTC
     platform::ScopedClock clock(std::make_shared<platform::ManualClock>(0, 984139200000LL));
-    const char* oldZone = std::getenv("TZ");
-    const std::string zone = oldZone ? oldZone : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    UtcZone utc;
 
     Credentials();
     CInterface* e0 = AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
@@ -128,12 +150,6 @@ TEST_F(ConfigureFile, GoldenFileWithOwnerOnlyPermissions)
     ASSERT_EQ(::stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
-
-    if (oldZone)
-        ::setenv("TZ", zone.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST_F(ConfigureFile, TimeRangeRoutingAndAdditionalCommandsInTheFile)

@@ -348,8 +348,18 @@ TEST_F(LineDown, FrameRelayCircuitOnALineThatIsDown)
     EXPECT_EQ(v, 0);  // the simulator's circuit is inactive while its line is down
 }
 
-TEST_F(InterfaceChecks, SerialRefreshAndTest)
+TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
 {
+    // the simulator's own output first
+    CInterface* ethernet = AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
+    auto lan = InterfaceGenerator(m_group, m_qorv.get(), ethernet);
+    ASSERT_EQ(lan->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(Status(ethernet), INTERFACE_STATUS_UP);
+    unsigned bandwidth = 0;
+    ethernet->GetBandWidth(&bandwidth);
+    EXPECT_EQ(bandwidth, 10000u);
+    EXPECT_EQ(Count("show interface ethernet 0"), 1);
+
     CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     auto g = InterfaceGenerator(m_group, m_qorv.get(), serial);
     ScriptLineProtocol({false, true});
@@ -377,6 +387,25 @@ TEST_F(InterfaceChecks, PPPLinkIsBouncedOnARouter)
     // after the connection's commands the link goes down and up again
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"dialer load-threshold 10 either", "shutdown", "no shutdown"}));
+}
+
+TEST_F(InterfaceChecks, ConnectionTestUserLineStaysOutOfTheTranscript)
+{
+    const std::string transcript = Cwd() + "/router.out";
+    ASSERT_EQ(m_target.UseDebugFile(transcript.c_str(), transcript.c_str()), S_OK);
+    CInterface* e1 = AddInterface(m_root.get(), INTERFACE_E1, 0);
+    auto* ppp = dynamic_cast<CPPPNode*>(AddNode(e1, LAYER_2_PPP, DEST_ISP));
+    ppp->SetCentralName("isp-gw");
+    ppp->SetCHAPSecret("Central-Secret-5");
+    auto g = InterfaceGenerator(m_group, m_qorv.get(), e1);
+    g->SkipLayer3Nodes();
+    ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
+    ASSERT_EQ(g->Configure(&m_request, m_root.get(), &m_target), S_OK);
+    m_target.UseDebugFile(0);
+    EXPECT_TRUE(Received("username isp-gw password Central-Secret-5"));
+    const std::string text = ReadWhole(transcript);
+    EXPECT_NE(text.find("no shutdown"), std::string::npos) << text;  // on again afterwards
+    EXPECT_EQ(text.find("Central-Secret-5"), std::string::npos);
 }
 
 class CableChecks : public InterfaceChecks {
