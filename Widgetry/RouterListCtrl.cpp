@@ -36,6 +36,8 @@ HRESULT CRouterListCtrl::Init(DWORD style, RECT* rect, CWnd* parent, UINT mode)
     HRESULT hr = CHostPC::Instance(&host);
     if (FAILED(hr))
         return hr;
+    if (!host)
+        return E_FAIL;
     int count = 0;
     if (FAILED(hr = host->GetNumberOfPackages(&count)))
         return hr;
@@ -144,6 +146,9 @@ HRESULT CRouterListCtrl::RebuildRouters()
     HRESULT hr = CHostPC::Instance(&host);
     if (FAILED(hr))
         return hr;
+    if (!host)
+        return E_FAIL;
+    // The control's router items go before the entries they point at.
     RemoveRouterItems();
     for (CRouterInfo* r : m_aRouters)
         delete r;
