@@ -101,7 +101,8 @@ bool ReadDrives(std::vector<Drive>& out)
             continue;
         mountPoint = Unescape(mountPoint);
         if (mountPoint.empty() || mountPoint[0] != '/' || IsPseudo(type) || Below(mountPoint, "/proc") ||
-            Below(mountPoint, "/sys") || Below(mountPoint, "/dev"))
+            Below(mountPoint, "/sys") || Below(mountPoint, "/dev") ||
+            (Below(mountPoint, "/run") && !Below(mountPoint, "/run/media")))
             continue;
         Drive d{mountPoint, TypeOf(Unescape(device), type)};
         bool seen = false;

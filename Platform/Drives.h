@@ -1,7 +1,7 @@
 // Logical drives: the file systems mounted on the PC, read from the mount table and each named by
 // its mount point ("/", "/home", "/media/usb"). Pseudo file systems (proc, sysfs, cgroup, devpts,
-// ...) and mounts below /proc, /sys and /dev are no drives. A mount point mounted twice counts
-// once, with the type of its last mount.
+// ...) and mounts below /proc, /sys, /dev and /run (but /run/media) are no drives. A mount point
+// mounted twice counts once, with the type of its last mount.
 #pragma once
 
 #include "Platform/WinTypes.h"
