@@ -106,7 +106,7 @@ bool ReadResources(const std::string& path, Joined& out)
                 into[p.key()] = value;
             }
         } else {
-            std::fprintf(stderr, "trellan_rcjoin: %s: unknown part \"%s\"\n", path.c_str(), key.c_str());
+            std::fprintf(stderr, "trellan_rcjoin: %s: unknown field \"%s\"\n", path.c_str(), key.c_str());
             return false;
         }
     }
