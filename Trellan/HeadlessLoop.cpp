@@ -42,7 +42,8 @@ HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
     if (!frame)
         return E_POINTER;
     if (!m_wizardFrame) {
-        if (!m_app)
+        // The window application whose main window the frame is (one the program made, or ours).
+        if (!AfxGetApp())
             m_app = std::make_unique<CWinApp>("Kolvex Trellan");
         m_wizardFrame = std::make_unique<CWizardFrame>();
         if (!::IsWindow(m_wizardFrame->m_hWnd)) {
@@ -50,7 +51,7 @@ HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
             *frame = nullptr;
             return E_FAIL;
         }
-        m_app->m_pMainWnd = m_wizardFrame.get();
+        AfxGetApp()->m_pMainWnd = m_wizardFrame.get();
     }
     *frame = m_wizardFrame.get();
     return S_OK;
@@ -58,9 +59,10 @@ HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
 
 void CHeadlessLoop::DestroyWizardFrame()
 {
-    if (m_app)
-        m_app->m_pMainWnd = nullptr;
+    if (CWinApp* app = AfxGetApp(); app && m_wizardFrame && app->m_pMainWnd == m_wizardFrame.get())
+        app->m_pMainWnd = nullptr;
     m_wizardFrame.reset();
+    m_app.reset();
 }
 
 void CHeadlessLoop::Wake()

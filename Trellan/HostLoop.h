@@ -18,10 +18,16 @@ public:
     // be null (cleared).
     virtual void SetMainWindow(void* window, IUnknown* frame) = 0;
     // Creates the wizard frame (a CWizardFrame) as the window system's main window; the loop owns
-    // it until DestroyWizardFrame. A frame made already is answered again.
-    virtual HRESULT CreateWizardFrame(void** frame) = 0;
+    // it until DestroyWizardFrame. A frame made already is answered again. A loop without windows
+    // answers E_NOTIMPL.
+    virtual HRESULT CreateWizardFrame(void** frame)
+    {
+        if (frame)
+            *frame = nullptr;
+        return E_NOTIMPL;
+    }
     // Destroys the wizard frame, when there is one.
-    virtual void DestroyWizardFrame() = 0;
+    virtual void DestroyWizardFrame() {}
     // Runs events on the calling thread until Quit; answers Quit's code. A Quit made before Run
     // makes it return at once. Run can be called again afterwards.
     virtual int Run() = 0;
