@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 #include <unistd.h>
 
 namespace window::qt {
@@ -73,6 +74,22 @@ struct QtBackend::Input {
 QtBackend* Current()
 {
     return g_current;
+}
+
+// Questions from other threads wait for the window thread's answer; news from them is handed over.
+template <class F>
+auto QtBackend::OnWindowThread(F f) -> decltype(f())
+{
+    using Result = decltype(f());
+    if (QThread::currentThread() == thread())
+        return f();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(this, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
 }
 
 QtBackend::QtBackend() : m_wake(std::make_shared<WakeState>()), m_input(std::make_unique<Input>())
@@ -149,6 +166,8 @@ Mirror* QtBackend::Find(HWND hwnd) const
 
 void QtBackend::MarkDirty(HWND hwnd, unsigned bits)
 {
+    if (QThread::currentThread() != thread())
+        return;  // windows of other threads are not shown
     Mirror* m = Find(hwnd);
     if (!m)
         return;
@@ -178,6 +197,8 @@ void QtBackend::WindowChanged(HWND hwnd, unsigned what)
 
 void QtBackend::WindowDestroyed(HWND hwnd)
 {
+    if (QThread::currentThread() != thread())
+        return;
     auto it = m_mirrors.find(hwnd);
     if (it == m_mirrors.end())
         return;
@@ -215,6 +236,8 @@ void QtBackend::EnsureSurface(Mirror& m)
 
 void QtBackend::Painted(HWND hwnd, const DisplayList& list)
 {
+    if (QThread::currentThread() != thread())
+        return;
     Mirror* m = Find(hwnd);
     if (!m)
         return;
@@ -453,6 +476,8 @@ void QtBackend::RunModal(CDialog& dialog)
 
 int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
+    if (QThread::currentThread() != thread())
+        return OnWindowThread([=, this] { return MessageBox(owner, text, caption, type); });
     Sync();
     struct Choice {
         QMessageBox::StandardButton button;
@@ -539,6 +564,8 @@ QStringList NameFilters(const std::string& filter)
 
 bool QtBackend::FileDialog(FileDialogRequest& request)
 {
+    if (QThread::currentThread() != thread())
+        return OnWindowThread([this, &request] { return FileDialog(request); });
     Sync();
     QString title = ToQString(request.title);
     if (title.isEmpty())
@@ -572,16 +599,18 @@ UINT QtBackend::TrackPopupMenu(HMENU menu, UINT, POINT screen, HWND owner)
 
 bool QtBackend::OpenUrl(const std::string& url)
 {
-    return QDesktopServices::openUrl(QUrl(ToQString(url)));
+    return OnWindowThread([url] { return QDesktopServices::openUrl(QUrl(ToQString(url))); });
 }
 
 void QtBackend::Beep(UINT)
 {
-    QApplication::beep();
+    OnWindowThread([] { QApplication::beep(); });
 }
 
-void QtBackend::Help(HWND, const std::string& file, UINT command, DWORD_PTR data)
+void QtBackend::Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR data)
 {
+    if (QThread::currentThread() != thread())
+        return OnWindowThread([=, this] { Help(hwnd, file, command, data); });
     if (command == HELP_QUIT)
         return;
     const QFileInfo info(ToQString(file));
@@ -599,6 +628,10 @@ void QtBackend::Help(HWND, const std::string& file, UINT command, DWORD_PTR data
 
 void QtBackend::TrayIcon(DWORD op, const NOTIFYICONDATA& data)
 {
+    if (QThread::currentThread() != thread()) {
+        const NOTIFYICONDATA copy = data;
+        return OnWindowThread([this, op, copy] { TrayIcon(op, copy); });
+    }
     auto it = std::find_if(m_trays.begin(), m_trays.end(),
                            [&](const Tray& t) { return t.hwnd == data.hWnd && t.id == data.uID; });
     if (op == NIM_DELETE) {
@@ -679,6 +712,8 @@ void QtBackend::SetOverrideCursor(const QCursor* cursor)
 
 void QtBackend::CursorChanged(HCURSOR cursor)
 {
+    if (QThread::currentThread() != thread())
+        return OnWindowThread([this, cursor] { CursorChanged(cursor); });
     if (!cursor || cursor == StandardCursor(IDC_ARROW)) {
         SetOverrideCursor(nullptr);
         return;

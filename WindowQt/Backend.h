@@ -80,6 +80,7 @@ struct Mirror {
     POINT lastMove{-100000, -100000};
     std::unordered_map<void*, QTreeWidgetItem*> treeItems;
     std::string shownText;     // the text last given to an edit widget
+    HWND lastFocus = nullptr;  // a top-level window's control that had the focus last
 };
 
 class QtBackend : public QObject, public IBackend {
@@ -191,6 +192,10 @@ private:
     void SetOverrideCursor(const QCursor* cursor);
     void ShowToolTip(Mirror& m, QEvent* event);
     void ItemPicked(HWND hwnd, int index);
+    void Activated(Mirror& m);
+    // Runs f on the window thread (at once when called there) and answers its result.
+    template <class F>
+    auto OnWindowThread(F f) -> decltype(f());
 
     std::unordered_map<HWND, std::unique_ptr<Mirror>> m_mirrors;
     std::unordered_map<const QWidget*, HWND> m_byWidget;

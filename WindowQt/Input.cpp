@@ -109,7 +109,33 @@ bool OnCheckBox(const QAbstractItemView* view, const QRect& cell, QPoint pos)
     return pos.x() >= cell.left() && pos.x() < cell.left() + box + 8;
 }
 
+// The top-level window a window is in.
+HWND TopOf(HWND h)
+{
+    WindowData* w = Lookup(h);
+    while (w && (w->style & WS_CHILD) && Lookup(w->parent))
+        w = Lookup(w->parent);
+    return w ? w->hwnd : nullptr;
+}
+
 }  // namespace
+
+void QtBackend::Activated(Mirror& m)
+{
+    const HWND h = m.hwnd;
+    const HWND last = m.lastFocus;
+    MessageQueue::ForThisThread()->PostTask([h, last] {
+        CWnd* w = CWnd::FromHandle(h);
+        if (!w || !::IsWindow(h))
+            return;
+        if (::GetActiveWindow() != h)
+            w->SetActiveWindow();
+        // The window's own control takes the focus back, as the platform's activation does.
+        if (TopOf(::GetFocus()) != h && ::IsWindow(last) && TopOf(last) == h && ::IsWindowVisible(last) &&
+            ::IsWindowEnabled(last))
+            ::SetFocus(last);
+    });
+}
 
 QPoint QtBackend::ToClient(const Mirror& m, const QWidget* widget, QPoint local) const
 {
@@ -270,8 +296,9 @@ bool QtBackend::EditShortcut(Mirror& m, QKeyEvent* key)
 
 bool QtBackend::KeyInput(Mirror& m, QEvent* event)
 {
+    // Keys go to the focused control of the window they were typed in.
     HWND target = ::GetFocus();
-    if (!target)
+    if (!target || TopOf(target) != TopOf(m.hwnd))
         target = m.hwnd;
     if (event->type() == QEvent::InputMethod) {
         const auto* im = static_cast<QInputMethodEvent*>(event);
@@ -284,6 +311,9 @@ bool QtBackend::KeyInput(Mirror& m, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const UINT vk = VirtualKey(key->key());
     const Qt::KeyboardModifiers mods = key->modifiers();
+    // A combo box's list opens Qt's way (F4, Alt+Down).
+    if (m.kind == Kind::ComboBox && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (mods & Qt::AltModifier))))
+        return false;
     if (event->type() == QEvent::KeyRelease) {
         PostModifiers(mods);
         if (vk)
@@ -464,6 +494,7 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::ToolTip:
+    case QEvent::WindowActivate:
         break;
     default:
         return false;
@@ -476,6 +507,12 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
     if (!m || !m->created || !::IsWindow(h))
         return false;
     const bool framed = m->kind == Kind::TopCanvas || m->kind == Kind::MainWindow || m->kind == Kind::MdiChild;
+    // A disabled top-level window takes no input at all, as on the platform (its owner while a
+    // modal dialog runs, or while the program keeps the user out).
+    const bool input = type != QEvent::Close && type != QEvent::Resize && type != QEvent::Move &&
+                       type != QEvent::ToolTip && type != QEvent::WindowActivate;
+    if (input && !::IsWindowEnabled(TopOf(h)))
+        return true;
     switch (type) {
     case QEvent::Close:
         if (widget != m->outer || !framed)
@@ -494,6 +531,10 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ToolTip:
         ShowToolTip(*m, event);
         return true;
+    case QEvent::WindowActivate:
+        if (widget == m->outer && widget->isWindow() && !m_syncing)
+            Activated(*m);
+        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:

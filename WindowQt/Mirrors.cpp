@@ -1012,6 +1012,11 @@ void QtBackend::SyncFocus()
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
+        HWND top = focus;
+        for (WindowData* w = Lookup(focus); w && (w->style & WS_CHILD) && Lookup(w->parent); w = Lookup(w->parent))
+            top = w->parent;
+        if (Mirror* t = Find(top))
+            t->lastFocus = focus;
     } else if (QWidget* old = QApplication::focusWidget(); old && WindowOf(old)) {
         old->clearFocus();
     }

@@ -2,6 +2,10 @@
 // kept until the next paint.
 #include "QtWindowTest.h"
 
+#include <QFontMetrics>
+
+#include "WindowQt/Fonts.h"
+
 namespace {
 
 class Swatch : public CWnd {
@@ -82,6 +86,32 @@ TEST_F(DrawingTest, AnOwnerDrawnControlsDisplayListIsPainted)
     swatch.Invalidate();
     Settle();
     EXPECT_EQ(at(5, 5), QColor(Qt::red));
+}
+
+TEST_F(DrawingTest, TextAndDialogUnitsAreMeasuredWithTheRealFont)
+{
+    window::FontDesc font;
+    font.face = "MS Sans Serif";
+    font.height = window::PointToPixels(80);
+    const QFontMetrics fm(window::qt::ToQFont(font));
+    EXPECT_EQ(window::Backend().Extent(font, "Wren 100").cx, fm.horizontalAdvance(QStringLiteral("Wren 100")));
+    EXPECT_EQ(window::Backend().Metrics(font).tmHeight, fm.height());
+    const int tab = 8 * fm.averageCharWidth();
+    EXPECT_EQ(window::Backend().Extent(font, "ab\tc").cx,
+              (fm.horizontalAdvance(QStringLiteral("ab")) / tab + 1) * tab + fm.horizontalAdvance(QStringLiteral("c")));
+    // The page's dialog units come from its font: (50, 5, 100 x 12) of the name edit.
+    CDialog frame(100);
+    CDialog page(200);
+    ASSERT_TRUE(frame.Create(100));
+    ASSERT_TRUE(page.Create(200, &frame));
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const CSize units((letters / 26 + 1) / 2, fm.height());
+    EXPECT_EQ(page.BaseUnits(), units);
+    CRect edit;
+    page.GetDlgItem(1001)->GetWindowRect(&edit);
+    page.ScreenToClient(&edit);
+    const CRect expected(MulDiv(50, units.cx, 4), MulDiv(5, units.cy, 8), MulDiv(150, units.cx, 4), MulDiv(17, units.cy, 8));
+    EXPECT_TRUE(edit == expected) << edit.left << "," << edit.top << " " << edit.right << "," << edit.bottom;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeWidget>
 
 #include "WindowQt/Fonts.h"
@@ -290,6 +292,14 @@ TEST_F(PageTest, ClicksAndTypingReachTheCoreAsItsMessages)
                                                "1001 change",  "1001 change",  "1001 change",  "1007 selchange", "1008 checked",
                                                "1009 selchange", "1010 selected 1", "1011 changed"};
     EXPECT_EQ(page.log, expected);
+
+    // A disabled top-level window takes no clicks (as while a modal dialog runs over it).
+    frame.EnableWindow(FALSE);
+    Click(1004);
+    EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_CHECKED));
+    frame.EnableWindow(TRUE);
+    Click(1004);
+    EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_UNCHECKED));
 }
 
 TEST_F(PageTest, TheCoresChangesReachTheWidgets)
@@ -325,6 +335,25 @@ TEST_F(PageTest, TheCoresChangesReachTheWidgets)
         Settle();
         EXPECT_TRUE(c.shown()) << c.what;
     }
+}
+
+TEST_F(PageTest, ToolTipsShowTheCoresTips)
+{
+    CToolTipCtrl tips;
+    ASSERT_TRUE(tips.Create(&page));
+    ASSERT_TRUE(tips.AddTool(page.GetDlgItem(1018), "Apply the settings"));
+    Settle();
+    auto hover = [](QWidget* w) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QHelpEvent help(QEvent::ToolTip, w->rect().center(), w->mapToGlobal(w->rect().center()));
+        QCoreApplication::sendEvent(w, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(Item(1018)), QStringLiteral("Apply the settings"));
+    EXPECT_EQ(hover(Item(1004)), QString());  // no tool: no tip
+    tips.Activate(FALSE);
+    EXPECT_EQ(hover(Item(1018)), QString());
 }
 
 }  // namespace
