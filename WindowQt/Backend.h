@@ -81,6 +81,7 @@ struct Mirror {
     std::unordered_map<void*, QTreeWidgetItem*> treeItems;
     std::string shownText;     // the text last given to an edit widget
     HWND lastFocus = nullptr;  // a top-level window's control that had the focus last
+    bool selecting = false;    // the user's mouse selection in an edit is on its way to the core
 };
 
 class QtBackend : public QObject, public IBackend {
@@ -192,6 +193,8 @@ private:
     void SetOverrideCursor(const QCursor* cursor);
     void ShowToolTip(Mirror& m, QEvent* event);
     void ItemPicked(HWND hwnd, int index);
+    // The selection the user made with the mouse in an edit, told to the core.
+    void PostSelection(Mirror& m);
     void Activated(Mirror& m);
     // Runs f on the window thread (at once when called there) and answers its result.
     template <class F>

@@ -166,4 +166,21 @@ int QtIndex(const std::string& utf8, size_t offset, bool dropCarriageReturns)
     return static_cast<int>(s.size());
 }
 
+size_t ByteOffset(const std::string& utf8, int qtIndex, bool dropCarriageReturns)
+{
+    size_t i = 0;
+    int units = 0;
+    while (i < utf8.size() && units < qtIndex) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (!(dropCarriageReturns && c == '\r'))
+            units += length == 4 ? 2 : 1;  // four-byte characters are two UTF-16 units
+        i = std::min(utf8.size(), i + length);
+    }
+    if (dropCarriageReturns)
+        while (i < utf8.size() && utf8[i] == '\r')
+            ++i;
+    return i;
+}
+
 }  // namespace window::qt

@@ -45,7 +45,9 @@ inline std::string ToUtf8(const QString& s)
 {
     return s.toUtf8().toStdString();
 }
-// The QString index of a byte offset into UTF-8 text (carriage returns dropped when asked).
+// The QString index of a byte offset into UTF-8 text (carriage returns dropped when asked), and
+// back.
 int QtIndex(const std::string& utf8, size_t offset, bool dropCarriageReturns = false);
+size_t ByteOffset(const std::string& utf8, int qtIndex, bool dropCarriageReturns = false);
 
 }  // namespace window::qt

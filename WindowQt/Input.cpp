@@ -11,6 +11,9 @@
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -119,6 +122,46 @@ HWND TopOf(HWND h)
 }
 
 }  // namespace
+
+void QtBackend::PostSelection(Mirror& m)
+{
+    // Read once Qt has handled the event that moves it; till then the core's older selection is
+    // not shown.
+    const HWND h = m.hwnd;
+    m.selecting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, h] {
+            Mirror* m = Find(h);
+            if (!m || !m->outer)
+                return;
+            m->selecting = false;
+            int anchor = 0, position = 0;
+            bool lines = false;
+            if (auto* line = qobject_cast<QLineEdit*>(m->outer.data())) {
+                position = line->cursorPosition();
+                anchor = !line->hasSelectedText()                   ? position
+                         : line->selectionStart() == position ? line->selectionEnd()
+                                                              : line->selectionStart();
+            } else if (auto* text = qobject_cast<QPlainTextEdit*>(m->outer.data())) {
+                const QTextCursor c = text->textCursor();
+                anchor = c.anchor();
+                position = c.position();
+                lines = true;
+            } else {
+                return;
+            }
+            MessageQueue::ForThisThread()->PostTask([h, anchor, position, lines] {
+                WindowData* w = Lookup(h);
+                if (!w)
+                    return;
+                const size_t a = ByteOffset(w->text, anchor, lines), b = ByteOffset(w->text, position, lines);
+                ::SendMessage(h, EM_SETSEL, a, static_cast<LPARAM>(b));
+            });
+            MarkDirty(h, ChangeState);
+        },
+        Qt::QueuedConnection);
+}
 
 void QtBackend::Activated(Mirror& m)
 {
@@ -342,6 +385,8 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
     const HWND h = m.hwnd;
     const QEvent::Type type = event->type();
     if (m.kind == Kind::ComboBox) {
+        if (type == QEvent::Wheel)
+            return true;  // picks are the user's choice in the list, not a turn of the wheel
         // The list is Qt's; the press gives the core its focus.
         if (type == QEvent::MouseButtonPress)
             MessageQueue::ForThisThread()->PostTask([h] {
@@ -435,7 +480,7 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
         PostHover(m, client);
         PostMouse(h, WM_MOUSEMOVE, client, mouse->buttons(), mouse->modifiers());
         return m.kind != Kind::ListBox && m.kind != Kind::ListView && m.kind != Kind::TreeView &&
-               m.kind != Kind::RichEdit && m.kind != Kind::TextEdit;
+               m.kind != Kind::RichEdit && m.kind != Kind::TextEdit && m.kind != Kind::LineEdit;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const bool twice = type == QEvent::MouseButtonDblClick;
@@ -451,6 +496,10 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
         PostHover(m, client);
         PostMouse(h, message, client, mouse->buttons(), mouse->modifiers());
         MarkDirty(h, ChangeState);
+        if (m.kind == Kind::LineEdit || m.kind == Kind::TextEdit) {
+            PostSelection(m);
+            return false;  // Qt places the caret where the text is; the core then learns it
+        }
         if (m.kind == Kind::RichEdit) {
             MessageQueue::ForThisThread()->PostTask([h] {
                 if (::GetFocus() != h)
@@ -469,6 +518,10 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
         if (message) {
             PostMouse(h, message, client, mouse->buttons(), mouse->modifiers());
             MarkDirty(h, ChangeState);
+        }
+        if (m.kind == Kind::LineEdit || m.kind == Kind::TextEdit) {
+            PostSelection(m);
+            return false;
         }
         return m.kind != Kind::RichEdit;
     }

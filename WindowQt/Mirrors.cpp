@@ -502,6 +502,9 @@ void QtBackend::Apply(Mirror& m, unsigned bits)
     if (m.kind == Kind::Canvas) {
         const CRect in = w->ClientInsets();
         m.origin = QPoint(in.left, in.top);
+        // A static without SS_NOTIFY lets the mouse through to its parent.
+        if (ClassIs(*w, "Static"))
+            o->setAttribute(Qt::WA_TransparentForMouseEvents, !(w->style & SS_NOTIFY));
     }
     const QString text = ToQString(w->text);
     switch (m.kind) {
@@ -600,6 +603,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
             e->setText(text);
             m.shownText = w->text;
         }
+        if (m.selecting)
+            break;
         DWORD from = 0, to = 0;
         ::SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         const int a = QtIndex(w->text, from), b = QtIndex(w->text, to);
@@ -619,6 +624,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
             e->setPlainText(QString(text).remove(QLatin1Char('\r')));
             m.shownText = w->text;
         }
+        if (m.selecting)
+            break;
         DWORD from = 0, to = 0;
         ::SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         QTextCursor c = e->textCursor();

@@ -241,6 +241,10 @@ TEST_F(PageTest, ClicksAndTypingReachTheCoreAsItsMessages)
     Click(1001);
     EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
     EXPECT_EQ(Item(1001)->window()->focusWidget(), Item(1001));
+    EXPECT_EQ(page.SendDlgItemMessage(1001, EM_GETSEL), MAKELONG(6, 6));  // the caret where Qt put it: after "Office"
+    QTest::mouseDClick(Item(1001), Qt::LeftButton, {}, QPoint(8, Item(1001)->height() / 2));
+    Settle();
+    EXPECT_EQ(page.SendDlgItemMessage(1001, EM_GETSEL), MAKELONG(0, 6));  // the word
     page.SendDlgItemMessage(1001, EM_SETSEL, 0, -1);
     QTest::keyClicks(Item(1001), QStringLiteral("Lab 2"));
     QTest::keyClick(Item(1001), Qt::Key_Backspace);
