@@ -289,7 +289,6 @@ void QtBackend::RunOnce()
 {
     m_wake->posted = false;
     auto q = MessageQueue::ForThisThread();
-    ++m_running;
     // As the platform's loop does, frames update their command states and titles when the
     // queue runs dry after work (paints and news alone are no work, or idle would never end).
     const bool work = q->HasPosted() || q->NextTimerDue() <= platform::CurrentClock()->MonotonicMs();
@@ -307,7 +306,6 @@ void QtBackend::RunOnce()
     Sync();
     CheckModals();
     ScheduleTimer();
-    --m_running;
 }
 
 void QtBackend::IdleUpdate()
@@ -644,7 +642,7 @@ void QtBackend::TrayIcon(DWORD op, const NOTIFYICONDATA& data)
     }
     if (op == NIM_ADD && it == m_trays.end()) {
         auto* icon = new QSystemTrayIcon(this);
-        m_trays.push_back(Tray{data.hWnd, data.uID, data.uCallbackMessage, icon});
+        m_trays.push_back(Tray{data.hWnd, data.uID, icon});
         const HWND hwnd = data.hWnd;
         const UINT id = data.uID;
         QObject::connect(icon, &QSystemTrayIcon::activated, this, [this, hwnd, id](QSystemTrayIcon::ActivationReason why) {
@@ -674,7 +672,6 @@ void QtBackend::TrayIcon(DWORD op, const NOTIFYICONDATA& data)
     }
     if (it == m_trays.end())
         return;
-    it->callback = data.uCallbackMessage;
     const QImage picture = IconPicture(data.hIcon);
     if (!picture.isNull())
         it->icon->setIcon(QIcon(QPixmap::fromImage(picture)));

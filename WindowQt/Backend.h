@@ -143,7 +143,6 @@ private:
     struct Tray {
         HWND hwnd;
         UINT id;
-        UINT callback;
         QSystemTrayIcon* icon;
     };
     struct Input;
@@ -209,7 +208,6 @@ private:
     std::shared_ptr<WakeState> m_wake;
     QTimer m_timer;
     bool m_syncing = false;
-    int m_running = 0;
     bool m_overrideCursor = false;
     QEventLoop* m_loop = nullptr;
     int m_loopCode = 0;
