@@ -22,6 +22,8 @@ HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
                 options.rootState = kSetupRootState;
             else
                 options.rootState = name;
+        } else if (arg == "--display") {
+            options.display = true;
         } else if (arg == "--register" || arg == "--unregister") {
             if (options.command != HostCommand::Run)
                 return refuse("only one of --register and --unregister");
@@ -40,7 +42,7 @@ HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
 
 const char* HostUsage()
 {
-    return "usage: trellan [-s monitor | -s STATE]\n"
+    return "usage: trellan [--display] [-s monitor | -s STATE]\n"
            "       trellan --register [PLUGIN...]\n"
            "       trellan --unregister [PLUGIN...]\n"
            "Without PLUGIN, the plug-ins listed in trellan.plugins beside the program.\n";

@@ -1,6 +1,7 @@
 // The host's command line:
 //   trellan                      the wizard (root state "SetupMainState")
 //   trellan -s monitor           the monitor (root state "Monitor"); -s NAME: that registered state
+//   trellan --display ...        shows the windows (Qt); without a display it says so and ends (1)
 //   trellan --register [FILE...] runs each plug-in's DllRegisterServer into the registry store
 //   trellan --unregister [FILE...]  the same with DllUnregisterServer
 //   trellan --help
@@ -16,6 +17,7 @@ enum class HostCommand { Run, Register, Unregister, Help, Error };
 struct HOST_OPTIONS {
     HostCommand command = HostCommand::Run;
     std::string rootState = "SetupMainState";
+    bool display = false;              // --display: the windows on the display, not the console alone
     std::vector<std::string> plugins;  // files given to --register / --unregister
     std::string error;                 // why the command line was refused
 };

@@ -5,11 +5,13 @@
 #include "Trellan/Application.h"
 #include "Trellan/CommandLine.h"
 #include "Trellan/Console.h"
+#include "Trellan/DisplayLoop.h"
 #include "Trellan/HeadlessLoop.h"
 #include "Trellan/PluginRegistration.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -52,24 +54,49 @@ void EnterDataFolder()
         std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
 }
 
-int RunCommand(const HOST_OPTIONS& options)
+int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
 {
     EnterDataFolder();
+    std::unique_ptr<CHeadlessLoop> headless;
+    std::unique_ptr<CDisplayLoop> display;
+    IHostLoop* loop = nullptr;
+    if (options.display) {
+        std::string why;
+        if (!CDisplayLoop::Open(argc, argv, &why)) {
+            std::fprintf(stderr, "trellan: %s\n", why.c_str());
+            return 1;
+        }
+        display = std::make_unique<CDisplayLoop>(STDIN_FILENO);
+        loop = display.get();
+    } else {
+        headless = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
+        loop = headless.get();
+    }
     CoInitialize(nullptr);
-    CHeadlessLoop loop(STDIN_FILENO);
-    auto* app = new CTrellanApplication(loop);
+    auto* app = new CTrellanApplication(*loop);
     app->AddRef();
     CConsoleCommands console(*app, stdout);
-    loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
-    loop.SetEndHandler([app] { app->Exit(); });
-    std::printf("trellan: starting %s without a display; commands: next, back, jump NAME, exit, where, tree\n",
-                options.rootState.c_str());
+    auto onLine = [&console](const std::string& line) { console.Handle(line); };
+    auto onEnd = [app] { app->Exit(); };
+    if (display) {
+        display->SetLineHandler(onLine);
+        display->SetEndHandler(onEnd);
+    } else {
+        headless->SetLineHandler(onLine);
+        headless->SetEndHandler(onEnd);
+    }
+    std::printf("trellan: starting %s %s; commands: next, back, jump NAME, exit, where, tree\n",
+                options.rootState.c_str(), display ? "with the display" : "without a display");
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
     app->Release();
     CHostPC::ReleaseInstance();
     CoFreeUnusedLibraries();
     CoUninitialize();
+    if (display) {
+        display.reset();
+        CDisplayLoop::Close();
+    }
     return rc;
 }
 
@@ -92,5 +119,5 @@ int main(int argc, char** argv)
     case HostCommand::Run:
         break;
     }
-    return RunCommand(options);
+    return RunCommand(options, argc, argv);
 }

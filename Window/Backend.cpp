@@ -3,6 +3,7 @@
 #include "Window/Dialog.h"
 #include "Window/MessageQueue.h"
 
+#include <algorithm>
 #include <mutex>
 #include <strings.h>
 
@@ -38,6 +39,11 @@ void SetBackend(std::shared_ptr<IBackend> backend)
 {
     std::lock_guard<std::mutex> g(BackendLock());
     BackendSlot() = backend ? std::move(backend) : std::make_shared<HeadlessBackend>();
+}
+
+SIZE IBackend::DialogBaseUnits(const FontDesc& font)
+{
+    return SIZE{std::max(1, font.height * 6 / 11), Metrics(font).tmHeight};
 }
 
 HeadlessBackend& UseHeadlessBackend()

@@ -74,6 +74,8 @@ public:
     // Text measurement.
     virtual TEXTMETRIC Metrics(const FontDesc& font) = 0;
     virtual SIZE Extent(const FontDesc& font, std::string_view text) = 0;
+    // Dialog base units of a dialog font (x, y); by default those documented above.
+    virtual SIZE DialogBaseUnits(const FontDesc& font);
 
     // The core's news (the headless backend ignores them).
     virtual void WindowCreated(HWND) {}

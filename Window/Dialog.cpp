@@ -20,8 +20,7 @@ CSize DialogBaseUnits(const char* face, int points)
     f.height = std::max(1, PointToPixels(points * 10));
     if (::strcasecmp(f.face.c_str(), "System") == 0)
         return CSize(8, 16);
-    TEXTMETRIC tm = Backend().Metrics(f);
-    return CSize(std::max(1, f.height * 6 / 11), tm.tmHeight);
+    return CSize(Backend().DialogBaseUnits(f));
 }
 
 BOOL MapDialogRect(HWND dlg, LPRECT r)

@@ -334,10 +334,14 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible)
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CDocument* doc = GetActiveDocument();
+    CString title = m_strTitle;
     if (addToTitle && doc && !doc->GetTitle().IsEmpty())
-        SetWindowText(m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle());
-    else
-        SetWindowText(m_strTitle);
+        title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+    // Only a change is set, so the idle update does not repaint the caption every time.
+    CString now;
+    GetWindowText(now);
+    if (now != title)
+        SetWindowText(title);
 }
 
 void CFrameWnd::OnUpdateFrameMenu(HMENU alternate)

@@ -236,13 +236,35 @@ int CListCtrl::InsertColumn(int col, const LVCOLUMN* column)
 
 BOOL CListCtrl::DeleteColumn(int col)
 {
-    ListViewState* s = Lv(m_hWnd);
+    WindowData* w = nullptr;
+    ListViewState* s = Lv(m_hWnd, &w);
     if (!s || col < 0 || col >= static_cast<int>(s->columns.size()))
         return FALSE;
     s->columns.erase(s->columns.begin() + col);
     for (LvItem& it : s->items)
         if (col < static_cast<int>(it.texts.size()) && it.texts.size() > 1)
             it.texts.erase(it.texts.begin() + col);
+    Changed(*w, ChangeContent);
+    return TRUE;
+}
+
+BOOL CListCtrl::GetColumn(int col, LVCOLUMN* column) const
+{
+    ListViewState* s = Lv(m_hWnd);
+    if (!s || !column || col < 0 || col >= static_cast<int>(s->columns.size()))
+        return FALSE;
+    const LvColumn& c = s->columns[static_cast<size_t>(col)];
+    if (column->mask & LVCF_FMT)
+        column->fmt = c.fmt;
+    if (column->mask & LVCF_WIDTH)
+        column->cx = c.width;
+    if (column->mask & LVCF_SUBITEM)
+        column->iSubItem = col;
+    if ((column->mask & LVCF_TEXT) && column->pszText && column->cchTextMax > 0) {
+        const size_t n = std::min(c.heading.size(), static_cast<size_t>(column->cchTextMax - 1));
+        std::memcpy(column->pszText, c.heading.data(), n);
+        column->pszText[n] = '\0';
+    }
     return TRUE;
 }
 

@@ -82,6 +82,8 @@ public:
     int InsertColumn(int col, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
     int InsertColumn(int col, const LVCOLUMN* column);
     BOOL DeleteColumn(int col);
+    // Fills the fields the mask asks for (LVCF_TEXT into pszText up to cchTextMax bytes).
+    BOOL GetColumn(int col, LVCOLUMN* column) const;
     int GetColumnCount() const;
     int GetColumnWidth(int col) const;
     BOOL SetColumnWidth(int col, int cx);

@@ -952,6 +952,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL big)
     HICON& slot = big ? w->iconBig : w->iconSmall;
     HICON old = slot;
     slot = icon;
+    if (old != icon)
+        Changed(*w, ChangeContent);
     return old;
 }
 

@@ -20,13 +20,14 @@ function(trellan_library name)
   endif()
 endfunction()
 
-# trellan_tests(NAME DEPS dep...): each NAME/tests/*_test.cpp becomes its own GoogleTest program
-# NAME_<stem>; other .cpp files in NAME/tests are shared test support linked into each.
+# trellan_tests(NAME DEPS dep... [ENV VAR=value...]): each NAME/tests/*_test.cpp becomes its own
+# GoogleTest program NAME_<stem>; other .cpp files in NAME/tests are shared test support linked into
+# each. ENV: more environment of every test.
 function(trellan_tests name)
   if(NOT TRELLAN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   set(support ${all})
@@ -44,6 +45,15 @@ function(trellan_tests name)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
       PROPERTIES ENVIRONMENT "TRELLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    if(T_ENV)
+      # A list does not pass through the discovery's properties: set it on the discovered tests.
+      set(env "TRELLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${T_ENV}")
+      set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.cmake)
+      file(WRITE ${envfile} "foreach(t \${${exe}_TESTS})\n"
+                            "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+                            "endforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
+    endif()
   endforeach()
 endfunction()
 

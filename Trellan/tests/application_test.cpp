@@ -128,6 +128,7 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         HostCommand command;
         const char* root;
         size_t plugins;
+        bool display = false;
     } cases[] = {
         {{}, HostCommand::Run, "SetupMainState", 0},
         {{"-s", "monitor"}, HostCommand::Run, "Monitor", 0},
@@ -141,6 +142,7 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         {{"--register", "--unregister"}, HostCommand::Error, "SetupMainState", 0},
         {{"--help"}, HostCommand::Help, "SetupMainState", 0},
         {{"-x"}, HostCommand::Error, "SetupMainState", 0},
+        {{"--display", "-s", "monitor"}, HostCommand::Run, "Monitor", 0, true},
     };
     for (const Case& c : cases) {
         HOST_OPTIONS o = ParseHostCommandLine(c.args);
@@ -150,15 +152,16 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         EXPECT_EQ(o.command, c.command) << line;
         EXPECT_EQ(o.rootState, c.root) << line;
         EXPECT_EQ(o.plugins.size(), c.plugins) << line;
+        EXPECT_EQ(o.display, c.display) << line;
     }
 }
 
 // ---- the program ----
 
 std::string RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& store,
-                       int* status)
+                       int* status, const std::string& environment = "")
 {
-    std::string command = "TRELLAN_REGISTRY='" + store + "' '" + std::string(TRELLAN_BIN_DIR) + "/trellan'";
+    std::string command = environment + " TRELLAN_REGISTRY='" + store + "' '" + std::string(TRELLAN_BIN_DIR) + "/trellan'";
     for (const std::string& a : args)
         command += " '" + a + "'";
     std::string inputFile = store + ".input";
@@ -195,6 +198,15 @@ TEST(ProgramTest, RegistersPluginsAndStartsTheRootTheCommandLineNames)
     out = RunProgram({}, "where\n", store, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\nSetupMainState\n"), std::string::npos) << out;
+
+    // With the display: the same commands through the Qt loop; without one, a clear refusal.
+    out = RunProgram({"--display", "-s", "monitor"}, "where\nexit\n", store, &status, "env QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("with the display"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMonitor\n"), std::string::npos) << out;
+    out = RunProgram({"--display"}, "", store, &status, "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("trellan: no display"), std::string::npos) << out;
 
     out = RunProgram({"--unregister", toy}, "", store, &status);
     EXPECT_EQ(status, 0) << out;

@@ -259,7 +259,14 @@ TEST_F(ControlsTest, ListViewColumnsClicksAndDeletions)
 {
     auto* lv = static_cast<CListCtrl*>(page.GetDlgItem(1010));
     lv->InsertColumn(0, "Channel");
-    lv->InsertColumn(1, "Start");
+    lv->InsertColumn(1, "Start", LVCFMT_RIGHT, 70);
+    char heading[4];
+    LVCOLUMN col{LVCF_TEXT | LVCF_FMT | LVCF_WIDTH, 0, 0, heading, sizeof heading, 0};
+    ASSERT_TRUE(lv->GetColumn(1, &col));
+    EXPECT_EQ(std::string(heading), "Sta");  // cut to the buffer
+    EXPECT_EQ(col.fmt, LVCFMT_RIGHT);
+    EXPECT_EQ(col.cx, 70);
+    EXPECT_FALSE(lv->GetColumn(2, &col));
     for (int i = 0; i < 3; ++i)
         lv->SetItemData(lv->InsertItem(i, std::to_string(i).c_str()), static_cast<DWORD_PTR>(10 + i));
     user.ClickColumn(1010, 1);

@@ -1,0 +1,53 @@
+// Fonts, colours, pictures and text of the core in Qt's terms. The core's fonts name a face and a
+// cell height in pixels; the faces of the other platform map onto the desktop's (sans serif,
+// fixed, serif), and every measurement comes from the real font (QFontMetrics), so the core's
+// layout and Qt's drawing agree.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include "Window/Backend.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace window {
+struct Image;
+}
+
+namespace window::qt {
+
+QFont ToQFont(const FontDesc& font);
+TEXTMETRIC FontMetrics(const FontDesc& font);
+// The advance of one line of text; a tab moves to the next multiple of 8 average widths.
+SIZE TextExtent(const FontDesc& font, std::string_view text);
+// Dialog base units of a font: x the mean width of the Latin letters (rounded half up), y the
+// font's height.
+SIZE DialogUnits(const FontDesc& font);
+
+QColor ToQColor(COLORREF c);
+COLORREF ToColorRef(const QColor& c);
+QImage ToQImage(const Image& image);
+// The picture behind a bitmap, icon or image list entry; null image when the handle is stale.
+QImage BitmapPicture(void* bitmap);
+QImage IconPicture(void* icon);
+QImage ListPicture(void* imageList, int index);
+
+inline QString ToQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+inline std::string ToUtf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+// The QString index of a byte offset into UTF-8 text (carriage returns dropped when asked), and
+// back.
+int QtIndex(const std::string& utf8, size_t offset, bool dropCarriageReturns = false);
+size_t ByteOffset(const std::string& utf8, int qtIndex, bool dropCarriageReturns = false);
+
+}  // namespace window::qt

@@ -1,0 +1,101 @@
+// Modal dialogs run in a Qt modal loop until they end; message boxes and file dialogs are Qt's.
+#include "QtWindowTest.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Acts on the modal window Qt shows next (the test's user).
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        }
+    });
+    poll->start(5);
+}
+
+class Ask : public CDialog {
+public:
+    Ask() : CDialog(300) {}
+    CString name;
+    void OnOK() override
+    {
+        GetDlgItemText(1100, name);
+        CDialog::OnOK();
+    }
+};
+
+using DialogTest = QtWindowTest;
+
+TEST_F(DialogTest, AModalDialogRunsUntilTheUsersOkEndsIt)
+{
+    Ask ask;
+    WhenModal([this, &ask](QWidget* modal) {
+        EXPECT_EQ(modal, WidgetOf(ask.m_hWnd));
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Ask"));
+        QWidget* edit = ItemWidget(&ask, 1100);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTimer::singleShot(20, [this, &ask] {
+            QTest::keyClicks(ItemWidget(&ask, 1100), QStringLiteral("rtr9"));
+            QTimer::singleShot(20, [this, &ask] { QTest::mouseClick(ItemWidget(&ask, IDOK), Qt::LeftButton); });
+        });
+    });
+    EXPECT_EQ(ask.DoModal(), IDOK);
+    EXPECT_EQ(ask.name, "rtr9");
+}
+
+TEST_F(DialogTest, MessageBoxesAnswerTheButtonTheUserClicked)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    Settle();
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton click;
+        int answer;
+    } cases[] = {{MB_YESNO | MB_ICONQUESTION, QMessageBox::No, IDNO},
+                 {MB_OKCANCEL, QMessageBox::Ok, IDOK},
+                 {MB_ABORTRETRYIGNORE | MB_ICONHAND, QMessageBox::Retry, IDRETRY},
+                 {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel, IDCANCEL}};
+    for (const Case& c : cases) {
+        QString text;
+        WhenModal([&text, c](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            box->button(c.click)->click();
+        });
+        EXPECT_EQ(owner.MessageBox("Replace the router's settings?", "Trellan", c.type), c.answer) << c.type;
+        EXPECT_EQ(text, QStringLiteral("Replace the router's settings?"));
+    }
+}
+
+TEST_F(DialogTest, TheFileDialogAnswersThePickedPath)
+{
+    const std::string path = std::string(TRELLAN_BIN_DIR) + "/../screenshots/saved.cfg";
+    WhenModal([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Configuration (*.cfg)", "All files (*)"}));
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    CFileDialog save(FALSE, "cfg", "router", OFN_HIDEREADONLY, "Configuration (*.cfg)|*.cfg|All files|*.*||");
+    ASSERT_EQ(save.DoModal(), IDOK);
+    EXPECT_EQ(save.GetFileName(), "saved.cfg");
+}
+
+}  // namespace

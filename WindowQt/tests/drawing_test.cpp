@@ -1,0 +1,117 @@
+// A control that paints itself: its display list replayed with QPainter, drawing outside WM_PAINT
+// kept until the next paint.
+#include "QtWindowTest.h"
+
+#include <QFontMetrics>
+
+#include "WindowQt/Fonts.h"
+
+namespace {
+
+class Swatch : public CWnd {
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, RGB(255, 255, 255));
+        dc.FillSolidRect(0, 0, 20, 10, RGB(255, 0, 0));
+        CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+        CPen* old = dc.SelectObject(&blue);
+        dc.MoveTo(0, 30);
+        dc.LineTo(40, 30);
+        CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+        CBrush green(RGB(0, 255, 0));
+        dc.SelectObject(&black);
+        CBrush* oldBrush = dc.SelectObject(&green);
+        dc.Rectangle(50, 0, 70, 20);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.TextOut(2, 40, "Hi", 2);
+        dc.SelectObject(old);
+        dc.SelectObject(oldBrush);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Swatch, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+using DrawingTest = QtWindowTest;
+
+TEST_F(DrawingTest, AnOwnerDrawnControlsDisplayListIsPainted)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "Swatches", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 200, 120, nullptr, nullptr));
+    Swatch swatch;
+    ASSERT_TRUE(swatch.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 112, 72), &parent, 5));
+    Settle();
+    QWidget* w = WidgetOf(swatch.m_hWnd);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), QRect(10, 10, 102, 62));
+    auto at = [w](int x, int y) {
+        // Client (x, y): inside the 1-pixel border.
+        return QColor(w->grab().toImage().pixel(x + 1, y + 1));
+    };
+    struct Case {
+        int x, y;
+        QColor colour;
+    } cases[] = {
+        {5, 5, Qt::red},      {25, 5, Qt::white},                   // filled rectangle
+        {10, 30, Qt::blue},   {40, 30, Qt::white},                  // line without its last pixel
+        {50, 10, Qt::black},  {60, 10, Qt::green}, {69, 10, Qt::black}, {70, 10, Qt::white},  // outline, inside
+        {-1, 5, Qt::black},                                         // the border
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
+    // The text: some of its pixels are dark, none outside its extent.
+    const QImage image = w->grab().toImage();
+    int dark = 0;
+    for (int y = 40; y < 56; ++y)
+        for (int x = 2; x < 30; ++x)
+            dark += qGray(image.pixel(x + 1, y + 1)) < 128;
+    EXPECT_GT(dark, 5);
+
+    // Drawing outside WM_PAINT stays until the window paints again.
+    {
+        CClientDC dc(&swatch);
+        CRect r(0, 0, 10, 10);
+        dc.InvertRect(&r);
+    }
+    Settle();
+    EXPECT_EQ(at(5, 5), QColor(Qt::cyan));
+    EXPECT_EQ(at(15, 5), QColor(Qt::red));
+    swatch.Invalidate();
+    Settle();
+    EXPECT_EQ(at(5, 5), QColor(Qt::red));
+}
+
+TEST_F(DrawingTest, TextAndDialogUnitsAreMeasuredWithTheRealFont)
+{
+    window::FontDesc font;
+    font.face = "MS Sans Serif";
+    font.height = window::PointToPixels(80);
+    const QFontMetrics fm(window::qt::ToQFont(font));
+    EXPECT_EQ(window::Backend().Extent(font, "Wren 100").cx, fm.horizontalAdvance(QStringLiteral("Wren 100")));
+    EXPECT_EQ(window::Backend().Metrics(font).tmHeight, fm.height());
+    const int tab = 8 * fm.averageCharWidth();
+    EXPECT_EQ(window::Backend().Extent(font, "ab\tc").cx,
+              (fm.horizontalAdvance(QStringLiteral("ab")) / tab + 1) * tab + fm.horizontalAdvance(QStringLiteral("c")));
+    // The page's dialog units come from its font: (50, 5, 100 x 12) of the name edit.
+    CDialog frame(100);
+    CDialog page(200);
+    ASSERT_TRUE(frame.Create(100));
+    ASSERT_TRUE(page.Create(200, &frame));
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const CSize units((letters / 26 + 1) / 2, fm.height());
+    EXPECT_EQ(page.BaseUnits(), units);
+    CRect edit;
+    page.GetDlgItem(1001)->GetWindowRect(&edit);
+    page.ScreenToClient(&edit);
+    const CRect expected(MulDiv(50, units.cx, 4), MulDiv(5, units.cy, 8), MulDiv(150, units.cx, 4), MulDiv(17, units.cy, 8));
+    EXPECT_TRUE(edit == expected) << edit.left << "," << edit.top << " " << edit.right << "," << edit.bottom;
+}
+
+}  // namespace
