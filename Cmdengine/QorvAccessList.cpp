@@ -107,8 +107,13 @@ std::string PortText(int port, bool source)
 
 std::string IcmpText(const AccessListEntry& e)
 {
-    static const char* const kMessages[] = {"administratively-prohibited", "echo", "echo-reply", "packet-too-big",
-                                            "time-exceeded", "traceroute", "unreachable"};
+    static const char* const kMessages[] = {"administratively-prohibited",
+                                            "echo",
+                                            "echo-reply",
+                                            "packet-too-big",
+                                            "time-exceeded",
+                                            "traceroute",
+                                            "unreachable"};
     if (e.protocol != SERVER_PROTOCOL_ICMP || e.icmpMessage < 1 || e.icmpMessage > 7)
         return {};
     return kMessages[e.icmpMessage - 1];
@@ -368,8 +373,8 @@ AccessListEntry EntryOf(CTimeRangeAccListProtocol& entry)
 
 HRESULT CheckEntry(const AccessListEntry& e)
 {
-    HRESULT hr = CheckAddresses({e.source.c_str(), e.sourceMask.c_str(), e.destination.c_str(),
-                                 e.destinationMask.c_str()});
+    HRESULT hr =
+        CheckAddresses({e.source.c_str(), e.sourceMask.c_str(), e.destination.c_str(), e.destinationMask.c_str()});
     if (FAILED(hr))
         return hr;
     if (WritesTimeRange(e))
@@ -467,8 +472,8 @@ HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListServic
     if (FAILED(hr = target->MultiSend(all.c_str(), reply, sizeof reply)))
         return hr;
     if (!guarded.empty())
-        return SendEach(target, {"interface " + guarded + "\r\n", FormatString("ip access-group %d in\r\n", number),
-                                 "exit\r\n"});
+        return SendEach(
+            target, {"interface " + guarded + "\r\n", FormatString("ip access-group %d in\r\n", number), "exit\r\n"});
     return S_OK;
 }
 

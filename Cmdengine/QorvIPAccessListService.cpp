@@ -40,8 +40,8 @@ HRESULT CQorvIPAccessListService::ConfigureAfter(CAsyncObject* request, CRouterD
     return cmdengine::RewriteList(root, target, list, number, text);
 }
 
-HRESULT CQorvIPAccessListService::ConfigureLayer2Node(CAsyncObject* request, CRouterData* root,
-                                                      CCommandTarget* target, CLayer2Node* node)
+HRESULT CQorvIPAccessListService::ConfigureLayer2Node(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                                      CLayer2Node* node)
 {
     if (!request || !root || !target || !node)
         return E_POINTER;

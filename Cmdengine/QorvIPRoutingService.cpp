@@ -64,11 +64,7 @@ std::string MaskOf(int prefix)
     return FormatString("%lu.%lu.%lu.%lu", bits >> 24, (bits >> 16) & 0xFF, (bits >> 8) & 0xFF, bits & 0xFF);
 }
 
-// One route of "show ip route" that leaves by a dialer: "R 10.2.0.0/16 [120/1] via ..., Dialer2".
-struct LearntRoute {
-    std::string network, mask;
-    int dialer = -1;
-};
+using LearntRoute = CQorvIPRoutingService::LearntRoute;
 
 bool ReadRouteLine(std::string_view line, LearntRoute* route)
 {
@@ -116,6 +112,39 @@ bool AlreadyRecorded(CIPRoutingService* routing, const LearntRoute& route, CLaye
 }
 
 } // namespace
+
+std::vector<CQorvIPRoutingService::LearntRoute> CQorvIPRoutingService::ReadLearntRoutes(std::string_view listing)
+{
+    std::vector<LearntRoute> routes;
+    std::string_view rest = listing;
+    for (int n = 0; n < kMaxRouteLines; ++n) {
+        const size_t via = rest.find("via");
+        if (via == std::string_view::npos)
+            break;
+        const size_t lineStart = rest.rfind('\n', via);
+        const std::string_view line =
+            cmdengine::LineFrom(rest, lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        rest.remove_prefix(via + 3);
+        LearntRoute found;
+        if (ReadRouteLine(line, &found))
+            routes.push_back(found);
+    }
+    return routes;
+}
+
+std::string CQorvIPRoutingService::ReadGateway(std::string_view reply)
+{
+    const CString line = CQorvParser::GetLine(std::string(reply).c_str(), "gateway", 1);
+    const std::string text = line.Str();
+    const size_t digit = text.find_first_of("0123456789");
+    if (digit == std::string::npos)
+        return {};
+    const std::string gateway(cmdengine::TrimBlanks(std::string_view(text).substr(digit)));
+    // a gateway read from the router goes into a command only as a plain address
+    if (FAILED(cmdengine::CheckAddresses({gateway.c_str()})) || !CIPAddress(gateway.c_str()).IsValid())
+        return {};
+    return gateway;
+}
 
 void CQorvIPRoutingService::Report(bool pinged)
 {
@@ -253,8 +282,8 @@ HRESULT CQorvIPRoutingService::DefaultRouteText(bool router, std::string* text)
     INTERFACE_TYPE itfType = INTERFACE_UNKNOWN;
     if (FAILED(hr = gateway->GetNumberOfLayer2Nodes(&nodes)) || FAILED(hr = gateway->GetType(&itfType)))
         return hr;
-    CLayer2Node* exit = nullptr;     // the connection the default route leaves by
-    CLayer2Node* backupOf = nullptr; // the connection whose backup interface backs it up
+    CLayer2Node* exit = nullptr;      // the connection the default route leaves by
+    CLayer2Node* backupOf = nullptr;  // the connection whose backup interface backs it up
     if (nodes == 1) {
         if (FAILED(hr = gateway->GetLayer2Node(0, &exit)))
             return hr;
@@ -460,8 +489,8 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
     if (!network.empty())
         out += "router rip\r\n|network " + network + "\r\n|";
     out += "end\r\n|clear interface " + briName + "\r\n";
-    std::string back = FormatString("no ip route 0.0.0.0 0.0.0.0 dialer %d\r\n|ip route 0.0.0.0 0.0.0.0 dialer %d\r\n|",
-                                    rcn, isp);
+    std::string back =
+        FormatString("no ip route 0.0.0.0 0.0.0.0 dialer %d\r\n|ip route 0.0.0.0 0.0.0.0 dialer %d\r\n|", rcn, isp);
     if (negotiated)
         back += FormatString("interface dialer %d\r\n|ip address negotiated\r\n|", rcn);
     if (!network.empty())
@@ -484,16 +513,8 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
         std::vector<char> table(kRouteTableReply, '\0');
         if (FAILED(h = target->MultiSend("show ip route\r\n", table.data(), kRouteTableReply)))
             return h;
-        std::string_view rest(table.data());
-        for (int n = 0; n < kMaxRouteLines; ++n) {
-            const size_t via = rest.find("via");
-            if (via == std::string_view::npos)
-                break;
-            const size_t lineStart = rest.rfind('\n', via);
-            const std::string_view line = cmdengine::LineFrom(rest, lineStart == std::string_view::npos ? 0 : lineStart + 1);
-            rest.remove_prefix(via + 3);
-            LearntRoute found;
-            if (!ReadRouteLine(line, &found) || (found.dialer != rcn && found.dialer != isp))
+        for (const LearntRoute& found : ReadLearntRoutes(table.data())) {
+            if (found.dialer != rcn && found.dialer != isp)
                 continue;
             CLayer2Node* node = found.dialer == rcn ? rcnNode : ispNode;
             if (AlreadyRecorded(routing, found, node))
@@ -530,15 +551,8 @@ HRESULT CQorvIPRoutingService::CableTest(CCommandTarget* target)
         if (FAILED(hr = target->Send("show ip redirect\r\n", reply.data(), kShowReply)))
             return hr;
     }
-    const CString line = CQorvParser::GetLine(reply.data(), "gateway", 1);
-    std::string gateway;
-    const std::string text = line.Str();
-    const size_t digit = text.find_first_of("0123456789");
-    if (digit != std::string::npos)
-        gateway = std::string(cmdengine::TrimBlanks(std::string_view(text).substr(digit)));
-    // a gateway read from the router goes into a command only as a plain address
-    if (gateway.empty() || FAILED(cmdengine::CheckAddresses({gateway.c_str()})) ||
-        !CIPAddress(gateway.c_str()).IsValid()) {
+    const std::string gateway = ReadGateway(reply.data());
+    if (gateway.empty()) {
         Report(false);
         return S_OK;
     }

@@ -8,6 +8,8 @@
 #include "Cmdengine/QorvPlainService.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CQorvIPRoutingService : public CQorvPlainService {
 public:
@@ -42,6 +44,19 @@ public:
     // sent. A failure after the default route moved puts it back before it is answered. S_OK,
     // E_ABORT, E_FAIL for a save the router did not confirm, the failing read or send.
     virtual HRESULT SearchForStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+    // One route of "show ip route" that leaves by a dialer.
+    struct LearntRoute {
+        std::string network, mask;
+        int dialer = -1;
+    };
+    // The routes of a "show ip route" listing that leave by a dialer ("R 10.2.0.0/16 [120/1] via
+    // 10.1.1.2, 00:00:05, Dialer2"), at most 1000 lines; a line whose network is not an address
+    // or whose prefix length is not 0..32 is passed over.
+    static std::vector<LearntRoute> ReadLearntRoutes(std::string_view listing);
+    // The gateway address in a cable modem's "show ip redirect" (the line holding "gateway",
+    // from its first digit); empty when there is none or it is not a plain address.
+    static std::string ReadGateway(std::string_view reply);
 
 private:
     HRESULT StaticRoutesText(std::string* text);

@@ -115,12 +115,8 @@ bool ReadRouteLine(std::string_view line, std::string* destination, std::string*
     return !destination->empty() && cmdengine::IsIpxAddress(nextHop->c_str());
 }
 
-struct ListedServer {
-    std::string ServerType, ServerName, ServerAddress, ServerPort;
-};
-
 // "P     4 FILESERVER1   AA.0000.0000.0001:0451   2/01   1  Di1".
-bool ReadServerLine(std::string_view line, ListedServer* server)
+bool ReadServerLine(std::string_view line, CQorvIPXRoutingService::LearntServer* server)
 {
     size_t start = 0;
     while (start < line.size() && !std::isdigit(static_cast<unsigned char>(line[start])))
@@ -132,13 +128,13 @@ bool ReadServerLine(std::string_view line, ListedServer* server)
     const size_t colon = address.find(':');
     if (colon == std::string::npos)
         return false;
-    server->ServerType = std::string(words[0]);
-    server->ServerName = std::string(words[1]);
-    server->ServerAddress = address.substr(0, colon);
-    server->ServerPort = address.substr(colon + 1);
-    return cmdengine::IsDecimalNumber(server->ServerType.c_str(), 5) &&
-           cmdengine::IsCommandWord(server->ServerName.c_str()) && server->ServerName.size() <= 47 &&
-           cmdengine::IsIpxAddress(server->ServerAddress.c_str()) && cmdengine::IsHexNumber(server->ServerPort.c_str(), 4);
+    server->type = std::string(words[0]);
+    server->name = std::string(words[1]);
+    server->address = address.substr(0, colon);
+    server->port = address.substr(colon + 1);
+    return cmdengine::IsDecimalNumber(server->type.c_str(), 5) && cmdengine::IsCommandWord(server->name.c_str()) &&
+           server->name.size() <= 47 && cmdengine::IsIpxAddress(server->address.c_str()) &&
+           cmdengine::IsHexNumber(server->port.c_str(), 4);
 }
 
 bool SameNetwork(const std::string& a, const std::string& b)
@@ -147,6 +143,32 @@ bool SameNetwork(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+std::vector<CQorvIPXRoutingService::LearntRoute> CQorvIPXRoutingService::ReadLearntRoutes(std::string_view listing)
+{
+    std::vector<LearntRoute> routes;
+    for (std::string_view line : LinesWith(listing, "via")) {
+        LearntRoute found;
+        if (!ReadRouteLine(line, &found.destination, &found.nextHop))
+            continue;
+        found.dialer = DialerOf(line);
+        routes.push_back(found);
+    }
+    return routes;
+}
+
+std::vector<CQorvIPXRoutingService::LearntServer> CQorvIPXRoutingService::ReadLearntServers(std::string_view listing)
+{
+    std::vector<LearntServer> servers;
+    for (std::string_view line : LinesWith(listing, "P  ")) {
+        LearntServer found;
+        if (!ReadServerLine(line, &found))
+            continue;
+        found.dialer = DialerOf(line);
+        servers.push_back(found);
+    }
+    return servers;
+}
 
 void CQorvIPXRoutingService::Report(bool succeeded)
 {
@@ -349,8 +371,7 @@ HRESULT CQorvIPXRoutingService::ConfigureServers(CAsyncObject* request, CRouterD
     return MultiSendText(target, text);
 }
 
-HRESULT CQorvIPXRoutingService::CorporateDialer(CRouterData* root, int* dialer, std::string* network,
-                                                std::string* bri)
+HRESULT CQorvIPXRoutingService::CorporateDialer(CRouterData* root, int* dialer, std::string* network, std::string* bri)
 {
     *dialer = 0;
     CInterface* itf = nullptr;
@@ -425,9 +446,8 @@ HRESULT CQorvIPXRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRo
         if (!LinesWith(reply, "via").empty())
             break;
     }
-    for (std::string_view line : LinesWith(reply, "via")) {
-        std::string destination, nextHop;
-        if (!ReadRouteLine(line, &destination, &nextHop) || DialerOf(line) != dialer)
+    for (const LearntRoute& found : ReadLearntRoutes(reply)) {
+        if (found.dialer != dialer)
             continue;
         int count = 0;
         bool known = false;
@@ -437,15 +457,15 @@ HRESULT CQorvIPXRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRo
             CIPXStaticRoute* route = nullptr;
             if (FAILED(hr = routing->GetStaticRoute(i, &route)))
                 return hr;
-            known = SameNetwork(route->Destination, destination);
+            known = SameNetwork(route->Destination, found.destination);
         }
         if (known)
             continue;
         CIPXStaticRoute* route = nullptr;
         if (FAILED(hr = routing->AddStaticRoute(&route)))
             return hr;
-        route->Destination = destination;
-        route->NextHop = nextHop;
+        route->Destination = found.destination;
+        route->NextHop = found.nextHop;
         route->Layer2Node = nullptr;
     }
     if (FAILED(hr = MultiSendText(target, "configure terminal\r\n")) ||
@@ -470,9 +490,8 @@ HRESULT CQorvIPXRoutingService::SearchForServers(CAsyncObject* request, CRouterD
     std::string reply;
     if (FAILED(hr = CallAndShow(request, target, network, 25000, "show ipx servers\r\n", &reply)))
         return hr;
-    for (std::string_view line : LinesWith(reply, "P  ")) {
-        ListedServer found;
-        if (!ReadServerLine(line, &found) || DialerOf(line) != dialer)
+    for (const LearntServer& found : ReadLearntServers(reply)) {
+        if (found.dialer != dialer)
             continue;
         int count = 0;
         bool known = false;
@@ -482,18 +501,18 @@ HRESULT CQorvIPXRoutingService::SearchForServers(CAsyncObject* request, CRouterD
             CIPXServer* server = nullptr;
             if (FAILED(hr = routing->GetServer(i, &server)))
                 return hr;
-            known = server->ServerType == found.ServerType && server->ServerName == found.ServerName &&
-                    server->ServerAddress == found.ServerAddress;
+            known = server->ServerType == found.type && server->ServerName == found.name &&
+                    server->ServerAddress == found.address;
         }
         if (known)
             continue;
         CIPXServer* server = nullptr;
         if (FAILED(hr = routing->AddServer(&server)))
             return hr;
-        server->ServerType = found.ServerType;
-        server->ServerName = found.ServerName;
-        server->ServerAddress = found.ServerAddress;
-        server->ServerPort = found.ServerPort;
+        server->ServerType = found.type;
+        server->ServerName = found.name;
+        server->ServerAddress = found.address;
+        server->ServerPort = found.port;
         server->Hops = 2;
     }
     if (FAILED(hr = MultiSendText(target, "configure terminal\r\n")) ||

@@ -7,6 +7,8 @@
 #include "Cmdengine/QorvPlainService.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CInterface;
 
@@ -43,6 +45,26 @@ public:
     virtual HRESULT SearchForStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // "ipx route NETWORK EXIT floating-static" for each static route.
     virtual HRESULT ConfigureStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+    // What "show ipx route" and "show ipx servers" list, with the dialer each entry came over
+    // (-1: none named).
+    struct LearntRoute {
+        std::string destination, nextHop;
+        int dialer = -1;
+    };
+    struct LearntServer {
+        std::string type, name, address, port;
+        int dialer = -1;
+    };
+    // The routes of the lines holding "via" ("R  BB [07/01] via AA.0000.0c00.0001, 22s, Di1": the
+    // network is the last word before "via" that is one, so neither the route's code letter nor
+    // its metric is taken for it), at most 1000; a line whose network or next hop is not an IPX
+    // network or address is passed over.
+    static std::vector<LearntRoute> ReadLearntRoutes(std::string_view listing);
+    // The servers of the lines holding "P  " ("P  4 FS1  AA.0000.0000.0001:0451  2/01  1  Di1"),
+    // at most 1000; a line with a type that is not a number, a name that is not one word (or
+    // longer than 47), or an address or socket that is not one is passed over.
+    static std::vector<LearntServer> ReadLearntServers(std::string_view listing);
 
 private:
     HRESULT StaticRoutesText(std::string* text);

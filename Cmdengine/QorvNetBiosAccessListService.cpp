@@ -7,8 +7,7 @@
 
 using platform::FormatString;
 
-HRESULT CQorvNetBiosAccessListService::ConfigureAfter(CAsyncObject* request, CRouterData* root,
-                                                      CCommandTarget* target)
+HRESULT CQorvNetBiosAccessListService::ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
     if (!request || !target || !root)
         return E_POINTER;

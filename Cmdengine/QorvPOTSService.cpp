@@ -18,20 +18,20 @@ using platform::FormatString;
 
 namespace {
 
-struct CountryRow {
+struct CountryCodeRow {
     int country;
-    const char* code;  // empty: known, no code
+    const char* code;
 };
 
-// Countries of the phone ports by their country-table value.
-constexpr CountryRow kCountries[] = {
+// The ports' countries with their code, by country-table value.
+constexpr CountryCodeRow kCountryCodes[] = {
     {4, "AU"},  {5, "AT"},  {8, "BE"},  {11, "BR"}, {14, "CA"}, {17, "CO"}, {21, "DK"}, {28, "FI"},
     {29, "FR"}, {30, "DE"}, {36, "IS"}, {39, "ID"}, {42, "IE"}, {43, "IT"}, {45, "JP"}, {54, "LU"},
     {60, "MX"}, {61, "NL"}, {62, "NZ"}, {64, "NO"}, {68, "PE"}, {71, "PT"}, {82, "ZA"}, {84, "ES"},
-    {85, "SE"}, {86, "CH"}, {95, "GB"}, {96, "US"}, {98, "VE"}, {3, ""},   {15, ""},  {16, ""},
-    {18, ""},   {22, ""},   {23, ""},   {31, ""},   {44, ""},   {52, ""},  {66, ""},  {67, ""},
-    {97, ""},   {COUNTRY_NONE, ""},
+    {85, "SE"}, {86, "CH"}, {95, "GB"}, {96, "US"}, {98, "VE"},
 };
+// The countries the ports know without a code.
+constexpr int kWithoutCode[] = {3, 15, 16, 18, 22, 23, 31, 44, 52, 66, 67, 97, COUNTRY_NONE};
 
 int DirectoryNumberChop()
 {
@@ -54,12 +54,15 @@ HRESULT CQorvPOTSService::CountryCode(CCountryType country, std::string* code)
     if (!code)
         return E_POINTER;
     code->clear();
-    for (const CountryRow& row : kCountries) {
+    for (const CountryCodeRow& row : kCountryCodes) {
         if (row.country == country) {
             *code = row.code;
-            return *row.code ? S_OK : S_FALSE;
+            return S_OK;
         }
     }
+    for (int known : kWithoutCode)
+        if (known == country)
+            return S_FALSE;
     return E_INVALIDARG;
 }
 

@@ -102,10 +102,7 @@ bool IsDecimalNumber(const char* text, size_t maxDigits)
     return AllOf(text, 1, maxDigits, [](int c) { return std::isdigit(c) != 0; });
 }
 
-bool IsCommandWord(const char* text)
-{
-    return text && *text && IsSafeCommandArgument(text) && !std::strchr(text, ' ');
-}
+bool IsCommandWord(const char* text) { return text && *text && IsSafeCommandArgument(text) && !std::strchr(text, ' '); }
 
 bool IsHostName(const char* text)
 {

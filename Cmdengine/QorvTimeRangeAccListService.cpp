@@ -44,15 +44,15 @@ HRESULT MultilinkText(CRouterData* root, std::string* text)
     if (FAILED(hr = ppp->GetMultiLink(&multilink)))
         return hr;
     const char* setting = multilink ? "ppp multilink" : "no ppp multilink";
-    *text = slot >= 1 ? FormatString("interface bri %d/%d\r\n|", number, slot) : FormatString("interface bri %d\r\n|", number);
+    *text = slot >= 1 ? FormatString("interface bri %d/%d\r\n|", number, slot)
+                      : FormatString("interface bri %d\r\n|", number);
     *text += FormatString("%s\r\n|exit\r\n|interface dialer 1\r\n|%s\r\n|exit\r\n", setting, setting);
     return S_OK;
 }
 
 } // namespace
 
-HRESULT CQorvTimeRangeAccListService::ConfigureAfter(CAsyncObject* request, CRouterData* root,
-                                                     CCommandTarget* target)
+HRESULT CQorvTimeRangeAccListService::ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
     if (!request || !target || !root)
         return E_POINTER;

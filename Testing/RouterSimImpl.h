@@ -156,6 +156,7 @@ struct Simulator::Impl {
     // commands (RouterSimParser.cpp); sub: the ConfigOther sub-mode's prompt name
     void BuildCommands();             // RouterSimCommands.cpp
     void BuildConfigCommands();       // RouterSimConfigCommands.cpp
+    void BuildServiceCommands();      // RouterSimServiceCommands.cpp
     void Add(std::vector<Place> places, const std::string& pattern, Handler h);
     // Resolves a typed line; a "no" line in a configuration mode may stop after any word of a
     // command there (the rest of what it takes back is left out).

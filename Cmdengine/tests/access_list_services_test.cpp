@@ -82,7 +82,8 @@ TEST_F(AccessLists, IPListEntriesAreRewrittenAndClosed)
          "deny udp 10.0.0.0 0.0.0.255 eq 53 any eq 137 "},
         {{PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_FTP, kAny, kAnyMask, "10.0.0.9", "0.0.0.0", 21, -1, -1, 1, "", ""},
          "permit tcp any eq ftp host 10.0.0.9  established"},
-        {{PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAny, kAnyMask, kAny, kAnyMask, -1, -1, -1, 0, "Time-Range", "work"},
+        {{PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, kAny, kAnyMask, kAny, kAnyMask, -1, -1, -1, 0, "Time-Range",
+          "work"},
          "permit ip any any  time-range work"},
     };
     CLayer2Node* lan = m_build->LAN(0, "10.0.0.1");
@@ -90,8 +91,8 @@ TEST_F(AccessLists, IPListEntriesAreRewrittenAndClosed)
         CIPAccessListService* list = IPList();
         ASSERT_EQ(list->AddOutsideLayer2Node(&lan), S_OK);
         Add<CIPAccessListService, CIPAccessListProtocol>(list, c.entry);
-        EXPECT_EQ(Written(list, ConfigureAfter),
-                  std::string("no access-list 102\r\naccess-list 102 ") + c.line + "\r\naccess-list 102 deny ip any any\r\n");
+        EXPECT_EQ(Written(list, ConfigureAfter), std::string("no access-list 102\r\naccess-list 102 ") + c.line +
+                                                     "\r\naccess-list 102 deny ip any any\r\n");
         CService* done = list;
         m_root->ReleaseService(&done);
     }
@@ -104,8 +105,8 @@ TEST_F(AccessLists, WhatIsWrittenForEmptyDisabledAndBadLists)
     EXPECT_EQ(Written(list, ConfigureAfter), "");  // no connection: no number, nothing written
     ASSERT_EQ(list->AddInsideLayer2Node(&lan), S_OK);
     EXPECT_EQ(Written(list, ConfigureAfter), "no access-list 101\r\naccess-list 101 deny ip any any\r\n");
-    Add<CIPAccessListService, CIPAccessListProtocol>(
-        list, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, "10.0.0.0 log", "0.0.0.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+    Add<CIPAccessListService, CIPAccessListProtocol>(list, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, "10.0.0.0 log",
+                                                            "0.0.0.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
     EXPECT_EQ(Written(list, ConfigureAfter, E_INVALIDARG), "");
     list->SetServiceEnabled(0);
     EXPECT_EQ(Written(list, ConfigureAfter), "");
@@ -143,7 +144,8 @@ TEST_F(AccessLists, NumbersStayInRangeAndUnique)
     EXPECT_EQ(Number(off), -1);
     EXPECT_EQ(Number(f), 104);
     EXPECT_EQ(Number(loose), -1);
-    EXPECT_EQ(dynamic_cast<CQorvIPAccessListService&>(*service_gen::GeneratorOf(m_group, f)).GetAccessListNumber(m_root.get()),
+    EXPECT_EQ(dynamic_cast<CQorvIPAccessListService&>(*service_gen::GeneratorOf(m_group, f))
+                  .GetAccessListNumber(m_root.get()),
               104);
     EXPECT_EQ(Bind(f, lan0), " ip access-group 104 in\r\n");
 
@@ -154,9 +156,12 @@ TEST_F(AccessLists, NumbersStayInRangeAndUnique)
     EXPECT_EQ(cmdengine::ExtendedListNumber(m_root.get(), a, &n), E_FAIL);
     EXPECT_EQ(n, -1);
     EXPECT_EQ(Written(a, ConfigureAfter, E_FAIL), "");
-    EXPECT_EQ(Written(a, [lan0](CQorvService& g, CAsyncObject* r, CRouterData* root, CCommandTarget* t) {
-                  return g.ConfigureLayer2Node(r, root, t, lan0);
-              }, E_FAIL),
+    EXPECT_EQ(Written(
+                  a,
+                  [lan0](CQorvService& g, CAsyncObject* r, CRouterData* root, CCommandTarget* t) {
+                      return g.ConfigureLayer2Node(r, root, t, lan0);
+                  },
+                  E_FAIL),
               "");
 }
 
@@ -235,16 +240,19 @@ TEST_F(AccessListsOnRouter, RewriteUnbindsAndRebindsThePCsInterface)
         for (const char* network : {"10.9.0.0", "10.8.0.0"}) {
             if (auto* l = dynamic_cast<CIPAccessListService*>(c.list)) {
                 l->RemoveProtocol(0);
-                Add<CIPAccessListService, CIPAccessListProtocol>(
-                    l, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, network, "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+                Add<CIPAccessListService, CIPAccessListProtocol>(l, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, network,
+                                                                     "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "",
+                                                                     ""});
             } else if (auto* nb = dynamic_cast<CNetBiosAccessListService*>(c.list)) {
                 nb->RemoveProtocol(0);
-                Add<CNetBiosAccessListService, CNetBiosAccessListProtocol>(
-                    nb, {PERMIT_OR_DENY_DENY, SERVER_PROTOCOL_IP, network, "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+                Add<CNetBiosAccessListService, CNetBiosAccessListProtocol>(nb, {PERMIT_OR_DENY_DENY, SERVER_PROTOCOL_IP,
+                                                                                network, "0.0.255.255", kAny, kAnyMask,
+                                                                                -1, -1, -1, 0, "", ""});
             } else if (auto* tr = dynamic_cast<CTimeRangeAccListService*>(c.list)) {
                 tr->RemoveProtocol(0);
-                Add<CTimeRangeAccListService, CTimeRangeAccListProtocol>(
-                    tr, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, network, "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+                Add<CTimeRangeAccListService, CTimeRangeAccListProtocol>(tr, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP,
+                                                                              network, "0.0.255.255", kAny, kAnyMask,
+                                                                              -1, -1, -1, 0, "", ""});
             }
             ASSERT_EQ(After(c.list), S_OK) << n;
             const auto sent = Sent();
@@ -257,12 +265,20 @@ TEST_F(AccessListsOnRouter, RewriteUnbindsAndRebindsThePCsInterface)
             EXPECT_EQ(sent[sent.size() - 2], "ip access-group " + n + " in");
             EXPECT_EQ(sent.back(), "exit");
         }
+        // the router lists only the entries of the last rewrite
+        GoTo(QORV_STATE_PRIVILEGED);
+        std::vector<char> lists(8192, '\0');
+        ASSERT_EQ(m_router.Send("show access-lists\r\n", lists.data(), 8192), S_OK);
+        const std::string shown = lists.data();
+        const std::string header = "Extended IP access list " + n + "\r\n";
+        const size_t at = shown.find(header);
+        ASSERT_NE(at, std::string::npos) << shown;
+        const size_t end = shown.find("access list", at + header.size());
+        const std::string entries =
+            shown.substr(at + header.size(), end == std::string::npos ? std::string::npos : end - at - header.size());
+        EXPECT_NE(entries.find("ip 10.8.0.0 0.0.255.255 any"), std::string::npos) << entries;
+        EXPECT_EQ(entries.find("10.9.0.0"), std::string::npos) << entries;
         const std::string config = m_sim->RunningConfig();
-        EXPECT_NE(config.find("access-list " + n + " " + (c.list == netbios ? "deny" : "permit") + " ip 10.8.0.0"),
-                  std::string::npos)
-            << config;
-        EXPECT_EQ(config.find("access-list " + n + " permit ip 10.9.0.0"), std::string::npos) << n;
-        EXPECT_EQ(config.find("access-list " + n + " deny ip 10.9.0.0"), std::string::npos) << n;
         EXPECT_NE(config.find(" ip access-group " + n + " in"), std::string::npos) << n;
     }
 }
@@ -297,22 +313,35 @@ TEST_F(TimeRangeKeepCurrent, ClockMultilinkTimeRangeAndSave)
     ASSERT_EQ(m_dial->SetMultiLink(1), S_OK);
     ASSERT_EQ(Keep(&m_router), S_OK);
     const auto sent = Sent();
-    const std::vector<std::string> expected = {"", "configure terminal", "interface bri 0", "ppp multilink", "exit",
-                                               "interface dialer 1", "ppp multilink", "exit", "no time-range TIME",
-                                               "", "time-range TIME", "periodic daily 08:00 to 18:30", "end",
+    const std::vector<std::string> expected = {"",
+                                               "configure terminal",
+                                               "interface bri 0",
+                                               "ppp multilink",
+                                               "exit",
+                                               "interface dialer 1",
+                                               "ppp multilink",
+                                               "exit",
+                                               "no time-range TIME",
+                                               "",
+                                               "time-range TIME",
+                                               "periodic daily 08:00 to 18:30",
+                                               "end",
                                                "copy running-config startup-config"};
     ASSERT_GE(sent.size(), expected.size() + 3);
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.begin() + 3 + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.begin() + 3 + static_cast<long>(expected.size())),
+              expected);
     const auto clock = sent.begin() + 1;
-    EXPECT_TRUE(std::regex_match(*clock, std::regex("clock set \\d\\d:\\d\\d:\\d\\d \\d\\d (January|February|March|April|May|"
-                                                    "June|July|August|September|October|November|December) \\d{4}")))
+    EXPECT_TRUE(
+        std::regex_match(*clock, std::regex("clock set \\d\\d:\\d\\d:\\d\\d \\d\\d (January|February|March|April|May|"
+                                            "June|July|August|September|October|November|December) \\d{4}")))
         << *clock;
     EXPECT_EQ(m_sim->SaveCount(), 1);
     EXPECT_NE(m_sim->RunningConfig().find("periodic daily 08:00 to 18:30"), std::string::npos);
 
     // a save the router does not confirm is the answer
-    m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE",
-                      [](routersim::Context& c, const std::vector<std::string>&) { c.Print("%Error writing nvram\n"); });
+    m_sim->AddCommand(
+        {routersim::Mode::Privileged}, "copy LINE",
+        [](routersim::Context& c, const std::vector<std::string>&) { c.Print("%Error writing nvram\n"); });
     EXPECT_EQ(Keep(&m_router), E_FAIL);
 }
 
@@ -328,10 +357,11 @@ TEST_F(TimeRangeKeepCurrent, FileTargetAndSlottedInterface)
     file.Disconnect();
     const std::string text = qorv_test::ReadWhole(path);
     const std::string rest = text.substr(text.find("\r\nconfigure terminal"));
-    EXPECT_EQ(rest, "\r\nconfigure terminal\r\n"
-                    "interface bri 0/1\r\nno ppp multilink\r\nexit\r\ninterface dialer 1\r\nno ppp multilink\r\nexit\r\n"
-                    "time-range TIME\r\nperiodic daily 08:00 to 18:30\r\nend\r\n"
-                    "copy running-config startup-config\r\n");
+    EXPECT_EQ(rest,
+              "\r\nconfigure terminal\r\n"
+              "interface bri 0/1\r\nno ppp multilink\r\nexit\r\ninterface dialer 1\r\nno ppp multilink\r\nexit\r\n"
+              "time-range TIME\r\nperiodic daily 08:00 to 18:30\r\nend\r\n"
+              "copy running-config startup-config\r\n");
 }
 
 } // namespace

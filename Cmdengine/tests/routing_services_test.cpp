@@ -77,11 +77,14 @@ TEST_F(Routing, ProtocolStreamsWithNetworksAndPassiveInterfaces)
         int area, rip2;
         std::string text;
     } cases[] = {
-        {IP_ROUTING_RIP, -1, 0, "router rip\r\n" + nets + "no router igrp 5\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
+        {IP_ROUTING_RIP, -1, 0,
+         "router rip\r\n" + nets + "no router igrp 5\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
         {IP_ROUTING_RIP, -1, 1,
          "router rip\r\n version 2\r\n" + nets + "no router igrp 5\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
-        {IP_ROUTING_IGRP, -1, 0, "router igrp 5\r\n" + nets + "no router rip\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
-        {IP_ROUTING_EIGRP, -1, 0, "router eigrp 5\r\n" + nets + "no router rip\r\nno router igrp 5\r\nno router ospf 9\r\n"},
+        {IP_ROUTING_IGRP, -1, 0,
+         "router igrp 5\r\n" + nets + "no router rip\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
+        {IP_ROUTING_EIGRP, -1, 0,
+         "router eigrp 5\r\n" + nets + "no router rip\r\nno router igrp 5\r\nno router ospf 9\r\n"},
         {IP_ROUTING_STATIC, -1, 0, "no router rip\r\nno router igrp 5\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
         {IP_ROUTING_NONE, -1, 0, "no router rip\r\nno router igrp 5\r\nno router eigrp 5\r\nno router ospf 9\r\n"},
         // an area, once set, stays (-1 is not taken back)
@@ -189,7 +192,8 @@ TEST_F(Routing, StaticRoutes)
     route->Destination = "10.3.0.0";
     route->DestinationMask = "255.255.0.0";
     route->Layer2Node = second;
-    const std::string routes = "ip route 10.2.0.0 255.255.0.0 192.168.1.254\r\nip route 10.3.0.0 255.255.0.0 serial 0.2\r\n";
+    const std::string routes =
+        "ip route 10.2.0.0 255.255.0.0 192.168.1.254\r\nip route 10.3.0.0 255.255.0.0 serial 0.2\r\n";
     EXPECT_EQ(Written(ip, ConfigureAfter), "no router rip\r\n" + routes);
     ip->SetServiceEnabled(0);  // no protocol, no default route, still the static routes
     EXPECT_EQ(Written(ip, ConfigureAfter), routes);
@@ -312,9 +316,11 @@ TEST_F(RoutingOnRouter, IPTestPingsTheDNSTestTarget)
 
     // only the second echo is answered
     std::atomic<int> pings{0};
-    m_sim->AddCommand({routersim::Mode::Privileged}, "ping LINE", [&pings](routersim::Context& c, const std::vector<std::string>&) {
-        c.Print(++pings == 2 ? "!!!!!\nSuccess rate is 100 percent (5/5)\n" : ".....\nSuccess rate is 0 percent (0/5)\n");
-    });
+    m_sim->AddCommand({routersim::Mode::Privileged}, "ping LINE",
+                      [&pings](routersim::Context& c, const std::vector<std::string>&) {
+                          c.Print(++pings == 2 ? "!!!!!\nSuccess rate is 100 percent (5/5)\n"
+                                               : ".....\nSuccess rate is 0 percent (0/5)\n");
+                      });
     ASSERT_EQ(Test(ip), S_OK);
     EXPECT_EQ(m_listener->Count(MT_QORV_DEFAULT_GATEWAY_PINGED), 1);
     EXPECT_EQ(pings, 2);
@@ -363,17 +369,16 @@ TEST_F(RoutingOnRouter, CableModemLearnsAndPingsItsGateway)
     EXPECT_STREQ(gateway, "10.5.0.1");
 }
 
-constexpr const char* kRouteTable =
-    "Codes: C - connected, S - static, R - RIP\n\n"
-    "Gateway of last resort is 0.0.0.0 to network 0.0.0.0\n\n"
-    "     10.0.0.0/8 is variably subnetted, 4 subnets, 2 masks\n"
-    "R       10.30.0.0/16 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
-    "R       10.31.1.0/24 [120/2] via 10.20.0.2, 00:00:05, Dialer2\n"
-    "R       172.16.0.0/12 [120/1] via 200.1.1.1, 00:00:05, Dialer1\n"
-    "R       10.40.0.0/16 [120/1] via 10.0.0.254, 00:00:09, Ethernet0\n"
-    "R       10.50.0.0/40 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
-    "R       10.60.0.0 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
-    "C       10.20.0.0/16 is directly connected, Dialer2\n";
+constexpr const char* kRouteTable = "Codes: C - connected, S - static, R - RIP\n\n"
+                                    "Gateway of last resort is 0.0.0.0 to network 0.0.0.0\n\n"
+                                    "     10.0.0.0/8 is variably subnetted, 4 subnets, 2 masks\n"
+                                    "R       10.30.0.0/16 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
+                                    "R       10.31.1.0/24 [120/2] via 10.20.0.2, 00:00:05, Dialer2\n"
+                                    "R       172.16.0.0/12 [120/1] via 200.1.1.1, 00:00:05, Dialer1\n"
+                                    "R       10.40.0.0/16 [120/1] via 10.0.0.254, 00:00:09, Ethernet0\n"
+                                    "R       10.50.0.0/40 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
+                                    "R       10.60.0.0 [120/1] via 10.20.0.2, 00:00:05, Dialer2\n"
+                                    "C       10.20.0.0/16 is directly connected, Dialer2\n";
 
 class RouteSearch : public RoutingOnRouter {
 protected:
@@ -403,7 +408,9 @@ protected:
             CIPStaticRoute* r = nullptr;
             m_ip->GetStaticRoute(i, &r);
             out.push_back(std::string(r->Destination) + " " + std::string(r->DestinationMask) +
-                          (r->Layer2Node == m_rcn ? " rcn" : r->Layer2Node == m_isp ? " isp" : " ?"));
+                          (r->Layer2Node == m_rcn   ? " rcn"
+                           : r->Layer2Node == m_isp ? " isp"
+                                                    : " ?"));
         }
         return out;
     }
@@ -451,30 +458,29 @@ TEST_F(RouteSearch, NoCorporateDialerSendsNothing)
     ASSERT_EQ(bri->ReleaseLayer2Node(1), S_OK);
     const size_t before = m_sim->ReceivedLines().size();
     auto g = service_gen::GeneratorOf(m_group, m_ip);
-    EXPECT_EQ(dynamic_cast<CQorvIPRoutingService&>(*g).SearchForStaticRoutes(&m_request, m_root.get(), &m_router), S_OK);
+    EXPECT_EQ(dynamic_cast<CQorvIPRoutingService&>(*g).SearchForStaticRoutes(&m_request, m_root.get(), &m_router),
+              S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
 }
 
-constexpr const char* kIpxRoutes =
-    "Codes: C - Connected primary network, R - RIP, E - EIGRP, S - Static\n"
-    "5 Total IPX routes. Up to 1 parallel paths and 16 hops allowed.\n\n"
-    "No default route known.\n\n"
-    "C         C0 (PPP),            Di1\n"
-    "R         D1 [07/01] via       C0.0000.0c12.3456,   22s, Di1\n"
-    "E         D2 [2195456/0] via   C0.0000.0c12.3456, age 00:01:02, 1u, Di1\n"
-    "R         D3 [07/01] via       C0.0000.0c12.3456,   22s, Di2\n"
-    "R         D4 [07/01] via       10.0000.0c00.0001,   22s, Et0\n"
-    "R         D1 [07/02] via       C0.0000.0c12.3457,   25s, Di1\n";
+constexpr const char* kIpxRoutes = "Codes: C - Connected primary network, R - RIP, E - EIGRP, S - Static\n"
+                                   "5 Total IPX routes. Up to 1 parallel paths and 16 hops allowed.\n\n"
+                                   "No default route known.\n\n"
+                                   "C         C0 (PPP),            Di1\n"
+                                   "R         D1 [07/01] via       C0.0000.0c12.3456,   22s, Di1\n"
+                                   "E         D2 [2195456/0] via   C0.0000.0c12.3456, age 00:01:02, 1u, Di1\n"
+                                   "R         D3 [07/01] via       C0.0000.0c12.3456,   22s, Di2\n"
+                                   "R         D4 [07/01] via       10.0000.0c00.0001,   22s, Et0\n"
+                                   "R         D1 [07/02] via       C0.0000.0c12.3457,   25s, Di1\n";
 
-constexpr const char* kIpxServers =
-    "Codes: S - Static, P - Periodic, E - EIGRP, H - Holddown, + = detail\n"
-    "3 Total IPX Servers\n\n"
-    "Table ordering is based on routing and server info\n\n"
-    "   Type Name                       Net     Address    Port     Route Hops Itf\n"
-    "P     4 CORP-FS1                   D1.0000.0000.0001:0451   7/01  1   Di1\n"
-    "P     4 OTHER                      D9.0000.0000.0001:0451   7/01  1   Di2\n"
-    "P   107 CORP-PRN                   D1.0000.0000.0002:8060   7/01  3   Di1\n"
-    "P     4 BAD|NAME                   D1.0000.0000.0003:0451   7/01  1   Di1\n";
+constexpr const char* kIpxServers = "Codes: S - Static, P - Periodic, E - EIGRP, H - Holddown, + = detail\n"
+                                    "3 Total IPX Servers\n\n"
+                                    "Table ordering is based on routing and server info\n\n"
+                                    "   Type Name                       Net     Address    Port     Route Hops Itf\n"
+                                    "P     4 CORP-FS1                   D1.0000.0000.0001:0451   7/01  1   Di1\n"
+                                    "P     4 OTHER                      D9.0000.0000.0001:0451   7/01  1   Di2\n"
+                                    "P   107 CORP-PRN                   D1.0000.0000.0002:8060   7/01  3   Di1\n"
+                                    "P     4 BAD|NAME                   D1.0000.0000.0003:0451   7/01  1   Di1\n";
 
 class IPXDiscovery : public RoutingOnRouter {
 protected:

@@ -5,11 +5,11 @@
 #include "Devstore/BridgingService.h"
 #include "Devstore/DHCPServerService.h"
 #include "Devstore/DNSService.h"
+#include "Devstore/DataMessages.h"
 #include "Devstore/FirewallService.h"
 #include "Devstore/NATService.h"
 #include "Devstore/POTSService.h"
 #include "Devstore/PPPNode.h"
-#include "Devstore/DataMessages.h"
 #include "Devstore/TechSupportInfoService.h"
 #include "ServiceSimTestSupport.h"
 
@@ -28,8 +28,8 @@ TEST_F(SmallServices, FirewallRulesIdleTimesAndBinding)
         SERVER_PROTOCOL_TYPE type;
         int timeOut, javaList, progNum, waitTime, maximum;
     } rules[] = {
-        {SERVER_PROTOCOL_FTP, -1, -1, -1, -1, -1},      {SERVER_PROTOCOL_HTTP, 30, 10, -1, -1, -1},
-        {SERVER_PROTOCOL_RPC, -1, -1, 100000, -1, -1},  {SERVER_PROTOCOL_RPC, 5, -1, 7, 60, -1},
+        {SERVER_PROTOCOL_FTP, -1, -1, -1, -1, -1},       {SERVER_PROTOCOL_HTTP, 30, 10, -1, -1, -1},
+        {SERVER_PROTOCOL_RPC, -1, -1, 100000, -1, -1},   {SERVER_PROTOCOL_RPC, 5, -1, 7, 60, -1},
         {SERVER_PROTOCOL_FRAGMENT, -1, -1, -1, -1, 256}, {SERVER_PROTOCOL_ICMP, -1, -1, -1, -1, -1},
     };
     for (const Rule& r : rules) {
@@ -346,10 +346,11 @@ TEST_F(ServicesOnRouter, TechnicalSupportReportStoredOnlyWhenComplete)
     EXPECT_EQ(std::string(prompt), ">#");
 
     // cancelled while the report comes: E_ABORT, the stored report stays
-    m_sim->AddCommand({routersim::Mode::Privileged}, "show tech-support", [this](routersim::Context& c, const std::vector<std::string>&) {
-        m_request.Shutdown();
-        c.Print("------------------ show version ------------------\nnew report\n");
-    });
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show tech-support",
+                      [this](routersim::Context& c, const std::vector<std::string>&) {
+                          m_request.Shutdown();
+                          c.Print("------------------ show version ------------------\nnew report\n");
+                      });
     EXPECT_EQ(Run(info, QORV_STATE_PRIVILEGED, keep), E_ABORT);
     EXPECT_EQ(report(), stored);
 }
@@ -358,13 +359,15 @@ TEST_F(ServicesOnRouter, LostLinkKeepsTheReport)
 {
     auto* info = m_build->Service<CTechSupportInfoService>(SERVICE_TECH_SUPPORT_INFO);
     ASSERT_EQ(info->SetInfo("earlier report"), S_OK);
-    m_sim->AddCommand({routersim::Mode::Privileged}, "show tech-support", [](routersim::Context& c, const std::vector<std::string>&) {
-        c.Print("------------------ show version ------------------\n");
-        c.Drop();
-    });
-    EXPECT_TRUE(FAILED(Run(info, QORV_STATE_PRIVILEGED, [](CQorvService& g, CAsyncObject* r, CRouterData* root, CCommandTarget* t) {
-        return g.KeepCurrent(r, root, t);
-    })));
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show tech-support",
+                      [](routersim::Context& c, const std::vector<std::string>&) {
+                          c.Print("------------------ show version ------------------\n");
+                          c.Drop();
+                      });
+    EXPECT_TRUE(FAILED(
+        Run(info, QORV_STATE_PRIVILEGED, [](CQorvService& g, CAsyncObject* r, CRouterData* root, CCommandTarget* t) {
+            return g.KeepCurrent(r, root, t);
+        })));
     char text[64] = "";
     info->GetInfo(text, sizeof text);
     EXPECT_STREQ(text, "earlier report");
