@@ -36,6 +36,11 @@ HRESULT CCommandTarget::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD
     return callback ? S_OK : E_POINTER;
 }
 
+HRESULT CCommandTarget::WaitForGreeting(DWORD)
+{
+    return S_OK;
+}
+
 HRESULT CCommandTarget::SetTimeout(DWORD, DWORD* old)
 {
     if (old)

@@ -24,6 +24,8 @@ public:
     virtual HRESULT Disconnect();
     virtual HRESULT Send(const char* command, char* reply, DWORD replySize) = 0;
     virtual HRESULT IsConnected() = 0;
+    // Waits for a new session's greeting (up to ms); S_OK at once where there is none to wait for.
+    virtual HRESULT WaitForGreeting(DWORD ms);
     virtual HRESULT GetDeviceType(DWORD* type) = 0;
     virtual HRESULT UseDebugFile(const char* file, const char* file2);
     virtual HRESULT UseDebugFile(int on) = 0;

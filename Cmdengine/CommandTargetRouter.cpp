@@ -54,6 +54,15 @@ HRESULT CCommandTargetRouter::IsConnected()
     return m_router ? m_router->IsConnected() : S_FALSE;
 }
 
+HRESULT CCommandTargetRouter::WaitForGreeting(DWORD ms)
+{
+    // A console may say nothing until it is spoken to: a time-out is no failure.
+    if (!m_router)
+        return S_FALSE;
+    const HRESULT hr = m_router->WaitForOutput(ms, 100);
+    return hr == ROUTER_E_TIMEOUT ? S_OK : hr;
+}
+
 HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)
 {
     if (!type)

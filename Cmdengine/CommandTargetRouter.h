@@ -16,6 +16,7 @@ public:
     // Under the connection lock; the empty text answers S_OK without sending.
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
+    HRESULT WaitForGreeting(DWORD ms) override;
     HRESULT GetDeviceType(DWORD* type) override;
     HRESULT UseDebugFile(const char* file, const char* file2) override;
     HRESULT UseDebugFile(int on) override;

@@ -96,6 +96,10 @@ HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target)
     *state = QORV_STATE_UNKNOWN;
     if (IsFile(target))
         return S_OK;
+    // a probe typed before a new session's greeting would be answered by the greeting
+    const HRESULT greeted = target->WaitForGreeting(2000);
+    if (greeted == E_ABORT)
+        return greeted;
     Sleep(250);
     CConnectionLock hold(target);
     DWORD old = 0;

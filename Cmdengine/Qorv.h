@@ -18,8 +18,13 @@
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
+#include <atomic>
+
 class CAsyncObject;
 class CCommandTarget;
+class CInterface;
+class CLayer2Node;
+class CLine;
 class CRouterData;
 class CService;
 
@@ -91,6 +96,53 @@ public:
     // router at the privileged prompt.
     virtual HRESULT SaveRunningConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
+    // Tests of what was configured and refreshes of the model (QorvTests.cpp). The frame ones log
+    // in when needed, run one generator operation in privileged mode and close the session on a
+    // failure other than E_ABORT; no message.
+    // Writes the node's interface again in connection-test form, waits for the link, runs the
+    // tests and restores the interface. MT_QORV_TEST_CONNECTION_SUCCESS, or
+    // MT_QORV_TEST_CONNECTION_FAIL when the test could not be run; none when cancelled during the
+    // wait for the link.
+    virtual HRESULT TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The interface generator's test and restore under the connection lock.
+    // MT_QORV_TEST_INTERFACE_SUCCESS, or MT_QORV_TEST_INTERFACE_FAIL when the test could not be
+    // run (a failure other than E_ABORT).
+    virtual HRESULT TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    virtual HRESULT TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    virtual HRESULT KeepInterfaceCurrent(CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                         CCommandTarget* target);
+    virtual HRESULT KeepServiceCurrent(CService* service, CAsyncObject* request, CRouterData* root,
+                                       CCommandTarget* target);
+    virtual HRESULT KeepLineCurrent(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Every interface, service and line, then the router's load; stops at the first failure.
+    virtual HRESULT KeepRouterCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // "shutdown" / "no shutdown" in the interface's section of an open session (no login);
+    // MT_QORV_INTERFACE_SHUT_DOWN / MT_QORV_INTERFACE_STARTED on success. The session stays in
+    // the interface's mode.
+    virtual HRESULT ShutdownInterface(CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                      CCommandTarget* target);
+    virtual HRESULT StartupInterface(CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                     CCommandTarget* target);
+
+    // Erasing, reloading and templates (QorvErase.cpp).
+    // With the current connection's erase flag set: erases the saved configuration, reloads,
+    // forgets the old router's objects (unless the model came from a configuration file) and
+    // opens the session again by discovery; MT_QORV_ERASE_CONFIG_COMPLETE. With the flag clear
+    // only opens the session again. An unreadable flag fails with MT_QORV_ERASE_CONFIG_ERROR and
+    // erases nothing.
+    virtual HRESULT EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Restarts the router, closes the session quietly and gives it 120 s of the platform clock
+    // to come back, then with reconnect logs in again. S_OK once the wait passed (the login's
+    // outcome goes out as MT_QORV_RELOAD_ROUTER_COMPLETE / _ERROR); E_ABORT when cancelled.
+    virtual HRESULT ReloadRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int reconnect);
+    // Sends a generated configuration file line by line (configuration mode; lines that may hold
+    // a credential with the transcript paused) and saves it on the router, which must confirm
+    // with "[OK]"; the file is deleted after the save. A file target gets the lines and is
+    // closed. Nothing is sent when the file cannot be read or one of its lines could change the
+    // command it is typed into. MT_QORV_ROUTER_CONFIGURED.
+    virtual HRESULT SendTemplateFile(const CString& path, CAsyncObject* request, CRouterData* root,
+                                     CCommandTarget* target);
+
     // Registers the display names of the session messages; harmless when repeated.
     void RegisterErrors();
     DWORD GetGroup() const { return m_dwGroup; }
@@ -117,6 +169,9 @@ protected:
     // VTY line (the model's password, else a random one kept in the model).
     virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
+    // The router's CPU load and memory into the root's main board (privileged mode).
+    virtual HRESULT KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
     // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
     // prompt: QORV_STATE_UNKNOWN without writing anything.
     HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target);
@@ -133,6 +188,8 @@ protected:
     int m_bOpening = 0;        // EstablishConnection runs: Disconnect stays quiet
     int m_bQuietClose = 0;     // set around a closing Disconnect that must stay quiet
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
+    // A discovery opened a router over HTTP that no opening has closed again yet.
+    std::atomic<int> m_bOpenedOverHTTP{0};
 
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,

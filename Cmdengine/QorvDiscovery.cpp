@@ -44,6 +44,7 @@ HRESULT CQorv::DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CComm
         Notify(MT_QORV_ROUTER_NOT_CONNECTED);
         return hr;
     }
+    m_bOpenedOverHTTP = 1;
     return S_OK;
 }
 

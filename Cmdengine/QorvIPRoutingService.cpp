@@ -5,6 +5,7 @@
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvServiceText.h"
+#include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/QorvText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/DNSService.h"
@@ -504,7 +505,7 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
             return h;
         if (cmdengine::WaitOnRequest(request, 5000))
             return E_ABORT;
-        if (FAILED(h = MultiSendText(target, "ping 1.1.1.1\r\n")))
+        if (FAILED(h = MultiSendText(target, "ping " + CQorvSettings::ISDNCallAddress() + "\r\n")))
             return h;
         if (FAILED(h))
             return h;

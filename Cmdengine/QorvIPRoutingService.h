@@ -36,13 +36,14 @@ public:
     // its next hop). S_OK (none: nothing sent), E_INVALIDARG (nothing sent), the send's code.
     virtual HRESULT ConfigureStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Learns the corporate network's routes over ISDN, holding the connection lock throughout:
-    // the default route moves to the corporate dialer, RIP listens on its network, a ping brings
-    // the call up, the routes over that dialer or the provider's are read from "show ip route"
-    // (those already recorded and those that fail the checks are passed over), written, and the
-    // default route, RIP and the dialer are put back; then the configuration is saved. Without
-    // both an ISP and a corporate connection on the first basic-rate interface: S_OK, nothing
-    // sent. A failure after the default route moved puts it back before it is answered. S_OK,
-    // E_ABORT, E_FAIL for a save the router did not confirm, the failing read or send.
+    // the default route moves to the corporate dialer, RIP listens on its network, a ping of
+    // the setting "ISDNCallAddress" brings the call up, the routes over that dialer or the
+    // provider's are read from "show ip route" (those already recorded and those that fail the
+    // checks are passed over), written, and the default route, RIP and the dialer are put back;
+    // then the configuration is saved. Without both an ISP and a corporate connection on the
+    // first basic-rate interface: S_OK, nothing sent. A failure after the default route moved
+    // puts it back before it is answered. S_OK, E_ABORT, E_FAIL for a save the router did not
+    // confirm, the failing read or send.
     virtual HRESULT SearchForStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // One route of "show ip route" that leaves by a dialer.

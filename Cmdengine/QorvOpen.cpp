@@ -115,13 +115,13 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
         FAILED(hr = cc->GetDesiredConnectionType(&desired)))
         return hr;
 
-    bool discovered = false;
     if (!*desiredAddress && desired != CONNECTION_C_CONSOLE && desired != CONNECTION_C_FILE) {
         *reason = NCR_DISCOVERY_FAILED;
         if (FAILED(hr = DiscoverNewDevice(request, root, target)))
             return hr;
-        discovered = true;
     }
+    // also a router that a discovery of its own opened before this opening
+    const bool discovered = m_bOpenedOverHTTP != 0;
     *reason = NCR_CONNECT_FAILED;
     if (FAILED(hr = Connect(request, root, target)))
         return hr;
@@ -170,8 +170,11 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
     }
     *reason = NCR_QUERY_FAILED;
     // the model and version checks passed: a discovered router's configuration is saved now
-    if (discovered && FAILED(hr = SaveRunningConfig(request, root, target)))
-        return hr;
+    if (discovered) {
+        if (FAILED(hr = SaveRunningConfig(request, root, target)))
+            return hr;
+        m_bOpenedOverHTTP = 0;
+    }
     if (interfaces == 0) {
         if (FAILED(hr = QueryDevice(request, root, target)))
             return hr;

@@ -58,6 +58,13 @@ std::string CQorvSettings::NewRouterEnableSecret()
     return devstore::OpenSecret(ReadText("NewRouterEnableSecret", ""));
 }
 
+std::string CQorvSettings::ISDNCallAddress()
+{
+    std::string address = ReadText("ISDNCallAddress", "192.0.2.1");
+    CIPAddress check(address.c_str());
+    return check.IsValid() ? address : std::string("192.0.2.1");
+}
+
 std::string CQorvSettings::RandomSecret(size_t length)
 {
     static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";

@@ -7,6 +7,7 @@
 //   HTTPSetupPort          TCP port of the router's configuration server (default 80)
 //   NewRouterEnableSecret  enable secret given to a new router; may be stored protected;
 //                          empty: a random secret per set-up             (default "")
+//   ISDNCallAddress        address pinged to make a dialer place a call  (default "192.0.2.1")
 #pragma once
 
 #include <string>
@@ -21,6 +22,8 @@ public:
     static int HTTPSetupPort();
     // Clear text of the setting (empty when unset or when a protected value cannot be opened).
     static std::string NewRouterEnableSecret();
+    // A dotted quad.
+    static std::string ISDNCallAddress();
     // A random secret of letters and digits.
     static std::string RandomSecret(size_t length = 16);
 };

@@ -646,9 +646,8 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
             highest = id;
     }
     RaiseCounterAboveIDs();
+    RaiseUniqueIDCounter(highest + 1);
     Locked([&] {
-        if (m_lUniqueIDCounter <= highest)
-            m_lUniqueIDCounter = highest + 1;
         m_bFromCfgFile = 1;
         return S_OK;
     });
@@ -688,9 +687,9 @@ void CRouterData::TakeSettingsOf(CRouterData& source, bool wholeFile)
         if (wholeFile) {
             m_bFromCfgFile = v.fromFile;
             m_lUniqueIDCounter = v.counter;
-        } else if (m_lUniqueIDCounter < v.counter) {
+        } else {
             // The lists stay: identities handed out later must not repeat theirs.
-            m_lUniqueIDCounter = v.counter;
+            RaiseUniqueIDCounter(v.counter);
         }
         if (m_pPackage == nullptr)
             m_pPackage = v.package;

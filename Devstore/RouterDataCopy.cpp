@@ -365,9 +365,5 @@ void CRouterData::RaiseCounterAboveIDs()
             }
         }
     }
-    Locked([&] {
-        if (m_lUniqueIDCounter <= highest)
-            m_lUniqueIDCounter = highest + 1;
-        return S_OK;
-    });
+    RaiseUniqueIDCounter(highest + 1);
 }

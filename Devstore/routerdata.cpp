@@ -167,6 +167,14 @@ HRESULT CRouterData::RegisterNewMember(CUniqueListMember* member)
     return S_OK;
 }
 
+void CRouterData::RaiseUniqueIDCounter(long atLeast)
+{
+    // Members may draw identities meanwhile: raise in one step, never lower.
+    long seen = m_lUniqueIDCounter.load();
+    while (seen < atLeast && !m_lUniqueIDCounter.compare_exchange_weak(seen, atLeast)) {
+    }
+}
+
 HRESULT CRouterData::GetUniqueIDCounter(long* counter)
 {
     if (counter == nullptr)

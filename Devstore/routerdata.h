@@ -299,6 +299,8 @@ protected:
 
     // Outside the lock: members draw identities and read the group while holding their own.
     std::atomic<long> m_lUniqueIDCounter = 0;
+    // Raises the identity counter to at least the value given.
+    void RaiseUniqueIDCounter(long atLeast);
     std::atomic<unsigned long> m_ulGroupID = 0;
     std::string m_strRouterName;
     std::string m_strRouterModel;

@@ -66,6 +66,7 @@ struct RouterSession {
     bool cancelled = false;
     std::string pending;   // received, not yet taken by an exchange
     std::string lineSoFar; // the router's unfinished last line between exchanges
+    uint64_t heard = 0;    // characters received since the session opened
     DWORD timeout = ROUTER_DEFAULT_TIMEOUT_MS;
     std::string prompt{ReplyMatcher::kDefaultPrompt};
     ROUTER_NOTIFY_CALLBACK callback = nullptr;
@@ -109,6 +110,7 @@ HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
         open = true;
         pending.clear();
         lineSoFar.clear();
+        heard = 0;
     }
     reader = std::thread([this, raw] { ReaderLoop(raw); });
     return S_OK;
@@ -144,6 +146,7 @@ void RouterSession::ReaderLoop(Transport* t)
         if (!text.empty()) {
             std::lock_guard<std::mutex> lk(mu);
             pending += text;
+            heard += text.size();
             cv.notify_all();
         }
     }
@@ -342,6 +345,33 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
         m->Log(false, received);
     }
     return hr;
+}
+
+HRESULT CRouter::WaitForOutput(DWORD ms, DWORD quietMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    std::unique_lock<std::mutex> lk(m->mu);
+    if (m->open && m->heard != 0)
+        return S_OK;  // the router has spoken before
+    for (;;) {
+        if (m->cancelled)
+            return E_ABORT;
+        if (!m->open)
+            return ROUTER_E_NOT_CONNECTED;
+        const ULONGLONG spent = GetTickCount64() - start;
+        const DWORD left = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+        if (m->heard == 0) {
+            if (left == 0)
+                return ROUTER_E_TIMEOUT;
+            platform::WaitFor(lk, m->cv, left, [&] { return m->heard != 0 || m->cancelled || !m->open; });
+            continue;
+        }
+        // something came: wait until the router pauses
+        const uint64_t seen = m->heard;
+        if (left == 0 ||
+            !platform::WaitFor(lk, m->cv, std::min(left, quietMs), [&] { return m->heard != seen || m->cancelled || !m->open; }))
+            return S_OK;
+    }
 }
 
 HRESULT CRouter::IsConnected()

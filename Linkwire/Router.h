@@ -45,6 +45,10 @@ public:
     // ROUTER_E_TIMEOUT, E_ABORT when cancelled, ROUTER_E_NOT_CONNECTED when the link is gone.
     // With a time-out of 0 the text is sent and S_OK answered without waiting.
     HRESULT Send(const char* text, char* reply, DWORD size);
+    // Waits for the router's first words on a new session: until it has sent something and then
+    // paused for quietMs, at most ms in all (at once when it has spoken before). S_OK when
+    // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
+    HRESULT WaitForOutput(DWORD ms, DWORD quietMs);
     HRESULT IsConnected();
     HRESULT SetTimeout(DWORD ms, DWORD* old);
     HRESULT CancelCommand();

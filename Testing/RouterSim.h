@@ -41,6 +41,19 @@ struct NeighborInfo {
     std::string name, address, platform;
 };
 
+// How the ISDN line behaves (RouterSimIsdnCommands.cpp).
+struct IsdnScript {
+    // What becomes of each call the router places (a ping over a dialer), in turn; the last one
+    // repeats; empty: every call connects. "connect", "busy", "rejected", "unassigned",
+    // "no-answer", "out-of-order", "non-isdn", "host-disconnect", "ppp-down", "lcp-timeout".
+    std::vector<std::string> calls;
+    bool spid2Valid = true;                  // with spidsValid: "spid2 valid" or "spid2 NOT valid"
+    std::string detectSwitch = "basic-ni";   // switch type "isdn autodetect" finds ("": none)
+    std::string detectSpid1 = "01234567890101", detectSpid2; // SPIDs it finds ("": none)
+    int detectNotActive = 0;                 // "isdn autodetect" refused this often (-1: always)
+    int detectPolls = 1;                     // running-config listings that still show it running
+};
+
 struct Profile {
     std::string hostname = "Router";
     std::string model = "1600";                 // "cisco <model> (...) processor" style line in show version
@@ -55,7 +68,7 @@ struct Profile {
     std::string discoveryHost = "router.setup"; // name the DNS server answers
     std::string routerAddress = "127.0.0.1";    // address given in the DNS answer
     int firstVtyLine = 2;                       // absolute line number of vty 0 (HTTP page)
-    double reloadSeconds = 60.0;                // the router's reload time ...
+    double reloadSeconds = 60.0;                // the router's reload time (below 0: never back) ...
     double timeScale = 0.01;                    // ... scaled by this for the simulator
     std::vector<std::string> log;               // lines of "show logging" after its header
     std::map<std::string, std::string> channels;    // "BRI0:1" -> "idle", "connected", ...
@@ -70,6 +83,9 @@ struct Profile {
     unsigned baud = 0;                          // output paced at this line speed; 0: at once
     int cpu5s = 3, cpu1m = 2, cpu5m = 1;        // "show process cpu"
     long memTotal = 3741048, memUsed = 1733960; // "show process mem"
+    int trafficPerShow = 0;                     // packets every interface that is up (and every
+                                                // connected B channel) gains per "show interfaces"
+    IsdnScript isdn;
 
     Profile();
 };
@@ -79,7 +95,9 @@ struct Profile {
 // reload_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
 // show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
-// spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced).
+// spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced)
+// traffic_per_show isdn_call (repeatable) spid2_valid detect_switch detect_spid1 detect_spid2
+// detect_not_active detect_polls.
 // Throws std::runtime_error with the file name and line number on a bad line or missing file.
 Profile LoadProfile(const std::string& file);
 
@@ -181,6 +199,8 @@ public:
     // running configuration, for handlers: global lines and blocks
     void ConfigLine(const std::string& section, const std::string& line);  // "no ..." removes
     void SetChannelState(const std::string& channel, const std::string& state);
+    std::string ChannelState(const std::string& channel) const;   // "idle" when never set
+    int CallCount() const;                            // ISDN calls placed so far
     void AddLog(const std::string& line);
 
     struct Impl;

@@ -62,6 +62,7 @@ void Simulator::Impl::BuildCommands()
         Add(places, pattern, std::move(h));
     };
     Impl* self = this;
+    BuildIsdnCommands();
 
     // ---- exec: both levels ----
     add(kExec, "enable LINE", [self](Context& c, const std::vector<std::string>&) {
@@ -93,6 +94,7 @@ void Simulator::Impl::BuildCommands()
             c.Print("% Incomplete command.\n");
             return;
         }
+        if (self->IsdnPing(c, w[1])) return;
         bool ok;
         {
             std::lock_guard<std::mutex> g(self->mu);

@@ -384,6 +384,14 @@ Profile LoadProfile(const std::string& file)
         else if (key == "reload_seconds") p.reloadSeconds = number_of(v);
         else if (key == "time_scale") p.timeScale = number_of(v);
         else if (key == "log") p.log.push_back(v);
+        else if (key == "traffic_per_show") p.trafficPerShow = static_cast<int>(number_of(v));
+        else if (key == "isdn_call") p.isdn.calls.push_back(v);
+        else if (key == "spid2_valid") p.isdn.spid2Valid = ParseBool(v, where);
+        else if (key == "detect_switch") p.isdn.detectSwitch = v;
+        else if (key == "detect_spid1") p.isdn.detectSpid1 = v;
+        else if (key == "detect_spid2") p.isdn.detectSpid2 = v;
+        else if (key == "detect_not_active") p.isdn.detectNotActive = static_cast<int>(number_of(v));
+        else if (key == "detect_polls") p.isdn.detectPolls = static_cast<int>(number_of(v));
         else if (key == "startup") p.startupConfig.push_back(Unescape(raw.substr(raw.find('=') + 1)));
         else if (key == "channel") {
             auto f = Fields(v);
@@ -754,7 +762,10 @@ std::string Simulator::Impl::ShowInterfaces(const std::string& which) const
                     cv.status = up ? "up" : "down";
                     cv.protocol = up ? "up" : "down";
                 }
-                cv.info.packetsIn = cv.info.bytesIn = cv.info.packetsOut = cv.info.bytesOut = 0;
+                auto moved = channelTraffic.find(cn);
+                const long packets = moved == channelTraffic.end() ? 0 : moved->second;
+                cv.info.packetsIn = cv.info.packetsOut = packets;
+                cv.info.bytesIn = cv.info.bytesOut = packets * 100;
                 blocks.push_back({cn, cv});
             }
         }
@@ -860,8 +871,9 @@ std::string Simulator::Impl::ShowIsdn() const
         if (!s1.empty() || !s2.empty()) {
             t += "    Spid Status:\n";
             const char* state = profile.spidsValid ? "valid" : "NOT valid";
+            const char* state2 = profile.spidsValid && profile.isdn.spid2Valid ? "valid" : "NOT valid";
             if (!s1.empty()) t += "        TEI 64, ces = 1, state = 5(init)\n            spid1 configured, no LDN, spid1 sent, spid1 " + std::string(state) + "\n";
-            if (!s2.empty()) t += "        TEI 65, ces = 2, state = 5(init)\n            spid2 configured, no LDN, spid2 sent, spid2 " + std::string(state) + "\n";
+            if (!s2.empty()) t += "        TEI 65, ces = 2, state = 5(init)\n            spid2 configured, no LDN, spid2 sent, spid2 " + std::string(state2) + "\n";
         }
         t += "    Layer 3 Status:\n        0 Active Layer 3 Call(s)\n";
     }

@@ -4,6 +4,7 @@
 #include "Testing/RouterSim.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -101,6 +102,17 @@ struct Simulator::Impl {
 
     std::vector<Command> added, builtin;
 
+    // ISDN calls and switch detection (RouterSimIsdnCommands.cpp), under mu
+    struct IsdnCall {
+        std::string channel, outcome;
+        double start = 0, end = -1;      // seconds since boot; -1: still up
+    };
+    std::vector<IsdnCall> isdnCalls;
+    std::map<std::string, int> detecting;         // interface block -> listings left
+    int detectRefusals = 0;
+    std::map<std::string, long> channelTraffic;   // "BRI0:1" -> packets each way
+    std::chrono::steady_clock::time_point bootTime = std::chrono::steady_clock::now();
+
     // threads
     int stopFd = -1;                    // eventfd, readable once Stop began
     std::atomic<bool> stopping{false};
@@ -157,6 +169,11 @@ struct Simulator::Impl {
     void BuildCommands();             // RouterSimCommands.cpp
     void BuildConfigCommands();       // RouterSimConfigCommands.cpp
     void BuildServiceCommands();      // RouterSimServiceCommands.cpp
+    void BuildIsdnCommands();         // RouterSimIsdnCommands.cpp
+    // A ping that a dialer carries: places or uses an ISDN call and prints the answer. False
+    // when no dialer would carry it (the ping answers as any other).
+    bool IsdnPing(Context& c, const std::string& address);
+    std::string LogTime() const;      // "*Mar  1 00:12:01.123: " from the time since boot
     void Add(std::vector<Place> places, const std::string& pattern, Handler h);
     // Resolves a typed line; a "no" line in a configuration mode may stop after any word of a
     // command there (the rest of what it takes back is left out).

@@ -128,7 +128,10 @@ void Simulator::Impl::StartReload()
         reloadThread = std::thread([this] {
             auto wait = std::chrono::duration<double>(profile.reloadSeconds * profile.timeScale);
             std::unique_lock<std::mutex> l(mu);
-            cv.wait_for(l, wait, [this] { return stopping.load(); });
+            if (profile.reloadSeconds < 0)   // a router that never comes back
+                cv.wait(l, [this] { return stopping.load(); });
+            else
+                cv.wait_for(l, wait, [this] { return stopping.load(); });
             if (stopping) return;
             l.unlock();
             DropAll(false);

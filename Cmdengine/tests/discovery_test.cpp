@@ -248,6 +248,24 @@ TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedAndSaved)
     stranger.Disconnect();
 }
 
+// A discovery made as a request of its own leaves the closing to the opening that follows.
+TEST_F(Discovery, OpeningAfterASeparateDiscoveryClosesTheRouter)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_FALSE(m_sim->VtyLoginRequired(0));
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+    EXPECT_FALSE(HasLine(m_sim->StartupConfig(), "ip http server"));
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+    // once closed and saved, a later opening leaves the router's configuration alone
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+}
+
 TEST_F(Discovery, RefusedModelIsClosedButNotSaved)
 {
     Settings();

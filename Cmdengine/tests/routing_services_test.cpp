@@ -425,7 +425,7 @@ TEST_F(RouteSearch, LearnsTheDialersRoutesOnce)
     const std::vector<std::string> learnt = {"10.30.0.0 255.255.0.0 rcn", "10.31.1.0 255.255.255.0 rcn",
                                              "172.16.0.0 255.240.0.0 isp"};
     EXPECT_EQ(Routes(), learnt);
-    for (const char* line : {"network 10.20.0.0", "ping 1.1.1.1", "ip route 10.30.0.0 255.255.0.0 dialer 2",
+    for (const char* line : {"network 10.20.0.0", "ping 192.0.2.1", "ip route 10.30.0.0 255.255.0.0 dialer 2",
                              "ip route 172.16.0.0 255.240.0.0 dialer 1", "no network 10.20.0.0"})
         EXPECT_EQ(Count(line), 1) << line;
     EXPECT_EQ(Count("clear interface bri 0"), 2);

@@ -1,0 +1,328 @@
+// Tests of what was configured and the refresh of the model from the router: each runs one
+// generator operation in the router's privileged mode (the generators send and read), and the
+// router's own load is read here.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvInterfaceFactory.h"
+#include "Cmdengine/QorvLayer2.h"
+#include "Cmdengine/QorvLayer2Factory.h"
+#include "Cmdengine/QorvLine.h"
+#include "Cmdengine/QorvLineFactory.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvParserFactory.h"
+#include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceFactory.h"
+#include "Cmdengine/RequestWait.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/routerdata.h"
+#include "Parcelo/AsyncObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kConfigReply = 1024;
+constexpr DWORD kShowReply = 4096;
+// The connection test gives the link this long to come up.
+constexpr DWORD kLinkWait = 15000;
+
+// Reads one show command's reply into the root with the parser of that kind.
+HRESULT ShowAndParse(CCommandTarget* target, CRouterData* root, const char* command, int kind, const CString& version)
+{
+    std::vector<char> reply(kShowReply, '\0');
+    HRESULT hr = target->Send(command, reply.data(), kShowReply);
+    if (FAILED(hr))
+        return hr;
+    CQorvParser* made = nullptr;
+    if (FAILED(hr = CQorvParserFactory::Create(kind, version, &made)))
+        return hr;
+    std::unique_ptr<CQorvParser> parser(made);
+    return parser->Parse(reply.data(), root);
+}
+
+// The frame of the per-object operations: login when needed, the object's generator, the mode,
+// the generator's operation; a failure of the operation other than E_ABORT closes the session.
+template <class Generator, class Make, class Run>
+HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target, Make make,
+                          Run run)
+{
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
+        return hr;
+    Generator* made = nullptr;
+    if (FAILED(hr = make(&made)))
+        return hr;
+    if (!made)
+        return E_FAIL;
+    std::unique_ptr<Generator> generator(made);
+    if (FAILED(hr = session->GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+    hr = run(generator.get());
+    generator.reset();
+    if (FAILED(hr) && hr != E_ABORT)
+        session->Disconnect(request, root, target);
+    return hr;
+}
+
+// "shutdown" or "no shutdown" in the interface's section.
+HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* request, CRouterData* root,
+                             CCommandTarget* target, bool down)
+{
+    if (!request || !target || !itf)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    HRESULT hr = session->GoToState(request, root, target, QORV_STATE_CONFIG);
+    if (FAILED(hr))
+        return hr;
+    CConnectionLock hold(target);
+    char name[254] = "";
+    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)) || FAILED(hr = CheckCommandArgument(name)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    const std::string text = std::string("interface ") + name + "\r\n|" + (down ? " shutdown\r\n" : " no shutdown\r\n");
+    char reply[kConfigReply] = "";
+    return target->MultiSend(text.c_str(), reply, sizeof reply);
+}
+
+} // namespace
+
+HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvService>(
+        this, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->Test(request, root, target); });
+}
+
+HRESULT CQorv::KeepServiceCurrent(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvService>(
+        this, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->KeepCurrent(request, root, target); });
+}
+
+HRESULT CQorv::KeepLineCurrent(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!line || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvLine>(
+        this, request, root, target,
+        [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
+        [&](CQorvLine* g) { return g->KeepCurrent(request, root, target); });
+}
+
+HRESULT CQorv::KeepInterfaceCurrent(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!itf || !request || !root || !target)
+        return E_POINTER;
+    return RunGeneratorFrame<CQorvInterface>(
+        this, request, root, target,
+        [&](CQorvInterface** out) { return CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, out); },
+        [&](CQorvInterface* g) { return g->KeepCurrent(request, root, target); });
+}
+
+HRESULT CQorv::KeepRouterCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = EnsureLoggedIn(request, root, target);
+    if (FAILED(hr))
+        return hr;
+    int count = 0;
+    if (FAILED(hr = root->GetNumberOfInterfaces(&count)))
+        return hr;
+    for (int i = 0; i < count; ++i) {
+        CInterface* itf = nullptr;
+        if (FAILED(hr = root->GetInterface(i, &itf)))
+            return hr;
+        if (!itf)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = KeepInterfaceCurrent(itf, request, root, target)))
+            return hr;
+    }
+    if (FAILED(hr = root->GetNumberOfServices(&count, SERVICE_UNKNOWN)))
+        return hr;
+    for (int i = 0; i < count; ++i) {
+        CService* service = nullptr;
+        if (FAILED(hr = root->GetService(i, &service)))
+            return hr;
+        if (!service)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = KeepServiceCurrent(service, request, root, target)))
+            return hr;
+    }
+    if (FAILED(hr = root->GetNumberOfLines(&count)))
+        return hr;
+    for (int i = 0; i < count; ++i) {
+        CLine* line = nullptr;
+        if (FAILED(hr = root->GetLine(i, &line)))
+            return hr;
+        if (!line)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = KeepLineCurrent(line, request, root, target)))
+            return hr;
+    }
+    if (FAILED(hr = KeepMBoardCurrent(request, root, target))) {
+        Disconnect(request, root, target);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!node || !request || !root || !target)
+        return E_POINTER;
+    auto failed = [&](HRESULT code) {
+        Notify(MT_QORV_TEST_CONNECTION_FAIL, reinterpret_cast<LPARAM>(node));
+        return code;
+    };
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return failed(hr);
+    if (hr == S_FALSE && FAILED(hr = Login(request, root, target))) {
+        Disconnect(request, root, target);
+        return failed(hr);
+    }
+    CInterface* itf = nullptr;
+    if (FAILED(hr = node->GetParent(&itf)))
+        return failed(hr);
+    if (!itf)
+        return failed(E_FAIL);
+    CQorvInterface* madeInterface = nullptr;
+    if (FAILED(hr = CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, &madeInterface)))
+        return failed(hr);
+    if (!madeInterface)
+        return failed(E_FAIL);
+    std::unique_ptr<CQorvInterface> generator(madeInterface);
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return failed(hr);
+
+    // the interface written again in connection-test form, for this connection
+    generator->SkipLayer3Nodes();
+    if (FAILED(hr = itf->SetTestingLayer2Node(node)))
+        return failed(hr);
+    hr = generator->Configure(request, root, target);
+    if (FAILED(hr) && hr != E_ABORT)
+        Disconnect(request, root, target);
+    if (cmdengine::WaitOnRequest(request, kLinkWait))
+        return E_ABORT;
+
+    CQorvLayer2* madeLink = nullptr;
+    if (FAILED(hr = CQorvLayer2Factory::Create(m_dwGroup, node, m_strVersion, &madeLink)))
+        return failed(hr);
+    if (!madeLink)
+        return failed(E_FAIL);
+    std::unique_ptr<CQorvLayer2> link(madeLink);
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return failed(hr);
+    generator->Test(request, root, target);
+    INTERFACE_TYPE type = INTERFACE_NONE;
+    if (SUCCEEDED(itf->GetType(&type)) && (type == INTERFACE_BRI || type == INTERFACE_BRI_LEASED))
+        link->Test(request, root, target);
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return failed(hr);
+    hr = generator->RestoreAfterTest(request, root, target);
+    generator.reset();
+    link.reset();
+    if (FAILED(hr) && hr != E_ABORT) {
+        Disconnect(request, root, target);
+        return failed(hr);
+    }
+    Notify(MT_QORV_TEST_CONNECTION_SUCCESS, reinterpret_cast<LPARAM>(node));
+    return hr;
+}
+
+HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!itf || !request || !root || !target)
+        return E_POINTER;
+    HRESULT hr;
+    bool ran = false;
+    {
+        CConnectionLock hold(target);
+        hr = [&]() -> HRESULT {
+            HRESULT rc = EnsureLoggedIn(request, root, target);
+            if (FAILED(rc))
+                return rc;
+            CQorvInterface* made = nullptr;
+            if (FAILED(rc = CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, &made)))
+                return rc;
+            if (!made)
+                return E_FAIL;
+            std::unique_ptr<CQorvInterface> generator(made);
+            if (FAILED(rc = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+                return rc;
+            ran = true;
+            const HRESULT tested = generator->Test(request, root, target);
+            // what the test changed is put back also after a failed test, as far as the
+            // session still answers
+            GoToState(request, root, target, QORV_STATE_CONFIG);
+            rc = generator->RestoreAfterTest(request, root, target);
+            if (FAILED(tested) && tested != E_ABORT)
+                rc = tested;
+            if (FAILED(rc) && rc != E_ABORT)
+                Disconnect(request, root, target);
+            return rc;
+        }();
+    }
+    const bool failed = !ran || (FAILED(hr) && hr != E_ABORT);
+    Notify(failed ? MT_QORV_TEST_INTERFACE_FAIL : MT_QORV_TEST_INTERFACE_SUCCESS,
+           reinterpret_cast<LPARAM>(itf));
+    return hr;
+}
+
+HRESULT CQorv::KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
+    if (FAILED(hr))
+        return hr;
+    CConnectionLock hold(target);
+    if (FAILED(hr = ShowAndParse(target, root, "show process cpu\r\n", QORV_PARSER_CPU, m_strVersion)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    return ShowAndParse(target, root, "show process mem\r\n", QORV_PARSER_MEMORY, m_strVersion);
+}
+
+HRESULT CQorv::ShutdownInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    const HRESULT hr = SetInterfaceShutdown(this, itf, request, root, target, true);
+    if (hr != S_OK)
+        return hr;
+    Notify(MT_QORV_INTERFACE_SHUT_DOWN, reinterpret_cast<LPARAM>(itf));
+    return S_OK;
+}
+
+HRESULT CQorv::StartupInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    const HRESULT hr = SetInterfaceShutdown(this, itf, request, root, target, false);
+    if (hr != S_OK)
+        return hr;
+    Notify(MT_QORV_INTERFACE_STARTED, reinterpret_cast<LPARAM>(itf));
+    return S_OK;
+}

@@ -1,0 +1,247 @@
+#include "Hubcore/RequestBodies.h"
+
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/Qorv.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/TemplateFileParser.h"
+#include "Localsys/HostPC.h"
+
+#include <memory>
+
+namespace {
+
+struct Args {
+    CQorv* session;
+    CAsyncObject* request;
+    CRouterData* routerData;
+    CCommandTarget* target;
+    DWORD_PTR param;
+};
+
+Args Unpack(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target)
+{
+    auto* r = reinterpret_cast<CAsyncObject*>(request);
+    return {reinterpret_cast<CQorv*>(session), r, reinterpret_cast<CRouterData*>(routerData),
+            reinterpret_cast<CCommandTarget*>(target), r ? r->m_dwParameter : 0};
+}
+
+template <class T>
+T* As(DWORD_PTR param)
+{
+    return reinterpret_cast<T*>(param);
+}
+
+// Runs op(session, args) when the request carries a session.
+template <class Op>
+HRESULT WithSession(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target, Op op)
+{
+    const Args a = Unpack(session, request, routerData, target);
+    if (!a.session || !a.request)
+        return E_POINTER;
+    return op(a);
+}
+
+// The session offers no such operation yet: the request ends with E_NOTIMPL.
+HRESULT NotOffered(const Args&)
+{
+    return E_NOTIMPL;
+}
+
+// The keep-current bodies: the loop over one session call, then the record is freed.
+template <class Call>
+HRESULT KeepCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target, Call call)
+{
+    const Args a = Unpack(session, request, routerData, target);
+    std::unique_ptr<KEEP_CURRENT_PARAM> param(As<KEEP_CURRENT_PARAM>(a.param));
+    if (!a.session || !a.request || !param)
+        return E_POINTER;
+    return RunKeepCurrent(a.request, *param, [&] { return call(a, param->pObject); });
+}
+
+} // namespace
+
+HRESULT RunKeepCurrent(CAsyncObject* request, const KEEP_CURRENT_PARAM& param, const std::function<HRESULT()>& call)
+{
+    const bool untilCancelled = param.nRepeat == 0;
+    int remaining = param.nRepeat;
+    HRESULT last = S_OK;
+    while ((untilCancelled || remaining > 0) && !request->IsShutdown(param.dwWaitMs)) {
+        last = call();
+        --remaining;
+    }
+    return last;
+}
+
+HRESULT BE_DiscoverNewDevice(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->DiscoverNewDevice(a.request, a.routerData, a.target);
+    });
+}
+
+HRESULT BE_Connect(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Connect(a.request, a.routerData, a.target); });
+}
+
+HRESULT BE_EstablishConnection(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->EstablishConnection(a.request, a.routerData, a.target);
+    });
+}
+
+HRESULT BE_Disconnect(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct,
+                       [](const Args& a) { return a.session->Disconnect(a.request, a.routerData, a.target); });
+}
+
+HRESULT BE_Login(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Login(a.request, a.routerData, a.target); });
+}
+
+HRESULT BE_Logout(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Logout(a.request, a.routerData, a.target); });
+}
+
+HRESULT BE_QueryHardware(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct,
+                       [](const Args& a) { return a.session->QueryDevice(a.request, a.routerData, a.target); });
+}
+
+HRESULT BE_QueryVersion(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->QueryVersion(a.request, a.routerData, a.target, nullptr, nullptr, nullptr);
+    });
+}
+
+HRESULT BE_ReloadRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_EraseConfig(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_SearchForSupportedServices(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->SearchForSupportedServices(a.request, a.routerData, a.target);
+    });
+}
+
+HRESULT BE_TestConnection(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_TestInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_ConfigureInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_ShutdownInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_StartupInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_TestService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_ConfigureService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_CheckIfServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->CheckIfServiceSupported(As<CService>(a.param), a.request, a.routerData, a.target);
+    });
+}
+
+HRESULT BE_ConfigureLine(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, NotOffered);
+}
+
+HRESULT BE_KeepInterfaceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+}
+
+HRESULT BE_KeepServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    const HRESULT hr = KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+    return hr == E_POINTER ? hr : S_OK;  // whatever the calls answered
+}
+
+HRESULT BE_KeepRouterCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+}
+
+HRESULT BE_ConfigureRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    const HRESULT hr = WithSession(s, r, rd, ct, NotOffered);
+    // The file target that SaveToQorvConfigFile made for this request goes with it.
+    const Args a = Unpack(s, r, rd, ct);
+    if (a.param && a.target)
+        delete a.target;
+    return hr;
+}
+
+HRESULT BE_SendTemplateFile(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        if (!a.param)
+            return E_POINTER;
+        CString output;
+        HRESULT hr = As<CTemplateFileParser>(a.param)->GetOutputFileName(output);
+        if (FAILED(hr))
+            return hr;
+        return NotOffered(a);
+    });
+}
+
+HRESULT BE_FindNeighborhood(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    const HRESULT hr = WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->FindNeighborhood(a.request, a.routerData, a.target);
+    });
+    const Args a = Unpack(s, r, rd, ct);
+    if (a.param && a.target)
+        delete a.target;
+    return hr;
+}
+
+HRESULT BE_SendMail(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
+{
+    const Args a = Unpack(s, r, rd, ct);
+    std::unique_ptr<MAIL_PARAM> mail(As<MAIL_PARAM>(a.param));
+    if (!mail)
+        return E_POINTER;
+    CHostPC* host = nullptr;
+    if (SUCCEEDED(CHostPC::Instance(&host)) && host)
+        host->SendMail(mail->strFrom.c_str(), mail->strSubject.c_str(), mail->strBody.c_str());
+    return S_OK;  // whatever the mail answered
+}

@@ -1,0 +1,79 @@
+// Waiting for a new session's first words, against a plain TCP peer on loopback.
+#include "Linkwire/Router.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class Greeting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        socklen_t len = sizeof sa;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+    }
+    void TearDown() override
+    {
+        if (server.joinable())
+            server.join();
+        if (peer >= 0)
+            ::close(peer);
+        ::close(listener);
+    }
+    // The peer accepts, waits, then writes each piece after its own pause.
+    void Serve(std::vector<std::pair<int, std::string>> pieces)
+    {
+        server = std::thread([this, pieces] {
+            peer = ::accept(listener, nullptr, nullptr);
+            for (const auto& [ms, text] : pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                if (::write(peer, text.data(), text.size()) < 0)
+                    return;
+            }
+        });
+    }
+    int listener = -1, peer = -1;
+    uint16_t port = 0;
+    std::thread server;
+};
+
+TEST_F(Greeting, WaitsForALateGreetingAndItsLastPiece)
+{
+    Serve({{300, "\r\nUser Access Verification\r\n\r\n"}, {40, "Username: "}});
+    CRouter router;
+    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(router.WaitForOutput(3000, 150), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(router.WaitForOutput(3000, 150), S_OK);  // spoken before: at once
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    router.Disconnect();
+}
+
+TEST_F(Greeting, ASilentPeerTimesOut)
+{
+    Serve({});
+    CRouter router;
+    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
+    EXPECT_EQ(router.WaitForOutput(150, 50), ROUTER_E_TIMEOUT);
+    router.Disconnect();
+    EXPECT_EQ(router.WaitForOutput(150, 50), ROUTER_E_NOT_CONNECTED);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// Buttons and statics: push, check, radio and group buttons; text and picture statics.
+#include "Window/Controls.h"
+
+#include "Window/Backend.h"
+#include "Window/ControlsImpl.h"
+#include "Window/DC.h"
+#include "Window/Image.h"
+#include "Window/Resources.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace window {
+namespace {
+
+// ---- Buttons ----
+
+struct ButtonState : ControlState {
+    int check = BST_UNCHECKED;
+    bool pushed = false;
+    HANDLE image = nullptr;
+};
+
+ButtonState& Btn(WindowData& w)
+{
+    if (!w.control)
+        w.control = std::make_unique<ButtonState>();
+    return *w.State<ButtonState>();
+}
+
+DWORD ButtonType(const WindowData& w)
+{
+    return w.style & BS_TYPEMASK;
+}
+
+bool IsRadio(DWORD t)
+{
+    return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
+
+void UncheckGroupMates(WindowData& w)
+{
+    WindowData* p = Lookup(w.parent);
+    if (!p)
+        return;
+    auto& kids = p->children;
+    auto pos = std::find(kids.begin(), kids.end(), w.hwnd);
+    if (pos == kids.end())
+        return;
+    size_t i = static_cast<size_t>(pos - kids.begin());
+    size_t first = i;
+    while (first > 0 && !(Lookup(kids[first])->style & WS_GROUP))
+        --first;
+    size_t last = i + 1;
+    while (last < kids.size() && !(Lookup(kids[last])->style & WS_GROUP))
+        ++last;
+    for (size_t j = first; j < last; ++j) {
+        WindowData* o = Lookup(kids[j]);
+        if (j != i && o && o->cls == w.cls && ButtonType(*o) == BS_AUTORADIOBUTTON && Btn(*o).check) {
+            Btn(*o).check = BST_UNCHECKED;
+            Changed(*o, ChangeState);
+        }
+    }
+}
+
+void ButtonClicked(WindowData& w)
+{
+    const HWND h = w.hwnd;
+    switch (ButtonType(w)) {
+    case BS_AUTOCHECKBOX:
+        Btn(w).check = Btn(w).check ? BST_UNCHECKED : BST_CHECKED;
+        break;
+    case BS_AUTO3STATE:
+        Btn(w).check = (Btn(w).check + 1) % 3;
+        break;
+    case BS_AUTORADIOBUTTON:
+        Btn(w).check = BST_CHECKED;
+        UncheckGroupMates(w);
+        break;
+    default:
+        break;
+    }
+    Changed(w, ChangeState);
+    if (Lookup(h))
+        NotifyParent(w, BN_CLICKED);
+}
+
+}  // namespace
+
+LRESULT ButtonProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
+{
+    ButtonState& s = Btn(w);
+    switch (m) {
+    case BM_GETCHECK:
+        return s.check;
+    case BM_SETCHECK:
+        if (ButtonType(w) != BS_PUSHBUTTON && ButtonType(w) != BS_DEFPUSHBUTTON) {
+            s.check = static_cast<int>(wp);
+            Changed(w, ChangeState);
+            InvalidateAll(w);
+        }
+        return 0;
+    case BM_GETSTATE:
+        return s.check | (s.pushed ? BST_PUSHED : 0) | (::GetFocus() == w.hwnd ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        s.pushed = wp != 0;
+        return 0;
+    case BM_SETSTYLE:
+        w.style = (w.style & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK);
+        Changed(w, ChangeStyle);
+        if (lp)
+            InvalidateAll(w);
+        return 0;
+    case BM_SETIMAGE: {
+        HANDLE old = s.image;
+        s.image = reinterpret_cast<HANDLE>(lp);
+        Changed(w, ChangeContent);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s.image);
+    case BM_CLICK:
+        Send(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        if (Lookup(w.hwnd))
+            Send(w.hwnd, WM_LBUTTONUP, 0, 0);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (w.style & WS_DISABLED)
+            return 0;
+        if (ButtonType(w) != BS_GROUPBOX) {
+            s.pushed = true;
+            if (::GetFocus() != w.hwnd)
+                ::SetFocus(w.hwnd);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s.pushed && Lookup(w.hwnd)) {
+            s.pushed = false;
+            ButtonClicked(w);
+        }
+        return 0;
+    case WM_CHAR:
+        if (wp == ' ' && !(w.style & WS_DISABLED))
+            ButtonClicked(w);
+        return 0;
+    case WM_GETDLGCODE: {
+        DWORD t = ButtonType(w);
+        if (t == BS_DEFPUSHBUTTON)
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (t == BS_PUSHBUTTON)
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (IsRadio(t))
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        if (t == BS_GROUPBOX)
+            return DLGC_STATIC;
+        return DLGC_BUTTON;
+    }
+    case WM_NCHITTEST:
+        return ButtonType(w) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
+    default:
+        return GenericDefProc(w, m, wp, lp);
+    }
+}
+
+namespace {
+
+// ---- Statics ----
+
+struct StaticState : ControlState {
+    HANDLE image = nullptr;
+    bool isIcon = false;
+    bool down = false;
+};
+
+StaticState& St(WindowData& w)
+{
+    if (!w.control)
+        w.control = std::make_unique<StaticState>();
+    return *w.State<StaticState>();
+}
+
+}  // namespace
+
+LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
+{
+    StaticState& s = St(w);
+    const DWORD type = w.style & SS_TYPEMASK;
+    switch (m) {
+    case STM_SETIMAGE:
+    case STM_SETICON: {
+        HANDLE old = s.image;
+        s.image = reinterpret_cast<HANDLE>(m == STM_SETICON ? wp : lp);
+        s.isIcon = m == STM_SETICON || wp == IMAGE_ICON;
+        Changed(w, ChangeContent);
+        InvalidateAll(w);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(s.image);
+    case WM_NCHITTEST:
+        return (w.style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONDOWN:
+        s.down = true;
+        return 0;
+    case WM_LBUTTONUP:
+        if (s.down && (w.style & SS_NOTIFY)) {
+            s.down = false;
+            NotifyParent(w, STN_CLICKED);
+        }
+        s.down = false;
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (w.style & SS_NOTIFY)
+            NotifyParent(w, STN_DBLCLK);
+        return 0;
+    case WM_PAINT: {
+        CPaintDC dc(w.object);
+        if (!Lookup(w.hwnd))
+            return 0;
+        CRect r = w.ClientRect();
+        if (s.image && (type == SS_BITMAP || type == SS_ICON)) {
+            DrawOp op{s.isIcon ? DrawKind::Icon : DrawKind::Image, r};
+            op.handle = s.image;
+            if (!s.isIcon)
+                if (auto img = BitmapImage(s.image))
+                    op.rect = CRect(0, 0, img->width, img->height);
+            dc.Record(op);
+            return 0;
+        }
+        if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
+            if (w.font)
+                dc.SelectObject(w.font);
+            dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+            dc.SetBkColor(GetSysColor(COLOR_BTNFACE));
+            if (w.parent)
+                Send(w.parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(w.hwnd));
+            if (!Lookup(w.hwnd))
+                return 0;
+            UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+            dc.DrawText(w.text.c_str(), -1, &r, fmt);
+        }
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    default:
+        return GenericDefProc(w, m, wp, lp);
+    }
+}
+
+namespace {
+
+
+}  // namespace
+
+}  // namespace window
