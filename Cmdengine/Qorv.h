@@ -142,6 +142,19 @@ public:
     // command it is typed into. MT_QORV_ROUTER_CONFIGURED.
     virtual HRESULT SendTemplateFile(const CString& path, CAsyncObject* request, CRouterData* root,
                                      CCommandTarget* target);
+    // ---- configuring the whole router (QorvConfigure.cpp) ----
+    // Turns the whole model into the router's configuration: basic settings, services,
+    // interfaces, the services' after-interface commands, the time range, lines and the
+    // additional commands; on a router it saves ("[OK]" required) and then sends
+    // MT_QORV_ROUTER_CONFIGURED; a file target gets the ".qorv" header, "end" and is closed.
+    virtual HRESULT ConfigureRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // One object's commands through its generator (configuration mode); a generator failure
+    // other than E_ABORT closes the session.
+    virtual HRESULT ConfigureService(CService* service, CAsyncObject* request, CRouterData* root,
+                                     CCommandTarget* target);
+    virtual HRESULT ConfigureInterface(CInterface* itf, CAsyncObject* request, CRouterData* root,
+                                       CCommandTarget* target);
+    virtual HRESULT ConfigureLine(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // Registers the display names of the session messages; harmless when repeated.
     void RegisterErrors();
@@ -171,6 +184,17 @@ protected:
 
     // The router's CPU load and memory into the root's main board (privileged mode).
     virtual HRESULT KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Host name, local user, enable secret, small servers off, source routing off with IP
+    // routing, the router's ISDN switch type, the DHCP relay; the current connection then takes
+    // the new credentials.
+    virtual HRESULT ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // On a telnet session whose interface gets a new address: sends the address, closes the
+    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED) and logs in again at
+    // the new address. S_OK when nothing changes.
+    virtual HRESULT CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The service's commands that need the interfaces (configuration mode).
+    virtual HRESULT ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
+                                          CCommandTarget* target);
 
     // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
     // prompt: QORV_STATE_UNKNOWN without writing anything.

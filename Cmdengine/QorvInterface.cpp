@@ -111,6 +111,33 @@ void CQorvInterface::Notify(const char* source, DWORD message, LPARAM param, int
     CMessageTarget::SendMessageEx(source, line, message, param, m_dwGroup);
 }
 
+HRESULT CQorvInterface::ReadNumbering(int* number, int* slot) const
+{
+    if (!m_pInterface)
+        return E_POINTER;
+    HRESULT hr;
+    if (FAILED(hr = m_pInterface->GetInterfaceNumber(number)) || FAILED(hr = m_pInterface->GetSlotNumber(slot)))
+        return hr;
+    return *number >= 0 && *slot >= -1 ? S_OK : E_INVALIDARG;
+}
+
+CString CQorvInterface::Numbered(const char* kind, int number, int slot)
+{
+    CString text;
+    if (slot >= 0)
+        text.Format("%s%d/%d", kind, number, slot);
+    else
+        text.Format("%s%d", kind, number);
+    return text;
+}
+
+HRESULT CQorvInterface::RefreshStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                      const CString& show)
+{
+    CConnectionLock hold(target);
+    return ParseInterfaceStatus(request, root, target, show, 1, 1);
+}
+
 HRESULT CQorvInterface::ConfigureLayer2Nodes(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                              int index)
 {

@@ -87,6 +87,13 @@ public:
 protected:
     // A message about the interface generator's work to its group.
     void Notify(const char* source, DWORD message, LPARAM param, int line = __builtin_LINE()) const;
+    // The interface's number and slot, checked (number 0 or more, slot -1 for none or more):
+    // E_INVALIDARG for a refused value, a failing read's code.
+    HRESULT ReadNumbering(int* number, int* slot) const;
+    // "<kind>N" (kind with its blank, "serial ") or "<kind>N/S" for a slot of 0 or more.
+    static CString Numbered(const char* kind, int number, int slot);
+    // Status and counters from one show command (count 1, status on) under the connection lock.
+    HRESULT RefreshStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target, const CString& show);
 
     CString m_strVersion;
     CInterface* m_pInterface = nullptr;

@@ -1,8 +1,16 @@
 #include "Cmdengine/QorvInterfaceFactory.h"
 
+#include "Cmdengine/QorvAsyncInterface.h"
 #include "Cmdengine/QorvBRIInterface.h"
 #include "Cmdengine/QorvBRILeasedInterface.h"
+#include "Cmdengine/QorvCSUDSUInterface.h"
+#include "Cmdengine/QorvCableInterface.h"
+#include "Cmdengine/QorvE1Interface.h"
+#include "Cmdengine/QorvEthernetInterface.h"
 #include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvLoopbackInterface.h"
+#include "Cmdengine/QorvSerialInterface.h"
+#include "Cmdengine/QorvT1Interface.h"
 #include "Devstore/Interface.h"
 
 #include <cstring>
@@ -10,37 +18,25 @@
 
 namespace {
 
-// The generator of a kind whose own generator class is not written yet: no commands, S_OK.
-class CQorvNoCommandInterface : public CQorvInterface {
-public:
-    using CQorvInterface::CQorvInterface;
-    HRESULT KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Test(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Configure(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-};
-
-// One case per INTERFACE_TYPE; a kind gets its own generator class here once it is written.
+// One case per INTERFACE_TYPE.
 CQorvInterface* Make(DWORD group, CQorv* session, INTERFACE_TYPE type, const char* version)
 {
     switch (type) {
+    case INTERFACE_CSUDSU: return new (std::nothrow) CQorvCSUDSUInterface(group, session);
+    case INTERFACE_ETHERNET: return new (std::nothrow) CQorvEthernetInterface(group, session);
+    case INTERFACE_GROUP_ASYNC: return new (std::nothrow) CQorvAsyncInterface(group, session);
+    case INTERFACE_CABLE: return new (std::nothrow) CQorvCableInterface(group, session);
+    case INTERFACE_SERIAL: return new (std::nothrow) CQorvSerialInterface(group, session);
     // basic rate: the generator of a version text holding "11.2" is the 11.2 variant
     case INTERFACE_BRI:
-        if (std::strstr(version, "11.2"))
+        if (version && std::strstr(version, "11.2"))
             return new (std::nothrow) CQorvBRIInterface112(group, session);
         return new (std::nothrow) CQorvBRIInterface(group, session);
-    case INTERFACE_BRI_LEASED:
-        return new (std::nothrow) CQorvBRILeasedInterface(group, session);
-    case INTERFACE_CSUDSU:
-    case INTERFACE_ETHERNET:
-    case INTERFACE_GROUP_ASYNC:
-    case INTERFACE_CABLE:
-    case INTERFACE_SERIAL:
-    case INTERFACE_LOOPBACK:
-    case INTERFACE_E1:
-    case INTERFACE_T1:
-        return new (std::nothrow) CQorvNoCommandInterface(group, session);
-    default:
-        return nullptr;
+    case INTERFACE_BRI_LEASED: return new (std::nothrow) CQorvBRILeasedInterface(group, session);
+    case INTERFACE_LOOPBACK: return new (std::nothrow) CQorvLoopbackInterface(group, session);
+    case INTERFACE_E1: return new (std::nothrow) CQorvE1Interface(group, session);
+    case INTERFACE_T1: return new (std::nothrow) CQorvT1Interface(group, session);
+    default: return nullptr;
     }
 }
 

@@ -1,32 +1,24 @@
 #include "Cmdengine/QorvLayer2Factory.h"
 
+#include "Cmdengine/QorvEthernetLayer2.h"
+#include "Cmdengine/QorvFrameRelayLayer2.h"
+#include "Cmdengine/QorvHDLCLayer2.h"
 #include "Cmdengine/QorvLayer2.h"
+#include "Cmdengine/QorvPPPLayer2.h"
 #include "Devstore/Layer2Node.h"
 
 #include <new>
 
 namespace {
 
-// The generator of a kind whose own generator class is not written yet: no commands, S_OK.
-class CQorvNoCommandLayer2 : public CQorvLayer2 {
-public:
-    using CQorvLayer2::CQorvLayer2;
-    HRESULT KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Test(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Configure(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-};
-
-// One case per LAYER_2_TYPE; a kind gets its own generator class here once it is written.
 CQorvLayer2* Make(DWORD group, LAYER_2_TYPE type)
 {
     switch (type) {
-    case LAYER_2_PPP:
-    case LAYER_2_HDLC:
-    case LAYER_2_FRAME_RELAY:
-    case LAYER_2_ETHERNET:
-        return new (std::nothrow) CQorvNoCommandLayer2(group);
-    default:
-        return nullptr;
+    case LAYER_2_PPP: return new (std::nothrow) CQorvPPPLayer2(group);
+    case LAYER_2_HDLC: return new (std::nothrow) CQorvHDLCLayer2(group);
+    case LAYER_2_FRAME_RELAY: return new (std::nothrow) CQorvFrameRelayLayer2(group);
+    case LAYER_2_ETHERNET: return new (std::nothrow) CQorvEthernetLayer2(group);
+    default: return nullptr;
     }
 }
 

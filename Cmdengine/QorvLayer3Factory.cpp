@@ -1,32 +1,24 @@
 #include "Cmdengine/QorvLayer3Factory.h"
 
+#include "Cmdengine/QorvAppleTalkLayer3.h"
+#include "Cmdengine/QorvIPLayer3.h"
+#include "Cmdengine/QorvIPXLayer3.h"
 #include "Cmdengine/QorvLayer3.h"
+#include "Cmdengine/QorvNetBIOSLayer3.h"
 #include "Devstore/Layer3Node.h"
 
 #include <new>
 
 namespace {
 
-// The generator of a kind whose own generator class is not written yet: no commands, S_OK.
-class CQorvNoCommandLayer3 : public CQorvLayer3 {
-public:
-    using CQorvLayer3::CQorvLayer3;
-    HRESULT KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Test(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Configure(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-};
-
-// One case per LAYER_3_TYPE; a kind gets its own generator class here once it is written.
 CQorvLayer3* Make(DWORD group, LAYER_3_TYPE type)
 {
     switch (type) {
-    case LAYER_3_IP:
-    case LAYER_3_IPX:
-    case LAYER_3_APPLETALK:
-    case LAYER_3_NETBIOS:
-        return new (std::nothrow) CQorvNoCommandLayer3(group);
-    default:
-        return nullptr;
+    case LAYER_3_IP: return new (std::nothrow) CQorvIPLayer3(group);
+    case LAYER_3_IPX: return new (std::nothrow) CQorvIPXLayer3(group);
+    case LAYER_3_APPLETALK: return new (std::nothrow) CQorvAppleTalkLayer3(group);
+    case LAYER_3_NETBIOS: return new (std::nothrow) CQorvNetBIOSLayer3(group);
+    default: return nullptr;
     }
 }
 

@@ -1,32 +1,24 @@
 #include "Cmdengine/QorvLineFactory.h"
 
+#include "Cmdengine/QorvAsyncLine.h"
+#include "Cmdengine/QorvAuxLine.h"
+#include "Cmdengine/QorvConsoleLine.h"
 #include "Cmdengine/QorvLine.h"
+#include "Cmdengine/QorvVTYLine.h"
 #include "Devstore/Line.h"
 
 #include <new>
 
 namespace {
 
-// The generator of a kind whose own generator class is not written yet: no commands, S_OK.
-class CQorvNoCommandLine : public CQorvLine {
-public:
-    using CQorvLine::CQorvLine;
-    HRESULT KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Test(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Configure(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-};
-
-// One case per LINE_TYPE; a kind gets its own generator class here once it is written.
 CQorvLine* Make(DWORD group, LINE_TYPE type)
 {
     switch (type) {
-    case LINE_ASYNC:
-    case LINE_CONSOLE:
-    case LINE_AUX:
-    case LINE_VTY:
-        return new (std::nothrow) CQorvNoCommandLine(group);
-    default:
-        return nullptr;
+    case LINE_ASYNC: return new (std::nothrow) CQorvAsyncLine(group);
+    case LINE_CONSOLE: return new (std::nothrow) CQorvConsoleLine(group);
+    case LINE_AUX: return new (std::nothrow) CQorvAuxLine(group);
+    case LINE_VTY: return new (std::nothrow) CQorvVTYLine(group);
+    default: return nullptr;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Cmdengine/QorvLayer2Factory.h"
 #include "Cmdengine/QorvLine.h"
 #include "Cmdengine/QorvLineFactory.h"
+#include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
@@ -47,32 +48,6 @@ HRESULT ShowAndParse(CCommandTarget* target, CRouterData* root, const char* comm
     return parser->Parse(reply.data(), root);
 }
 
-// The frame of the per-object operations: login when needed, the object's generator, the mode,
-// the generator's operation; a failure of the operation other than E_ABORT closes the session.
-template <class Generator, class Make, class Run>
-HRESULT RunGeneratorFrame(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target, Make make,
-                          Run run)
-{
-    HRESULT hr = target->IsConnected();
-    if (FAILED(hr))
-        return hr;
-    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
-        return hr;
-    Generator* made = nullptr;
-    if (FAILED(hr = make(&made)))
-        return hr;
-    if (!made)
-        return E_FAIL;
-    std::unique_ptr<Generator> generator(made);
-    if (FAILED(hr = session->GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
-        return hr;
-    hr = run(generator.get());
-    generator.reset();
-    if (FAILED(hr) && hr != E_ABORT)
-        session->Disconnect(request, root, target);
-    return hr;
-}
-
 // "shutdown" or "no shutdown" in the interface's section.
 HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* request, CRouterData* root,
                              CCommandTarget* target, bool down)
@@ -101,8 +76,8 @@ HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData
 {
     if (!service || !request || !root || !target)
         return E_POINTER;
-    return RunGeneratorFrame<CQorvService>(
-        this, request, root, target,
+    return cmdengine::RunGeneratorFrame<CQorvService>(
+        this, QORV_STATE_PRIVILEGED, request, root, target,
         [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
         [&](CQorvService* g) { return g->Test(request, root, target); });
 }
@@ -111,8 +86,8 @@ HRESULT CQorv::KeepServiceCurrent(CService* service, CAsyncObject* request, CRou
 {
     if (!service || !request || !root || !target)
         return E_POINTER;
-    return RunGeneratorFrame<CQorvService>(
-        this, request, root, target,
+    return cmdengine::RunGeneratorFrame<CQorvService>(
+        this, QORV_STATE_PRIVILEGED, request, root, target,
         [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
         [&](CQorvService* g) { return g->KeepCurrent(request, root, target); });
 }
@@ -121,8 +96,8 @@ HRESULT CQorv::KeepLineCurrent(CLine* line, CAsyncObject* request, CRouterData* 
 {
     if (!line || !request || !root || !target)
         return E_POINTER;
-    return RunGeneratorFrame<CQorvLine>(
-        this, request, root, target,
+    return cmdengine::RunGeneratorFrame<CQorvLine>(
+        this, QORV_STATE_PRIVILEGED, request, root, target,
         [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
         [&](CQorvLine* g) { return g->KeepCurrent(request, root, target); });
 }
@@ -131,8 +106,8 @@ HRESULT CQorv::KeepInterfaceCurrent(CInterface* itf, CAsyncObject* request, CRou
 {
     if (!itf || !request || !root || !target)
         return E_POINTER;
-    return RunGeneratorFrame<CQorvInterface>(
-        this, request, root, target,
+    return cmdengine::RunGeneratorFrame<CQorvInterface>(
+        this, QORV_STATE_PRIVILEGED, request, root, target,
         [&](CQorvInterface** out) { return CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, out); },
         [&](CQorvInterface* g) { return g->KeepCurrent(request, root, target); });
 }

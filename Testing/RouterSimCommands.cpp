@@ -58,6 +58,7 @@ void AskSave(Simulator::Impl* self, Context& c)
 
 void Simulator::Impl::BuildCommands()
 {
+    BuildInterfaceCommands();
     auto add = [this](const std::vector<Place>& places, const std::string& pattern, Handler h) {
         Add(places, pattern, std::move(h));
     };

@@ -174,6 +174,7 @@ struct Simulator::Impl {
     // when no dialer would carry it (the ping answers as any other).
     bool IsdnPing(Context& c, const std::string& address);
     std::string LogTime() const;      // "*Mar  1 00:12:01.123: " from the time since boot
+    void BuildInterfaceCommands();    // RouterSimInterfaceCommands.cpp
     void Add(std::vector<Place> places, const std::string& pattern, Handler h);
     // Resolves a typed line; a "no" line in a configuration mode may stop after any word of a
     // command there (the rest of what it takes back is left out).

@@ -8,6 +8,7 @@
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
 #include "QorvTestSupport.h"
@@ -48,6 +49,15 @@ inline CIPNode* AddIP(CLayer2Node* node, const char* address = nullptr, const ch
         EXPECT_EQ(ip->SetStaticEnabled(1), S_OK);
     }
     return ip;
+}
+
+// A service the router supports, added to the model.
+inline CService* AddService(CRouterData* root, SERVICE_TYPE type)
+{
+    CService* service = nullptr;
+    root->AddSupportedService(type);
+    EXPECT_EQ(root->AddService(type, &service), S_OK);
+    return service;
 }
 
 // What body writes into a fresh ".qorv" file target; *result gets body's answer.

@@ -63,11 +63,13 @@ TEST_F(InterfaceBase, Layer2WalkWritesEachConnectionsDescription)
     EXPECT_EQ(hr, E_ABORT);
 }
 
-TEST_F(InterfaceBase, SkippedLayer3NodesSendNothing)
+TEST_F(InterfaceBase, SkippedLayer3NodesSendNothingButTheConnectionsDo)
 {
     CInterface* itf = AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
     AddIP(AddNode(itf, LAYER_2_ETHERNET, DEST_RCN), "10.0.0.1", "255.255.255.0");
     auto g = InterfaceGenerator(m_group, &m_session, itf);
+    EXPECT_EQ(WrittenBy(Path(), [&](CCommandTarget* t) { return g->ConfigureLayer2Nodes(&m_request, m_root.get(), t, -1); }),
+              " description RCN\r\n ip address 10.0.0.1 255.255.255.0\r\n");
     g->SkipLayer3Nodes();
     EXPECT_EQ(g->GetLayer3Flag(), 0);
     EXPECT_EQ(WrittenBy(Path(), [&](CCommandTarget* t) { return g->ConfigureLayer2Nodes(&m_request, m_root.get(), t, -1); }),

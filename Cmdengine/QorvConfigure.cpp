@@ -1,0 +1,443 @@
+// Configuring the whole router: the walk over the model, the basic settings, the move of the
+// session to a new address, and the per-object operations that run one generator each.
+#include "Cmdengine/Qorv.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
+#include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvGeneratorFrame.h"
+#include "Cmdengine/QorvInterfaceFactory.h"
+#include "Cmdengine/QorvLine.h"
+#include "Cmdengine/QorvLineFactory.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceFactory.h"
+#include "Cmdengine/RequestWait.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/Interface.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/Line.h"
+#include "Devstore/Service.h"
+#include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/Time.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr DWORD kConfigReply = 1024;
+
+// The last DHCP-server flag read over the LAN interfaces' IP nodes (each interface's connections
+// are read up to the first that serves DHCP): whether the LAN serves DHCP itself.
+bool LanServesDhcp(CRouterData* root)
+{
+    int lans = 0;
+    if (FAILED(root->get_NumberOfLANInterfaces(&lans)))
+        return false;
+    int last = 0;
+    for (int i = 0; i < lans; ++i) {
+        CInterface* itf = nullptr;
+        if (FAILED(root->GetInterface(&itf, INTERFACE_ETHERNET, i, -1)) || !itf)
+            continue;
+        int nodes = 0;
+        itf->GetNumberOfLayer2Nodes(&nodes);
+        for (int n = 0; n < nodes; ++n) {
+            CLayer2Node* node = nullptr;
+            CLayer3Node* leaf = nullptr;
+            if (FAILED(itf->GetLayer2Node(n, &node)) || !node || FAILED(node->GetLayer3Node(&leaf, LAYER_3_IP)))
+                continue;
+            auto* ip = dynamic_cast<CIPNode*>(leaf);
+            int serves = 0;
+            if (!ip || FAILED(ip->GetDHCPServerEnabled(&serves)))
+                continue;
+            last = serves;
+            if (serves)
+                break;
+        }
+    }
+    return last != 0;
+}
+
+} // namespace
+
+HRESULT CQorv::ConfigureService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return cmdengine::RunGeneratorFrame<CQorvService>(
+        this, QORV_STATE_CONFIG, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->Configure(request, root, target); });
+}
+
+HRESULT CQorv::ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
+                                     CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    return cmdengine::RunGeneratorFrame<CQorvService>(
+        this, QORV_STATE_CONFIG, request, root, target,
+        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
+        [&](CQorvService* g) { return g->ConfigureAfter(request, root, target); });
+}
+
+HRESULT CQorv::ConfigureInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!itf || !request || !root || !target)
+        return E_POINTER;
+    return cmdengine::RunGeneratorFrame<CQorvInterface>(
+        this, QORV_STATE_CONFIG, request, root, target,
+        [&](CQorvInterface** out) { return CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, out); },
+        [&](CQorvInterface* g) { return g->Configure(request, root, target); });
+}
+
+HRESULT CQorv::ConfigureLine(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!line || !request || !root || !target)
+        return E_POINTER;
+    return cmdengine::RunGeneratorFrame<CQorvLine>(
+        this, QORV_STATE_CONFIG, request, root, target,
+        [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
+        [&](CQorvLine* g) { return g->Configure(request, root, target); });
+}
+
+HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    char name[1024] = "", password[1024] = "", enable[1024] = "";
+    HRESULT hr;
+    if (FAILED(hr = root->GetRouterName(name, sizeof name)) || FAILED(hr = root->GetPassword(password, sizeof password)) ||
+        FAILED(hr = root->GetEnablePassword(enable, sizeof enable)))
+        return hr;
+    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password)) || FAILED(CheckTextArgument(enable)))
+        return E_INVALIDARG;
+
+    int ipRouting = 0;
+    CService* routing = nullptr;
+    if (SUCCEEDED(root->GetService(&routing, SERVICE_IPROUTING, 0)) && routing)
+        routing->GetServiceEnabled(&ipRouting);
+
+    CString text("no service udp-small-servers\r\n|no service tcp-small-servers\r\n|");
+    text += "service password-encryption\r\n|";
+    text += CString("hostname ") + name;
+    text += CString("\r\n|username ") + name + " password " + password;
+    text += CString("\r\n|enable secret ") + enable + "\r\n";
+    if (ipRouting)
+        text += "|no ip source-route\r\n|";
+    CString switchType;
+    if (SUCCEEDED(CQorvInterface::GetRouterSwitchTypeCommand(root, switchType)))
+        text += CString("|") + switchType;
+
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return hr;
+    {
+        CConnectionLock hold(target);
+        char reply[kConfigReply] = "";
+        if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+            return hr;
+    }
+
+    // The remote DHCP server, unless the LAN serves DHCP itself.
+    CKVTSettings* settings = nullptr;
+    int relay = 0;
+    char server[64] = "";
+    if (SUCCEEDED(root->GetKVTSettings(&settings)) && settings && SUCCEEDED(settings->GetDHCPRelayEnabled(&relay)) &&
+        relay && SUCCEEDED(settings->GetRemoteDHCPServerAddress(server, sizeof server)) && *server &&
+        CIPAddress(server).IsIPAddressValid() && !LanServesDhcp(root)) {
+        if (FAILED(CheckAddressArgument(server)))
+            return E_INVALIDARG;
+        CCurrentConnection* cc = nullptr;
+        CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+        if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc && SUCCEEDED(cc->GetCurrentConnectionType(&type))) {
+            CConnectionLock hold(target);
+            bool supported = true;
+            if (type == CONNECTION_C_TELNET || type == CONNECTION_C_CONSOLE) {
+                char reply[kConfigReply] = "";
+                if (FAILED(hr = target->Send("ip dhcp-server ?", reply, sizeof reply)))
+                    return hr;
+                supported = !std::strstr(reply, "Unrecognized");
+                // Ctrl-U wipes the half-typed command, so the question never runs it
+                reply[0] = '\0';
+                if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
+                    return hr;
+                if (cmdengine::WaitOnRequest(request, 500))
+                    return E_ABORT;
+            }
+            if (supported) {
+                CString command;
+                command.Format("ip dhcp-server %s\r\n", server);
+                char reply[kConfigReply] = "";
+                if (FAILED(hr = target->Send(command, reply, sizeof reply)))
+                    return hr;
+            }
+        }
+    }
+
+    // The next login uses what the router now holds.
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    cc->SetUserName(name);
+    cc->SetPassword(password);
+    cc->SetEnablePassword(enable);
+    return S_OK;
+}
+
+HRESULT CQorv::CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(root->GetCurrentConnection(&cc)) || !cc)
+        return E_FAIL;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    HRESULT hr = cc->GetCurrentConnectionType(&type);
+    if (FAILED(hr))
+        return hr;
+    if (type != CONNECTION_C_TELNET)
+        return S_OK;
+
+    char current[32] = "";
+    CInterface* itf = nullptr;
+    if (FAILED(hr = cc->GetCurrentIPAddress(current, sizeof current)))
+        return hr;
+    // no interface recorded: its identity matches nothing
+    hr = cc->GetConnectedInterface(&itf);
+    if (hr == E_UNEXPECTED || (SUCCEEDED(hr) && !itf))
+        return S_OK;
+    if (FAILED(hr))
+        return hr;
+    // an interface without an Ethernet connection or without an IP node keeps its address
+    CLayer2Node* node = nullptr;
+    CLayer3Node* leaf = nullptr;
+    if (FAILED(itf->GetLayer2Node(&node, LAYER_2_ETHERNET, nullptr)) || !node ||
+        FAILED(node->GetLayer3Node(&leaf, LAYER_3_IP)))
+        return S_OK;
+    auto* ip = dynamic_cast<CIPNode*>(leaf);
+    if (!ip)
+        return S_OK;
+    char address[32] = "", mask[32] = "";
+    if (FAILED(hr = ip->GetIPAddress(address, sizeof address)))
+        return hr;
+    if (!*address || std::strcmp(address, current) == 0)
+        return S_OK;
+    if (FAILED(hr = ip->GetSubnetMask(mask, sizeof mask)))
+        return hr;
+    char name[254] = "";
+    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+        return hr;
+    if (FAILED(CheckAddressArgument(address)) || FAILED(CheckMaskArgument(mask)) || FAILED(CheckCommandArgument(name)))
+        return E_INVALIDARG;
+    CString text;
+    text.Format("interface %s\r\nip address %s %s\r\n", name, address, mask);
+
+    {
+        CConnectionLock hold(target);
+        NotifyGroup(MT_QORV_ETHERNET_IP_CHANGING, 0, 0);
+        m_bQuietClose = 1;
+        if (cmdengine::WaitOnRequest(request, 1000)) {
+            NotifyGroup(MT_QORV_ETHERNET_IP_CHANGE_ERROR, 0, 0);
+            m_bQuietClose = 0;
+            return E_ABORT;
+        }
+        // The router's answer would come from the old address, which is gone once the command
+        // runs: the text is sent without waiting for it.
+        DWORD old = 0;
+        hr = target->SetTimeout(0, &old);
+        if (SUCCEEDED(hr)) {
+            char reply[kConfigReply] = "";
+            hr = target->Send(text, reply, sizeof reply);
+            target->SetTimeout(old, nullptr);
+        }
+        if (FAILED(hr)) {
+            NotifyGroup(MT_QORV_ETHERNET_IP_CHANGE_ERROR, 0, 0);
+            m_bQuietClose = 0;
+            return hr;
+        }
+    }
+    if (cmdengine::WaitOnRequest(request, 1000)) {
+        NotifyGroup(MT_QORV_ETHERNET_IP_CHANGE_ERROR, 0, 0);
+        m_bQuietClose = 0;
+        return E_ABORT;
+    }
+    Disconnect(request, root, target);
+    NotifyGroup(MT_QORV_ETHERNET_IP_CHANGED, 0, 0);
+    m_bQuietClose = 0;
+    if (FAILED(hr = cc->SetDesiredIPAddress(address)))
+        return hr;
+    return Login(request, root, target);
+}
+
+HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE && FAILED(hr = Login(request, root, target))) {
+        Disconnect(request, root, target);
+        return hr;
+    }
+    DWORD device = 0;
+    if (FAILED(hr = target->GetDeviceType(&device)))
+        return hr;
+    const bool file = device == DEVICE_TYPE_FILE;
+    char reply[kConfigReply] = "";
+    auto write = [&](const char* text) { return target->Send(text, reply, sizeof reply); };
+
+    if (file) {
+        char model[50] = "";
+        if (FAILED(hr = root->GetRouterModel(model, sizeof model)))
+            return hr;
+        if (FAILED(hr = CheckCommandArgument(model)))
+            return hr;
+        CString header("! Kolvex Qorv router configuration file\r\n");
+        header += "! Automatically made by Kolvex Trellan v2.5\r\n";
+        header += CString("! Designed for Kolvex ") + model + "\r\n";
+        header += CString("! ") + CTime::GetCurrentTime().Format("%B %d, %Y") + "\r\n";
+        header += "! Kolvex Trellan Template\r\n\r\n";
+        if (FAILED(hr = write(header)))
+            return hr;
+    } else {
+        if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+            return hr;
+        if (FAILED(hr = write(CTime::GetCurrentTime().Format("\r\nclock set %H:%M:%S %d %B %Y\r\n"))))
+            return hr;
+    }
+
+    if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
+        Disconnect(request, root, target);
+        return hr;
+    }
+    if (file && FAILED(hr = write("\r\n")))
+        return hr;
+
+    int services = 0;
+    if (FAILED(hr = root->GetNumberOfServices(&services, SERVICE_UNKNOWN)))
+        return hr;
+    auto forEachService = [&](HRESULT (CQorv::*op)(CService*, CAsyncObject*, CRouterData*, CCommandTarget*)) {
+        for (int i = 0; i < services; ++i) {
+            CService* service = nullptr;
+            HRESULT r = root->GetService(i, &service);
+            if (FAILED(r))
+                return r;
+            if (!service)
+                return E_FAIL;
+            if (request->IsShutdown(0))
+                return E_ABORT;
+            if (FAILED(r = (this->*op)(service, request, root, target)))
+                return r;
+        }
+        return S_OK;
+    };
+    if (FAILED(hr = forEachService(&CQorv::ConfigureService)))
+        return hr;
+
+    if (!file && FAILED(hr = CheckIfConnectionWillBeChanged(request, root, target))) {
+        Disconnect(request, root, target);
+        return hr;
+    }
+
+    int interfaces = 0;
+    if (FAILED(hr = root->GetNumberOfInterfaces(&interfaces)))
+        return hr;
+    if (file && FAILED(hr = write("\r\n")))
+        return hr;
+    for (int i = 0; i < interfaces; ++i) {
+        CInterface* itf = nullptr;
+        if (FAILED(hr = root->GetInterface(i, &itf)))
+            return hr;
+        if (!itf)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = ConfigureInterface(itf, request, root, target)))
+            return hr;
+        if (file && FAILED(hr = write("\r\n")))
+            return hr;
+    }
+
+    if (FAILED(hr = forEachService(&CQorv::ConfigureServiceAfter)))
+        return hr;
+
+    CService* timeRange = nullptr;
+    if (SUCCEEDED(root->GetService(&timeRange, SERVICE_TIMERANGEACCLIST, 0)) && timeRange) {
+        CKVTSettings* settings = nullptr;
+        char start[512] = "", end[512] = "";
+        if (FAILED(hr = root->GetKVTSettings(&settings)))
+            return hr;
+        if (!settings)
+            return E_FAIL;
+        if (FAILED(hr = settings->GetStartTime(start, sizeof start)) || FAILED(hr = settings->GetEndTime(end, sizeof end)))
+            return hr;
+        if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
+            return E_INVALIDARG;
+        if (!file)
+            write("no time-range TIME\r\n\r\n");
+        CString text;
+        text.Format("time-range TIME\r\n|periodic daily %s to %s\r\n", start, end);
+        target->MultiSend(text, reply, sizeof reply);
+    }
+    if (file && FAILED(hr = write("\r\n")))
+        return hr;
+
+    int lines = 0;
+    if (FAILED(hr = root->GetNumberOfLines(&lines)))
+        return hr;
+    for (int i = 0; i < lines; ++i) {
+        CLine* line = nullptr;
+        if (FAILED(hr = root->GetLine(i, &line)))
+            return hr;
+        if (!line)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = ConfigureLine(line, request, root, target)))
+            return hr;
+    }
+
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+        return hr;
+
+    {
+        CConnectionLock hold(target);
+        CString additional;
+        if (SUCCEEDED(root->GetAdditionalCommandsToRouter(additional)) && !additional.IsEmpty() &&
+            FAILED(hr = target->MultiSend(additional, reply, sizeof reply)))
+            return hr;
+        if (!file) {
+            QORV_STATE state = QORV_STATE_UNKNOWN;
+            for (int probe = 0; probe < 50 && state != QORV_STATE_PRIVILEGED; ++probe)
+                if (FAILED(hr = GetCurrentState(&state, target)))
+                    return hr;
+            if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+                return hr;
+            if (FAILED(hr = SaveRunningConfig(request, root, target)))
+                return hr;
+        } else {
+            if (FAILED(hr = write("\r\n")) || FAILED(hr = write("end\r\n")))
+                return hr;
+            // a file that cannot be put in place is not a configuration written
+            hr = target->Disconnect();
+            m_bQuietClose = 1;
+            Disconnect(request, root, target);
+            m_bQuietClose = 0;
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    Notify(MT_QORV_ROUTER_CONFIGURED, 0);
+    return S_OK;
+}

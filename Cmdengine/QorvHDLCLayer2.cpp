@@ -1,0 +1,121 @@
+#include "Cmdengine/QorvHDLCLayer2.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/RequestWait.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Parcelo/AsyncObject.h"
+#include "Parcelo/MessageTarget.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "Cmdengine/QorvHDLCLayer2";
+constexpr DWORD kTestReply = 32768;
+constexpr DWORD kTrialWaitMs = 10000;
+
+// The line protocol is up when its line holds "up" and, after it, "up" again.
+bool LineUp(const char* reply)
+{
+    const CString line = CQorvParser::GetLine(reply, "line protocol", 1);
+    const std::string_view l = line.View();
+    const size_t up = l.find("up");
+    return up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos;
+}
+
+} // namespace
+
+CQorvHDLCLayer2::~CQorvHDLCLayer2() = default;
+
+HRESULT CQorvHDLCLayer2::KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) { return S_OK; }
+
+HRESULT CQorvHDLCLayer2::Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (!m_pNode)
+        return E_FAIL;
+    HRESULT hr;
+    {
+        CConnectionLock hold(target);
+        char reply[1024] = "";
+        hr = target->Send(" encapsulation hdlc\r\n", reply, sizeof reply);
+    }
+    if (FAILED(hr))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (FAILED(hr = ConfigureBackup(request, root, target)))
+        return hr;
+    CMessageTarget::SendMessageEx(kSource, __LINE__, MT_QORV_HDLC_NODE_CONFIGURED, reinterpret_cast<LPARAM>(m_pNode),
+                                  m_dwGroup);
+    return S_OK;
+}
+
+HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarget* target)
+{
+    if (!request || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (!m_pNode)
+        return E_FAIL;
+    int unknownEncapsulation = 0;
+    CInterface* itf = nullptr;
+    char name[254] = "";
+    HRESULT hr;
+    if (FAILED(hr = m_pNode->GetDunnoEncaps(&unknownEncapsulation)) || FAILED(hr = m_pNode->GetParent(&itf)))
+        return hr;
+    if (!itf)
+        return E_FAIL;
+    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+        return hr;
+    if (FAILED(CheckCommandArgument(name)))
+        return E_INVALIDARG;
+    const CString show = CString("show interface ") + name + "\r\n";
+    std::vector<char> reply(kTestReply, '\0');
+    auto send = [&](const CString& text) { return target->MultiSend(text, reply.data(), kTestReply); };
+    auto notify = [&](DWORD message) {
+        CMessageTarget::SendMessageEx(kSource, __LINE__, message, reinterpret_cast<LPARAM>(m_pNode), m_dwGroup);
+    };
+
+    if (unknownEncapsulation) {
+        notify(MT_QORV_VERIFYING_PPP_ENCAPSULATION);
+        if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation ppp\r\n|end\r\n")))
+            return hr;
+        if (cmdengine::WaitOnRequest(request, kTrialWaitMs))
+            return E_ABORT;
+        if (FAILED(hr = send(show)))
+            return hr;
+        if (LineUp(reply.data())) {
+            // the link runs PPP, not HDLC
+            m_pNode->SetLayer2Valid(0);
+            itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
+            return S_OK;
+        }
+    }
+
+    notify(MT_QORV_VERIFYING_HDLC_ENCAPSULATION);
+    if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation hdlc\r\n|end\r\n")))
+        return hr;
+    for (int pass = 1; pass <= 4; ++pass) {
+        if (cmdengine::WaitOnRequest(request, kTrialWaitMs))
+            return E_ABORT;
+        if (FAILED(hr = send(show)))
+            return hr;
+        if (!LineUp(reply.data())) {
+            itf->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
+            return S_OK;
+        }
+    }
+    m_pNode->SetLayer2Valid(1);
+    itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
+    return S_OK;
+}

@@ -1,0 +1,28 @@
+// What the interface generators share, chiefly those of the synchronous serial interfaces
+// (plain serial, 56K CSU/DSU, T1 and E1): the interface text with its encapsulation, one
+// point-to-point subinterface per Frame Relay connection, the connections and services through
+// the base, and the bounce of a PPP link; and the status read with "show interface <kind>N".
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+class CAsyncObject;
+class CCommandTarget;
+class CQorvInterface;
+class CRouterData;
+
+namespace cmdengine {
+
+enum class SerialKind { Serial, CSUDSU, T1, E1 };
+
+// Configure of the kind; sends message (with the interface) from source when done.
+HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const char* source, DWORD message,
+                            CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+// Test: the status read back (its answer not used), then the connections' tests.
+HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
+                     CCommandTarget* target);
+// KeepCurrent: the status and counters read back with "show interface <kind>N[/S]".
+HRESULT KeepCurrentByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
+                            CCommandTarget* target);
+
+} // namespace cmdengine

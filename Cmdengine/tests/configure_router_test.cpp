@@ -1,0 +1,399 @@
+// Configuring the whole router: the ".qorv" file, the basic settings, the move of a telnet session
+// to the router's new address, the save, and the three whole models on the router simulator.
+#include "Cmdengine/CommandTargetFile.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/IPRoutingService.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/Line.h"
+#include "Devstore/TimeRangeAccListService.h"
+#include "EndToEndModels.h"
+#include "GeneratorTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+
+using namespace qorv_test;
+
+namespace {
+
+// The router target, noting every command the router refused (inline-help questions aside).
+class WatchedTarget : public CCommandTargetRouter {
+public:
+    HRESULT Send(const char* command, char* reply, DWORD size) override
+    {
+        const HRESULT hr = CCommandTargetRouter::Send(command, reply, size);
+        const std::string sent = command ? command : "";
+        if (reply && size && (sent.empty() || sent.back() != '?'))
+            for (const char* refusal : {"% Invalid", "% Incomplete", "% Ambiguous", "% Unrecognized"})
+                if (std::strstr(reply, refusal)) {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_refused.push_back(sent);
+                }
+        return hr;
+    }
+    std::vector<std::string> Refused()
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_refused;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_refused;
+};
+
+// The first position of message in what the listener heard; -1 when it never came.
+int Position(const std::vector<Heard>& heard, DWORD message)
+{
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (heard[i].message == message)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The PC's local time is UTC for a scope.
+class UtcZone {
+public:
+    UtcZone()
+    {
+        const char* zone = std::getenv("TZ");
+        m_had = zone != nullptr;
+        m_zone = zone ? zone : "";
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~UtcZone()
+    {
+        if (m_had)
+            ::setenv("TZ", m_zone.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_zone;
+};
+
+class ConfigureFile : public ModelFixture {
+protected:
+    std::string Path() const { return Cwd() + "/branch.qorv"; }
+    // ConfigureRouter into the ".qorv" file; the file's text.
+    std::string Configure(HRESULT expected = S_OK)
+    {
+        CCommandTargetFile file;
+        file.SetFilename(Path().c_str());
+        EXPECT_EQ(m_qorv.ConfigureRouter(&m_request, m_root.get(), &file), expected);
+        return ReadWhole(Path());
+    }
+    void Credentials()
+    {
+        m_root->SetRouterName("Branch-7");
+        m_root->SetRouterModel("QX-1604");
+        m_root->SetPassword("Login-Pw-1");
+        m_root->SetEnablePassword("Enable-Pw-2");
+    }
+
+    CAsyncObject m_request{1, nullptr, nullptr, 0};
+    CQorv m_qorv{0};
+};
+
+TEST_F(ConfigureFile, GoldenFileWithOwnerOnlyPermissions)
+{
+    // 9 March 2001, noon UTC
+    platform::ScopedClock clock(std::make_shared<platform::ManualClock>(0, 984139200000LL));
+    UtcZone utc;
+
+    Credentials();
+    CInterface* e0 = AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
+    AddIP(AddNode(e0, LAYER_2_ETHERNET), "10.0.0.1", "255.255.255.0");
+    CKVTSettings* settings = nullptr;
+    ASSERT_EQ(m_root->GetKVTSettings(&settings), S_OK);
+    settings->SetDHCPRelayEnabled(1);
+    settings->SetRemoteDHCPServerAddress("10.9.9.9");
+    CLine* console = nullptr;
+    ASSERT_EQ(m_root->AddLine(LINE_CONSOLE, &console), S_OK);
+    console->SetExecTimeout(0);
+
+    const std::string text = Configure();
+    EXPECT_EQ(text,
+              "! Kolvex Qorv router configuration file\r\n"
+              "! Automatically made by Kolvex Trellan v2.5\r\n"
+              "! Designed for Kolvex QX-1604\r\n"
+              "! March 09, 2001\r\n"
+              "! Kolvex Trellan Template\r\n"
+              "\r\n"
+              "no service udp-small-servers\r\n"
+              "no service tcp-small-servers\r\n"
+              "service password-encryption\r\n"
+              "hostname Branch-7\r\n"
+              "username Branch-7 password Login-Pw-1\r\n"
+              "enable secret Enable-Pw-2\r\n"
+              "ip dhcp-server 10.9.9.9\r\n"
+              "\r\n"
+              "\r\n"
+              "interface ethernet 0\r\n"
+              " keepalive\r\n"
+              " no shutdown\r\n"
+              " ip address 10.0.0.1 255.255.255.0\r\n"
+              " ip helper-address 10.9.9.9\r\n"
+              "\r\n"
+              "\r\n"
+              "line console 0\r\n"
+              " exec-timeout 0\r\n"
+              "\r\n"
+              "end\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
+}
+
+TEST_F(ConfigureFile, TimeRangeRoutingAndAdditionalCommandsInTheFile)
+{
+    Credentials();
+    AddService(m_root.get(), SERVICE_IPROUTING)->SetServiceEnabled(1);
+    AddService(m_root.get(), SERVICE_TIMERANGEACCLIST);
+    CKVTSettings* settings = nullptr;
+    m_root->GetKVTSettings(&settings);
+    settings->SetStartTime("08:00");
+    settings->SetEndTime("18:30");
+    m_root->SetAdditionalCommandsToRouter(CString("ip host a 10.0.0.9\r\n|"));
+
+    const std::string text = Configure();
+    // source routing off follows the enable secret when IP routing is on
+    EXPECT_NE(text.find("enable secret Enable-Pw-2\r\nno ip source-route\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("time-range TIME\r\nperiodic daily 08:00 to 18:30\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ip host a 10.0.0.9\r\n\r\nend\r\n"), std::string::npos) << text;
+    for (const char* never : {"clock set", "no time-range", "copy running-config", "exit"})
+        EXPECT_EQ(text.find(never), std::string::npos) << never;
+}
+
+TEST_F(ConfigureFile, RefusedValuesSendNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void(CRouterData*)> spoil;
+    } cases[] = {
+        {"a password asking the router for help", [](CRouterData* r) { r->SetPassword("Pw?1"); }},
+        {"an empty enable password", [](CRouterData* r) { r->SetEnablePassword(""); }},
+        {"a time of day out of range", [](CRouterData* r) {
+             AddService(r, SERVICE_TIMERANGEACCLIST);
+             CKVTSettings* k = nullptr;
+             r->GetKVTSettings(&k);
+             k->SetStartTime("25:00");
+             k->SetEndTime("18:30");
+         }},
+    };
+    for (const auto& c : cases) {
+        m_root = std::make_unique<CRouterData>(m_group);
+        Credentials();
+        c.spoil(m_root.get());
+        const std::string text = Configure(E_INVALIDARG);
+        // the refused value's command and everything after it is left out
+        EXPECT_EQ(text.find("end\r\n"), std::string::npos) << c.what;
+        if (std::string(c.what).find("time") == std::string::npos)
+            EXPECT_EQ(text.find("hostname"), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(text.find("time-range"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+}
+
+// The whole router on the simulator over telnet.
+class ConfigureRouter : public SessionFixture {
+protected:
+    ConfigureRouter()
+    {
+        m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "", ""},
+                                {"Ethernet1", "QUICC Ethernet", "up", "up", "", ""},
+                                {"Serial0", "WIC T1-DSU", "up", "up", "", ""},
+                                {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    }
+    void TearDown() override
+    {
+        m_watched.Disconnect();
+        SessionFixture::TearDown();
+    }
+    HRESULT Run() { return m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_watched); }
+    // A router as it came from the box (m_profile), and the session pointed at it as before.
+    void FreshRouter()
+    {
+        m_watched.Disconnect();
+        m_sim = std::make_unique<routersim::Simulator>(m_profile);
+        m_port = m_sim->StartTelnet();
+        m_root->GetCurrentConnection(&m_cc);
+        m_cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        m_cc->SetDesiredIPAddress("127.0.0.1");
+        m_cc->set_TelnetPortNumber(m_port);
+        m_cc->SetUserName(m_profile.loginUser.c_str());
+        m_cc->SetPassword(m_profile.loginPassword.c_str());
+        m_cc->SetEnablePassword(m_profile.enablePassword.c_str());
+    }
+    std::string Running() const { return m_sim->RunningConfig(); }
+    // The block of a running configuration section, header line included.
+    std::string Block(const std::string& header) const
+    {
+        const std::string run = Running();
+        const size_t at = run.find(header + "\n");
+        return at == std::string::npos ? std::string() : run.substr(at, run.find("!\n", at) - at);
+    }
+
+    WatchedTarget m_watched;
+};
+
+TEST_F(ConfigureRouter, ThreeWholeModelsWithoutOneRefusedCommand)
+{
+    const struct {
+        const char* name;
+        HRESULT (*build)(CRouterData*);
+        std::vector<std::pair<std::string, std::string>> derived;  // section ("" global), line
+    } models[] = {
+        {"ISP over ISDN",
+         e2e::IspOverIsdn,
+         {{"", "hostname Branch-7"},
+          {"interface Ethernet0", "ip address 10.0.0.1 255.255.255.0"},
+          {"line con 0", "exec-timeout 120"},
+          {"line vty 0 4", "login local"}}},
+        {"corporate network over Frame Relay",
+         e2e::CorporateOverFrameRelay,
+         {{"interface Ethernet0", "ip address 192.168.1.1 255.255.255.0"},
+          {"interface Ethernet0", "ipx network A1 encapsulation novell-ether"},
+          {"interface Ethernet1", "ip address 192.168.2.1 255.255.255.0"},
+          {"interface Serial0", "encapsulation frame-relay"},
+          {"interface Serial0", "frame-relay intf-type dte"},
+          {"interface Serial0.1 point-to-point", "description RCN"},
+          {"interface Serial0.1 point-to-point", "frame-relay interface-dlci 16"},
+          {"interface Serial0.1 point-to-point", "ip address 172.16.0.1 255.255.255.252"},
+          {"interface Serial0.1 point-to-point", "ipx network B100"}}},
+        {"ISP over serial with a firewall, a DMZ and an ISDN backup",
+         e2e::IspOverSerialWithBackup,
+         {{"interface Ethernet0", "ip address 10.1.1.1 255.255.255.0"},
+          {"interface Ethernet1", "ip address 10.2.2.1 255.255.255.0"},
+          {"interface Serial0", "description ISP"},
+          {"interface Serial0", "encapsulation hdlc"},
+          {"interface Serial0", "backup delay 5 60"},
+          {"interface Serial0", "backup interface dialer 1"},
+          {"interface Serial0", "ip address 200.1.1.2 255.255.255.252"}}},
+    };
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.name);
+        m_root = std::make_unique<CRouterData>(m_group);
+        FreshRouter();
+        ASSERT_EQ(model.build(m_root.get()), S_OK);
+        m_listener->Clear();
+
+        ASSERT_EQ(Run(), S_OK);
+        EXPECT_EQ(m_watched.Refused(), std::vector<std::string>{});
+        for (const auto& [section, line] : model.derived) {
+            const std::string block = section.empty() ? Running() : Block(section);
+            EXPECT_NE(block.find((section.empty() ? "" : " ") + line + "\n"), std::string::npos)
+                << section << " / " << line << "\n" << Running();
+        }
+        EXPECT_EQ(m_sim->SaveCount(), 1);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
+    }
+}
+
+TEST_F(ConfigureRouter, SavingNeedsTheRoutersConfirmation)
+{
+    e2e::Basics(m_root.get());
+    m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Print("%Error writing nvram (No space left on device)\n");
+    });
+    EXPECT_EQ(Run(), E_FAIL);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+TEST_F(ConfigureRouter, RefusedLoginClosesAndSendsNothingElse)
+{
+    e2e::Basics(m_root.get());
+    m_sim->SetRefusePassword(true);
+    EXPECT_TRUE(FAILED(Run()));
+    EXPECT_EQ(m_watched.IsConnected(), S_FALSE);
+    EXPECT_FALSE(Received("hostname Branch-7"));
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+}
+
+TEST_F(ConfigureRouter, RelayLeftOutWhenTheRouterDoesNotKnowItOrTheLanServesDhcp)
+{
+    e2e::Basics(m_root.get());
+    CKVTSettings* settings = nullptr;
+    m_root->GetKVTSettings(&settings);
+    settings->SetDHCPRelayEnabled(1);
+    settings->SetRemoteDHCPServerAddress("10.9.9.9");
+    CIPNode* lan = AddIP(AddNode(AddInterface(m_root.get(), INTERFACE_ETHERNET, 0), LAYER_2_ETHERNET), "10.0.0.1",
+                         "255.255.255.0");
+    lan->SetDHCPServerEnabled(1);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_FALSE(Received("ip dhcp-server ?"));
+    EXPECT_FALSE(Received("ip helper-address ?"));
+
+    lan->SetDHCPServerEnabled(0);
+    m_profile.unsupported = {"ip dhcp-server"};
+    FreshRouter();
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_TRUE(Received("ip dhcp-server ?"));
+    EXPECT_FALSE(Received("ip dhcp-server 10.9.9.9"));
+    // the question never runs: the half-typed line is wiped
+    EXPECT_EQ(m_watched.Refused(), std::vector<std::string>{});
+    EXPECT_TRUE(Received("ip helper-address 10.9.9.9"));
+}
+
+// A telnet session over the interface whose address changes moves to the new address.
+class AddressChange : public ConfigureRouter {
+protected:
+    void SetUp() override
+    {
+        ConfigureRouter::SetUp();
+        m_sim->StartTelnet("127.0.0.2", m_port);
+        e2e::Basics(m_root.get());
+        // the router now checks the model's local user
+        m_root->SetRouterName(m_profile.loginUser.c_str());
+        m_root->SetPassword(m_profile.loginPassword.c_str());
+        m_root->SetEnablePassword(m_profile.enablePassword.c_str());
+        m_e0 = AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
+        m_ip = AddIP(AddNode(m_e0, LAYER_2_ETHERNET), "127.0.0.2", "255.0.0.0");
+        ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_watched), S_OK);
+        ASSERT_EQ(m_cc->SetConnectedInterface(m_e0), S_OK);
+    }
+    CInterface* m_e0 = nullptr;
+    CIPNode* m_ip = nullptr;
+};
+
+TEST_F(AddressChange, SessionMovesToTheNewAddressBeforeTheInterfaces)
+{
+    ASSERT_EQ(Run(), S_OK);
+    const auto heard = m_listener->Messages();
+    const int changing = Position(heard, MT_QORV_ETHERNET_IP_CHANGING);
+    const int changed = Position(heard, MT_QORV_ETHERNET_IP_CHANGED);
+    const int ethernet = Position(heard, MT_QORV_ETHERNET_INTERFACE_CONFIGURED);
+    const int configured = Position(heard, MT_QORV_ROUTER_CONFIGURED);
+    ASSERT_GE(changing, 0);
+    EXPECT_LT(changing, changed);
+    EXPECT_LT(changed, ethernet);
+    EXPECT_LT(ethernet, configured);
+    EXPECT_EQ(Position(heard, MT_QORV_ETHERNET_IP_CHANGE_ERROR), -1);
+    EXPECT_EQ(Position(heard, MT_QORV_ROUTER_DISCONNECTED), -1);  // a quiet close
+    char address[32] = "";
+    m_cc->GetCurrentIPAddress(address, sizeof address);
+    EXPECT_STREQ(address, "127.0.0.2");
+    EXPECT_EQ(m_sim->ConnectionCount(), 2);
+    EXPECT_TRUE(Received("interface ethernet 0"));
+    EXPECT_NE(Block("interface Ethernet0").find(" ip address 127.0.0.2 255.0.0.0\n"), std::string::npos);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+}
+
+TEST_F(AddressChange, SameAddressKeepsTheSession)
+{
+    ASSERT_EQ(m_ip->SetIPNetwork("127.0.0.1", "255.0.0.0"), S_OK);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ETHERNET_IP_CHANGING), 0);
+    EXPECT_EQ(m_sim->ConnectionCount(), 1);
+}
+
+} // namespace
