@@ -310,10 +310,13 @@ HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListS
     if (!cc)
         return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    CInterface* connected = nullptr;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)) || FAILED(hr = cc->GetConnectedInterface(&connected)))
+    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
         return hr;
-    if ((type != CONNECTION_C_TELNET && type != CONNECTION_C_CONSOLE) || !connected)
+    if (type != CONNECTION_C_TELNET && type != CONNECTION_C_CONSOLE)
+        return S_OK;
+    // a session whose interface was not found has none to guard (the lookup fails)
+    CInterface* connected = nullptr;
+    if (FAILED(cc->GetConnectedInterface(&connected)) || !connected)
         return S_OK;
     int inside = 0;
     if (FAILED(hr = list->GetNumberOfInsideLayer2Nodes(&inside)))

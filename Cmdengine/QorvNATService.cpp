@@ -38,6 +38,14 @@ std::string InsideListLine(CLayer2Node* node)
     return FormatString("access-list %d permit %s %s\r\n|", kInsideList, address, wildcard);
 }
 
+// The outside connection; null when none is set (the model's lookup of an identity that is not
+// set, or no longer there, fails).
+CLayer2Node* OutsideNode(CNATService* nat)
+{
+    CLayer2Node* node = nullptr;
+    return SUCCEEDED(nat->GetOutsideLayer2Node(&node)) ? node : nullptr;
+}
+
 std::string TranslationLine(const CStaticTranslation& t)
 {
     const bool tcp = t.InsidePort > 0;
@@ -79,9 +87,7 @@ HRESULT CQorvNATService::ConfigureLayer2Node(CAsyncObject* request, CRouterData*
             break;
         }
     }
-    CLayer2Node* outside = nullptr;
-    if (FAILED(hr = nat->GetOutsideLayer2Node(&outside)))
-        return hr;
+    CLayer2Node* outside = OutsideNode(nat);
     if (outside == node)
         line = " ip nat outside\r\n";
     if (outside) {
@@ -135,9 +141,7 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
                           last = pool->LastAddress.GetText().Str(), mask = pool->NetworkSubnetMask.GetText().Str();
         if (overloaded && first == last) {
             // the outside interface's own address, shared
-            CLayer2Node* outside = nullptr;
-            if (FAILED(hr = nat->GetOutsideLayer2Node(&outside)))
-                return hr;
+            CLayer2Node* outside = OutsideNode(nat);
             if (!outside)
                 return E_FAIL;
             std::string itf;

@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -111,7 +112,15 @@ bool IsHostName(const char* text)
 
 HRESULT CheckAddresses(std::initializer_list<const char*> values) { return CheckEach(values, IsDottedQuad); }
 
-HRESULT CheckWords(std::initializer_list<const char*> values) { return CheckEach(values, IsCommandWord); }
+HRESULT CheckWords(std::initializer_list<const char*> values)
+{
+    for (const char* v : values) {
+        const HRESULT hr = CheckWordArgument(v);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
 
 HRESULT InterfaceName(CInterface* itf, std::string* name)
 {

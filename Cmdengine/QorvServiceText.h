@@ -16,7 +16,8 @@ class CRouterData;
 
 namespace cmdengine {
 
-// Four decimal groups of 0..255 ("0.0.0.0" and masks included).
+// Four decimal groups of 0..255: also "0.0.0.0", masks and inverse masks, which the address
+// check of CommandValues.h refuses.
 bool IsDottedQuad(const char* text);
 // 1 to 8 hexadecimal digits (either case).
 bool IsIpxNetwork(const char* text);
@@ -33,7 +34,7 @@ bool IsHostName(const char* text);
 // S_OK when every value passes the argument check and is a dotted quad; E_POINTER for a null
 // value; E_INVALIDARG otherwise.
 HRESULT CheckAddresses(std::initializer_list<const char*> values);
-// The same for single words (IsCommandWord).
+// The same for single words (CheckWordArgument).
 HRESULT CheckWords(std::initializer_list<const char*> values);
 
 // The interface's router name ("serial 0", "bri 0/1"). E_POINTER for null; the model's code.

@@ -1,7 +1,7 @@
 #include "Cmdengine/QorvTimeRangeAccListService.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvAccessList.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/Interface.h"
@@ -122,10 +122,8 @@ HRESULT CQorvTimeRangeAccListService::KeepCurrent(CAsyncObject* request, CRouter
     char start[512] = "", end[512] = "";
     if (FAILED(hr = settings->GetStartTime(start, sizeof start)) || FAILED(hr = settings->GetEndTime(end, sizeof end)))
         return hr;
-    if (FAILED(hr = CheckCommandArguments({start, end})))
+    if (FAILED(hr = CheckTimeArgument(start)) || FAILED(hr = CheckTimeArgument(end)))
         return hr;
-    if (!CKVTSettings::IsTimeValid(start) || !CKVTSettings::IsTimeValid(end))
-        return E_INVALIDARG;
     std::string multilink;
     if (FAILED(hr = MultilinkText(root, &multilink)))
         return hr;
