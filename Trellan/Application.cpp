@@ -1,5 +1,6 @@
 #include "Trellan/Application.h"
 
+#include "Widgetry/WizardFrame.h"
 #include "Wizcore/StateTypes.h"
 
 #include <cstdio>
@@ -126,6 +127,22 @@ HRESULT CTrellanApplication::get_MainWindow(void** window)
     return m_pMainWindow ? S_OK : E_FAIL;
 }
 
+HRESULT CTrellanApplication::CreateWizardFrame(void** frame)
+{
+    if (!frame)
+        return E_POINTER;
+    *frame = nullptr;
+    void* made = nullptr;
+    HRESULT hr = m_loop.CreateWizardFrame(&made);
+    if (FAILED(hr))
+        return hr;
+    auto* wizardFrame = static_cast<CWizardFrame*>(made);
+    wizardFrame->SetExitCheck([this] { return IsEnding(); }, [this] { Exit(); });
+    put_MainWindow(wizardFrame);
+    *frame = wizardFrame;
+    return S_OK;
+}
+
 // ---- running ----
 
 HRESULT CTrellanApplication::Start(const char* rootName)
@@ -151,6 +168,7 @@ void CTrellanApplication::EndTree()
     }
     m_pMainWindow = nullptr;
     m_loop.SetMainWindow(nullptr, nullptr);
+    m_loop.DestroyWizardFrame();
     CoFreeUnusedLibraries();
 }
 

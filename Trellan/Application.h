@@ -1,7 +1,8 @@
 // CTrellanApplication: the host's application object. It owns the state machine, joins the message
 // bus (group 0) to route bus messages to the states on the user-interface thread, keeps the main
-// window and the monitor's frame, and runs root states one after the other: ExitAndStart ends the
-// running tree (every state released, unused plug-ins unloaded) before the next root is created.
+// window (the wizard frame the loop makes when the root asks for it) and the monitor's frame, and
+// runs root states one after the other: ExitAndStart ends the running tree (every state released,
+// the frame destroyed, unused plug-ins unloaded) before the next root is created.
 #pragma once
 
 #include "Parcelo/MessageTarget.h"
@@ -33,6 +34,9 @@ public:
     HRESULT get_Frame(IUnknown** frame) override;
     HRESULT put_MainWindow(void* window) override;
     HRESULT get_MainWindow(void** window) override;
+    // The loop's wizard frame becomes the main window. When the wizard's exit (20001) does not
+    // end the host (its state could not be saved), the frame tells the user and the host ends.
+    HRESULT CreateWizardFrame(void** frame) override;
 
     // Starts rootName and runs the loop; after an ExitAndStart the next root, until the host
     // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start,
@@ -45,6 +49,8 @@ public:
     // The root name that ExitAndStart asked for ("" when none), taken by Run.
     std::string TakeRestart();
     bool ExitRequested() const { return m_exitRequested; }
+    // Exit or ExitAndStart was asked for.
+    bool IsEnding() const { return m_exitRequested || !m_restart.empty(); }
 
     CStateMachine& Machine() { return *m_pMachine; }
     IHostLoop& Loop() { return m_loop; }

@@ -1,5 +1,11 @@
 #include "Trellan/HeadlessLoop.h"
 
+#include "Platform/Clock.h"
+#include "Widgetry/WizardFrame.h"
+#include "Window/App.h"
+#include "Window/MessageQueue.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +19,7 @@ CHeadlessLoop::CHeadlessLoop(int inputFd) : m_inputFd(inputFd), m_inputOpen(inpu
 
 CHeadlessLoop::~CHeadlessLoop()
 {
+    DestroyWizardFrame();
     for (int fd : m_wake)
         if (fd >= 0)
             ::close(fd);
@@ -28,6 +35,34 @@ void CHeadlessLoop::SetMainWindow(void* window, IUnknown* frame)
 {
     m_window = window;
     m_frame = frame;
+}
+
+HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
+{
+    if (!frame)
+        return E_POINTER;
+    if (!m_wizardFrame) {
+        // The window application whose main window the frame is (one the program made, or ours).
+        if (!AfxGetApp())
+            m_app = std::make_unique<CWinApp>("Kolvex Trellan");
+        m_wizardFrame = std::make_unique<CWizardFrame>();
+        if (!::IsWindow(m_wizardFrame->m_hWnd)) {
+            m_wizardFrame.reset();
+            *frame = nullptr;
+            return E_FAIL;
+        }
+        AfxGetApp()->m_pMainWnd = m_wizardFrame.get();
+    }
+    *frame = m_wizardFrame.get();
+    return S_OK;
+}
+
+void CHeadlessLoop::DestroyWizardFrame()
+{
+    if (CWinApp* app = AfxGetApp(); app && m_wizardFrame && app->m_pMainWnd == m_wizardFrame.get())
+        app->m_pMainWnd = nullptr;
+    m_wizardFrame.reset();
+    m_app.reset();
 }
 
 void CHeadlessLoop::Wake()
@@ -110,8 +145,16 @@ void CHeadlessLoop::ReadInput()
 
 int CHeadlessLoop::Run()
 {
+    // Work for the window layer's queue wakes the loop too.
+    std::shared_ptr<window::MessageQueue> windows = window::MessageQueue::ForThisThread();
+    windows->SetWakeHandler([this] { Wake(); });
+    struct Unhook {
+        std::shared_ptr<window::MessageQueue> queue;
+        ~Unhook() { queue->SetWakeHandler(nullptr); }
+    } unhook{windows};
     for (;;) {
         RunPending();
+        windows->RunUntilIdle();
         {
             std::lock_guard<std::mutex> g(m_lock);
             if (m_quit) {
@@ -134,8 +177,15 @@ int CHeadlessLoop::Run()
                 m_onLine(line);
             continue;
         }
+        // Sleep until input, a wake-up or the window layer's next timer.
+        int timeout = -1;
+        const uint64_t due = windows->NextTimerDue();
+        if (due != UINT64_MAX) {
+            const uint64_t now = platform::CurrentClock()->MonotonicMs();
+            timeout = due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 60000));
+        }
         pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_inputOpen ? m_inputFd : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, timeout) < 0) {
             if (errno == EINTR)
                 continue;
             return 1;

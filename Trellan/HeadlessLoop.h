@@ -1,14 +1,20 @@
 // CHeadlessLoop: the host loop without a display. Posted tasks run in order on the thread that
-// calls Run; an optional input (a file descriptor, normally standard input) delivers one line at
-// a time to a handler, and its end to another.
+// calls Run, between the window layer's work (posted window messages, paints, timers on the
+// platform clock); an optional input (a file descriptor, normally standard input) delivers one
+// line at a time to a handler, and its end to another. The wizard frame it makes is the window
+// application's main window.
 #pragma once
 
 #include "Trellan/HostLoop.h"
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+
+class CWinApp;
+class CWizardFrame;
 
 class CHeadlessLoop : public IHostLoop {
 public:
@@ -26,6 +32,8 @@ public:
 
     HRESULT CreateMainWindow() override;
     void SetMainWindow(void* window, IUnknown* frame) override;
+    HRESULT CreateWizardFrame(void** frame) override;
+    void DestroyWizardFrame() override;
     int Run() override;
     void Quit(int code) override;
     void Post(std::function<void()> task) override;
@@ -54,4 +62,6 @@ private:
     void* m_window = nullptr;
     IUnknown* m_frame = nullptr;
     int m_created = 0;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CWizardFrame> m_wizardFrame;
 };

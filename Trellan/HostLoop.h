@@ -1,6 +1,6 @@
 // IHostLoop: what the host needs of a window system: the application's main window and the event
-// loop of the user-interface thread. The headless loop (HeadlessLoop.h) serves it without a
-// display; the window layer's backend plugs in here later.
+// loop of the user-interface thread, which also runs the window layer's queue (posted window
+// messages, paints, timers). The headless loop (HeadlessLoop.h) serves it without a display.
 #pragma once
 
 #include "Platform/Com.h"
@@ -17,6 +17,17 @@ public:
     // The main window a state made (the wizard frame) and the monitor's frame object; either may
     // be null (cleared).
     virtual void SetMainWindow(void* window, IUnknown* frame) = 0;
+    // Creates the wizard frame (a CWizardFrame) as the window system's main window; the loop owns
+    // it until DestroyWizardFrame. A frame made already is answered again. A loop without windows
+    // answers E_NOTIMPL.
+    virtual HRESULT CreateWizardFrame(void** frame)
+    {
+        if (frame)
+            *frame = nullptr;
+        return E_NOTIMPL;
+    }
+    // Destroys the wizard frame, when there is one.
+    virtual void DestroyWizardFrame() {}
     // Runs events on the calling thread until Quit; answers Quit's code. A Quit made before Run
     // makes it return at once. Run can be called again afterwards.
     virtual int Run() = 0;

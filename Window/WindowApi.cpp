@@ -386,6 +386,9 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous)
     if (stops.empty())
         return nullptr;
     auto it = std::find(stops.begin(), stops.end(), ctl);
+    // A control inside a tab stop (the edit boxes of a composite field) moves from that stop.
+    for (HWND up = ctl ? ::GetParent(ctl) : nullptr; it == stops.end() && up && up != dlg; up = ::GetParent(up))
+        it = std::find(stops.begin(), stops.end(), up);
     if (it == stops.end()) {
         // A control that is no tab stop itself: the stops around its position in the tree.
         return previous ? stops.back() : stops.front();

@@ -23,4 +23,8 @@ struct ITLApplication : IUnknown {
     virtual HRESULT put_MainWindow(void* window) = 0;
     // E_FAIL when none is set.
     virtual HRESULT get_MainWindow(void** window) = 0;
+    // Makes the wizard frame (a CWizardFrame) the application's main window, once per tree: a
+    // later call answers the same frame. The host owns it and destroys it when the tree ends.
+    // E_POINTER for null; E_NOTIMPL when the host has no window system.
+    virtual HRESULT CreateWizardFrame(void** frame) = 0;
 };

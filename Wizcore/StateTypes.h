@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/WinTypes.h"
+#include "Widgetry/FrameMessages.h"
 
 // Transition flags of ITLState::EnterState and ITLState::ExitState.
 enum TRANSITION_FLAGS : DWORD {
@@ -38,13 +39,10 @@ inline constexpr HRESULT STATE_SHOW = 0;       // enter: show this state; exit: 
 inline constexpr HRESULT STATE_PASS_OVER = 1;  // enter: pass over it
 inline constexpr HRESULT STATE_STAY = 1;       // exit: stay on it
 
-// Messages of the wizard's navigation and of the state tree.
-inline constexpr DWORD MT_WIZARD_NEXT = 101;
-inline constexpr DWORD MT_WIZARD_BACK = 102;
+// Messages of the state tree; the frame's (101, 102, 105, 20001, 500001 to 500011) are in
+// Widgetry/FrameMessages.h. 105's parameter is the ITLState* to jump to, 500007's the one clicked.
 inline constexpr DWORD MT_WIZARD_TASK_LIST_REBUILD = 103;  // sent by the host to the root only
 inline constexpr DWORD MT_WIZARD_TASK_LIST_REMOVE = 104;   // to the root only; param = the state
-inline constexpr DWORD MT_WIZARD_JUMP = 105;               // param = the ITLState* to jump to
-inline constexpr DWORD MT_WIZARD_EXIT = 20001;
 // param = address of an ITLStateMachine* (null on entry); the host fills it with a counted
 // reference, which the sender releases.
 inline constexpr DWORD MT_GET_STATE_MACHINE = 20002;
@@ -52,8 +50,6 @@ inline constexpr DWORD MT_SETUP_STREAM_IN = 20501;
 inline constexpr DWORD MT_SETUP_STREAM_OUT = 20502;
 inline constexpr DWORD MT_SETUP_SAVE_RESTORE_FILE = 20503;
 inline constexpr DWORD MT_STATE_REBUILD = 21006;
-inline constexpr DWORD MT_GUI_TASK_LIST_CLICKED = 500007;  // param = the ITLState* clicked
-inline constexpr DWORD MT_GUI_TIMER = 500011;
 
 // Registry: the product key under HKEY_LOCAL_MACHINE and its "States" key, and the prefix of a
 // state class's description under HKEY_CLASSES_ROOT "CLSID".

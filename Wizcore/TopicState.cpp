@@ -1,5 +1,8 @@
 #include "Wizcore/TopicState.h"
 
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
+
 HRESULT CTopicState::get_TaskListTitle(BSTR* title, int* flag)
 {
     if (title)
@@ -50,7 +53,16 @@ HRESULT CTopicState::SetTopic(CWizardTopic* topic)
     return S_OK;
 }
 
-HRESULT CTopicState::SetTopicTitle() { return S_OK; }
+HRESULT CTopicState::SetTopicTitle()
+{
+    if (!m_pTopic)
+        return E_FAIL;
+    CString title;
+    m_pTopic->GetTitle(title);
+    if (title.IsEmpty() && SUCCEEDED(GetName(title)))
+        m_pTopic->SetTitle(title);
+    return S_OK;
+}
 
 BOOL CTopicState::ShowOnTask() { return TRUE; }
 
@@ -59,5 +71,9 @@ HRESULT CTopicState::ShowTopic(bool show)
     if (!m_pTopic)
         return E_FAIL;
     m_bShown = show;
-    return S_OK;
+    CWizardFrame* frame = nullptr;
+    if (!show || FAILED(GetWizardFrame(frame)) || !frame)
+        return S_OK;
+    SetTopicTitle();
+    return frame->NewTopic(&m_pTopic);
 }

@@ -26,12 +26,16 @@ public:
 
     // The page of this state (not owned by the base).
     virtual HRESULT SetTopic(CWizardTopic* topic);
+    // A page without a title takes the state's name (GetName) as its title. S_OK; E_FAIL without
+    // a page.
     virtual HRESULT SetTopicTitle();
     // Non-zero: the state has a task-list entry. Default 1.
     virtual BOOL ShowOnTask();
 
     CWizardTopic* GetTopic() const { return m_pTopic; }
-    // Shows (true) or hides the kept page. E_FAIL without a page.
+    // Shows the kept page in the wizard frame (SetTopicTitle, then CWizardFrame::NewTopic), or
+    // records that it is no longer shown (the frame hides a page when it shows the next). Without a
+    // frame only the record is kept. E_FAIL without a page; the frame's failure.
     HRESULT ShowTopic(bool show);
     bool IsTopicShown() const { return m_bShown; }
 

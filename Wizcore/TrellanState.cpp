@@ -77,6 +77,22 @@ HRESULT CTrellanState::GetWizardFrame(CWizardFrame*& frame)
     return frame ? S_OK : E_FAIL;
 }
 
+HRESULT CTrellanState::CreateWizardFrame(CWizardFrame*& frame)
+{
+    frame = nullptr;
+    ITLApplication* application = nullptr;
+    HRESULT hr = GetApplication(&application);
+    if (FAILED(hr))
+        return hr;
+    void* window = nullptr;
+    hr = application->CreateWizardFrame(&window);
+    application->Release();
+    if (FAILED(hr))
+        return hr;
+    frame = static_cast<CWizardFrame*>(window);
+    return frame ? S_OK : E_FAIL;
+}
+
 HRESULT CTrellanState::GetProductManager(IProductManager** manager)
 {
     if (!manager)

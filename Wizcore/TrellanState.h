@@ -28,6 +28,9 @@ public:
     // The application's main window. E_UNEXPECTED without a machine or application, E_FAIL
     // while no main window is set.
     HRESULT GetWizardFrame(CWizardFrame*& frame);
+    // Asks the host for the wizard frame as the application's main window (the root state does,
+    // once); the host owns it. The failures of GetApplication and ITLApplication::CreateWizardFrame.
+    HRESULT CreateWizardFrame(CWizardFrame*& frame);
     // The host's application object with a reference for the caller. E_UNEXPECTED without a
     // machine; the query's failure.
     HRESULT GetApplication(ITLApplication** application);

@@ -63,6 +63,7 @@ TRELLAN_VERSION_INFO = {
     {"CompanyName", "Kolvex Systems"},
     {"FileDescription", package::kHeron ? "Kolvex Trellan Heron Router package" : "Kolvex Trellan Wren Router package"},
     {"FileVersion", "1.0.0.1"},
+    {"LegalCopyright", "Copyright (C) 1999-2001 Kolvex Systems"},
     {"ProductName", "Kolvex Trellan"},
     {"ProductVersion", "1.0.0.1"},
     {nullptr, nullptr},

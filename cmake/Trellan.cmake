@@ -78,11 +78,13 @@ function(trellan_write_plugin_list)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bin/trellan.plugins CONTENT "${content}")
 endfunction()
 
-# trellan_resources(TARGET [STRINGS file...] [PICTURES manifest]): the resources of a resource
-# module, placed beside its library: the string files joined (later lines win) into
-# "<library>.strings", and the pictures of the manifest painted into "<library>.res/".
+# trellan_resources(TARGET [STRINGS file...] [PICTURES manifest...] [WINDOWS file...]): the
+# resources of a resource module, placed beside its library: the string files joined (later lines
+# win) into "<library>.strings"; the pictures of the manifests painted into "<library>.res/"; and
+# the window resource files (dialogs, menus, pictures; Window/ResourceFormat.md) joined with the
+# painted pictures into "<library>.rc.json" (a later file's entry of the same id wins).
 function(trellan_resources target)
-  cmake_parse_arguments(T "" "PICTURES" "STRINGS" ${ARGN})
+  cmake_parse_arguments(T "" "" "STRINGS;PICTURES;WINDOWS" ${ARGN})
   if(T_STRINGS)
     set(joined "")
     foreach(f ${T_STRINGS})
@@ -96,11 +98,31 @@ function(trellan_resources target)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out} $<TARGET_FILE:${target}>.strings VERBATIM)
   endif()
-  if(T_PICTURES)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${T_PICTURES})
-    add_dependencies(${target} trellan_paint)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND $<TARGET_FILE:trellan_paint> ${T_PICTURES} $<TARGET_FILE:${target}>.res VERBATIM)
+  if(T_PICTURES OR T_WINDOWS)
+    get_target_property(prefix ${target} PREFIX)
+    if(NOT prefix AND NOT prefix STREQUAL "")
+      set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
+    endif()
+    get_target_property(kind ${target} TYPE)
+    if(kind STREQUAL "MODULE_LIBRARY")
+      set(suffix ${CMAKE_SHARED_MODULE_SUFFIX})
+    else()
+      set(suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+    endif()
+    set(libname ${prefix}${target}${suffix})
+    set(libfile ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${libname})
+    set(commands "")
+    set(manifests "")
+    foreach(m ${T_PICTURES})
+      list(APPEND commands COMMAND trellan_paint ${m} ${libfile}.res)
+      list(APPEND manifests --pictures ${m})
+    endforeach()
+    add_custom_command(OUTPUT ${libfile}.rc.json
+      ${commands}
+      COMMAND trellan_rcjoin ${libfile}.rc.json ${libname}.res ${manifests} ${T_WINDOWS}
+      DEPENDS ${T_PICTURES} ${T_WINDOWS} trellan_paint trellan_rcjoin VERBATIM)
+    add_custom_target(${target}_resources DEPENDS ${libfile}.rc.json)
+    add_dependencies(${target} ${target}_resources)
   endif()
 endfunction()
 

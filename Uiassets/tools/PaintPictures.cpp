@@ -2,10 +2,11 @@
 // "<out>/<kind>/<id>.bmp" (24-bit BMP), at build time.
 //
 // Manifest: one picture a line, '#' starts a comment:
-//   <kind> <id> <width>x<height> <drawing> [ports=N] [mark=I[,J]] [globe] [tint=RRGGBB]
+//   <kind> <id> <width>x<height> <drawing> [ports=N] [mark=I[,J]] [globe] [tint=RRGGBB] [bg=RRGGBB]
 // kind: bitmap or icon. drawing: panel (a back panel with N ports, the marked ones lit, a globe
 // beside it when asked), router (the router seen from the front), add (a router with a plus),
-// file (a sheet of paper).
+// file (a sheet of paper), logo (the product's band), box (an empty check box), check (a ticked
+// check box). bg: the background (white by default).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +128,19 @@ void Paint(Canvas& c, int w, int h, const std::string& drawing, int ports, const
             c.Rect(w - 10, 2, 8, 2, kBlue);
             c.Rect(w - 7, 0, 2, 8, kBlue);
         }
+    } else if (drawing == "logo") {
+        c.Rect(0, 0, w, h, body);
+        c.Rect(4, h / 2 - 2, w - 8, 4, kWhite);
+        c.Disc(h / 2, h / 2, h / 3, kWhite);
+        c.Disc(h / 2, h / 2, h / 5, body);
+    } else if (drawing == "box" || drawing == "check") {
+        c.Rect(2, 2, w - 4, h - 4, kWhite);
+        c.Frame(2, 2, w - 4, h - 4, kDark);
+        if (drawing == "check")
+            for (int i = 0; i < w / 2 - 2; ++i) {
+                c.Rect(4 + i / 2, h / 2 + i / 2 - 1, 2, 2, kGreen);
+                c.Rect(w / 4 + i, h - 6 - i, 2, 2, kGreen);
+            }
     } else if (drawing == "file") {
         c.Rect(w / 4, 2, w / 2, h - 4, kWhite);
         c.Frame(w / 4, 2, w / 2, h - 4, kBlack);
@@ -169,7 +183,7 @@ int main(int argc, char** argv)
         int ports = 0;
         std::vector<int> marks;
         bool globe = false;
-        Rgb body = kGrey;
+        Rgb body = kGrey, background = kWhite;
         while (words >> option) {
             if (option.rfind("ports=", 0) == 0) {
                 ports = std::atoi(option.c_str() + 6);
@@ -182,12 +196,14 @@ int main(int argc, char** argv)
                 globe = true;
             } else if (option.rfind("tint=", 0) == 0) {
                 body = Tint(option.substr(5), body);
+            } else if (option.rfind("bg=", 0) == 0) {
+                background = Tint(option.substr(3), background);
             } else {
                 std::fprintf(stderr, "%s:%d: unknown option %s\n", argv[1], number, option.c_str());
                 return 1;
             }
         }
-        Canvas canvas(w, h, kWhite);
+        Canvas canvas(w, h, background);
         Paint(canvas, w, h, drawing, ports, marks, globe, body);
         std::filesystem::path folder = std::filesystem::path(argv[2]) / kind;
         std::filesystem::create_directories(folder);

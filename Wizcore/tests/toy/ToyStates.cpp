@@ -2,6 +2,8 @@
 #include "Wizcore/tests/toy/ToyStates.h"
 
 #include "Platform/Bstr.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
 #include "Wizcore/FolderState.h"
 #include "Wizcore/PopupState.h"
 #include "Wizcore/StatePlugin.h"
@@ -12,8 +14,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-class CWizardTopic;
 
 namespace {
 
@@ -33,6 +33,7 @@ struct Script {
     std::string skipName;
     DWORD fails = 0;
     std::string jumpOnEnter;
+    int frame = 0;
 };
 
 std::vector<std::string> Split(const char* list)
@@ -79,7 +80,12 @@ void Notify(const char* event, const CString& name, DWORD value)
 template <class Base>
 class CToyState : public Base {
 public:
-    ~CToyState() override { Notify("destroy", this->GetRegisteredName(), 0); }
+    ~CToyState() override
+    {
+        Notify("destroy", this->GetRegisteredName(), 0);
+        delete m_page;
+        delete m_dialog;
+    }
 
 protected:
     HRESULT OnInit(DWORD initFlags) override
@@ -91,8 +97,26 @@ protected:
         this->SetMessageGroup(s.group);
         if (!s.skipName.empty())
             this->SetSkipName(s.skipName.c_str());
-        if constexpr (std::is_base_of_v<CTopicState, Base>)
-            this->SetTopic(reinterpret_cast<CWizardTopic*>(&g_page));
+        CWizardFrame* frame = nullptr;
+        if (s.frame && FAILED(this->CreateWizardFrame(frame)))
+            return E_FAIL;
+        const bool framed = SUCCEEDED(this->GetWizardFrame(frame)) && frame;
+        if constexpr (std::is_base_of_v<CTopicState, Base>) {
+            if (framed) {
+                m_page = new CWizardTopic(frame);
+                m_page->Create(CWizardTopic::kTemplateId, frame);
+                this->SetTopic(m_page);
+            } else {
+                this->SetTopic(reinterpret_cast<CWizardTopic*>(&g_page));
+            }
+        }
+        if constexpr (std::is_base_of_v<CPopupState, Base>) {
+            if (framed) {
+                m_dialog = new CDialog;
+                m_dialog->Create(2502, frame);
+                this->SetPopupDialog(m_dialog);
+            }
+        }
         if (initFlags == INIT_NEW)
             return AddChildren(s.children);
         return S_OK;
@@ -105,6 +129,9 @@ protected:
         Script s = ScriptOf(this->GetRegisteredName());
         if (!s.enterNext.empty())
             Find(s.enterNext, next);
+        CWizardFrame* frame = nullptr;
+        if (s.frame && SUCCEEDED(this->GetWizardFrame(frame)))
+            frame->ShowWindow(SW_SHOW);
         if (!s.jumpOnEnter.empty()) {
             ITLState* target = nullptr;
             Find(s.jumpOnEnter, &target);
@@ -184,6 +211,9 @@ protected:
     }
 
 private:
+    CWizardTopic* m_page = nullptr;
+    CDialog* m_dialog = nullptr;
+
     HRESULT AddChildren(const std::vector<std::string>& names)
     {
         for (const std::string& name : names) {
@@ -286,6 +316,7 @@ TRELLAN_EXPORT void ToyScript(const char* name, const TOY_SCRIPT* script)
         s.skipName = script->skipName ? script->skipName : "";
         s.fails = script->fails;
         s.jumpOnEnter = script->jumpOnEnter ? script->jumpOnEnter : "";
+        s.frame = script->frame;
     }
     Scripts()[name] = s;
 }

@@ -22,8 +22,11 @@ struct TOY_SCRIPT {
     const char* skipName = nullptr;   // the skip name registered for skipping
     DWORD fails = 0;                  // message it answers E_ABORT
     const char* jumpOnEnter = nullptr;  // OnEnterState asks the machine to go there (GotoStateEx)
+    int frame = 0;                    // the root asks the host for the wizard frame and shows it
 };
 
+// With a wizard frame, pages are real pages (template 2504) and pop-ups real dialogs (template
+// 2502) of the current resource module; without one they stand for nothing that is drawn.
 // One event a toy state reports: "init", "enter", "exit", "message", "unskippable", "destroy".
 // value: the flags of init, enter and exit, the message number of message.
 using TOY_OBSERVER = void (*)(const char* event, const char* state, DWORD value, void* context);

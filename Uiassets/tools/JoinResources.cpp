@@ -1,0 +1,176 @@
+// trellan_rcjoin: writes the window resource file of a resource module, "<library>.rc.json", at
+// build time from the resource files given (dialogs, menus, accelerators and pictures; a later
+// file's entry of the same id wins) and the picture manifests painted into "<library>.res/".
+//
+//   trellan_rcjoin OUTPUT.rc.json RES-FOLDER-NAME [--pictures MANIFEST]... [RESOURCE-FILE]...
+//
+// Picture files named by a resource file are made absolute; painted pictures are named relative
+// to the output ("<RES-FOLDER-NAME>/bitmap/<id>.bmp"). A resource file's own entry wins over a
+// painted picture of the same id.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Joined {
+    std::map<long, json> dialogs, menus, accelerators;
+    json bitmaps = json::object(), icons = json::object(), cursors = json::object();
+};
+
+std::string Absolute(const fs::path& folder, const std::string& file)
+{
+    fs::path p(file);
+    return p.is_absolute() ? file : (folder / p).lexically_normal().string();
+}
+
+bool ReadManifest(const std::string& path, const std::string& resFolder, Joined& out)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "trellan_rcjoin: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string kind, id;
+        if (!(words >> kind >> id))
+            continue;
+        const std::string file = resFolder + "/" + kind + "/" + id + ".bmp";
+        if (kind == "bitmap")
+            out.bitmaps[id] = file;
+        else if (kind == "icon")
+            out.icons[id] = json::array({file});
+    }
+    return true;
+}
+
+bool ReadResources(const std::string& path, Joined& out)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "trellan_rcjoin: cannot read %s\n", path.c_str());
+        return false;
+    }
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "trellan_rcjoin: %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+    if (!doc.is_object()) {
+        std::fprintf(stderr, "trellan_rcjoin: %s: not a resource file\n", path.c_str());
+        return false;
+    }
+    const fs::path folder = fs::absolute(fs::path(path)).parent_path();
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string& key = it.key();
+        std::map<long, json>* byId = key == "dialogs" ? &out.dialogs
+                                     : key == "menus" ? &out.menus
+                                     : key == "accelerators" ? &out.accelerators
+                                                             : nullptr;
+        if (byId && it->is_array()) {
+            for (const json& item : *it) {
+                if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer()) {
+                    std::fprintf(stderr, "trellan_rcjoin: %s: an entry of \"%s\" without an id\n", path.c_str(),
+                                 key.c_str());
+                    return false;
+                }
+                (*byId)[item["id"].get<long>()] = item;
+            }
+        } else if ((key == "bitmaps" || key == "icons" || key == "cursors") && it->is_object()) {
+            json& into = key == "bitmaps" ? out.bitmaps : key == "icons" ? out.icons : out.cursors;
+            for (auto p = it->begin(); p != it->end(); ++p) {
+                json value = *p;
+                if (value.is_string())
+                    value = Absolute(folder, value.get<std::string>());
+                else if (value.is_array())
+                    for (json& f : value)
+                        if (f.is_string())
+                            f = Absolute(folder, f.get<std::string>());
+                if (value.is_object() && value.contains("file") && value["file"].is_string())
+                    value["file"] = Absolute(folder, value["file"].get<std::string>());
+                into[p.key()] = value;
+            }
+        } else {
+            std::fprintf(stderr, "trellan_rcjoin: %s: unknown field \"%s\"\n", path.c_str(), key.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+json Values(const std::map<long, json>& byId)
+{
+    json list = json::array();
+    for (const auto& [id, item] : byId)
+        list.push_back(item);
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: trellan_rcjoin OUTPUT RES-FOLDER-NAME [--pictures MANIFEST]... [FILE]...\n");
+        return 2;
+    }
+    const std::string output = argv[1], resFolder = argv[2];
+    Joined joined;
+    std::vector<std::string> files;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pictures" && i + 1 < argc) {
+            if (!ReadManifest(argv[++i], resFolder, joined))
+                return 1;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    for (const std::string& f : files)
+        if (!ReadResources(f, joined))
+            return 1;
+    json out = json::object();
+    if (!joined.dialogs.empty())
+        out["dialogs"] = Values(joined.dialogs);
+    if (!joined.menus.empty())
+        out["menus"] = Values(joined.menus);
+    if (!joined.accelerators.empty())
+        out["accelerators"] = Values(joined.accelerators);
+    if (!joined.bitmaps.empty())
+        out["bitmaps"] = joined.bitmaps;
+    if (!joined.icons.empty())
+        out["icons"] = joined.icons;
+    if (!joined.cursors.empty())
+        out["cursors"] = joined.cursors;
+    const std::string temp = output + ".tmp";
+    {
+        std::ofstream f(temp);
+        f << out.dump(1) << "\n";
+        if (!f) {
+            std::fprintf(stderr, "trellan_rcjoin: cannot write %s\n", temp.c_str());
+            return 1;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, output, ec);
+    if (ec) {
+        std::fprintf(stderr, "trellan_rcjoin: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,282 @@
+#include "Widgetry/IPEditControl.h"
+
+#include "Widgetry/FrameMessages.h"
+#include "Window/DC.h"
+
+#include <cstdlib>
+#include <vector>
+
+BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_IPEDIT_TAB, OnTab)
+    ON_MESSAGE(WM_IPEDIT_SHIFTTAB, OnShiftTab)
+    ON_MESSAGE(WM_IPEDIT_HOME, OnHome)
+    ON_MESSAGE(WM_IPEDIT_END, OnEnd)
+    ON_MESSAGE(WM_IPEDIT_OCTET_KILLFOCUS, OnLooseFocus)
+    ON_WM_SETFOCUS()
+    ON_WM_ENABLE()
+    ON_CONTROL_RANGE(EN_CHANGE, 254, 257, OnEditChange)
+END_MESSAGE_MAP()
+
+CIPEditControl::~CIPEditControl() = default;
+
+BOOL CIPEditControl::Create(CRect, CWnd* parent, UINT id, BOOL readOnly, BOOL mask)
+{
+    m_bMask = mask;
+    CWnd* placeholder = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+    if (!placeholder)
+        return FALSE;
+    CRect rect;
+    placeholder->GetWindowRect(&rect);
+    parent->ScreenToClient(&rect);
+    CWnd* before = placeholder->GetWindow(GW_HWNDPREV);
+    const HWND beforeHwnd = before ? before->m_hWnd : nullptr;
+    if (!placeholder->DestroyWindow())
+        return FALSE;
+
+    m_crWindow = ::GetSysColor(COLOR_WINDOW);
+    m_crFace = ::GetSysColor(COLOR_BTNFACE);
+    m_crShadow = ::GetSysColor(COLOR_BTNSHADOW);
+    m_crDarkShadow = ::GetSysColor(COLOR_3DDKSHADOW);
+    m_pFont = parent->GetFont();
+
+    int width = 0;
+    {
+        CClientDC dc(parent);
+        TEXTMETRIC tm{};
+        if (dc.GetTextMetrics(&tm))
+            width = tm.tmAveCharWidth;
+    }
+    if (width <= 0)
+        width = 7;
+    rect.right = rect.left + 15 * width + 8;
+    if (!CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
+        return FALSE;
+
+    const int height = rect.Height();
+    int x = 4;
+    for (int n = 0; n < 4; ++n) {
+        const CRect octet(x, 4, x + 3 * width, height - 4);
+        if (!m_octets[n].Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, octet, this, static_cast<UINT>(kFirstOctetId + n)))
+            return FALSE;
+        if (n < 3)
+            m_dots[n] = CPoint(x + 3 * width, 4);
+        x += 4 * width;
+        m_octets[n].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_pFont ? m_pFont->m_hObject : nullptr), FALSE);
+        m_octets[n].SetLimitText(3);
+    }
+    SetFont(m_pFont, FALSE);
+    SetReadOnly(readOnly);
+    SetWindowPos(beforeHwnd ? CWnd::FromHandle(beforeHwnd) : &wndTop, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    return TRUE;
+}
+
+CString CIPEditControl::GetIP()
+{
+    CString ip;
+    for (int n = 0; n < 4; ++n) {
+        CString part;
+        m_octets[n].GetWindowText(part);
+        part.Trim();
+        if (n)
+            ip += ".";
+        ip += part;
+    }
+    if (ip == "...")
+        ip.Empty();
+    return ip;
+}
+
+void CIPEditControl::SetIP(const char* address)
+{
+    SetIP(CString(address ? address : ""));
+}
+
+void CIPEditControl::SetIP(const CString& address)
+{
+    std::vector<CString> parts;
+    const std::string& text = address.Str();
+    size_t start = 0;
+    while (start <= text.size() && parts.size() < 4) {
+        const size_t dot = text.find('.', start);
+        CString part(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (!part.IsEmpty())
+            parts.push_back(part.MakeUpper());
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    CWnd* focus = CWnd::GetFocus();
+    const bool inside = focus && (focus == this || IsChild(focus));
+    for (size_t n = 0; n < 4; ++n) {
+        const CString value = n < parts.size() ? parts[n] : CString();
+        m_octets[n].SetWindowText(value);
+        if (inside && value.IsEmpty())
+            m_octets[n].SetFocus();
+    }
+}
+
+BOOL CIPEditControl::SetReadOnly(BOOL readOnly)
+{
+    m_bGreyed = readOnly;
+    for (CIPOctetEdit& octet : m_octets) {
+        if (!::IsWindow(octet.m_hWnd))
+            continue;
+        octet.SendMessage(EM_SETREADONLY, readOnly);
+        octet.Invalidate(TRUE);
+    }
+    Invalidate(TRUE);
+    return readOnly;
+}
+
+void CIPEditControl::SetFont(CFont* font, BOOL redraw)
+{
+    const WPARAM handle = reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr);
+    SendMessage(WM_SETFONT, handle, redraw);
+    for (CIPOctetEdit& octet : m_octets)
+        if (::IsWindow(octet.m_hWnd))
+            octet.SendMessage(WM_SETFONT, handle, redraw);
+}
+
+BOOL CIPEditControl::CheckOct(CString text)
+{
+    if (text.GetLength() < 1 || text.GetLength() > 3)
+        return FALSE;
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return FALSE;
+    return std::atoi(text) <= 255;
+}
+
+int CIPEditControl::OctetOf(WPARAM id)
+{
+    return id >= kFirstOctetId && id < kFirstOctetId + 4 ? static_cast<int>(id) - kFirstOctetId + 1 : 0;
+}
+
+void CIPEditControl::FocusOctet(int n, int at)
+{
+    CIPOctetEdit& octet = m_octets[n - 1];
+    octet.SetFocus();
+    octet.SetSel(at, at);
+    octet.SendMessage(EM_SCROLLCARET);
+}
+
+void CIPEditControl::Notify(UINT code)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), static_cast<WORD>(code)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CIPEditControl::OnPaint()
+{
+    CPaintDC dc(this);
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    if (m_bGreyed)
+        dc.SetBkColor(m_crFace);
+    CRect r;
+    GetClientRect(&r);
+    dc.Draw3dRect(&r, m_crShadow, m_crWindow);
+    r.DeflateRect(1, 1);
+    dc.Draw3dRect(&r, m_crDarkShadow, m_crFace);
+    r.DeflateRect(1, 1);
+    dc.FillSolidRect(&r, m_bGreyed ? m_crFace : m_crWindow);
+    for (const CPoint& dot : m_dots)
+        dc.TextOut(dot.x, 4, ".", 1);
+    if (old)
+        dc.SelectObject(old);
+}
+
+LRESULT CIPEditControl::OnTab(WPARAM wParam, LPARAM lParam)
+{
+    const int n = OctetOf(wParam);
+    if (n >= 1 && n <= 3) {
+        FocusOctet(n + 1, 0);
+    } else if (n == 4 && lParam != 0) {
+        if (CWnd* parent = GetParent())
+            if (CWnd* next = parent->GetNextDlgTabItem(this, FALSE))
+                next->SetFocus();
+    }
+    return 0;
+}
+
+LRESULT CIPEditControl::OnShiftTab(WPARAM wParam, LPARAM)
+{
+    const int n = OctetOf(wParam);
+    if (n >= 2)
+        FocusOctet(n - 1, 3);
+    return 0;
+}
+
+LRESULT CIPEditControl::OnHome(WPARAM wParam, LPARAM)
+{
+    const int n = OctetOf(wParam);
+    if (n == 1)
+        return 1;
+    if (n > 1)
+        FocusOctet(1, 0);
+    return 0;
+}
+
+LRESULT CIPEditControl::OnEnd(WPARAM wParam, LPARAM)
+{
+    const int n = OctetOf(wParam);
+    if (n == 4)
+        return 1;
+    if (n >= 1)
+        FocusOctet(4, 3);
+    return 0;
+}
+
+LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
+{
+    if (OctetOf(static_cast<WPARAM>(lParam)) != 0)
+        return 0;
+    const int n = OctetOf(wParam);
+    if (n == 0)
+        return 0;
+    m_pLastOctet = &m_octets[n - 1];
+    m_pLastOctet->GetSel(m_nLastStart, m_nLastEnd);
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_IPEDIT_FOCUS_LEFT, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+    Notify(EN_KILLFOCUS);
+    return 0;
+}
+
+void CIPEditControl::OnSetFocus(CWnd*)
+{
+    Default();
+    if (m_pLastOctet) {
+        m_pLastOctet->SetFocus();
+        m_pLastOctet->SetSel(m_nLastStart, m_nLastEnd);
+        return;
+    }
+    for (int n = 0; n < 4; ++n) {
+        CString text;
+        m_octets[n].GetWindowText(text);
+        const bool qualifies = m_bMask ? std::atoi(text) == 0 : text.IsEmpty();
+        if (qualifies) {
+            FocusOctet(n + 1, 0);
+            return;
+        }
+    }
+    FocusOctet(1, 0);
+}
+
+void CIPEditControl::OnEnable(BOOL enable)
+{
+    if ((!enable) == (m_bGreyed != FALSE))
+        return;
+    m_bGreyed = !enable;
+    for (CIPOctetEdit& octet : m_octets) {
+        octet.EnableWindow(enable);
+        octet.Invalidate(TRUE);
+    }
+    Invalidate(TRUE);
+}
+
+void CIPEditControl::OnEditChange(UINT)
+{
+    Notify(EN_CHANGE);
+}

@@ -1,0 +1,78 @@
+// CIPEditControl: a dotted-quad IP address field of four edit boxes (octets, child ids 254 to 257)
+// with painted dots, its own caret movement between the octets ("." or a third digit moves on,
+// Backspace or Left at an octet's start moves back, Home and End jump to the first and the last
+// octet), and WM_IPEDIT_FOCUS_LEFT to its parent when the focus leaves all four octets. Its
+// parent sees the notifications of one edit control with the field's id: EN_CHANGE when an
+// octet's text changes, EN_SETFOCUS when an octet takes the focus, WM_IPEDIT_FOCUS_LEFT and then
+// EN_KILLFOCUS when the focus goes elsewhere. Values are not checked: GetIP answers what was
+// typed. User-interface thread only.
+#pragma once
+
+#include "Platform/CString.h"
+#include "Widgetry/IPOctetEdit.h"
+#include "Window/Gdi.h"
+#include "Window/Wnd.h"
+
+class CIPEditControl : public CWnd {
+public:
+    static constexpr int kFirstOctetId = 254;
+
+    CIPEditControl() = default;
+    ~CIPEditControl() override;
+
+    // Replaces the parent's child id (a placeholder of the dialog template) by the field, in the
+    // placeholder's place and tab order; rect is not used. Width: 15 average characters of the
+    // parent's display context and 8 pixels. mask: the field holds a subnet mask. FALSE when the
+    // placeholder is missing or cannot be destroyed, or a window cannot be made.
+    BOOL Create(CRect rect, CWnd* parent, UINT id, BOOL readOnly, BOOL mask);
+    // The octets' texts, trimmed, joined with "."; "" when all four are empty.
+    CString GetIP();
+    // Parts between dots (empty parts skipped, at most four, upper-cased) go to the octets, the
+    // rest are emptied. When the focus is inside the field, it ends on the last empty octet.
+    void SetIP(const char* address);
+    void SetIP(const CString& address);
+    // Makes the octets read-only (or writable) and repaints greyed (or not). Answers readOnly.
+    BOOL SetReadOnly(BOOL readOnly);
+    // A mask field takes the focus on the first octet that reads as 0.
+    void SetAsMask(BOOL mask) { m_bMask = mask; }
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+
+    CIPOctetEdit& Octet(int index) { return m_octets[index]; }
+    BOOL IsGreyed() const { return m_bGreyed; }
+    const CPoint& DotPosition(int index) const { return m_dots[index]; }
+
+protected:
+    // 1 to 3 characters, all digits, at most 255.
+    BOOL CheckOct(CString text);
+
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnTab(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShiftTab(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHome(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLooseFocus(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnEnable(BOOL enable);
+    afx_msg void OnEditChange(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Octet n (1 to 4) takes the focus with the caret at character at.
+    void FocusOctet(int n, int at);
+    // The octet number (1 to 4) of a child id; 0 for another id.
+    static int OctetOf(WPARAM id);
+    void Notify(UINT code);
+
+    COLORREF m_crWindow = 0;
+    COLORREF m_crFace = 0;
+    COLORREF m_crShadow = 0;
+    COLORREF m_crDarkShadow = 0;
+    CFont* m_pFont = nullptr;
+    CPoint m_dots[3];
+    BOOL m_bGreyed = FALSE;
+    BOOL m_bMask = FALSE;
+    CIPOctetEdit m_octets[4];
+    CIPOctetEdit* m_pLastOctet = nullptr;
+    int m_nLastStart = 0;
+    int m_nLastEnd = 0;
+};

@@ -1,0 +1,105 @@
+#include "Widgetry/IPOctetEdit.h"
+
+BEGIN_MESSAGE_MAP(CIPOctetEdit, CEdit)
+    ON_WM_CHAR()
+    ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+CIPOctetEdit::~CIPOctetEdit() = default;
+
+LRESULT CIPOctetEdit::ToField(UINT message, LPARAM lParam)
+{
+    CWnd* field = GetParent();
+    return field ? field->SendMessage(message, static_cast<WPARAM>(GetDlgCtrlID()), lParam) : 0;
+}
+
+CPoint CIPOctetEdit::CaretPoint() const
+{
+    POINT p{0, 0};
+    if (CWnd::GetFocus() == this && ::GetCaretPos(&p))
+        return CPoint(p);
+    int start = 0, end = 0;
+    GetSel(start, end);
+    return PosFromChar(static_cast<UINT>(end));
+}
+
+int CIPOctetEdit::CaretIndex() const
+{
+    return CharFromPos(CaretPoint());
+}
+
+void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
+{
+    if (ch == '\t') {
+        ToField(WM_IPEDIT_TAB, 1);
+        return;
+    }
+    if (ch == '.' || ch == ' ') {
+        if (CaretPoint().x != 0 && GetWindowTextLength() > 0)
+            ToField(WM_IPEDIT_TAB, 0);
+        return;
+    }
+    if ((ch >= 0x20 && ch <= 0x2F) || ch > '9')
+        return;
+    Default();
+    if (::IsWindow(m_hWnd) && GetWindowTextLength() == 3 && CaretIndex() == 3)
+        ToField(WM_IPEDIT_TAB, 0);
+}
+
+void CIPOctetEdit::OnKeyDown(UINT key, UINT, UINT)
+{
+    const int length = GetWindowTextLength();
+    // The caret stands before the first character of the right-aligned text.
+    const bool atStart = CaretIndex() == 0;
+    const bool atEnd = CaretIndex() == length;
+    switch (key) {
+    case VK_BACK:
+    case VK_LEFT:
+        if (atStart)
+            ToField(WM_IPEDIT_SHIFTTAB);
+        Default();
+        break;
+    case VK_RIGHT:
+        if (atEnd)
+            ToField(WM_IPEDIT_TAB, 0);
+        Default();
+        break;
+    case VK_HOME:
+        if (ToField(WM_IPEDIT_HOME) != 0)
+            Default();
+        break;
+    case VK_END:
+        if (ToField(WM_IPEDIT_END) != 0)
+            Default();
+        break;
+    default:
+        Default();
+        break;
+    }
+}
+
+void CIPOctetEdit::OnSetFocus(CWnd*)
+{
+    Default();
+    CWnd* field = GetParent();
+    CWnd* page = field ? field->GetParent() : nullptr;
+    if (field && page)
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(field->GetDlgCtrlID()), EN_SETFOCUS),
+                          reinterpret_cast<LPARAM>(field->m_hWnd));
+}
+
+void CIPOctetEdit::OnKillFocus(CWnd* next)
+{
+    if (next)
+        ToField(WM_IPEDIT_OCTET_KILLFOCUS, next->GetDlgCtrlID());
+    Default();
+}
+
+void CIPOctetEdit::OnMouseMove(UINT flags, CPoint point)
+{
+    if (CWnd* field = GetParent())
+        field->SendMessage(WM_MOUSEMOVE, flags, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+}

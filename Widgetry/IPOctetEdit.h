@@ -1,0 +1,32 @@
+// CIPOctetEdit: one of the four edit boxes of a CIPEditControl (child ids 254 to 257). It moves the
+// caret between the octets with its own keys and tells its field when the focus leaves it.
+#pragma once
+
+#include "Window/Controls.h"
+
+// Octet to its field; wParam = the octet's child id.
+inline constexpr UINT WM_IPEDIT_TAB = WM_USER + 1;       // lParam 1: a Tab character caused it
+inline constexpr UINT WM_IPEDIT_SHIFTTAB = WM_USER + 2;
+inline constexpr UINT WM_IPEDIT_HOME = WM_USER + 3;      // answer 0: the field moved the caret
+inline constexpr UINT WM_IPEDIT_END = WM_USER + 4;       // answer 0: the field moved the caret
+inline constexpr UINT WM_IPEDIT_OCTET_KILLFOCUS = WM_USER + 5;  // lParam = the id of the new focus
+
+class CIPOctetEdit : public CEdit {
+public:
+    CIPOctetEdit() = default;
+    ~CIPOctetEdit() override;
+
+protected:
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    LRESULT ToField(UINT message, LPARAM lParam = 0);
+    // The caret in client coordinates, and the character position there.
+    CPoint CaretPoint() const;
+    int CaretIndex() const;
+};

@@ -1,0 +1,278 @@
+// The IP field (octets, caret movement, focus notifications, read-only and disabled looks), the
+// IPX network number edit and the phone number edit.
+#include "Widgetry/FrameMessages.h"
+#include "Widgetry/IPEditControl.h"
+#include "Widgetry/IPXEdit.h"
+#include "Widgetry/PhoneEdit.h"
+#include "WidgetryTest.h"
+
+namespace {
+
+// The fields' dialog: records what its controls tell it.
+class FieldsDialog : public CDialog {
+public:
+    std::vector<std::string> heard;
+    bool record = true;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        const UINT code = HIWORD(wParam), id = LOWORD(wParam);
+        if (record && (id == 1101 || id == 1103)) {
+            const char* name = code == EN_SETFOCUS ? "setfocus" : code == EN_KILLFOCUS ? "killfocus"
+                               : code == EN_CHANGE ? "change"
+                                                   : "other";
+            heard.push_back(std::to_string(id) + " " + name);
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+
+protected:
+    afx_msg LRESULT OnFocusLeft(WPARAM wParam, LPARAM)
+    {
+        if (record)
+            heard.push_back(std::to_string(wParam) + " left");
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FieldsDialog, CDialog)
+    ON_MESSAGE(WM_IPEDIT_FOCUS_LEFT, OnFocusLeft)
+END_MESSAGE_MAP()
+
+class CheckingField : public CIPEditControl {
+public:
+    using CIPEditControl::CheckOct;
+};
+
+class EditsTest : public widgetry_test::WidgetryTest {
+protected:
+    void SetUp() override
+    {
+        WidgetryTest::SetUp();
+        ASSERT_TRUE(CreatePage(dialog, 3002, nullptr));
+        dialog.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(ip.Create(CRect(), &dialog, 1101, FALSE, FALSE));
+        ASSERT_TRUE(mask.Create(CRect(), &dialog, 1103, FALSE, TRUE));
+        user.SetRoot(&dialog);
+        Pump();
+        dialog.heard.clear();
+    }
+    void TearDown() override
+    {
+        dialog.DestroyWindow();
+        WidgetryTest::TearDown();
+    }
+    // The octet with the focus (1 to 4, 0 when none of the field's) and the caret there.
+    std::pair<int, int> Caret(CIPEditControl& field)
+    {
+        for (int n = 0; n < 4; ++n) {
+            if (::GetFocus() == field.Octet(n).m_hWnd) {
+                int start = 0, end = 0;
+                field.Octet(n).GetSel(start, end);
+                return {n + 1, end};
+            }
+        }
+        return {0, -1};
+    }
+    std::vector<std::string> Octets(CIPEditControl& field)
+    {
+        std::vector<std::string> out;
+        for (int n = 0; n < 4; ++n) {
+            CString text;
+            field.Octet(n).GetWindowText(text);
+            out.push_back(text.Str());
+        }
+        return out;
+    }
+
+    FieldsDialog dialog;
+    CIPEditControl ip;
+    CIPEditControl mask;
+    window::ScriptedUser user;
+};
+
+TEST_F(EditsTest, TheFieldTakesThePlaceholdersPlaceAndTabOrder)
+{
+    EXPECT_EQ(dialog.GetDlgItem(1101), &ip);
+    CRect r;
+    ip.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 15 * 7 + 8);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(ip.Octet(n).GetDlgCtrlID(), 254 + n);
+    EXPECT_EQ(ip.DotPosition(0).x, 4 + 21);
+    EXPECT_EQ(ip.DotPosition(2).x, 4 + 2 * 28 + 21);
+    EXPECT_EQ(::GetNextDlgTabItem(dialog.m_hWnd, dialog.GetDlgItem(1100)->m_hWnd, FALSE), ip.m_hWnd);
+    EXPECT_EQ(::GetNextDlgTabItem(dialog.m_hWnd, ip.m_hWnd, FALSE), dialog.GetDlgItem(1102)->m_hWnd);
+    CIPEditControl missing;
+    EXPECT_FALSE(missing.Create(CRect(), &dialog, 4242, FALSE, FALSE));
+    // The painted dots.
+    ip.Invalidate();
+    Pump();
+    int dots = 0;
+    for (const window::DrawOp& op : window::LastPaint(ip.m_hWnd))
+        dots += op.kind == window::DrawKind::Text && op.text == ".";
+    EXPECT_EQ(dots, 3);
+}
+
+TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADotAndDropsOtherCharacters)
+{
+    EXPECT_EQ(ip.GetIP(), "");
+    user.Type(1101, "192");
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
+    user.TypeText(".");  // an empty octet: nothing
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
+    user.TypeText("16a-8.1 300");
+    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"192", "168", "1", "300"}));
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{4, 3}));  // the last octet moves nowhere
+    EXPECT_EQ(ip.GetIP(), "192.168.1.300");
+    EXPECT_TRUE(backend->beeps.empty());
+
+    ip.SetIP("10");
+    EXPECT_EQ(ip.GetIP(), "10...");
+}
+
+TEST_F(EditsTest, KeysMoveTheCaretBetweenOctets)
+{
+    ip.SetIP("1.22.33.44");
+    const struct {
+        int octet, at;
+        UINT key;
+        int toOctet, toAt;
+    } cases[] = {
+        {2, 0, VK_BACK, 1, 1},    // before the first digit: to the end of the previous octet
+        {3, 0, VK_LEFT, 2, 2},
+        {1, 0, VK_LEFT, 1, 0},    // the first octet keeps the caret
+        {2, 1, VK_LEFT, 2, 0},    // inside an octet the edit moves it
+        {3, 1, VK_HOME, 1, 0},
+        {1, 0, VK_END, 4, 2},     // to the end of the fourth octet ("44")
+        {2, 2, VK_RIGHT, 3, 0},   // past the end: the next octet
+        {4, 2, VK_END, 4, 2},
+    };
+    for (const auto& c : cases) {
+        CIPEditControl::FromHandle(ip.Octet(c.octet - 1).m_hWnd)->SetFocus();
+        ip.Octet(c.octet - 1).SetSel(c.at, c.at);
+        user.PressKey(c.key);
+        EXPECT_EQ(Caret(ip), (std::pair<int, int>{c.toOctet, c.toAt})) << c.octet << " " << c.at << " key " << c.key;
+    }
+    EXPECT_EQ(ip.GetIP(), "1.22.33.44");
+}
+
+TEST_F(EditsTest, SetIpCutsAtDotsSkipsEmptyPartsAndKeepsFourUpperCased)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> octets;
+    } cases[] = {
+        {"10.1.2", {"10", "1", "2", ""}},
+        {"1..2", {"1", "2", "", ""}},
+        {"1.2.3.4.5", {"1", "2", "3", "4"}},
+        {"ab.c", {"AB", "C", "", ""}},
+        {"", {"", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        ip.SetIP(c.text);
+        EXPECT_EQ(Octets(ip), c.octets) << c.text;
+    }
+    // With the focus inside, it ends on the last empty octet.
+    user.Focus(1101);
+    ip.SetIP("1.2");
+    EXPECT_EQ(Caret(ip).first, 4);
+    EXPECT_NE(std::find(dialog.heard.begin(), dialog.heard.end(), "1101 change"), dialog.heard.end());
+}
+
+TEST_F(EditsTest, LeavingTheFieldIsToldOnceAndComingBackReturnsToTheOctetLeft)
+{
+    ip.SetIP("10.20.30.40");
+    dialog.heard.clear();
+    user.Focus(1100);
+    user.PressKey(VK_TAB);
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{1, 0}));
+    ip.Octet(1).SetFocus();  // between octets: no leaving
+    ip.Octet(1).SetSel(1, 2);
+    user.PressKey(VK_TAB);
+    EXPECT_EQ(::GetFocus(), dialog.GetDlgItem(1102)->m_hWnd);
+    EXPECT_EQ(dialog.heard,
+              (std::vector<std::string>{"1101 setfocus", "1101 setfocus", "1101 left", "1101 killfocus"}));
+    user.PressKey(VK_TAB, MK_SHIFT);
+    int start = 0, end = 0;
+    ip.Octet(1).GetSel(start, end);
+    EXPECT_EQ(::GetFocus(), ip.Octet(1).m_hWnd);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 2));
+}
+
+TEST_F(EditsTest, AMaskFieldTakesTheFocusWhereItReadsZero)
+{
+    mask.SetIP("255.255.0.0");
+    ip.SetIP("255.255.0.0");
+    mask.SetFocus();
+    EXPECT_EQ(Caret(mask), (std::pair<int, int>{3, 0}));
+    ip.SetFocus();
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{1, 0}));
+}
+
+TEST_F(EditsTest, ReadOnlyAndDisabledShareOneGreyLook)
+{
+    ip.SetReadOnly(TRUE);
+    EXPECT_TRUE(ip.IsGreyed());
+    EXPECT_TRUE(ip.Octet(0).GetStyle() & ES_READONLY);
+    ip.EnableWindow(FALSE);  // greyed already: nothing changes
+    EXPECT_TRUE(ip.Octet(0).IsWindowEnabled());
+    ip.EnableWindow(TRUE);
+    EXPECT_FALSE(ip.IsGreyed());
+    EXPECT_TRUE(ip.Octet(0).GetStyle() & ES_READONLY);
+
+    mask.EnableWindow(FALSE);
+    EXPECT_TRUE(mask.IsGreyed());
+    EXPECT_FALSE(mask.Octet(2).IsWindowEnabled());
+    mask.EnableWindow(TRUE);
+    EXPECT_TRUE(mask.Octet(2).IsWindowEnabled());
+    mask.Invalidate();
+    Pump();
+    COLORREF fill = 0;
+    for (const window::DrawOp& op : window::LastPaint(mask.m_hWnd))
+        if (op.kind == window::DrawKind::FillRect)
+            fill = op.fill;
+    EXPECT_EQ(fill, ::GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(EditsTest, CheckOctTakesOneToThreeDigitsUpTo255)
+{
+    CheckingField field;
+    for (const char* good : {"0", "7", "255", "099"})
+        EXPECT_TRUE(field.CheckOct(good)) << good;
+    for (const char* bad : {"", "256", "1000", "1a", " 1", "-1"})
+        EXPECT_FALSE(field.CheckOct(bad)) << bad;
+}
+
+TEST_F(EditsTest, TheIpxEditTakesUpToEightHexDigitsAndBeepsAtTheRest)
+{
+    CIPXEdit ipx;
+    ASSERT_TRUE(ipx.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(200, 10, 300, 30), &dialog, 1200));
+    EXPECT_EQ(ipx.GetLimitText(), 8u);
+    user.Type(1200, "aBc12g-9F0");
+    CString text;
+    ipx.GetWindowText(text);
+    EXPECT_EQ(text, "aBc129F0");
+    EXPECT_EQ(backend->beeps.size(), 2u);
+    user.TypeText("1");  // a ninth digit with nothing selected
+    EXPECT_EQ(backend->beeps.size(), 3u);
+    ipx.SetSel(0, 1);
+    user.TypeText("d");  // replaces the selection
+    ipx.GetWindowText(text);
+    EXPECT_EQ(text, "dBc129F0");
+    EXPECT_EQ(backend->beeps.size(), 3u);
+}
+
+TEST_F(EditsTest, ThePhoneEditDropsWhatCannotBeInANumberSilently)
+{
+    CPhoneEdit phone;
+    ASSERT_TRUE(phone.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(200, 40, 300, 60), &dialog, 1201));
+    user.Type(1201, "+1 (555) 123-45,67*#:.x!$/;~");
+    CString text;
+    phone.GetWindowText(text);
+    EXPECT_EQ(text, "1 (555) 123-4567*#:.");
+    EXPECT_TRUE(backend->beeps.empty());
+}
+
+}  // namespace
