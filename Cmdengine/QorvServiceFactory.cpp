@@ -1,58 +1,83 @@
 #include "Cmdengine/QorvServiceFactory.h"
 
+#include "Cmdengine/QorvAppleTalkRoutingService.h"
+#include "Cmdengine/QorvAutoSPIDService.h"
+#include "Cmdengine/QorvBridgingService.h"
+#include "Cmdengine/QorvDHCPServerService.h"
+#include "Cmdengine/QorvDHCPService.h"
+#include "Cmdengine/QorvDNSService.h"
+#include "Cmdengine/QorvFirewallService.h"
+#include "Cmdengine/QorvIPAccessListService.h"
+#include "Cmdengine/QorvIPPoolService.h"
+#include "Cmdengine/QorvIPRoutingService.h"
+#include "Cmdengine/QorvIPXAccessListService.h"
+#include "Cmdengine/QorvIPXRoutingService.h"
+#include "Cmdengine/QorvInetServerService.h"
+#include "Cmdengine/QorvLoggingService.h"
+#include "Cmdengine/QorvNATService.h"
+#include "Cmdengine/QorvNetBIOSRoutingService.h"
+#include "Cmdengine/QorvNetBiosAccessListService.h"
+#include "Cmdengine/QorvPOTSService.h"
+#include "Cmdengine/QorvSecurityServerService.h"
 #include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvTechSupportInfoService.h"
+#include "Cmdengine/QorvTimeRangeAccListService.h"
+#include "Cmdengine/QorvUserListService.h"
 #include "Devstore/Service.h"
 
 #include <new>
 
 namespace {
 
-// The generator of a kind whose own generator class is not written yet: it sends no commands
-// and answers S_OK, and probes support like the kind's own generator will.
-class CQorvProbeOnlyService : public CQorvService {
-public:
-    CQorvProbeOnlyService(DWORD group, SERVICE_TYPE type) : CQorvService(group), m_type(type) {}
-    HRESULT KeepCurrent(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT ConfigureInterface(CAsyncObject*, CRouterData*, CCommandTarget*, CInterface*) override { return S_OK; }
-    HRESULT Test(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT Configure(CAsyncObject*, CRouterData*, CCommandTarget*) override { return S_OK; }
-    HRESULT CheckIfSupported(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override
-    {
-        return CheckSupport(request, root, target, m_type);
-    }
-
-private:
-    SERVICE_TYPE m_type;
-};
-
-// One case per SERVICE_TYPE; a kind gets its own generator class here once it is written.
+// One case per SERVICE_TYPE; NAT and PAT share one generator.
 CQorvService* Make(DWORD group, SERVICE_TYPE type)
 {
     switch (type) {
     case SERVICE_IP_POOL:
+        return new (std::nothrow) CQorvIPPoolService(group);
     case SERVICE_BRIDGING:
+        return new (std::nothrow) CQorvBridgingService(group);
     case SERVICE_SECURITY:
+        return new (std::nothrow) CQorvSecurityServerService(group);
     case SERVICE_DNS:
+        return new (std::nothrow) CQorvDNSService(group);
     case SERVICE_DHCP:
+        return new (std::nothrow) CQorvDHCPService(group);
     case SERVICE_DHCPSERVER:
+        return new (std::nothrow) CQorvDHCPServerService(group);
     case SERVICE_LOGGING:
+        return new (std::nothrow) CQorvLoggingService(group);
     case SERVICE_IPROUTING:
+        return new (std::nothrow) CQorvIPRoutingService(group);
     case SERVICE_APPLETALKROUTING:
+        return new (std::nothrow) CQorvAppleTalkRoutingService(group);
     case SERVICE_NETBIOSROUTING:
+        return new (std::nothrow) CQorvNetBIOSRoutingService(group);
     case SERVICE_IPXROUTING:
+        return new (std::nothrow) CQorvIPXRoutingService(group);
     case SERVICE_NAT:
     case SERVICE_PAT:
+        return new (std::nothrow) CQorvNATService(group);
     case SERVICE_FIREWALL:
+        return new (std::nothrow) CQorvFirewallService(group);
     case SERVICE_USER_LIST:
+        return new (std::nothrow) CQorvUserListService(group);
     case SERVICE_AUTO_SPID:
+        return new (std::nothrow) CQorvAutoSPIDService(group);
     case SERVICE_TECH_SUPPORT_INFO:
+        return new (std::nothrow) CQorvTechSupportInfoService(group);
     case SERVICE_POTS:
+        return new (std::nothrow) CQorvPOTSService(group);
     case SERVICE_INETSERVER:
+        return new (std::nothrow) CQorvInetServerService(group);
     case SERVICE_IPACCESSLIST:
+        return new (std::nothrow) CQorvIPAccessListService(group);
     case SERVICE_IPXACCESSLIST:
+        return new (std::nothrow) CQorvIPXAccessListService(group);
     case SERVICE_NETBIOSACCESSLIST:
+        return new (std::nothrow) CQorvNetBiosAccessListService(group);
     case SERVICE_TIMERANGEACCLIST:
-        return new (std::nothrow) CQorvProbeOnlyService(group, type);
+        return new (std::nothrow) CQorvTimeRangeAccListService(group);
     default:
         return nullptr;
     }

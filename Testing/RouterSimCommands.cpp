@@ -283,6 +283,7 @@ void Simulator::Impl::BuildCommands()
     add(kPriv, "clock LINE", [](Context&, const std::vector<std::string>&) {});
 
     BuildConfigCommands();
+    BuildServiceCommands();
 }
 
 } // namespace routersim

@@ -168,6 +168,7 @@ struct Simulator::Impl {
     // commands (RouterSimParser.cpp); sub: the ConfigOther sub-mode's prompt name
     void BuildCommands();             // RouterSimCommands.cpp
     void BuildConfigCommands();       // RouterSimConfigCommands.cpp
+    void BuildServiceCommands();      // RouterSimServiceCommands.cpp
     void BuildIsdnCommands();         // RouterSimIsdnCommands.cpp
     // A ping that a dialer carries: places or uses an ISDN call and prints the answer. False
     // when no dialer would carry it (the ping answers as any other).

@@ -127,7 +127,8 @@ inline HRESULT IspOverIsdn(CRouterData* root)
     IP(dial, nullptr, nullptr)->SetIPNegotiatedEnabled(1);
     dynamic_cast<CPPPNode*>(dial)->SetMultiLink(0);
     Service<CIPRoutingService>(root, SERVICE_IPROUTING);
-    Service<CNATService>(root, SERVICE_PAT);
+    // the provider's address is shared: translation names the dial-up connection
+    Service<CNATService>(root, SERVICE_PAT)->SetOutsideLayer2Node(dial);
     Service<CDHCPServerService>(root, SERVICE_DHCPSERVER);
     auto* dns = Service<CDNSService>(root, SERVICE_DNS);
     dns->SetDNSServer("194.25.2.129", 0);
@@ -174,6 +175,7 @@ inline HRESULT IspOverSerialWithBackup(CRouterData* root)
     nat->SetPoolStart("200.1.1.10");
     nat->SetPoolEnd("200.1.1.20");
     nat->SetSubnetMask("255.255.255.0");
+    nat->SetPoolName("isp-pool");
     auto* servers = Service<CInetServerService>(root, SERVICE_INETSERVER);
     CInterface* dmz = nullptr;
     root->GetInterface(1, &dmz);

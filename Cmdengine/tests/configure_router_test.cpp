@@ -155,7 +155,9 @@ TEST_F(ConfigureFile, GoldenFileWithOwnerOnlyPermissions)
 TEST_F(ConfigureFile, TimeRangeRoutingAndAdditionalCommandsInTheFile)
 {
     Credentials();
-    AddService(m_root.get(), SERVICE_IPROUTING)->SetServiceEnabled(1);
+    auto* routing = dynamic_cast<CIPRoutingService*>(AddService(m_root.get(), SERVICE_IPROUTING));
+    routing->SetServiceEnabled(1);
+    routing->SetRoutingType(IP_ROUTING_STATIC);
     AddService(m_root.get(), SERVICE_TIMERANGEACCLIST);
     CKVTSettings* settings = nullptr;
     m_root->GetKVTSettings(&settings);

@@ -1,0 +1,70 @@
+// Access-list pieces shared by the IP, NetBIOS, time-range and IPX list generators: the text of
+// one entry, the list numbers, the binding in a connection and the rewrite of a whole list.
+//
+// Numbers: the IP, NetBIOS and time-range lists are extended IP lists and share 100..199; each
+// list's own number is its base (100, NetBIOS 120) plus 1 when it has inside connections or 2
+// when it has only outside ones, plus 10 times the place of the first such connection's
+// interface in the router's interface list. Lists are numbered in the order of the model's
+// service list; a number that is taken or out of range gives the next free one. IPX lists share
+// 900..999 the same way from 900 plus their identity. Disabled lists take no number.
+#pragma once
+
+#include "Devstore/IPAccessListProtocol.h"
+#include "Platform/WinTypes.h"
+
+#include <string>
+
+class CAccessListService;
+class CCommandTarget;
+class CIPAccessListEntry;
+class CLayer2Node;
+class CRouterData;
+class CService;
+class CTimeRangeAccListProtocol;
+
+namespace cmdengine {
+
+// One entry of an extended IP list as the generators write it.
+struct AccessListEntry {
+    PERMIT_OR_DENY_TYPE action = PERMIT_OR_DENY_NONE;
+    SERVER_PROTOCOL_TYPE protocol = SERVER_PROTOCOL_NONE;
+    std::string source, sourceMask, destination, destinationMask;
+    int icmpMessage = -1, sourcePort = -1, destinationPort = -1, established = 0;
+    std::string timeRange, timeRangeName;
+};
+
+AccessListEntry EntryOf(CIPAccessListEntry& entry);
+AccessListEntry EntryOf(CTimeRangeAccListProtocol& entry);
+
+// S_OK when the addresses and masks are dotted quads and a time-range name that is written is
+// one word; E_INVALIDARG otherwise.
+HRESULT CheckEntry(const AccessListEntry& entry);
+
+// "permit tcp any host 10.0.0.5 eq www" (after "access-list N "): action, protocol, source with
+// its port, destination with its port, the ICMP message, " established", the time range.
+std::string EntryText(const AccessListEntry& entry);
+// The same for a time-range list: the entry holds inside the time range "TIME".
+std::string TimeRangeEntryText(const AccessListEntry& entry);
+
+// The number of an enabled IP, NetBIOS or time-range list of root (see the file comment):
+// S_OK with it; S_FALSE and -1 for a list without connections, a disabled one or one whose
+// connections have no interface in the model; E_FAIL when the lists need more numbers than
+// 100..199 hold; the model's failure.
+HRESULT ExtendedListNumber(CRouterData* root, CService* list, int* number);
+// The number of an enabled IPX list (900..999); E_FAIL when more lists are enabled.
+HRESULT IpxListNumber(CRouterData* root, CService* list, int* number);
+
+// The binding of list number in the connection node (inside the interface's configuration):
+// " ip access-group N in" on an inside connection; only for a list without inside connections,
+// " ip access-group N out" on an outside one. Nothing for another node. S_OK or the failure.
+HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* node, int number);
+
+// Replaces list number on the target by the entries of text (pieces ending in "\r\n|", the last
+// may end without "|"), all under one holding of the connection lock: on a router reached over
+// telnet or the console through an Ethernet interface that the list guards inbound, the list is
+// first lifted from that interface; then "no access-list N" and the entries; then the binding is
+// put back. S_OK, the first failing send's code, the model's failure.
+HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListService* list, int number,
+                    const std::string& text);
+
+} // namespace cmdengine

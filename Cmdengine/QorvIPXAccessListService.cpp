@@ -1,0 +1,56 @@
+#include "Cmdengine/QorvIPXAccessListService.h"
+
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvAccessList.h"
+#include "Devstore/IPXAccessListService.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/CString.h"
+
+using platform::FormatString;
+
+HRESULT CQorvIPXAccessListService::Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !target || !root)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    auto* list = dynamic_cast<CIPXAccessListService*>(m_pService);
+    if (!list)
+        return E_FAIL;
+    int enabled = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    int number = -1, count = 0;
+    if (FAILED(hr = cmdengine::IpxListNumber(root, list, &number)))
+        return hr;
+    if (FAILED(hr = list->GetNumberOfProtocols(&count)))
+        return hr;
+    std::string text = FormatString("no access-list %d\r\n", number);
+    for (int i = 0; i < count; ++i) {
+        CIPXAccessListProtocol* entry = nullptr;
+        if (FAILED(hr = list->GetProtocol(i, &entry)))
+            return hr;
+        const char* action = entry->PermitOrDeny == PERMIT_OR_DENY_PERMIT ? "permit "
+                             : entry->PermitOrDeny == PERMIT_OR_DENY_DENY ? "deny "
+                                                                          : "";
+        text += FormatString("access-list %d %s\r\n", number, action);
+    }
+    CConnectionLock hold(target);
+    char reply[1024] = "";
+    return target->Send(text.c_str(), reply, sizeof reply);
+}
+
+HRESULT CQorvIPXAccessListService::ConfigureLayer2Node(CAsyncObject*, CRouterData*, CCommandTarget*, CLayer2Node* node)
+{
+    auto* list = dynamic_cast<CIPXAccessListService*>(m_pService);
+    if (!list || !node)
+        return list ? E_POINTER : E_FAIL;
+    int enabled = 0, inside = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    if (FAILED(hr = list->GetNumberOfInsideLayer2Nodes(&inside)))
+        return hr;
+    return S_OK;
+}

@@ -1,0 +1,188 @@
+#include "Cmdengine/QorvNATService.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/NATService.h"
+#include "Localsys/IPNetwork.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/CString.h"
+
+using platform::FormatString;
+
+namespace {
+
+constexpr int kInsideList = 18;
+constexpr DWORD kConfigReply = 1024;
+
+// "access-list 18 permit NET WILDCARD" of an inside connection with a valid IP network; empty
+// for any other.
+std::string InsideListLine(CLayer2Node* node)
+{
+    CLayer3Node* leaf = nullptr;
+    if (!node || FAILED(node->GetLayer3Node(&leaf, LAYER_3_IP)) || !leaf)
+        return {};
+    auto* ip = dynamic_cast<CIPNode*>(leaf);
+    CIPNetwork network;
+    int valid = 0;
+    if (!ip || FAILED(ip->GetIPNetwork(&network)) || FAILED(network.IsValid(&valid)) || !valid)
+        return {};
+    char address[CIPNetwork::kAddressTextSize] = "", wildcard[CIPNetwork::kAddressTextSize] = "";
+    if (FAILED(network.GetNetworkAddress(address)) || FAILED(network.GetInverseSubnetMask(wildcard)) ||
+        FAILED(cmdengine::CheckAddresses({address, wildcard})))
+        return {};
+    return FormatString("access-list %d permit %s %s\r\n|", kInsideList, address, wildcard);
+}
+
+// The outside connection; null when none is set (the model's lookup of an identity that is not
+// set, or no longer there, fails).
+CLayer2Node* OutsideNode(CNATService* nat)
+{
+    CLayer2Node* node = nullptr;
+    return SUCCEEDED(nat->GetOutsideLayer2Node(&node)) ? node : nullptr;
+}
+
+std::string TranslationLine(const CStaticTranslation& t)
+{
+    const bool tcp = t.InsidePort > 0;
+    std::string line = "ip nat inside source static ";
+    if (tcp)
+        line += "tcp ";
+    line += t.InsideIPAddress.GetText().Str() + " ";
+    if (tcp)
+        line += FormatString("%d ", t.InsidePort);
+    line += t.OutsideIPAddress.GetText().Str();
+    if (t.OutsidePort > 0)
+        line += FormatString(" %d", t.OutsidePort);
+    return line + "\r\n|";
+}
+
+} // namespace
+
+HRESULT CQorvNATService::ConfigureLayer2Node(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                             CLayer2Node* node)
+{
+    if (!request || !root || !target || !node)
+        return E_POINTER;
+    auto* nat = dynamic_cast<CNATService*>(m_pService);
+    if (!nat)
+        return E_FAIL;
+    int enabled = 0, inside = 0;
+    HRESULT hr = nat->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    const char* line = nullptr;
+    if (FAILED(hr = nat->GetNumberOfInsideLayer2Nodes(&inside)))
+        return hr;
+    for (int i = 0; i < inside; ++i) {
+        CLayer2Node* n = nullptr;
+        if (FAILED(hr = nat->GetInsideLayer2Node(i, &n)))
+            return hr;
+        if (n == node) {
+            line = " ip nat inside\r\n";
+            break;
+        }
+    }
+    CLayer2Node* outside = OutsideNode(nat);
+    if (outside == node)
+        line = " ip nat outside\r\n";
+    if (outside) {
+        CInterface* backup = nullptr;
+        if (FAILED(hr = outside->GetBackupInterface(&backup)))
+            return hr;
+        int count = 0;
+        if (backup && FAILED(hr = backup->GetNumberOfLayer2Nodes(&count)))
+            return hr;
+        for (int i = 0; i < count; ++i) {
+            CLayer2Node* n = nullptr;
+            DEST_TYPE dest = DEST_NONE;
+            if (FAILED(hr = backup->GetLayer2Node(i, &n)) || FAILED(hr = n->GetDestinationType(&dest)))
+                return hr;
+            if (dest == DEST_BACKUP_ISP && n == node) {
+                line = " ip nat outside\r\n";
+                break;
+            }
+        }
+    }
+    if (!line)
+        return S_OK;
+    CConnectionLock hold(target);
+    char reply[kConfigReply] = "";
+    return target->Send(line, reply, sizeof reply);
+}
+
+HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCommandTarget* target)
+{
+    if (!request || !target)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    auto* nat = dynamic_cast<CNATService*>(m_pService);
+    if (!nat)
+        return E_FAIL;
+    int enabled = 0, overloaded = 0, inside = 0, pools = 0, statics = 0;
+    HRESULT hr = nat->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    if (FAILED(hr = nat->GetOverloaded(&overloaded)) || FAILED(hr = nat->GetNumberOfInsideLayer2Nodes(&inside)) ||
+        FAILED(hr = nat->GetNumberOfNATPools(&pools)))
+        return hr;
+
+    std::string text;
+    for (int i = 0; i < pools; ++i) {
+        CNatPool* pool = nullptr;
+        if (FAILED(hr = nat->GetNATPool(i, &pool)))
+            return hr;
+        const std::string name = pool->PoolName.Str(), first = pool->FirstAddress.GetText().Str(),
+                          last = pool->LastAddress.GetText().Str(), mask = pool->NetworkSubnetMask.GetText().Str();
+        if (overloaded && first == last) {
+            // the outside interface's own address, shared
+            CLayer2Node* outside = OutsideNode(nat);
+            if (!outside)
+                return E_FAIL;
+            std::string itf;
+            if (FAILED(hr = cmdengine::ConnectionName(outside, true, &itf)))
+                return hr;
+            text += FormatString("ip nat inside source list %d interface %s overload\r\n|", kInsideList, itf.c_str());
+            continue;
+        }
+        if (FAILED(hr = cmdengine::CheckWords({name.c_str()})) ||
+            FAILED(hr = cmdengine::CheckAddresses({first.c_str(), last.c_str(), mask.c_str()})))
+            return hr;
+        text += "ip nat pool " + name + " " + first + " " + last + " netmask " + mask + "\r\n|";
+        text += FormatString("ip nat inside source list %d pool %s%s\r\n|", kInsideList, name.c_str(),
+                             overloaded ? " overload" : "");
+    }
+    for (int i = 0; i < inside; ++i) {
+        CLayer2Node* node = nullptr;
+        if (SUCCEEDED(nat->GetInsideLayer2Node(i, &node)))
+            text += InsideListLine(node);
+    }
+    if (FAILED(hr = nat->GetNumberOfStaticTranslations(&statics)))
+        return hr;
+    for (int i = 0; i < statics; ++i) {
+        CStaticTranslation* t = nullptr;
+        if (FAILED(hr = nat->GetStaticTranslation(i, &t)))
+            return hr;
+        if (FAILED(hr = cmdengine::CheckAddresses({t->InsideIPAddress, t->OutsideIPAddress})))
+            return hr;
+        text += TranslationLine(*t);
+    }
+
+    {
+        CConnectionLock hold(target);
+        if (text.empty())
+            return S_OK;
+        cmdengine::DropLast(text);
+        char reply[kConfigReply] = "";
+        if (FAILED(hr = target->MultiSend(text.c_str(), reply, sizeof reply)))
+            return hr;
+    }
+    cmdengine::Notify("Cmdengine/QorvNATService", MT_QORV_NAT_SERVICE_CONFIGURED, reinterpret_cast<LPARAM>(nat),
+                      m_dwGroup);
+    return S_OK;
+}

@@ -1,0 +1,58 @@
+#include "Cmdengine/QorvNetBiosAccessListService.h"
+
+#include "Cmdengine/QorvAccessList.h"
+#include "Devstore/NetBiosAccessListService.h"
+#include "Parcelo/AsyncObject.h"
+#include "Platform/CString.h"
+
+using platform::FormatString;
+
+HRESULT CQorvNetBiosAccessListService::ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !target || !root)
+        return E_POINTER;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    auto* list = dynamic_cast<CNetBiosAccessListService*>(m_pService);
+    if (!list)
+        return E_FAIL;
+    int enabled = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    int number = -1;
+    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
+        return FAILED(hr) ? hr : S_OK;
+    int count = 0;
+    if (FAILED(hr = list->GetNumberOfProtocols(&count)))
+        return hr;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        CNetBiosAccessListProtocol* entry = nullptr;
+        if (FAILED(hr = list->GetProtocol(i, &entry)))
+            return hr;
+        const cmdengine::AccessListEntry e = cmdengine::EntryOf(*entry);
+        if (FAILED(hr = cmdengine::CheckEntry(e)))
+            return hr;
+        text += FormatString("access-list %d ", number) + cmdengine::EntryText(e) + "\r\n|";
+    }
+    return cmdengine::RewriteList(root, target, list, number, text);
+}
+
+HRESULT CQorvNetBiosAccessListService::ConfigureLayer2Node(CAsyncObject*, CRouterData* root, CCommandTarget* target,
+                                                           CLayer2Node* node)
+{
+    if (!root || !target || !node)
+        return E_POINTER;
+    auto* list = dynamic_cast<CNetBiosAccessListService*>(m_pService);
+    if (!list)
+        return E_FAIL;
+    int enabled = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    int number = -1;
+    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
+        return FAILED(hr) ? hr : S_OK;
+    return cmdengine::BindList(list, target, node, number);
+}

@@ -1,0 +1,207 @@
+#include "Cmdengine/QorvServiceText.h"
+
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
+#include "Cmdengine/Qorv.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Parcelo/AsyncObject.h"
+#include "Parcelo/MessageTarget.h"
+#include "Platform/CString.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace cmdengine {
+
+namespace {
+
+bool AllOf(const char* text, size_t min, size_t max, bool (*fits)(int))
+{
+    if (!text)
+        return false;
+    const size_t n = std::strlen(text);
+    if (n < min || n > max)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!fits(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+bool IsHexRun(const std::string& s, size_t min, size_t max)
+{
+    return AllOf(s.c_str(), min, max, [](int c) { return std::isxdigit(c) != 0; });
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+HRESULT CheckEach(std::initializer_list<const char*> values, bool (*kind)(const char*))
+{
+    for (const char* v : values) {
+        const HRESULT hr = CheckCommandArgument(v);
+        if (FAILED(hr))
+            return hr;
+        if (!kind(v))
+            return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+} // namespace
+
+bool IsDottedQuad(const char* text)
+{
+    if (!text)
+        return false;
+    const std::vector<std::string> groups = SplitAt(text, '.');
+    if (groups.size() != 4)
+        return false;
+    for (const std::string& g : groups) {
+        if (!IsDecimalNumber(g.c_str(), 3) || std::atoi(g.c_str()) > 255)
+            return false;
+    }
+    return true;
+}
+
+bool IsIpxNetwork(const char* text) { return IsHexNumber(text, 8); }
+
+bool IsIpxAddress(const char* text)
+{
+    if (!text)
+        return false;
+    const std::vector<std::string> parts = SplitAt(text, '.');
+    if (parts.size() != 4 || !IsHexRun(parts[0], 1, 8))
+        return false;
+    for (size_t i = 1; i < 4; ++i)
+        if (!IsHexRun(parts[i], 4, 4))
+            return false;
+    return true;
+}
+
+bool IsHexNumber(const char* text, size_t maxDigits)
+{
+    return AllOf(text, 1, maxDigits, [](int c) { return std::isxdigit(c) != 0; });
+}
+
+bool IsDecimalNumber(const char* text, size_t maxDigits)
+{
+    return AllOf(text, 1, maxDigits, [](int c) { return std::isdigit(c) != 0; });
+}
+
+bool IsCommandWord(const char* text) { return text && *text && IsSafeCommandArgument(text) && !std::strchr(text, ' '); }
+
+bool IsHostName(const char* text)
+{
+    return AllOf(text, 1, 253, [](int c) { return std::isalnum(c) != 0 || c == '-' || c == '.'; });
+}
+
+HRESULT CheckAddresses(std::initializer_list<const char*> values) { return CheckEach(values, IsDottedQuad); }
+
+HRESULT CheckWords(std::initializer_list<const char*> values)
+{
+    for (const char* v : values) {
+        const HRESULT hr = CheckWordArgument(v);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT InterfaceName(CInterface* itf, std::string* name)
+{
+    if (!itf || !name)
+        return E_POINTER;
+    char buffer[255] = "";
+    HRESULT hr = CInterface::GetQorvInterfaceString(itf, buffer, sizeof buffer);
+    if (FAILED(hr))
+        return hr;
+    if (FAILED(hr = CheckCommandArgument(buffer)))
+        return hr;
+    *name = buffer;
+    return S_OK;
+}
+
+HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name)
+{
+    if (!node || !name)
+        return E_POINTER;
+    CInterface* itf = nullptr;
+    HRESULT hr = node->GetParent(&itf);
+    if (FAILED(hr))
+        return hr;
+    if (!itf)
+        return E_FAIL;
+    int index = -1;
+    INTERFACE_TYPE type = INTERFACE_UNKNOWN;
+    LAYER_2_TYPE kind = LAYER_2_UNKNOWN;
+    if (FAILED(itf->GetLayer2NodesIndex(node, &index)) || index < 0)
+        return E_FAIL;
+    if (FAILED(hr = itf->GetType(&type)) || FAILED(hr = node->GetType(&kind)))
+        return hr;
+    if (type == INTERFACE_BRI) {
+        *name = platform::FormatString("dialer %d", index + 1);
+        return S_OK;
+    }
+    if (FAILED(hr = InterfaceName(itf, name)))
+        return hr;
+    const bool serialKind = type == INTERFACE_SERIAL || type == INTERFACE_CSUDSU || type == INTERFACE_T1;
+    if (kind == LAYER_2_FRAME_RELAY && (serialKind || frOnAnyInterface))
+        *name += platform::FormatString(".%d", index + 1);
+    return S_OK;
+}
+
+HRESULT IsFileTarget(CCommandTarget* target, bool* file)
+{
+    if (!target || !file)
+        return E_POINTER;
+    DWORD type = 0;
+    const HRESULT hr = target->GetDeviceType(&type);
+    if (FAILED(hr))
+        return hr;
+    *file = type == DEVICE_TYPE_FILE;
+    return S_OK;
+}
+
+HRESULT SaveConfiguration(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD group)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    bool file = false;
+    HRESULT hr = IsFileTarget(target, &file);
+    if (FAILED(hr))
+        return hr;
+    if (file) {
+        char reply[1024] = "";
+        return target->Send("copy running-config startup-config\r\n", reply, sizeof reply);
+    }
+    CQorv session(group);
+    return session.SaveRunningConfig(request, root, target);
+}
+
+void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int line)
+{
+    CMessageTarget::SendMessageEx(source, line, message, param, group);
+}
+
+void DropLast(std::string& text)
+{
+    if (!text.empty())
+        text.pop_back();
+}
+
+} // namespace cmdengine

@@ -1,0 +1,62 @@
+// Pieces the service generators share: the kind checks every value passes (besides
+// CheckCommandArgument) before it goes into a command, the router names of interfaces and
+// connections, the save that ends a generator's own dialogue, and its bus messages.
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+#include <initializer_list>
+#include <string>
+
+class CAsyncObject;
+class CCommandTarget;
+class CInterface;
+class CLayer2Node;
+class CRouterData;
+
+namespace cmdengine {
+
+// Four decimal groups of 0..255: also "0.0.0.0", masks and inverse masks, which the address
+// check of CommandValues.h refuses.
+bool IsDottedQuad(const char* text);
+// 1 to 8 hexadecimal digits (either case).
+bool IsIpxNetwork(const char* text);
+// An IPX network and node: "AA.0000.0c00.0001".
+bool IsIpxAddress(const char* text);
+// 1 to maxDigits hexadecimal digits / decimal digits.
+bool IsHexNumber(const char* text, size_t maxDigits);
+bool IsDecimalNumber(const char* text, size_t maxDigits);
+// One word (no blank) that passes IsSafeCommandArgument; never empty.
+bool IsCommandWord(const char* text);
+// Letters, digits, '-' and '.'; 1 to 253 characters.
+bool IsHostName(const char* text);
+
+// S_OK when every value passes the argument check and is a dotted quad; E_POINTER for a null
+// value; E_INVALIDARG otherwise.
+HRESULT CheckAddresses(std::initializer_list<const char*> values);
+// The same for single words (CheckWordArgument).
+HRESULT CheckWords(std::initializer_list<const char*> values);
+
+// The interface's router name ("serial 0", "bri 0/1"). E_POINTER for null; the model's code.
+HRESULT InterfaceName(CInterface* itf, std::string* name);
+// Where a route or a translation leaves by a layer-2 node, from its place k (from 0) in its
+// interface: "dialer k+1" on a basic-rate interface; otherwise the interface's name, followed
+// by ".k+1" (the subinterface) for a Frame Relay node on a serial, CSU/DSU or T1 interface (on
+// any interface when frOnAnyInterface). E_FAIL for a node without an interface or not in it.
+HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name);
+
+// Whether the target is a file (E_POINTER; the target's code).
+HRESULT IsFileTarget(CCommandTarget* target, bool* file);
+
+// Saves the running configuration at the privileged prompt: on a router through
+// CQorv::SaveRunningConfig, which needs the router's "[OK]"; a file takes the command. S_OK,
+// E_FAIL for a save the router did not confirm, E_ABORT, the target's code.
+HRESULT SaveConfiguration(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD group);
+
+// One generator message on the bus, from source (the generator's source name).
+void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int line = __builtin_LINE());
+
+// Drops the last character (the final "|" of a run of commands).
+void DropLast(std::string& text);
+
+} // namespace cmdengine

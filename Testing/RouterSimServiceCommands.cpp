@@ -1,0 +1,100 @@
+// The router simulator's show commands of the services: the access lists and the address
+// translations as the router lists them, from its running configuration.
+#include "Testing/RouterSimImpl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace routersim {
+
+namespace {
+
+const std::vector<Place> kExec = {{Mode::User, {}}, {Mode::Privileged, {}}};
+
+std::string ListKind(int number)
+{
+    if (number >= 1 && number <= 99)
+        return "Standard IP access list ";
+    if (number >= 100 && number <= 199)
+        return "Extended IP access list ";
+    if (number >= 900 && number <= 999)
+        return "IPX extended access list ";
+    return "Access list ";
+}
+
+// "access-list N ..." lines grouped by list, in the order the lists first appear.
+std::string ShowAccessLists(const Config& running)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    for (const std::string& line : running.sections[0].lines) {
+        const std::vector<std::string> w = Split(line);
+        if (w.size() < 2 || Lower(w[0]) != "access-list")
+            continue;
+        auto at = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == w[1]; });
+        if (at == lists.end()) {
+            lists.push_back({w[1], {}});
+            at = lists.end() - 1;
+        }
+        at->second.push_back(Join(w, 2));
+    }
+    std::string text;
+    for (const auto& [number, entries] : lists) {
+        text += ListKind(std::atoi(number.c_str())) + number + "\n";
+        for (const std::string& e : entries)
+            text += "    " + e + "\n";
+    }
+    return text;
+}
+
+// The static translations ("ip nat inside source static [tcp] LOCAL [PORT] GLOBAL [PORT]").
+std::string ShowNatTranslations(const Config& running)
+{
+    std::string text = "Pro Inside global      Inside local       Outside local      Outside global\n";
+    for (const std::string& line : running.sections[0].lines) {
+        std::vector<std::string> w = Split(line);
+        if (w.size() < 6 || !StartsWithWords(w, {"ip", "nat", "inside", "source", "static"}))
+            continue;
+        w.erase(w.begin(), w.begin() + 5);
+        const bool tcp = !w.empty() && Lower(w[0]) == "tcp";
+        if (tcp)
+            w.erase(w.begin());
+        std::string local, global;
+        if (tcp && w.size() >= 4) {
+            local = w[0] + ":" + w[1];
+            global = w[2] + ":" + w[3];
+        } else if (w.size() >= 2) {
+            local = w[0];
+            global = w[1];
+        } else {
+            continue;
+        }
+        char row[160];
+        std::snprintf(row, sizeof row, "%-3s %-18s %-18s %-18s %s\n", tcp ? "tcp" : "---", global.c_str(),
+                      local.c_str(), "---", "---");
+        text += row;
+    }
+    return text;
+}
+
+} // namespace
+
+void Simulator::Impl::BuildServiceCommands()
+{
+    Impl* self = this;
+    using Show = std::string (*)(const Config&);
+    auto show = [this, self](const std::string& pattern, Show f) {
+        Add(kExec, pattern, [self, f](Context& c, const std::vector<std::string>&) {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> g(self->mu);
+                text = f(self->running);
+            }
+            c.Print(text);
+        });
+    };
+    show("show access-lists LINE", ShowAccessLists);
+    show("show ip nat translations LINE", ShowNatTranslations);
+}
+
+} // namespace routersim
