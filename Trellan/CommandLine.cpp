@@ -22,8 +22,8 @@ HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
                 options.rootState = kSetupRootState;
             else
                 options.rootState = name;
-        } else if (arg == "--display") {
-            options.display = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
         } else if (arg == "--register" || arg == "--unregister") {
             if (options.command != HostCommand::Run)
                 return refuse("only one of --register and --unregister");
@@ -42,8 +42,11 @@ HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
 
 const char* HostUsage()
 {
-    return "usage: trellan [--display] [-s monitor | -s STATE]\n"
+    return "usage: trellan [--headless] [-s monitor | -s STATE]\n"
            "       trellan --register [PLUGIN...]\n"
            "       trellan --unregister [PLUGIN...]\n"
+           "The wizard (or with -s monitor the monitor) shows its windows; without a display it says so\n"
+           "and ends (status 4): --headless runs it on the console alone, QT_QPA_PLATFORM=offscreen\n"
+           "draws its windows off screen. Commands on the input: next, back, jump NAME, exit, where, tree.\n"
            "Without PLUGIN, the plug-ins listed in trellan.plugins beside the program.\n";
 }

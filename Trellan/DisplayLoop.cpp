@@ -16,6 +16,7 @@ CDisplayLoop::CDisplayLoop(int inputFd) : m_inputFd(inputFd) {}
 
 CDisplayLoop::~CDisplayLoop()
 {
+    DestroyWizardFrame();
     if (m_watching)
         window::qt::WatchInput(-1, nullptr, nullptr);
 }
@@ -29,6 +30,22 @@ void CDisplayLoop::SetMainWindow(void* window, IUnknown* frame)
 {
     m_window = window;
     m_frame = frame;
+}
+
+HRESULT CDisplayLoop::CreateWizardFrame(void** frame)
+{
+    if (!frame)
+        return E_POINTER;
+    if (!window::qt::Installed()) {
+        *frame = nullptr;
+        return E_FAIL;
+    }
+    return m_wizardFrame.Create(frame);
+}
+
+void CDisplayLoop::DestroyWizardFrame()
+{
+    m_wizardFrame.Destroy();
 }
 
 int CDisplayLoop::Run()

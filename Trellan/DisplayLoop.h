@@ -1,9 +1,11 @@
 // CDisplayLoop: the host loop of the window layer's display (Qt). Tasks run on the window thread
 // in order with its window messages; an optional input (standard input) still delivers command
-// lines, as the headless loop does.
+// lines, as the headless loop does. The wizard frame it makes is the window application's main
+// window, shown on the display.
 #pragma once
 
 #include "Trellan/HostLoop.h"
+#include "Trellan/WizardFrameOwner.h"
 
 #include <functional>
 #include <string>
@@ -29,6 +31,8 @@ public:
 
     HRESULT CreateMainWindow() override;
     void SetMainWindow(void* window, IUnknown* frame) override;
+    HRESULT CreateWizardFrame(void** frame) override;
+    void DestroyWizardFrame() override;
     int Run() override;
     void Quit(int code) override;
     void Post(std::function<void()> task) override;
@@ -43,4 +47,5 @@ private:
     EndHandler m_onEnd;
     void* m_window = nullptr;
     IUnknown* m_frame = nullptr;
+    CWizardFrameOwner m_wizardFrame;
 };

@@ -1,13 +1,12 @@
 #include "Trellan/HeadlessLoop.h"
 
 #include "Platform/Clock.h"
-#include "Widgetry/WizardFrame.h"
-#include "Window/App.h"
 #include "Window/MessageQueue.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,30 +38,12 @@ void CHeadlessLoop::SetMainWindow(void* window, IUnknown* frame)
 
 HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
 {
-    if (!frame)
-        return E_POINTER;
-    if (!m_wizardFrame) {
-        // The window application whose main window the frame is (one the program made, or ours).
-        if (!AfxGetApp())
-            m_app = std::make_unique<CWinApp>("Kolvex Trellan");
-        m_wizardFrame = std::make_unique<CWizardFrame>();
-        if (!::IsWindow(m_wizardFrame->m_hWnd)) {
-            m_wizardFrame.reset();
-            *frame = nullptr;
-            return E_FAIL;
-        }
-        AfxGetApp()->m_pMainWnd = m_wizardFrame.get();
-    }
-    *frame = m_wizardFrame.get();
-    return S_OK;
+    return m_wizardFrame.Create(frame);
 }
 
 void CHeadlessLoop::DestroyWizardFrame()
 {
-    if (CWinApp* app = AfxGetApp(); app && m_wizardFrame && app->m_pMainWnd == m_wizardFrame.get())
-        app->m_pMainWnd = nullptr;
-    m_wizardFrame.reset();
-    m_app.reset();
+    m_wizardFrame.Destroy();
 }
 
 void CHeadlessLoop::Wake()

@@ -6,15 +6,12 @@
 #pragma once
 
 #include "Trellan/HostLoop.h"
+#include "Trellan/WizardFrameOwner.h"
 
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-
-class CWinApp;
-class CWizardFrame;
 
 class CHeadlessLoop : public IHostLoop {
 public:
@@ -62,6 +59,5 @@ private:
     void* m_window = nullptr;
     IUnknown* m_frame = nullptr;
     int m_created = 0;
-    std::unique_ptr<CWinApp> m_app;
-    std::unique_ptr<CWizardFrame> m_wizardFrame;
+    CWizardFrameOwner m_wizardFrame;
 };

@@ -60,33 +60,34 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     std::unique_ptr<CHeadlessLoop> headless;
     std::unique_ptr<CDisplayLoop> display;
     IHostLoop* loop = nullptr;
-    if (options.display) {
+    if (options.headless) {
+        headless = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
+        loop = headless.get();
+    } else {
         std::string why;
         if (!CDisplayLoop::Open(argc, argv, &why)) {
             std::fprintf(stderr, "trellan: %s\n", why.c_str());
-            return 1;
+            std::fprintf(stderr, "trellan: trellan --headless runs it without windows, on the console alone\n");
+            return kNoDisplayStatus;
         }
         display = std::make_unique<CDisplayLoop>(STDIN_FILENO);
         loop = display.get();
-    } else {
-        headless = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
-        loop = headless.get();
     }
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
     app->AddRef();
     CConsoleCommands console(*app, stdout);
     auto onLine = [&console](const std::string& line) { console.Handle(line); };
-    auto onEnd = [app] { app->Exit(); };
     if (display) {
+        // The windows end the program; the end of the input only ends the commands (a program
+        // started from the desktop has none).
         display->SetLineHandler(onLine);
-        display->SetEndHandler(onEnd);
     } else {
         headless->SetLineHandler(onLine);
-        headless->SetEndHandler(onEnd);
+        headless->SetEndHandler([app] { app->Exit(); });
     }
     std::printf("trellan: starting %s %s; commands: next, back, jump NAME, exit, where, tree\n",
-                options.rootState.c_str(), display ? "with the display" : "without a display");
+                options.rootState.c_str(), display ? "with the display" : "on the console alone");
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
     app->Release();

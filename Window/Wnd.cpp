@@ -843,6 +843,30 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT scroll, LPCRECT clip)
         op.rect.IntersectRect(&op.rect, clip);
     w->direct.push_back(op);
     Backend().Painted(m_hWnd, DisplayList{op});
+    // The part the picture moved away from is painted again, its background first.
+    CRect moved = op.rect;
+    moved.OffsetRect(dx, dy);
+    CRect kept;
+    if (!kept.IntersectRect(&op.rect, &moved)) {
+        ::InvalidateRect(m_hWnd, &op.rect, TRUE);
+        return;
+    }
+    if (dx != 0) {
+        CRect strip = op.rect;
+        if (dx < 0)
+            strip.left = kept.right;
+        else
+            strip.right = kept.left;
+        ::InvalidateRect(m_hWnd, &strip, TRUE);
+    }
+    if (dy != 0) {
+        CRect strip = op.rect;
+        if (dy < 0)
+            strip.top = kept.bottom;
+        else
+            strip.bottom = kept.top;
+        ::InvalidateRect(m_hWnd, &strip, TRUE);
+    }
 }
 
 CDC* CWnd::GetDC()

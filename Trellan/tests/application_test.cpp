@@ -128,7 +128,7 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         HostCommand command;
         const char* root;
         size_t plugins;
-        bool display = false;
+        bool headless = false;
     } cases[] = {
         {{}, HostCommand::Run, "SetupMainState", 0},
         {{"-s", "monitor"}, HostCommand::Run, "Monitor", 0},
@@ -142,7 +142,8 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         {{"--register", "--unregister"}, HostCommand::Error, "SetupMainState", 0},
         {{"--help"}, HostCommand::Help, "SetupMainState", 0},
         {{"-x"}, HostCommand::Error, "SetupMainState", 0},
-        {{"--display", "-s", "monitor"}, HostCommand::Run, "Monitor", 0, true},
+        {{"--headless", "-s", "monitor"}, HostCommand::Run, "Monitor", 0, true},
+        {{"--display"}, HostCommand::Error, "SetupMainState", 0},
     };
     for (const Case& c : cases) {
         HOST_OPTIONS o = ParseHostCommandLine(c.args);
@@ -152,7 +153,7 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         EXPECT_EQ(o.command, c.command) << line;
         EXPECT_EQ(o.rootState, c.root) << line;
         EXPECT_EQ(o.plugins.size(), c.plugins) << line;
-        EXPECT_EQ(o.display, c.display) << line;
+        EXPECT_EQ(o.headless, c.headless) << line;
     }
 }
 
@@ -192,26 +193,35 @@ TEST(ProgramTest, RegistersPluginsAndStartsTheRootTheCommandLineNames)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("registered"), std::string::npos) << out;
 
-    out = RunProgram({"-s", "monitor"}, "where\ntree\nexit\n", store, &status);
+    // On the console alone: the end of the input ends the host.
+    out = RunProgram({"--headless", "-s", "monitor"}, "where\ntree\nexit\n", store, &status);
     EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("on the console alone"), std::string::npos) << out;
     EXPECT_NE(out.find("\nMonitor\n"), std::string::npos) << out;
-    out = RunProgram({}, "where\n", store, &status);
+    out = RunProgram({"--headless"}, "where\n", store, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\nSetupMainState\n"), std::string::npos) << out;
 
-    // With the display: the same commands through the Qt loop; without one, a clear refusal.
-    out = RunProgram({"--display", "-s", "monitor"}, "where\nexit\n", store, &status, "env QT_QPA_PLATFORM=offscreen");
+    // The display by default: the same commands through the Qt loop; without one, a clear
+    // refusal that names both ways to run without one.
+    out = RunProgram({"-s", "monitor"}, "where\nexit\n", store, &status, "env QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("with the display"), std::string::npos) << out;
     EXPECT_NE(out.find("\nMonitor\n"), std::string::npos) << out;
-    out = RunProgram({"--display"}, "", store, &status, "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY");
-    EXPECT_EQ(status, 1) << out;
+    out = RunProgram({}, "", store, &status, "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(status, kNoDisplayStatus) << out;
     EXPECT_NE(out.find("trellan: no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
 
     out = RunProgram({"--unregister", toy}, "", store, &status);
     EXPECT_EQ(status, 0) << out;
-    out = RunProgram({}, "", store, &status);
-    EXPECT_EQ(status, 3);
+    // A root not registered: the same answer with or without the windows.
+    for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{}}) {
+        out = RunProgram(args, "", store, &status, "env QT_QPA_PLATFORM=offscreen");
+        EXPECT_EQ(status, 3) << out;
+        EXPECT_NE(out.find("not registered"), std::string::npos) << out;
+    }
     EXPECT_NE(out.find("not registered"), std::string::npos) << out;
     out = RunProgram({"--register", folder + "/missing.so"}, "", store, &status);
     EXPECT_EQ(status, 1) << out;

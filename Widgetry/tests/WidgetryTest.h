@@ -1,7 +1,8 @@
 // Fixture of the Widgetry tests: a temporary current folder and registry store, a headless window
-// session whose program module serves the test pages (tests/data/pages.rc.json), the common
-// resource module as the current resource module (the frame's templates, strings and pictures),
-// and, when a test asks, the two product packages registered.
+// session (or the window layer's backend as it is, for tests on the display) whose program module
+// serves the test pages (tests/data/pages.rc.json), the common resource module as the current
+// resource module (the frame's templates, strings and pictures), and, when a test asks, the two
+// product packages registered.
 #pragma once
 
 #include "Localsys/HostPC.h"
@@ -67,6 +68,9 @@ public:
 
 class WidgetryTest : public ::testing::Test {
 protected:
+    // headless false: no headless session (session and backend stay null).
+    explicit WidgetryTest(bool headless = true) : m_headless(headless) {}
+
     void SetUp() override
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "widgetry-XXXXXX").string();
@@ -79,9 +83,13 @@ protected:
         ASSERT_TRUE(platform::UseRegistryStore((m_folder + "/registry.db").c_str()));
         platform::UseKeyFile((m_folder + "/user.key").c_str());
         sys.SetSystemType(ST_WIN2000);
-        session = std::make_unique<window::HeadlessSession>(PagesFile());
-        ASSERT_TRUE(session->ResourcesLoaded()) << window::LastResourceError();
-        backend = &session->backend;
+        if (m_headless) {
+            session = std::make_unique<window::HeadlessSession>(PagesFile());
+            ASSERT_TRUE(session->ResourcesLoaded()) << window::LastResourceError();
+            backend = &session->backend;
+        } else {
+            ASSERT_TRUE(window::SetModuleResourceFile(nullptr, PagesFile())) << window::LastResourceError();
+        }
         m_ui = LoadLibrary((std::string(TRELLAN_BIN_DIR) + "/Uiassets.so").c_str());
         ASSERT_NE(m_ui, nullptr);
         AfxSetResourceHandle(m_ui);
@@ -90,6 +98,10 @@ protected:
     void TearDown() override
     {
         session.reset();
+        if (!m_headless) {
+            for (HWND h : window::TopLevelWindows())
+                ::DestroyWindow(h);
+        }
         CHostPC::ReleaseInstance();
         for (void*& lib : m_packages) {
             if (!lib)
@@ -165,6 +177,7 @@ protected:
     std::string m_folder;
 
 private:
+    bool m_headless;
     std::string m_oldCwd;
     HMODULE m_ui = nullptr;
     void* m_packages[2] = {nullptr, nullptr};

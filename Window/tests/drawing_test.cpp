@@ -46,6 +46,24 @@ BEGIN_MESSAGE_MAP(Gauge, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+// A window that counts the erasing of its background.
+class Eraser : public CWnd {
+public:
+    int erased = 0;
+
+protected:
+    afx_msg BOOL OnEraseBkgnd(CDC*)
+    {
+        ++erased;
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Eraser, CWnd)
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 class DrawingTest : public WindowTest {
 protected:
     void SetUp() override
@@ -238,6 +256,31 @@ TEST_F(DrawingTest, ScrollingMovesThePictureAndPaintsOnlyTheNewStrip)
     EXPECT_EQ(scroll.rect, inner);
     Pump();
     EXPECT_EQ(window::LastPaint(graph.m_hWnd).front().rect, strip);
+}
+
+TEST_F(DrawingTest, TheAreaAScrollUncoversIsErasedAndPaintedAgain)
+{
+    Eraser view;
+    ASSERT_TRUE(view.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 100, 50), &host, 1001));
+    Pump();
+    const CRect inner(1, 1, 99, 49);
+    struct Case {
+        int dx, dy;
+        CRect painted;
+    } cases[] = {
+        {-3, 0, CRect(96, 1, 99, 49)},
+        {4, 0, CRect(1, 1, 5, 49)},
+        {0, -5, CRect(1, 44, 99, 49)},
+        {0, 200, inner},  // all of it moved away
+    };
+    for (const Case& c : cases) {
+        view.erased = 0;
+        view.ScrollWindow(c.dx, c.dy, &inner, nullptr);
+        Pump();
+        EXPECT_EQ(view.erased, 1) << c.dx << "," << c.dy;
+        ASSERT_FALSE(window::LastPaint(view.m_hWnd).empty());
+        EXPECT_EQ(window::LastPaint(view.m_hWnd).front().rect, c.painted) << c.dx << "," << c.dy;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The host on the display: the wizard frame the root asks for is a window of the Qt display, the
+// user's clicks on its buttons move the wizard, and it goes with the tree.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include "Trellan/DisplayLoop.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/Window.h"
+#include "WindowQt/Backend.h"
+
+#include "Wizcore/tests/ToyHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "display_loop_test";
+        static char* argv[] = {name, nullptr};
+        std::string why;
+        ASSERT_TRUE(CDisplayLoop::Open(argc, argv, &why)) << why;
+    }
+    void TearDown() override { CDisplayLoop::Close(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class DisplayLoopTest : public toy_test::ToyTest {
+protected:
+    void SetUp() override
+    {
+        ToyTest::SetUp();
+        m_ui = LoadLibrary((std::string(TRELLAN_BIN_DIR) + "/Uiassets.so").c_str());
+        ASSERT_NE(m_ui, nullptr);
+        AfxSetResourceHandle(m_ui);
+        // The host runs on the display loop in place of the headless one.
+        m_app->Release();
+        m_app = new CTrellanApplication(m_display);
+        m_app->AddRef();
+    }
+    void TearDown() override
+    {
+        m_app->EndTree();
+        Settle();
+        AfxSetResourceHandle(nullptr);
+        if (m_ui)
+            FreeLibrary(m_ui);
+        ToyTest::TearDown();
+    }
+    // Runs the Qt loop until done answers true (or five seconds pass) and the mirrors are idle.
+    void Settle(const std::function<bool()>& done = [] { return true; })
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while ((!done() || !window::qt::Current()->Idle()) && t.elapsed() < 5000);
+    }
+    QWidget* WidgetOf(CWnd* wnd) { return wnd ? window::qt::Current()->WidgetOf(wnd->m_hWnd) : nullptr; }
+
+    CDisplayLoop m_display;
+    HMODULE m_ui = nullptr;
+};
+
+TEST_F(DisplayLoopTest, TheWizardFrameIsAWindowOfTheDisplayWhoseButtonsMoveTheWizard)
+{
+    Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Page2", .frame = 1});
+    ASSERT_EQ(m_app->Start("SetupMainState"), S_OK);
+    Settle();
+    void* window = nullptr;
+    ASSERT_EQ(m_app->get_MainWindow(&window), S_OK);
+    auto* frame = static_cast<CWizardFrame*>(window);
+    EXPECT_EQ(m_display.MainWindow(), frame);
+    EXPECT_EQ(AfxGetMainWnd(), frame);
+    QPointer<QWidget> shown = WidgetOf(frame);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->isWindow());
+    QWidget* page = WidgetOf(frame->GetTopic());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+
+    // A click on the Qt button: the core's Next, the bus, the next page.
+    QWidget* next = WidgetOf(frame->GetNavBar()->GetDlgItem(CWizardNavBar::kNext));
+    ASSERT_NE(next, nullptr);
+    QTest::mouseClick(next, Qt::LeftButton);
+    Settle([this] { return Current() == "Toy\\Page2"; });
+    EXPECT_EQ(Current(), "Toy\\Page2");
+    EXPECT_FALSE(page->isVisible());
+
+    // The frame and its widget go with the tree.
+    m_app->EndTree();
+    Settle([&shown] { return shown.isNull(); });
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The wizard frame on the Qt display, drawn offscreen: a page holding the history graph with two
+// tracks and the bar gauge. The picture is kept under the build folder for a person to look at.
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "Widgetry/GaugeCtrl.h"
+#include "Widgetry/MonitorCtrl.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
+#include "WidgetryTest.h"
+#include "WindowQt/Backend.h"
+#include "WindowQt/QtBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "widgetry_display_test";
+        static char* argv[] = {name, nullptr};
+        std::string why;
+        ASSERT_TRUE(window::qt::InstallBackend(argc, argv, &why)) << why;
+    }
+    void TearDown() override { window::qt::Shutdown(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class Page : public CWizardTopic {
+public:
+    explicit Page(CWnd* parent) : CWizardTopic(parent) {}
+};
+
+class DisplayTest : public widgetry_test::WidgetryTest {
+protected:
+    DisplayTest() : WidgetryTest(false) {}
+
+    // Runs the Qt loop until the core and the mirrors are idle.
+    static void Settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        } while (!window::qt::Current()->Idle() && t.elapsed() < 5000);
+    }
+    static QImage Picture(CWnd& wnd)
+    {
+        QWidget* w = window::qt::Current()->WidgetOf(wnd.m_hWnd);
+        return w ? w->grab().toImage() : QImage();
+    }
+    // The colours met going down the column x, each once, in order.
+    static std::vector<QRgb> ColoursDown(const QImage& image, int x, int top, int bottom)
+    {
+        std::vector<QRgb> seen;
+        for (int y = top; y < bottom; ++y) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+            if (std::find(seen.begin(), seen.end(), c) == seen.end())
+                seen.push_back(c);
+        }
+        return seen;
+    }
+    static long IndexOf(const std::vector<QRgb>& colours, COLORREF c)
+    {
+        const QRgb rgb = qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF;
+        auto at = std::find(colours.begin(), colours.end(), rgb);
+        return at == colours.end() ? -1 : at - colours.begin();
+    }
+};
+
+TEST_F(DisplayTest, TheFrameShowsAPageWithTheGraphAndTheGauge)
+{
+    RegisterPackages({0});
+    CWizardFrame frame;
+    ASSERT_TRUE(::IsWindow(frame.m_hWnd));
+    Page page(&frame);
+    ASSERT_TRUE(CreatePage(page, 3004, &frame));
+    CWizardTopic* topic = &page;
+    ASSERT_EQ(frame.NewTopic(&topic), S_OK);
+    ASSERT_EQ(frame.AddTaskListTitle("Watch the router", 1, 0, 0), S_OK);
+    ASSERT_EQ(frame.AddTaksListDlg("Choose the router", 2, 1, 0, 1), S_OK);
+    ASSERT_EQ(frame.AddTaksListDlg("Line traffic", 3, 1, 1, 0), S_OK);
+    frame.ShowWindow(SW_SHOW);
+
+    // The graph and the gauge where the page's labels leave room for them.
+    CRect graphRect(10, 38, 190, 162), gaugeRect(200, 38, 290, 162);
+    page.MapDialogRect(&graphRect);
+    page.MapDialogRect(&gaugeRect);
+    const int step = 4;
+    CMonitorCtrl graph;
+    ASSERT_TRUE(graph.Create(graphRect, &page, 1100, step, 12, graphRect.Width() / step + 2, 100));
+    const COLORREF sent = RGB(255, 255, 0), received = RGB(0, 255, 255);
+    ASSERT_TRUE(graph.AddTrack(sent));
+    ASSERT_TRUE(graph.AddTrack(received));
+    CGaugeCtrl gauge;
+    ASSERT_TRUE(gauge.Create(gaugeRect, &page, 1101));
+    const int use[] = {45, 92, -1};
+    const COLORREF useColours[] = {RGB(0, 0, 255), RGB(255, 0, 255)};
+    ASSERT_EQ(gauge.SetValue(use, useColours, 1), S_OK);
+
+    // Most samples at once, the last ones tick by tick (the picture scrolled, the new strip
+    // painted); the last three level.
+    const int ticks = graphRect.Width() / step;
+    auto sample = [&](int i) {
+        const bool level = i >= ticks - 3;
+        const int a = level ? 60 : 50 + static_cast<int>(30 * std::sin(i / 5.0));
+        const int b = level ? 25 : 20 + static_cast<int>(12 * std::cos(i / 3.0));
+        return std::vector<int>{a, b};
+    };
+    for (int i = 0; i < ticks - 12; ++i)
+        graph.AddTick(sample(i).data(), 0);
+    graph.Invalidate();
+    Settle();
+    for (int i = ticks - 12; i < ticks; ++i) {
+        graph.AddTick(sample(i).data(), 1);
+        Settle();
+    }
+    const QImage scrolled = Picture(graph);
+    graph.Invalidate();
+    Settle();
+
+    const QImage shot = Picture(frame);
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QStringLiteral(TRELLAN_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/wizard-frame.png")));
+
+    // The graph: inside its edge, the picture built tick by tick is the one painted whole (a
+    // steep last segment may touch the edge, which scrolling leaves alone); each track's last
+    // level at the right, the grid behind.
+    const QImage whole = Picture(graph);
+    ASSERT_FALSE(whole.isNull());
+    const int w = whole.width(), h = whole.height();
+    EXPECT_TRUE(scrolled.copy(1, 1, w - 2, h - 2) == whole.copy(1, 1, w - 2, h - 2));
+    auto y = [h](int value) { return (h - 2) - (h - 3) * value / 100; };
+    EXPECT_EQ(QColor(whole.pixel(w - 1 - step, y(60))), QColor(255, 255, 0));
+    EXPECT_EQ(QColor(whole.pixel(w - 1 - step, y(25))), QColor(0, 255, 255));
+    int traced = 0, grid = 0;
+    for (int py = 1; py < h - 1; ++py)
+        for (int px = 1; px < w - 1; ++px) {
+            const QColor c(whole.pixel(px, py));
+            traced += c == QColor(255, 255, 0) || c == QColor(0, 255, 255);
+            grid += c == QColor(0, 128, 0);
+        }
+    EXPECT_GT(traced, w);  // both tracks cross the whole graph
+    EXPECT_GT(grid, w);
+
+    // The gauge: going down each bar, the empty part (green) above the value; the second bar
+    // red above 85 %, light yellow above 70 %, its colour below.
+    const QImage bars = Picture(gauge);
+    ASSERT_FALSE(bars.isNull());
+    const int inner = bars.width() - 2, barWidth = (inner - (5 + 20)) / 2;
+    const int top = 1, bottom = bars.height() - 1;
+    const auto first = ColoursDown(bars, 1 + 10 + barWidth / 2, top, bottom);
+    const auto second = ColoursDown(bars, 1 + 10 + barWidth + 5 + barWidth / 2, top, bottom);
+    EXPECT_GE(IndexOf(first, RGB(0, 128, 0)), 0);
+    EXPECT_LT(IndexOf(first, RGB(0, 128, 0)), IndexOf(first, RGB(0, 0, 255)));
+    EXPECT_EQ(IndexOf(first, RGB(255, 0, 0)), -1);
+    EXPECT_GE(IndexOf(second, RGB(0, 128, 0)), 0);
+    EXPECT_LT(IndexOf(second, RGB(0, 128, 0)), IndexOf(second, RGB(255, 0, 0)));
+    EXPECT_LT(IndexOf(second, RGB(255, 0, 0)), IndexOf(second, RGB(255, 255, 128)));
+    EXPECT_LT(IndexOf(second, RGB(255, 255, 128)), IndexOf(second, RGB(255, 0, 255)));
+
+    // Both controls lie inside the page shown in the frame's page area.
+    QWidget* shownPage = window::qt::Current()->WidgetOf(page.m_hWnd);
+    ASSERT_NE(shownPage, nullptr);
+    EXPECT_TRUE(shownPage->isVisible());
+    for (CWnd* control : {static_cast<CWnd*>(&graph), static_cast<CWnd*>(&gauge)}) {
+        QWidget* cw = window::qt::Current()->WidgetOf(control->m_hWnd);
+        ASSERT_NE(cw, nullptr);
+        EXPECT_TRUE(cw->isVisible());
+        EXPECT_TRUE(shownPage->rect().contains(QRect(cw->mapTo(shownPage, QPoint(0, 0)), cw->size())));
+    }
+}
+
+}  // namespace
