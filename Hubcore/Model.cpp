@@ -9,6 +9,7 @@
 #include "Devstore/RouterNeighborhood.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/ModelMessages.h"
+#include "Hubcore/RequestBodies.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/IniFile.h"
 #include "Platform/Bstr.h"
@@ -244,7 +245,8 @@ long CModel::OnMessage(DWORD, DWORD message, LPARAM param)
         m_bNotifySuspended = FALSE;
         break;
     case MT_QORV_ROUTER_DISCONNECTED:
-        if (!m_bNotifySuspended)
+        // A copy into a file that closes its file leaves the router's session up.
+        if (!m_bNotifySuspended && !WritesConfigurationCopy())
             m_RequestEngine.CancelAllRequests(FALSE);
         break;
     case MT_SETUP_SAVE_RESTORE_FILE: {
@@ -532,6 +534,9 @@ HRESULT CModel::SetupComplete()
         return E_FAIL;
 
     m_pRouterData->SaveConfigFile(nullptr);
+    // A copy written into a file changes nothing the host knows of the router.
+    if (WritesConfigurationCopy())
+        return S_OK;
 
     CCurrentConnection* connection = nullptr;
     if (FAILED(hr = m_pRouterData->GetCurrentConnection(&connection)))

@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/Qorv.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Localsys/HostPC.h"
@@ -9,6 +10,9 @@
 #include <memory>
 
 namespace {
+
+// Set while this thread runs a configuration into a file target of the request's own.
+thread_local bool t_writingCopy = false;
 
 struct Args {
     CQorv* session;
@@ -41,12 +45,6 @@ HRESULT WithSession(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, 
     return op(a);
 }
 
-// The session offers no such operation yet: the request ends with E_NOTIMPL.
-HRESULT NotOffered(const Args&)
-{
-    return E_NOTIMPL;
-}
-
 // The keep-current bodies: the loop over one session call, then the record is freed.
 template <class Call>
 HRESULT KeepCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target, Call call)
@@ -58,7 +56,41 @@ HRESULT KeepCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, 
     return RunKeepCurrent(a.request, *param, [&] { return call(a, param->pObject); });
 }
 
+// Marks this worker as writing a copy of the configuration into a file target of the request's
+// own, and keeps the current connection's type and login flag as they were before.
+class CopyScope {
+public:
+    explicit CopyScope(CRouterData* routerData)
+    {
+        t_writingCopy = true;
+        if (routerData && SUCCEEDED(routerData->GetCurrentConnection(&m_connection)) && m_connection &&
+            SUCCEEDED(m_connection->GetCurrentConnectionType(&m_type)) && SUCCEEDED(m_connection->GetLoggedIn(&m_loggedIn)))
+            m_kept = true;
+    }
+    ~CopyScope()
+    {
+        if (m_kept) {
+            m_connection->SetCurrentConnectionType(m_type);
+            m_connection->SetLoggedIn(m_loggedIn);
+        }
+        t_writingCopy = false;
+    }
+    CopyScope(const CopyScope&) = delete;
+    CopyScope& operator=(const CopyScope&) = delete;
+
+private:
+    CCurrentConnection* m_connection = nullptr;
+    CONNECTION_C_TYPE m_type = CONNECTION_C_UNKNOWN;
+    int m_loggedIn = 0;
+    bool m_kept = false;
+};
+
 } // namespace
+
+bool WritesConfigurationCopy()
+{
+    return t_writingCopy;
+}
 
 HRESULT RunKeepCurrent(CAsyncObject* request, const KEEP_CURRENT_PARAM& param, const std::function<HRESULT()>& call)
 {
@@ -122,12 +154,16 @@ HRESULT BE_QueryVersion(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 
 HRESULT BE_ReloadRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->ReloadRouter(a.request, a.routerData, a.target, 1);
+    });
 }
 
 HRESULT BE_EraseConfig(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->EraseConfig(a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_SearchForSupportedServices(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
@@ -139,37 +175,51 @@ HRESULT BE_SearchForSupportedServices(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DW
 
 HRESULT BE_TestConnection(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->TestConnection(As<CLayer2Node>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_TestInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->TestInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_ConfigureInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->ConfigureInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_ShutdownInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->ShutdownInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_StartupInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->StartupInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_TestService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->TestService(As<CService>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_ConfigureService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->ConfigureService(As<CService>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_CheckIfServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
@@ -181,32 +231,51 @@ HRESULT BE_CheckIfServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_P
 
 HRESULT BE_ConfigureLine(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, NotOffered);
+    return WithSession(s, r, rd, ct, [](const Args& a) {
+        return a.session->ConfigureLine(As<CLine>(a.param), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_KeepInterfaceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+    return KeepCurrent(s, r, rd, ct, [](const Args& a, void* object) {
+        return a.session->KeepInterfaceCurrent(static_cast<CInterface*>(object), a.request, a.routerData, a.target);
+    });
 }
 
 HRESULT BE_KeepServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    const HRESULT hr = KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+    const HRESULT hr = KeepCurrent(s, r, rd, ct, [](const Args& a, void* object) {
+        return a.session->KeepServiceCurrent(static_cast<CService*>(object), a.request, a.routerData, a.target);
+    });
     return hr == E_POINTER ? hr : S_OK;  // whatever the calls answered
 }
 
 HRESULT BE_KeepRouterCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return KeepCurrent(s, r, rd, ct, [](const Args& a, void*) { return NotOffered(a); });
+    return KeepCurrent(s, r, rd, ct,
+                       [](const Args& a, void*) { return a.session->KeepRouterCurrent(a.request, a.routerData, a.target); });
 }
 
 HRESULT BE_ConfigureRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    const HRESULT hr = WithSession(s, r, rd, ct, NotOffered);
-    // The file target that SaveToQorvConfigFile made for this request goes with it.
+    const auto configure = [&] {
+        return WithSession(s, r, rd, ct, [](const Args& a) {
+            return a.session->ConfigureRouter(a.request, a.routerData, a.target);
+        });
+    };
     const Args a = Unpack(s, r, rd, ct);
-    if (a.param && a.target)
-        delete a.target;
+    if (!a.param || !a.target)
+        return configure();
+    // The file target that SaveToQorvConfigFile made for this request: the session opens and
+    // closes it as it would the router, so the model's own session state is put back; the
+    // target goes with the request.
+    HRESULT hr = S_OK;
+    {
+        CopyScope scope(a.routerData);
+        hr = configure();
+    }
+    delete a.target;
     return hr;
 }
 
@@ -216,10 +285,10 @@ HRESULT BE_SendTemplateFile(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct
         if (!a.param)
             return E_POINTER;
         CString output;
-        HRESULT hr = As<CTemplateFileParser>(a.param)->GetOutputFileName(output);
+        const HRESULT hr = As<CTemplateFileParser>(a.param)->GetOutputFileName(output);
         if (FAILED(hr))
             return hr;
-        return NotOffered(a);
+        return a.session->SendTemplateFile(output, a.request, a.routerData, a.target);
     });
 }
 

@@ -27,6 +27,11 @@ struct MAIL_PARAM {
 // no call was made. Does not delete the parameter.
 HRESULT RunKeepCurrent(CAsyncObject* request, const KEEP_CURRENT_PARAM& param, const std::function<HRESULT()>& call);
 
+// True on a worker while it writes the model's configuration into a file target of the
+// request's own (SaveToQorvConfigFile): what the session then reports is about the file, not
+// about the model's router.
+bool WritesConfigurationCopy();
+
 // Bodies: (session, request, router data, command target) -> the request's result.
 HRESULT BE_DiscoverNewDevice(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
 HRESULT BE_Connect(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
@@ -51,7 +56,8 @@ HRESULT BE_ConfigureLine(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerD
 HRESULT BE_KeepInterfaceCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
 HRESULT BE_KeepServiceCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
 HRESULT BE_KeepRouterCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
-// Parameter non-zero: the request's own command target is deleted afterwards.
+// Parameter non-zero: the request's own command target (a file) is deleted afterwards, and the
+// current connection's type and login flag are as they were before.
 HRESULT BE_ConfigureRouter(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);
 // Parameter: the CTemplateFileParser whose output file is sent.
 HRESULT BE_SendTemplateFile(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target);

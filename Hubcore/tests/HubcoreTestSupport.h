@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -175,6 +177,20 @@ protected:
         const _PACKAGE_INFO* package = nullptr;
         EXPECT_EQ(Host()->FindPackageEx(name, &package), S_OK) << name;
         return package;
+    }
+    // Mail to admin@lan.test over SMTP at 127.0.0.1:port (switched off with useMail 0).
+    void UseMail(uint16_t port, DWORD useMail = 1)
+    {
+        MAIL_INFO info{};
+        std::strcpy(info.szServer, "127.0.0.1");
+        std::strcpy(info.szAddress, "admin@lan.test");
+        info.bUseEMail = useMail;
+        info.bUseSMTP = 1;
+        ASSERT_EQ(Host()->SetEMailInfo(&info), S_OK);
+        int done = 0;
+        CRegistryAccess(HKEY_CURRENT_USER)
+            .WriteDWORD((std::string(kProductKey) + "\\Monitor").c_str(), "SMTPPort", port, &done);
+        ASSERT_EQ(done, 1);
     }
     static std::string RegString(HKEY root, const std::string& key, const char* value)
     {

@@ -248,19 +248,7 @@ TEST_F(RequestsTest, AConfigurationFileRequestUsesItsOwnTargetAndGivesNoHandle)
 
 class MailTest : public RequestsTest {
 protected:
-    void Settings(DWORD useMail)
-    {
-        MAIL_INFO info{};
-        std::strcpy(info.szServer, "127.0.0.1");
-        std::strcpy(info.szAddress, "admin@lan.test");
-        info.bUseEMail = useMail;
-        info.bUseSMTP = 1;
-        ASSERT_EQ(Host()->SetEMailInfo(&info), S_OK);
-        int done = 0;
-        CRegistryAccess(HKEY_CURRENT_USER)
-            .WriteDWORD((std::string(hubcore_test::kProductKey) + "\\Monitor").c_str(), "SMTPPort", sink.Port(), &done);
-        ASSERT_EQ(done, 1);
-    }
+    void Settings(DWORD useMail) { UseMail(sink.Port(), useMail); }
     testpeers::SmtpSink sink;
 };
 

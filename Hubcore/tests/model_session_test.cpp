@@ -2,15 +2,9 @@
 // router and a factory-fresh one found by discovery), the session's operations as requests,
 // the reactions to what the session reports, and a cancel that meets a body talking on the bus.
 #include "Cmdengine/QorvMessages.h"
-#include "Devstore/CurrentConnection.h"
 #include "Devstore/RouterNeighborhood.h"
-#include "Devstore/routerdata.h"
-#include "Hubcore/Model.h"
-#include "Hubcore/ModelMessages.h"
-#include "Platform/Clock.h"
-#include "Testing/RouterSim.h"
 
-#include "HubcoreTestSupport.h"
+#include "ModelSessionSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,109 +21,7 @@
 namespace {
 
 using hubcore_test::kHangGuard;
-using hubcore_test::ModelEnvironment;
-
-routersim::Profile BranchProfile()
-{
-    routersim::Profile p;
-    p.hostname = "Branch";
-    p.model = "WN-H 12";
-    p.loginUser = "opsuser";
-    p.loginPassword = "Pw0rd-xq";
-    p.enablePassword = "En4ble-zk";
-    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
-                    {"Serial0", "WIC T1-DSU", "administratively down", "down", "", ""}};
-    p.neighbors = {{"Core", "10.0.0.254", "WN-T"}};
-    return p;
-}
-
-// The session's fixed pauses pass at once (a sleep moves this clock on); time-outs run in
-// real time, so a slow machine still has its full time to answer.
-class MovingClock {
-public:
-    MovingClock()
-        : m_clock(std::make_shared<platform::ManualClock>()), m_use(m_clock), m_mover([this] {
-              while (!m_stop) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-                  m_clock->Advance(25);
-              }
-          })
-    {
-    }
-    ~MovingClock()
-    {
-        m_stop = true;
-        m_mover.join();
-    }
-
-private:
-    std::shared_ptr<platform::ManualClock> m_clock;
-    platform::ScopedClock m_use;
-    std::atomic<bool> m_stop{false};
-    std::thread m_mover;
-};
-
-class SessionTest : public ModelEnvironment {
-protected:
-    void SetUp() override
-    {
-        ModelEnvironment::SetUp();
-        AddPackage("Wren Router", "WN-H 12,1600");
-        AddPackage("Heron Router", "WN-T");
-        m_sim = std::make_unique<routersim::Simulator>(m_profile);
-        m_port = m_sim->StartTelnet();
-        model = std::make_unique<CModel>(m_group, 11, 2, 9, nullptr);
-        model->GetRouterData(&data);
-        data->GetCurrentConnection(&cc);
-    }
-    void TearDown() override
-    {
-        model.reset();
-        m_sim.reset();
-        ModelEnvironment::TearDown();
-    }
-    // The router on the simulator, with the login the session needs.
-    void UseRouter(const char* name = "Branch")
-    {
-        RTR_INFO info;
-        std::strcpy(info.szRouterName, name);
-        std::strcpy(info.szIPAddress, "127.0.0.1");
-        info.dwConnectionType = CONNECTION_C_TELNET;
-        info.nCOMPortNumber = 0;
-        info.nTelnetPortNumber = m_port;
-        info.pPackage = Package("Wren Router");
-        ASSERT_EQ(model->NewRouter(&info, FALSE), S_OK);
-        cc->SetUserName(m_profile.loginUser.c_str());
-        cc->SetPassword(m_profile.loginPassword.c_str());
-        cc->SetEnablePassword(m_profile.enablePassword.c_str());
-    }
-    // Queues with op, waits for the request's end and answers its result.
-    LONG Run(const std::function<HRESULT()>& op, DWORD* handleOut = nullptr)
-    {
-        const size_t before = m_bus->Count(MT_MODEL_REQUEST_COMPLETE);
-        EXPECT_EQ(op(), E_PENDING);
-        EXPECT_TRUE(m_bus->WaitCount(MT_MODEL_REQUEST_COMPLETE, before + 1));
-        const DWORD handle = static_cast<DWORD>(m_bus->Seen().back().second);
-        if (handleOut)
-            *handleOut = handle;
-        LONG result = 0;
-        EXPECT_EQ(model->GetRequestResult(handle, &result), S_OK);
-        return result;
-    }
-    void Open()
-    {
-        ASSERT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
-        ASSERT_EQ(model->IsConnected(), S_OK);
-    }
-
-    MovingClock m_clock;
-    routersim::Profile m_profile = BranchProfile();
-    std::unique_ptr<routersim::Simulator> m_sim;
-    uint16_t m_port = 0;
-    std::unique_ptr<CModel> model;
-    CRouterData* data = nullptr;
-    CCurrentConnection* cc = nullptr;
-};
+using hubcore_test::SessionTest;
 
 TEST_F(SessionTest, OpeningASessionRecordsTheRouterAndWatchesTheLine)
 {
