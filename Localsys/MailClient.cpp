@@ -3,6 +3,7 @@
 #include "Platform/Time.h"
 #include "Platform/Trace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -406,7 +407,10 @@ HRESULT CMailClient::SMTPExchange(int fd, const char* from, const char* to, cons
         return quit(), E_FAIL;
     if (!step("HELO " + LocalHostName(), 250, 0, "HELO"))
         return quit(), E_FAIL;
-    if (!step(platform::FormatString("MAIL FROM:<%s>", from), 250, 0, "MAIL FROM"))
+    // A sender given as a display name (no mailbox) sends from the recipient's own address.
+    const bool fromIsMailbox = std::strchr(from, '@') != nullptr;
+    const char* envelope = fromIsMailbox ? from : to;
+    if (!step(platform::FormatString("MAIL FROM:<%s>", envelope), 250, 0, "MAIL FROM"))
         return quit(), E_FAIL;
     if (!step(platform::FormatString("RCPT TO:<%s>", to), 250, 251, "RCPT TO"))
         return quit(), E_FAIL;
@@ -415,7 +419,13 @@ HRESULT CMailClient::SMTPExchange(int fd, const char* from, const char* to, cons
 
     CTime now = CTime::GetCurrentTime();
     std::string message;
-    message += platform::FormatString("From: <%s>\r\n", from);
+    if (fromIsMailbox) {
+        message += platform::FormatString("From: <%s>\r\n", from);
+    } else {
+        std::string name(from);
+        name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+        message += platform::FormatString("From: \"%s\" <%s>\r\n", name.c_str(), to);
+    }
     message += platform::FormatString("To: <%s>\r\n", to);
     message += platform::FormatString("SUBJECT:%s\r\n", subject);
     message += now.FormatGmt("Date: %a, %d %b %Y %H:%M:%S +0000").Str() + "\r\n";

@@ -93,6 +93,15 @@ bool PathOf(const std::string& line, size_t prefix, std::string& out)
     return true;
 }
 
+// A mailbox as a server takes it: local part, "@", domain, no blanks; or the empty path.
+bool IsMailbox(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    const size_t at = path.find('@');
+    return at != std::string::npos && at > 0 && at + 1 < path.size() && path.find_first_of(" \t\"") == std::string::npos;
+}
+
 }  // namespace
 
 SmtpSink::SmtpSink()
@@ -232,7 +241,7 @@ void SmtpSink::Session(int fd)
                 fault("MAIL before HELO");
             if (refused(Step::MailFrom))
                 continue;
-            if (!PathOf(line, 10, mail.from)) {
+            if (!PathOf(line, 10, mail.from) || !IsMailbox(mail.from)) {
                 SendText(fd, "501 bad path\r\n");
                 continue;
             }

@@ -98,6 +98,21 @@ TEST(SmtpMail, NotificationReachesTheServerWithHeadersAndDotStuffedBody)
     EXPECT_EQ(data[7], "..two dots");
 }
 
+// The monitor names itself by a display text; a server takes only a mailbox as the sender.
+TEST(SmtpMail, ADisplayNameSenderSendsFromTheRecipientsAddress)
+{
+    SmtpSink sink;
+    int sent = 0;
+    ASSERT_EQ(CMailClient::Instance().SendSMTPMail(&sent, " Router Monitor ", "admin@lan.test", "Alarm", "Down",
+                                                  "127.0.0.1", sink.Port()),
+              S_OK);
+    ASSERT_TRUE(sink.WaitForSessions(1));
+    auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].from, "admin@lan.test");
+    EXPECT_EQ(Lines(mails[0].wire)[0], "From: \" Router Monitor \" <admin@lan.test>");
+}
+
 TEST(SmtpMail, ARefusalAtAnyStepIsAFailure)
 {
     const SmtpSink::Step steps[] = {SmtpSink::Step::Greeting, SmtpSink::Step::Helo, SmtpSink::Step::MailFrom,
