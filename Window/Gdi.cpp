@@ -36,6 +36,8 @@ struct GdiTable {
     std::mutex lock;
     std::unordered_map<HGDIOBJ, std::unique_ptr<GdiRecord>> records;
     std::map<int, HGDIOBJ> stock;
+    // Handles are numbers never given twice, so a deleted object's handle stays stale.
+    uintptr_t next = 0x10000;
 };
 
 GdiTable& Gdi()
@@ -46,8 +48,9 @@ GdiTable& Gdi()
 
 HGDIOBJ Add(std::unique_ptr<GdiRecord> rec)
 {
-    HGDIOBJ h = rec.get();
     std::lock_guard<std::mutex> g(Gdi().lock);
+    Gdi().next += 4;
+    HGDIOBJ h = reinterpret_cast<HGDIOBJ>(Gdi().next);
     Gdi().records.emplace(h, std::move(rec));
     return h;
 }

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,10 +146,17 @@ TEST_F(RequestsTest, RefusedRequestsFreeTheirRecordsAndTargets)
     EXPECT_EQ(handle, 0xABCDu);
     EXPECT_EQ(model->GetOutstandingRequests(), MAX_REQUEST_THREADS);
 
-    // While a cancel of all requests is pending, nothing is queued either.
+    // While a cancel of all requests is pending, nothing is queued either. The ends are held
+    // back until the checks are done, so the cancel cannot finish before them.
+    std::atomic<bool> release{false};
+    m_bus->React([&](DWORD message, LPARAM) {
+        while (message == MT_MODEL_REQUEST_COMPLETE && !release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     EXPECT_EQ(model->CancelAllRequests(FALSE), S_OK);
     EXPECT_EQ(model->KeepRouterCurrent(&handle, 0, 60000), E_UNEXPECTED);
     EXPECT_EQ(model->SendMail("a@b.test", "s", "b"), E_UNEXPECTED);
+    release = true;
     ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_ALL_REQUESTS_COMPLETE, 1));
     EXPECT_EQ(m_bus->Count(MT_MODEL_REQUEST_COMPLETE), static_cast<size_t>(MAX_REQUEST_THREADS));
 }

@@ -199,7 +199,7 @@ TEST(Pacing, OutputGoesAtTheProfilesLineSpeed)
     Simulator sim(p);
     const std::string answer(470, 'x');   // with the line ends, the echo and the prompt: over 500 characters
     sim.AddCommand({routersim::Mode::User}, "long",
-                   [&answer](routersim::Context& ctx, const std::vector<std::string>&) { ctx.Print(answer + "\n"); });
+                   [answer](routersim::Context& ctx, const std::vector<std::string>&) { ctx.Print(answer + "\n"); });
     Client c = Client::Console(sim.StartConsole());
     c.Send("\r\n");
     c.ReadUntil("Router>");
