@@ -198,11 +198,13 @@ TEST(ThreadPool, IdleWorkersRetireAndShutdownWaitsForTheBusyOne)
     CThreadManager pool;
     ASSERT_EQ(pool.Init(4), S_OK);
     Job a, b, c;
-    a.gate.Open();
-    b.gate.Open();
+    // both busy at once, so the pool has two workers
     ASSERT_EQ(pool.GetFreeThread(RunJob, Arg(a), 0, THREAD_PRIORITY_LOWEST), S_OK);
     ASSERT_EQ(pool.GetFreeThread(RunJob, Arg(b), 0, THREAD_PRIORITY_LOWEST), S_OK);
+    a.gate.Open();
+    b.gate.Open();
     WaitIdle(pool);
+    ASSERT_EQ(pool.GetThreadCount(), 2);
     ASSERT_EQ(pool.GetFreeThread(RunJob, Arg(c), 0, THREAD_PRIORITY_LOWEST), S_OK);  // one busy again
     const int before = pool.GetThreadCount();
 
