@@ -456,6 +456,20 @@ HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* 
     return target->Send(line.c_str(), reply, sizeof reply);
 }
 
+HRESULT BindExtendedList(CRouterData* root, CCommandTarget* target, CAccessListService* list, CLayer2Node* node)
+{
+    if (!root || !list)
+        return E_POINTER;
+    int enabled = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    int number = -1;
+    if (FAILED(hr = ExtendedListNumber(root, list, &number)) || number < 0)
+        return FAILED(hr) ? hr : S_OK;
+    return BindList(list, target, node, number);
+}
+
 HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListService* list, int number,
                     const std::string& text)
 {
