@@ -198,6 +198,22 @@ void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int li
     CMessageTarget::SendMessageEx(source, line, message, param, group);
 }
 
+HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size)
+{
+    std::vector<char> reply(size, '\0');
+    return target->MultiSend(text.c_str(), reply.data(), size);
+}
+
+HRESULT SendBuiltText(CCommandTarget* target, const std::function<HRESULT(std::string*)>& build)
+{
+    std::string text;
+    HRESULT hr = build(&text);
+    if (FAILED(hr) || text.empty())
+        return hr;
+    CConnectionLock hold(target);
+    return MultiSendText(target, text);
+}
+
 void DropLast(std::string& text)
 {
     if (!text.empty())

@@ -5,6 +5,7 @@
 
 #include "Platform/WinTypes.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -55,6 +56,12 @@ HRESULT SaveConfiguration(CAsyncObject* request, CRouterData* root, CCommandTarg
 
 // One generator message on the bus, from source (the generator's source name).
 void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int line = __builtin_LINE());
+
+// Sends a run of commands ("a\r\n|b\r\n") with MultiSend, the reply in a buffer of size.
+HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size = 1024);
+// Sends the run of commands build writes, under the connection lock. S_OK and nothing sent when
+// it writes nothing; build's failure (nothing sent); the send's code.
+HRESULT SendBuiltText(CCommandTarget* target, const std::function<HRESULT(std::string*)>& build);
 
 // Drops the last character (the final "|" of a run of commands).
 void DropLast(std::string& text);
