@@ -305,12 +305,8 @@ HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListS
     if (FAILED(hr) || file)
         return hr;
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)))
-        return hr;
-    if (!cc)
-        return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+    if (FAILED(hr = cmdengine::CurrentConnectionType(root, &cc, &type)))
         return hr;
     if (type != CONNECTION_C_TELNET && type != CONNECTION_C_CONSOLE)
         return S_OK;

@@ -9,6 +9,7 @@
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
 #include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvServiceFactory.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/QorvText.h"
@@ -395,12 +396,8 @@ HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root
             return hr;
     }
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)))
-        return hr;
-    if (!cc)
-        return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+    if (FAILED(hr = cmdengine::CurrentConnectionType(root, &cc, &type)))
         return hr;
     if (type != CONNECTION_C_TELNET)
         return S_OK;

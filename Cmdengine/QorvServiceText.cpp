@@ -4,8 +4,10 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/CString.h"
@@ -163,6 +165,17 @@ HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* na
     if (kind == LAYER_2_FRAME_RELAY && (serialKind || frOnAnyInterface))
         *name += platform::FormatString(".%d", index + 1);
     return S_OK;
+}
+
+HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type)
+{
+    *cc = nullptr;
+    HRESULT hr = root->GetCurrentConnection(cc);
+    if (FAILED(hr))
+        return hr;
+    if (!*cc)
+        return E_FAIL;
+    return (*cc)->GetCurrentConnectionType(type);
 }
 
 HRESULT IsFileTarget(CCommandTarget* target, bool* file)

@@ -3,6 +3,7 @@
 // connections, the save that ends a generator's own dialogue, and its bus messages.
 #pragma once
 
+#include "Devstore/ModelTypes.h"
 #include "Platform/WinTypes.h"
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 class CAsyncObject;
 class CCommandTarget;
+class CCurrentConnection;
 class CInterface;
 class CLayer2Node;
 class CRouterData;
@@ -45,6 +47,9 @@ HRESULT InterfaceName(CInterface* itf, std::string* name);
 // by ".k+1" (the subinterface) for a Frame Relay node on a serial, CSU/DSU or T1 interface (on
 // any interface when frOnAnyInterface). E_FAIL for a node without an interface or not in it.
 HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name);
+
+// The root's current connection and its type: the model's failure; E_FAIL without a connection.
+HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
 
 // Whether the target is a file (E_POINTER; the target's code).
 HRESULT IsFileTarget(CCommandTarget* target, bool* file);
