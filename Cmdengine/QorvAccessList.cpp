@@ -334,9 +334,9 @@ HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListS
     return S_OK;
 }
 
-} // namespace
-
-AccessListEntry EntryOf(CIPAccessListEntry& entry)
+// The fields both kinds of entry hold.
+template <class Entry>
+AccessListEntry CommonEntryOf(Entry& entry)
 {
     AccessListEntry e;
     e.action = entry.PermitOrDeny;
@@ -349,6 +349,14 @@ AccessListEntry EntryOf(CIPAccessListEntry& entry)
     e.sourcePort = entry.SourcePort;
     e.destinationPort = entry.DestinationPort;
     e.established = entry.Established;
+    return e;
+}
+
+} // namespace
+
+AccessListEntry EntryOf(CIPAccessListEntry& entry)
+{
+    AccessListEntry e = CommonEntryOf(entry);
     e.timeRange = entry.TimeRange.Str();
     e.timeRangeName = entry.TimeRangeName.Str();
     return e;
@@ -356,18 +364,7 @@ AccessListEntry EntryOf(CIPAccessListEntry& entry)
 
 AccessListEntry EntryOf(CTimeRangeAccListProtocol& entry)
 {
-    AccessListEntry e;
-    e.action = entry.PermitOrDeny;
-    e.protocol = entry.Protocol;
-    e.source = entry.Source.GetText().Str();
-    e.sourceMask = entry.SourceMask.GetText().Str();
-    e.destination = entry.Destination.GetText().Str();
-    e.destinationMask = entry.DestinationMask.GetText().Str();
-    e.icmpMessage = entry.ICMPMessage;
-    e.sourcePort = entry.SourcePort;
-    e.destinationPort = entry.DestinationPort;
-    e.established = entry.Established;
-    return e;
+    return CommonEntryOf(entry);
 }
 
 HRESULT CheckEntry(const AccessListEntry& e)
