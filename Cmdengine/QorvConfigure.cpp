@@ -10,6 +10,7 @@
 #include "Cmdengine/QorvLine.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/IPNode.h"
@@ -134,28 +135,12 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
             return E_INVALIDARG;
         CCurrentConnection* cc = nullptr;
         CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-        if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc && SUCCEEDED(cc->GetCurrentConnectionType(&type))) {
+        if (SUCCEEDED(cmdengine::CurrentConnectionType(root, &cc, &type))) {
             CConnectionLock hold(target);
-            bool supported = true;
-            if (type == CONNECTION_C_TELNET || type == CONNECTION_C_CONSOLE) {
-                char reply[kConfigReply] = "";
-                if (FAILED(hr = target->Send("ip dhcp-server ?", reply, sizeof reply)))
-                    return hr;
-                supported = !std::strstr(reply, "Unrecognized");
-                // Ctrl-U wipes the half-typed command, so the question never runs it
-                reply[0] = '\0';
-                if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
-                    return hr;
-                if (cmdengine::WaitOnRequest(request, 500))
-                    return E_ABORT;
-            }
-            if (supported) {
-                CString command;
-                command.Format("ip dhcp-server %s\r\n", server);
-                char reply[kConfigReply] = "";
-                if (FAILED(hr = target->Send(command, reply, sizeof reply)))
-                    return hr;
-            }
+            CString command;
+            command.Format("ip dhcp-server %s\r\n", server);
+            if (FAILED(hr = cmdengine::SendIfKnown(request, target, type, "ip dhcp-server ?", command)))
+                return hr;
         }
     }
 

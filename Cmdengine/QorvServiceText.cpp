@@ -4,6 +4,7 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
+#include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -176,6 +177,25 @@ HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNEC
     if (!*cc)
         return E_FAIL;
     return (*cc)->GetCurrentConnectionType(type);
+}
+
+HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_TYPE connection, const char* question,
+                    const char* command)
+{
+    char reply[1024] = "";
+    HRESULT hr;
+    if (connection == CONNECTION_C_TELNET || connection == CONNECTION_C_CONSOLE) {
+        if (FAILED(hr = target->Send(question, reply, sizeof reply)))
+            return hr;
+        const bool known = !std::strstr(reply, "Unrecognized");
+        if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
+            return hr;
+        if (WaitOnRequest(request, 500))
+            return E_ABORT;
+        if (!known)
+            return S_OK;
+    }
+    return target->Send(command, reply, sizeof reply);
 }
 
 HRESULT IsFileTarget(CCommandTarget* target, bool* file)

@@ -51,6 +51,14 @@ HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* na
 // The root's current connection and its type: the model's failure; E_FAIL without a connection.
 HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
 
+// Sends command unless the router does not know it. Over telnet or the console, question (the
+// command's keyword and " ?") is typed first: a reply holding "Unrecognized" means the router
+// does not know it; the half-typed line is wiped with Ctrl-U, so the question never runs, and
+// 500 ms pass. The caller holds the connection lock. S_OK (also when not sent), E_ABORT, the
+// send's code.
+HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_TYPE connection, const char* question,
+                    const char* command);
+
 // Whether the target is a file (E_POINTER; the target's code).
 HRESULT IsFileTarget(CCommandTarget* target, bool* file);
 
