@@ -168,14 +168,20 @@ HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* na
     return S_OK;
 }
 
-HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type)
+HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
 {
     *cc = nullptr;
-    HRESULT hr = root->GetCurrentConnection(cc);
+    const HRESULT hr = root->GetCurrentConnection(cc);
     if (FAILED(hr))
         return hr;
-    if (!*cc)
-        return E_FAIL;
+    return *cc ? S_OK : E_FAIL;
+}
+
+HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type)
+{
+    const HRESULT hr = CurrentConnectionOf(root, cc);
+    if (FAILED(hr))
+        return hr;
     return (*cc)->GetCurrentConnectionType(type);
 }
 

@@ -48,7 +48,8 @@ HRESULT InterfaceName(CInterface* itf, std::string* name);
 // any interface when frOnAnyInterface). E_FAIL for a node without an interface or not in it.
 HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name);
 
-// The root's current connection and its type: the model's failure; E_FAIL without a connection.
+// The root's current connection (and its type): the model's failure; E_FAIL without a connection.
+HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc);
 HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
 
 // Sends command unless the router does not know it. Over telnet or the console, question (the
