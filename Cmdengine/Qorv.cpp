@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
@@ -12,6 +13,8 @@
 
 #include <cstring>
 #include <new>
+
+using cmdengine::CurrentConnectionOf;
 
 namespace {
 
@@ -45,15 +48,6 @@ bool IsFile(CCommandTarget* target)
 {
     DWORD type = 0;
     return SUCCEEDED(target->GetDeviceType(&type)) && type == DEVICE_TYPE_FILE;
-}
-
-HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
-{
-    *cc = nullptr;
-    const HRESULT hr = root->GetCurrentConnection(cc);
-    if (FAILED(hr))
-        return hr;
-    return *cc ? S_OK : E_FAIL;
 }
 
 } // namespace

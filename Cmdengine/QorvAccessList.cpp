@@ -305,12 +305,8 @@ HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListS
     if (FAILED(hr) || file)
         return hr;
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)))
-        return hr;
-    if (!cc)
-        return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+    if (FAILED(hr = cmdengine::CurrentConnectionType(root, &cc, &type)))
         return hr;
     if (type != CONNECTION_C_TELNET && type != CONNECTION_C_CONSOLE)
         return S_OK;
@@ -338,9 +334,9 @@ HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListS
     return S_OK;
 }
 
-} // namespace
-
-AccessListEntry EntryOf(CIPAccessListEntry& entry)
+// The fields both kinds of entry hold.
+template <class Entry>
+AccessListEntry CommonEntryOf(Entry& entry)
 {
     AccessListEntry e;
     e.action = entry.PermitOrDeny;
@@ -353,6 +349,14 @@ AccessListEntry EntryOf(CIPAccessListEntry& entry)
     e.sourcePort = entry.SourcePort;
     e.destinationPort = entry.DestinationPort;
     e.established = entry.Established;
+    return e;
+}
+
+} // namespace
+
+AccessListEntry EntryOf(CIPAccessListEntry& entry)
+{
+    AccessListEntry e = CommonEntryOf(entry);
     e.timeRange = entry.TimeRange.Str();
     e.timeRangeName = entry.TimeRangeName.Str();
     return e;
@@ -360,18 +364,7 @@ AccessListEntry EntryOf(CIPAccessListEntry& entry)
 
 AccessListEntry EntryOf(CTimeRangeAccListProtocol& entry)
 {
-    AccessListEntry e;
-    e.action = entry.PermitOrDeny;
-    e.protocol = entry.Protocol;
-    e.source = entry.Source.GetText().Str();
-    e.sourceMask = entry.SourceMask.GetText().Str();
-    e.destination = entry.Destination.GetText().Str();
-    e.destinationMask = entry.DestinationMask.GetText().Str();
-    e.icmpMessage = entry.ICMPMessage;
-    e.sourcePort = entry.SourcePort;
-    e.destinationPort = entry.DestinationPort;
-    e.established = entry.Established;
-    return e;
+    return CommonEntryOf(entry);
 }
 
 HRESULT CheckEntry(const AccessListEntry& e)
@@ -454,6 +447,20 @@ HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* 
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
     return target->Send(line.c_str(), reply, sizeof reply);
+}
+
+HRESULT BindExtendedList(CRouterData* root, CCommandTarget* target, CAccessListService* list, CLayer2Node* node)
+{
+    if (!root || !list)
+        return E_POINTER;
+    int enabled = 0;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    int number = -1;
+    if (FAILED(hr = ExtendedListNumber(root, list, &number)) || number < 0)
+        return FAILED(hr) ? hr : S_OK;
+    return BindList(list, target, node, number);
 }
 
 HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListService* list, int number,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Devstore/IPAccessListProtocol.h"
+#include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
 #include <string>
@@ -58,6 +59,9 @@ HRESULT IpxListNumber(CRouterData* root, CService* list, int* number);
 // " ip access-group N in" on an inside connection; only for a list without inside connections,
 // " ip access-group N out" on an outside one. Nothing for another node. S_OK or the failure.
 HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* node, int number);
+// BindList with the list's own number, for an enabled IP, NetBIOS or time-range list that has
+// one; S_OK and nothing sent otherwise. E_POINTER for null; the model's failure.
+HRESULT BindExtendedList(CRouterData* root, CCommandTarget* target, CAccessListService* list, CLayer2Node* node);
 
 // Replaces list number on the target by the entries of text (pieces ending in "\r\n|", the last
 // may end without "|"), all under one holding of the connection lock: on a router reached over
@@ -66,5 +70,45 @@ HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* 
 // put back. S_OK, the first failing send's code, the model's failure.
 HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListService* list, int number,
                     const std::string& text);
+
+// What sets the IP, NetBIOS and time-range lists apart when they are written.
+struct ExtendedListForm {
+    std::string (*entryText)(const AccessListEntry& entry);
+    bool closingDeny;       // "access-list N deny ip any any" ends the list
+    bool nothingWhenEmpty;  // a list without entries writes nothing (asked before its number)
+};
+
+// An enabled extended list with its own number rewritten whole (RewriteList): "access-list N "
+// and the form's text of each entry that entryAt (the list's GetProtocol) reads. S_OK and
+// nothing sent for a disabled list or one without a number; E_INVALIDARG for an entry that
+// fails CheckEntry (nothing sent); the model's failure or the send's code.
+template <class List, class Entry>
+HRESULT WriteExtendedList(CRouterData* root, CCommandTarget* target, List* list, HRESULT (List::*entryAt)(int, Entry**),
+                          const ExtendedListForm& form)
+{
+    int enabled = 0, count = 0, number = -1;
+    HRESULT hr = list->GetServiceEnabled(&enabled);
+    if (FAILED(hr) || !enabled)
+        return hr;
+    if (form.nothingWhenEmpty && (FAILED(hr = list->GetNumberOfProtocols(&count)) || count == 0))
+        return hr;
+    if (FAILED(hr = ExtendedListNumber(root, list, &number)) || number < 0)
+        return FAILED(hr) ? hr : S_OK;
+    if (!form.nothingWhenEmpty && FAILED(hr = list->GetNumberOfProtocols(&count)))
+        return hr;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        Entry* entry = nullptr;
+        if (FAILED(hr = (list->*entryAt)(i, &entry)))
+            return hr;
+        const AccessListEntry e = EntryOf(*entry);
+        if (FAILED(hr = CheckEntry(e)))
+            return hr;
+        text += platform::FormatString("access-list %d ", number) + form.entryText(e) + "\r\n|";
+    }
+    if (form.closingDeny)
+        text += platform::FormatString("access-list %d deny ip any any\r\n", number);
+    return RewriteList(root, target, list, number, text);
+}
 
 } // namespace cmdengine

@@ -30,15 +30,6 @@ constexpr DWORD kConfigListing = 32768;
 // "isdn autodetect" is tried again this often while the router says the line is not active.
 constexpr int kDetectRetries = 4;
 
-HRESULT Exchange(CCommandTarget* target, const std::string& text, DWORD size, bool multi, std::vector<char>* reply = nullptr)
-{
-    std::vector<char> own;
-    std::vector<char>& buffer = reply ? *reply : own;
-    buffer.assign(size, '\0');
-    CConnectionLock hold(target);
-    return multi ? target->MultiSend(text.c_str(), buffer.data(), size) : target->Send(text.c_str(), buffer.data(), size);
-}
-
 // "bri N:c" or "bri N/S:c".
 std::string ChannelName(int number, int slot, int channel)
 {

@@ -31,13 +31,25 @@ constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kShowReply = 4096;
 constexpr DWORD kLogReply = 32768;
 
-HRESULT Exchange(CCommandTarget* target, const CString& text, DWORD size, bool multi, std::vector<char>* reply = nullptr)
+// Sends format with the dialer number (from 1) of each connection that carries IPX but not IP.
+HRESULT EachIpxOnlyDialer(CInterface* itf, CCommandTarget* target, const char* format, bool multi)
 {
-    std::vector<char> own;
-    std::vector<char>& buffer = reply ? *reply : own;
-    buffer.assign(size, '\0');
-    CConnectionLock hold(target);
-    return multi ? target->MultiSend(text, buffer.data(), size) : target->Send(text, buffer.data(), size);
+    int nodes = 0;
+    HRESULT hr = itf->GetNumberOfLayer2Nodes(&nodes);
+    if (FAILED(hr))
+        return hr;
+    CString text;
+    for (int i = 0; i < nodes; ++i) {
+        CLayer2Node* node = nullptr;
+        if (FAILED(hr = itf->GetLayer2Node(i, &node)))
+            return hr;
+        if (!HasLayer3(node, LAYER_3_IPX) || HasLayer3(node, LAYER_3_IP))
+            continue;
+        text.Format(format, i + 1);
+        if (FAILED(hr = Exchange(target, text, kConfigReply, multi)))
+            return hr;
+    }
+    return S_OK;
 }
 
 bool Wait(CAsyncObject* request, DWORD ms) { return WaitOnRequest(request, ms); }
@@ -247,22 +259,11 @@ HRESULT CQorvBRIInterface::PrepareTestLogging(CAsyncObject* request, CRouterData
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    int nodes = 0;
-    HRESULT hr = m_pInterface->GetNumberOfLayer2Nodes(&nodes);
+    // IP may bring up a link that only carries IPX, for the test call
+    HRESULT hr = EachIpxOnlyDialer(m_pInterface, target,
+                                   "configure terminal\r\n|dialer-list %d protocol ip permit\r\n|end\r\n", true);
     if (FAILED(hr))
         return hr;
-    CString text;
-    for (int i = 0; i < nodes; ++i) {
-        CLayer2Node* node = nullptr;
-        if (FAILED(hr = m_pInterface->GetLayer2Node(i, &node)))
-            return hr;
-        if (!HasLayer3(node, LAYER_3_IPX) || HasLayer3(node, LAYER_3_IP))
-            continue;
-        // IP may bring up a link that only carries IPX, for the test call
-        text.Format("configure terminal\r\n|dialer-list %d protocol ip permit\r\n|end\r\n", i + 1);
-        if (FAILED(hr = Exchange(target, text, kConfigReply, true)))
-            return hr;
-    }
     if (FAILED(hr = Exchange(target, "configure terminal\r\n|no logging console\r\n|logging buffered 8192\r\n|end\r\n",
                              kConfigReply, true)) ||
         FAILED(hr = Exchange(target, "clear logging\r\n\r\n", kConfigReply, false)))
@@ -484,21 +485,9 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
 {
     if (!request || !root || !target)
         return E_POINTER;
-    int nodes = 0;
-    HRESULT hr = m_pInterface->GetNumberOfLayer2Nodes(&nodes);
+    HRESULT hr = EachIpxOnlyDialer(m_pInterface, target, "no dialer-list %d protocol ip permit\r\n", false);
     if (FAILED(hr))
         return hr;
-    CString text;
-    for (int i = 0; i < nodes; ++i) {
-        CLayer2Node* node = nullptr;
-        if (FAILED(hr = m_pInterface->GetLayer2Node(i, &node)))
-            return hr;
-        if (!HasLayer3(node, LAYER_3_IPX) || HasLayer3(node, LAYER_3_IP))
-            continue;
-        text.Format("no dialer-list %d protocol ip permit\r\n", i + 1);
-        if (FAILED(hr = Exchange(target, text, kConfigReply, false)))
-            return hr;
-    }
     char reply[kConfigReply] = "";
     if (FAILED(hr = target->MultiSend("logging console\r\n|end\r\n", reply, sizeof reply)) ||
         FAILED(hr = target->Send("undebug all\r\n", reply, sizeof reply)))
@@ -522,6 +511,7 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
     Exchange(target, "\r\nconfigure terminal\r\n", kConfigReply, false);
     if (device == DEVICE_TYPE_ROUTER && FAILED(hr = Exchange(target, "no time-range TIME\r\n\r\n", kConfigReply, false)))
         return hr;
+    CString text;
     text.Format("time-range TIME\r\n|periodic daily %s to %s\r\n|end\r\n", start, end);
     Exchange(target, text, kConfigReply, true);
     Exchange(target, CTime::GetCurrentTime().Format("\r\nclock set %H:%M:%S %d %B %Y\r\n\r\n"), kConfigReply, false);

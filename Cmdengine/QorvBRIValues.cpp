@@ -1,6 +1,7 @@
 #include "Cmdengine/QorvBRIValues.h"
 
 #include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/CommandTarget.h"
 #include "Devstore/BRIInterface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/Layer3Node.h"
@@ -104,6 +105,15 @@ bool HasLayer3(CLayer2Node* node, LAYER_3_TYPE type)
 {
     CLayer3Node* l3 = nullptr;
     return node && SUCCEEDED(node->GetLayer3Node(&l3, type)) && l3;
+}
+
+HRESULT Exchange(CCommandTarget* target, const char* text, DWORD size, bool multi, std::vector<char>* reply)
+{
+    std::vector<char> own;
+    std::vector<char>& buffer = reply ? *reply : own;
+    buffer.assign(size, '\0');
+    CConnectionLock hold(target);
+    return multi ? target->MultiSend(text, buffer.data(), size) : target->Send(text, buffer.data(), size);
 }
 
 void WipeBuffer(void* buffer, size_t size)

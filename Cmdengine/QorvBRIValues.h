@@ -1,4 +1,5 @@
-// Model values the basic-rate generators put into commands, read and checked in one place.
+// Model values the basic-rate generators put into commands, read and checked in one place, and
+// the exchange they send their commands with.
 #pragma once
 
 #include "Devstore/InterfaceTypes.h"
@@ -7,7 +8,9 @@
 #include "Platform/WinTypes.h"
 
 #include <string>
+#include <vector>
 
+class CCommandTarget;
 class CInterface;
 class CLayer2Node;
 class CRouterData;
@@ -33,6 +36,15 @@ void ChopDirectoryNumber(std::string* number, int chop);
 bool ServiceEnabled(CRouterData* root, SERVICE_TYPE type);
 bool HasService(CRouterData* root, SERVICE_TYPE type);
 bool HasLayer3(CLayer2Node* node, LAYER_3_TYPE type);
+
+// One exchange under the connection lock: MultiSend (multi) or Send of text, the reply in a
+// buffer of size (reply when given). The target's code.
+HRESULT Exchange(CCommandTarget* target, const char* text, DWORD size, bool multi, std::vector<char>* reply = nullptr);
+inline HRESULT Exchange(CCommandTarget* target, const std::string& text, DWORD size, bool multi,
+                        std::vector<char>* reply = nullptr)
+{
+    return Exchange(target, text.c_str(), size, multi, reply);
+}
 
 void WipeBuffer(void* buffer, size_t size);
 // Wipes a text that held a secret when the scope ends.

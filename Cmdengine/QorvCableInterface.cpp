@@ -53,27 +53,6 @@ Lease ReadLease(const char* reply)
     return lease;
 }
 
-constexpr const char* kMacStates[] = {
-    "unknown_state",           "reset_interface_state",      "wait_for_link_up_state", "ds_channel_scanning_state",
-    "wait_ucd_state",          "wait_map_state",             "ranging_1_state",        "ranging_2_state",
-    "dhcp_state",              "establish_tod_state",        "security_association_state",
-    "configuration_file_state", "state_registration_state",  "change_us_channel_state", "establish_privacy_state",
-    "maintenance_state",
-};
-
-constexpr const char* kResetReasons[] = {
-    "ALL_FREQUENCIES_SEARCHED",    "CONFIG_FILE_PARSE_FAILED",   "LOSS_OF_SYNC",
-    "T4_EXPIRED",                  "DHCP_WATCHDOG_EXPIRED",      "TOD_WATCHDOG_EXPIRED",
-    "PRIVACY_WATCHDOG_EXPIRED",    "CHANGE_US_WATCHDOG_EXPIRED", "SECURITY_WATCHDOG_EXPIRED",
-    "CONFIG_FILE_WATCHDOG_EXPIRED", "T2_EXPIRED",                "T3_RETRIES_EXHAUSTED",
-    "RANGING_ABORTED",             "NO_MEMORY",                  "CANT_START_PROCESS",
-    "CONFIG_FILE_READ_FAILED",     "AUTHENTICATION_FAILURE",     "SERVICE_NOT_AVAILABLE",
-    "T6_RETRIES_EXHAUSTED",        "MAINTENANCE_WATCHDOG_DRIVER", "NET_ACCESS_MISSING",
-    "FAILED_WRITE_ACCESS_CONTROL", "FROM_DRIVER",                "DHCP_FAILED",
-    "CANT_START_DS_TUNER_PRCESS",  "TOO_MANY_DS_LOCKS_LOST",     "NO_SEND_TO_DS_TUNER_PROCESS",
-    "DS_TUNER_WATCHDOG",           "UNABLE_TO_SET_MIB_OBJECT",   "MIB_OBJECT_PROCESS_WATCHDOG",
-};
-
 } // namespace
 
 CQorvCableInterface::~CQorvCableInterface() = default;
@@ -225,9 +204,9 @@ HRESULT CQorvCableInterface::ParseMACState(CAsyncObject* request, CRouterData*, 
             return FAILED(hr) ? hr : E_FAIL;
     }
     int state = 0;
-    for (size_t i = 0; i < std::size(kMacStates) && !state; ++i)
-        if (std::strstr(reply.data(), kMacStates[i]))
-            state = static_cast<int>(i) + MAC_STATE_UNKNOWN;
+    for (int s = MAC_STATE_UNKNOWN; s <= MAC_STATE_MAINTENANCE && !state; ++s)
+        if (std::strstr(reply.data(), MacStateText(static_cast<MAC_STATE>(s))))
+            state = s;
     if (!state)
         return E_FAIL;
 
@@ -242,9 +221,9 @@ HRESULT CQorvCableInterface::ParseMACState(CAsyncObject* request, CRouterData*, 
     }
     const CString last = CQorvParser::GetLine(reply.data(), ".", -1);
     int reason = MAC_STATE_ERROR_NONE;
-    for (size_t i = 0; i < std::size(kResetReasons) && reason == MAC_STATE_ERROR_NONE; ++i)
-        if (last.Find(kResetReasons[i]) >= 0)
-            reason = static_cast<int>(i) + ALL_FREQUENCIES_SEARCHED;
+    for (int e = ALL_FREQUENCIES_SEARCHED; e <= MIB_OBJECT_PROCESS_WATCHDOG && reason == MAC_STATE_ERROR_NONE; ++e)
+        if (last.Find(MacStateErrorText(static_cast<MAC_STATE_ERROR>(e))) >= 0)
+            reason = e;
     if (FAILED(hr = cable->SetMACState(static_cast<MAC_STATE>(state))) ||
         FAILED(hr = cable->SetMACStateError(static_cast<MAC_STATE_ERROR>(reason))))
         return hr;

@@ -7,12 +7,10 @@
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
 #include "Cmdengine/QorvGeneratorFrame.h"
-#include "Cmdengine/QorvInterfaceFactory.h"
 #include "Cmdengine/QorvLine.h"
-#include "Cmdengine/QorvLineFactory.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvService.h"
-#include "Cmdengine/QorvServiceFactory.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/IPNode.h"
@@ -27,7 +25,6 @@
 #include "Platform/Time.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -68,43 +65,26 @@ bool LanServesDhcp(CRouterData* root)
 
 HRESULT CQorv::ConfigureService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!service || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvService>(
-        this, QORV_STATE_CONFIG, request, root, target,
-        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
-        [&](CQorvService* g) { return g->Configure(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_CONFIG, service, &CQorvService::Configure, request, root,
+                                        target);
 }
 
 HRESULT CQorv::ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
                                      CCommandTarget* target)
 {
-    if (!service || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvService>(
-        this, QORV_STATE_CONFIG, request, root, target,
-        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
-        [&](CQorvService* g) { return g->ConfigureAfter(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_CONFIG, service, &CQorvService::ConfigureAfter, request, root,
+                                        target);
 }
 
 HRESULT CQorv::ConfigureInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!itf || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvInterface>(
-        this, QORV_STATE_CONFIG, request, root, target,
-        [&](CQorvInterface** out) { return CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, out); },
-        [&](CQorvInterface* g) { return g->Configure(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_CONFIG, itf, &CQorvInterface::Configure, request, root,
+                                        target);
 }
 
 HRESULT CQorv::ConfigureLine(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!line || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvLine>(
-        this, QORV_STATE_CONFIG, request, root, target,
-        [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
-        [&](CQorvLine* g) { return g->Configure(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_CONFIG, line, &CQorvLine::Configure, request, root, target);
 }
 
 HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -155,28 +135,12 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
             return E_INVALIDARG;
         CCurrentConnection* cc = nullptr;
         CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-        if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc && SUCCEEDED(cc->GetCurrentConnectionType(&type))) {
+        if (SUCCEEDED(cmdengine::CurrentConnectionType(root, &cc, &type))) {
             CConnectionLock hold(target);
-            bool supported = true;
-            if (type == CONNECTION_C_TELNET || type == CONNECTION_C_CONSOLE) {
-                char reply[kConfigReply] = "";
-                if (FAILED(hr = target->Send("ip dhcp-server ?", reply, sizeof reply)))
-                    return hr;
-                supported = !std::strstr(reply, "Unrecognized");
-                // Ctrl-U wipes the half-typed command, so the question never runs it
-                reply[0] = '\0';
-                if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
-                    return hr;
-                if (cmdengine::WaitOnRequest(request, 500))
-                    return E_ABORT;
-            }
-            if (supported) {
-                CString command;
-                command.Format("ip dhcp-server %s\r\n", server);
-                char reply[kConfigReply] = "";
-                if (FAILED(hr = target->Send(command, reply, sizeof reply)))
-                    return hr;
-            }
+            CString command;
+            command.Format("ip dhcp-server %s\r\n", server);
+            if (FAILED(hr = cmdengine::SendIfKnown(request, target, type, "ip dhcp-server ?", command)))
+                return hr;
         }
     }
 
@@ -326,19 +290,9 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     if (FAILED(hr = root->GetNumberOfServices(&services, SERVICE_UNKNOWN)))
         return hr;
     auto forEachService = [&](HRESULT (CQorv::*op)(CService*, CAsyncObject*, CRouterData*, CCommandTarget*)) {
-        for (int i = 0; i < services; ++i) {
-            CService* service = nullptr;
-            HRESULT r = root->GetService(i, &service);
-            if (FAILED(r))
-                return r;
-            if (!service)
-                return E_FAIL;
-            if (request->IsShutdown(0))
-                return E_ABORT;
-            if (FAILED(r = (this->*op)(service, request, root, target)))
-                return r;
-        }
-        return S_OK;
+        return cmdengine::ForEachModelObject(request, root, services, &CRouterData::GetService, [&](CService* service) {
+            return (this->*op)(service, request, root, target);
+        });
     };
     if (FAILED(hr = forEachService(&CQorv::ConfigureService)))
         return hr;
@@ -353,19 +307,14 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
         return hr;
     if (file && FAILED(hr = write("\r\n")))
         return hr;
-    for (int i = 0; i < interfaces; ++i) {
-        CInterface* itf = nullptr;
-        if (FAILED(hr = root->GetInterface(i, &itf)))
-            return hr;
-        if (!itf)
-            return E_FAIL;
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        if (FAILED(hr = ConfigureInterface(itf, request, root, target)))
-            return hr;
-        if (file && FAILED(hr = write("\r\n")))
-            return hr;
-    }
+    hr = cmdengine::ForEachModelObject(request, root, interfaces, &CRouterData::GetInterface, [&](CInterface* itf) {
+        HRESULT r = ConfigureInterface(itf, request, root, target);
+        if (SUCCEEDED(r) && file)
+            r = write("\r\n");
+        return r;
+    });
+    if (FAILED(hr))
+        return hr;
 
     if (FAILED(hr = forEachService(&CQorv::ConfigureServiceAfter)))
         return hr;
@@ -394,17 +343,10 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     int lines = 0;
     if (FAILED(hr = root->GetNumberOfLines(&lines)))
         return hr;
-    for (int i = 0; i < lines; ++i) {
-        CLine* line = nullptr;
-        if (FAILED(hr = root->GetLine(i, &line)))
-            return hr;
-        if (!line)
-            return E_FAIL;
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        if (FAILED(hr = ConfigureLine(line, request, root, target)))
-            return hr;
-    }
+    if (FAILED(hr = cmdengine::ForEachModelObject(request, root, lines, &CRouterData::GetLine, [&](CLine* line) {
+            return ConfigureLine(line, request, root, target);
+        })))
+        return hr;
 
     if (request->IsShutdown(0))
         return E_ABORT;

@@ -6,6 +6,7 @@
 #include "Cmdengine/DNSResolve.h"
 #include "Cmdengine/HTTPSetupClient.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
@@ -15,19 +16,12 @@
 
 #include <string>
 
+using cmdengine::CurrentConnectionOf;
+
 namespace {
 
 constexpr DWORD kPassMs = 2000;
 constexpr DWORD kDiscoveryMs = 20000;
-
-HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
-{
-    *cc = nullptr;
-    const HRESULT hr = root->GetCurrentConnection(cc);
-    if (FAILED(hr))
-        return hr;
-    return *cc ? S_OK : E_FAIL;
-}
 
 } // namespace
 

@@ -1,38 +1,50 @@
 // The frame of CQorv's per-object operations: log in when the target is not connected, make the
 // object's generator, bring the router to mode, run the generator's operation. A failure of the
-// operation other than E_ABORT closes the session. make answers the factory's code; S_OK without
-// a generator is E_FAIL.
+// operation other than E_ABORT closes the session. E_POINTER for a null argument; the factory's
+// code when it makes no generator (S_OK without one is E_FAIL).
+// Also the walk over the model's objects that the whole-router operations share.
 #pragma once
 
-#include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/Qorv.h"
+#include "Devstore/routerdata.h"
+#include "Parcelo/AsyncObject.h"
 
-#include <memory>
+class CQorvInterface;
+class CQorvLine;
+class CQorvService;
 
 namespace cmdengine {
 
-template <class Generator, class Make, class Run>
-HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CAsyncObject* request, CRouterData* root,
-                          CCommandTarget* target, Make make, Run run)
+template <class Generator>
+using GeneratorOp = HRESULT (Generator::*)(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CService* service, GeneratorOp<CQorvService> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CInterface* itf, GeneratorOp<CQorvInterface> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CLine* line, GeneratorOp<CQorvLine> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+// Runs op on each of the root's count objects of one kind (get: &CRouterData::GetInterface,
+// GetService or GetLine), in order. The first failure of get or op ends the walk with its code; a
+// missing object ends it with E_FAIL, a cancelled request (checked before each op) with E_ABORT.
+template <class Object, class Op>
+HRESULT ForEachModelObject(CAsyncObject* request, CRouterData* root, int count,
+                           HRESULT (CRouterData::*get)(int, Object**), Op op)
 {
-    HRESULT hr = target->IsConnected();
-    if (FAILED(hr))
-        return hr;
-    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
-        return hr;
-    Generator* made = nullptr;
-    if (FAILED(hr = make(&made)))
-        return hr;
-    if (!made)
-        return E_FAIL;
-    std::unique_ptr<Generator> generator(made);
-    if (FAILED(hr = session->GoToState(request, root, target, mode)))
-        return hr;
-    hr = run(generator.get());
-    generator.reset();
-    if (FAILED(hr) && hr != E_ABORT)
-        session->Disconnect(request, root, target);
-    return hr;
+    for (int i = 0; i < count; ++i) {
+        Object* object = nullptr;
+        HRESULT hr = (root->*get)(i, &object);
+        if (FAILED(hr))
+            return hr;
+        if (!object)
+            return E_FAIL;
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        if (FAILED(hr = op(object)))
+            return hr;
+    }
+    return S_OK;
 }
 
 } // namespace cmdengine

@@ -5,7 +5,7 @@
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
-#include "Cmdengine/RequestWait.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/IPPoolService.h"
@@ -163,23 +163,10 @@ HRESULT CQorvIPLayer3::Configure(CAsyncObject* request, CRouterData* root, CComm
 
     if (helper) {
         CConnectionLock hold(target);
-        bool supported = true;
-        if (connection == CONNECTION_C_TELNET || connection == CONNECTION_C_CONSOLE) {
-            if (FAILED(hr = target->Send("ip helper-address ?", reply, sizeof reply)))
-                return hr;
-            supported = !std::strstr(reply, "Unrecognized");
-            // Ctrl-U wipes the half-typed command, so the question never runs it
-            if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
-                return hr;
-            if (cmdengine::WaitOnRequest(request, 500))
-                return E_ABORT;
-        }
-        if (supported) {
-            CString command;
-            command.Format(" ip helper-address %s\r\n", server);
-            if (FAILED(hr = target->Send(command, reply, sizeof reply)))
-                return hr;
-        }
+        CString command;
+        command.Format(" ip helper-address %s\r\n", server);
+        if (FAILED(hr = cmdengine::SendIfKnown(request, target, connection, "ip helper-address ?", command)))
+            return hr;
     }
 
     CLayer2Node* provider = nullptr;

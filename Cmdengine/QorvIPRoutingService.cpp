@@ -25,19 +25,14 @@
 
 using platform::FormatString;
 
+using cmdengine::MultiSendText;
+
 namespace {
 
 constexpr const char* kSource = "Cmdengine/QorvIPRoutingService";
-constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kShowReply = 4096;
 constexpr DWORD kRouteTableReply = 32768;
 constexpr int kMaxRouteLines = 1000;
-
-HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size = kConfigReply)
-{
-    std::vector<char> reply(size, '\0');
-    return target->MultiSend(text.c_str(), reply.data(), size);
-}
 
 // The network address of a node's IP network; empty when the node has none or it is not valid.
 std::string NetworkOf(CIPNode* ip)
@@ -435,12 +430,7 @@ HRESULT CQorvIPRoutingService::ConfigureStaticRoutes(CAsyncObject* request, CRou
         return E_POINTER;
     if (!dynamic_cast<CIPRoutingService*>(m_pService))
         return E_FAIL;
-    std::string text;
-    HRESULT hr = StaticRoutesText(&text);
-    if (FAILED(hr) || text.empty())
-        return hr;
-    CConnectionLock hold(target);
-    return MultiSendText(target, text);
+    return cmdengine::SendBuiltText(target, [this](std::string* text) { return StaticRoutesText(text); });
 }
 
 HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

@@ -19,6 +19,8 @@
 
 using platform::FormatString;
 
+using cmdengine::MultiSendText;
+
 namespace {
 
 constexpr const char* kSource = "Cmdengine/QorvIPXRoutingService";
@@ -26,12 +28,6 @@ constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kBlockReply = 4096;
 constexpr DWORD kShowReply = 32768;
 constexpr int kMaxLines = 1000;
-
-HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size = kConfigReply)
-{
-    std::vector<char> reply(size, '\0');
-    return target->MultiSend(text.c_str(), reply.data(), size);
-}
 
 CIPXNode* IPXNodeOf(CLayer2Node* node)
 {
@@ -349,12 +345,7 @@ HRESULT CQorvIPXRoutingService::ConfigureStaticRoutes(CAsyncObject* request, CRo
         return E_POINTER;
     if (!dynamic_cast<CIPXRoutingService*>(m_pService))
         return E_FAIL;
-    std::string text;
-    HRESULT hr = StaticRoutesText(&text);
-    if (FAILED(hr) || text.empty())
-        return hr;
-    CConnectionLock hold(target);
-    return MultiSendText(target, text);
+    return cmdengine::SendBuiltText(target, [this](std::string* text) { return StaticRoutesText(text); });
 }
 
 HRESULT CQorvIPXRoutingService::ConfigureServers(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -363,12 +354,7 @@ HRESULT CQorvIPXRoutingService::ConfigureServers(CAsyncObject* request, CRouterD
         return E_POINTER;
     if (!dynamic_cast<CIPXRoutingService*>(m_pService))
         return E_FAIL;
-    std::string text;
-    HRESULT hr = ServersText(&text);
-    if (FAILED(hr) || text.empty())
-        return hr;
-    CConnectionLock hold(target);
-    return MultiSendText(target, text);
+    return cmdengine::SendBuiltText(target, [this](std::string* text) { return ServersText(text); });
 }
 
 HRESULT CQorvIPXRoutingService::CorporateDialer(CRouterData* root, int* dialer, std::string* network, std::string* bri)

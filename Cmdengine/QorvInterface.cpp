@@ -79,6 +79,27 @@ std::string_view TimeAfter(std::string_view line, size_t from)
 // without a time ("never") does not.
 bool IsNow(std::string_view time) { return !time.empty() && time <= std::string_view("00:00:00"); }
 
+// Runs call with the generator of each of the root's first count services; their answers are not
+// used. E_ABORT when cancelled before a service; E_FAIL for a service or generator not had.
+template <class Call>
+HRESULT EachServiceGenerator(DWORD group, const CString& version, CAsyncObject* request, CRouterData* root, int count,
+                             Call call)
+{
+    for (int s = 0; s < count; ++s) {
+        if (request->IsShutdown(0))
+            return E_ABORT;
+        CService* service = nullptr;
+        if (FAILED(root->GetService(s, &service)) || !service)
+            return E_FAIL;
+        CQorvService* g = nullptr;
+        if (FAILED(CQorvServiceFactory::Create(group, service, version, &g)) || !g)
+            return E_FAIL;
+        std::unique_ptr<CQorvService> generator(g);
+        call(generator.get());
+    }
+    return S_OK;
+}
+
 int ClampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 unsigned int ClampUnsigned(long long v) { return v > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(v); }
 
@@ -180,18 +201,10 @@ HRESULT CQorvInterface::ConfigureLayer2Nodes(CAsyncObject* request, CRouterData*
             return E_ABORT;
         ConfigureLayer3Nodes(request, root, target, node);
 
-        for (int s = 0; s < services; ++s) {
-            if (request->IsShutdown(0))
-                return E_ABORT;
-            CService* service = nullptr;
-            if (FAILED(root->GetService(s, &service)) || !service)
-                return E_FAIL;
-            CQorvService* g = nullptr;
-            if (FAILED(CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, &g)) || !g)
-                return E_FAIL;
-            std::unique_ptr<CQorvService> generator(g);
-            generator->ConfigureLayer2Node(request, root, target, node);
-        }
+        if (FAILED(hr = EachServiceGenerator(m_dwGroup, m_strVersion, request, root, services, [&](CQorvService* g) {
+                return g->ConfigureLayer2Node(request, root, target, node);
+            })))
+            return hr;
     }
     return request->IsShutdown(0) ? E_ABORT : S_OK;
 }
@@ -288,18 +301,11 @@ HRESULT CQorvInterface::ConfigureServices(CAsyncObject* request, CRouterData* ro
     int services = 0;
     if (FAILED(root->GetNumberOfServices(&services, SERVICE_UNKNOWN)))
         return E_FAIL;
-    for (int s = 0; s < services; ++s) {
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        CService* service = nullptr;
-        if (FAILED(root->GetService(s, &service)) || !service)
-            return E_FAIL;
-        CQorvService* g = nullptr;
-        if (FAILED(CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, &g)) || !g)
-            return E_FAIL;
-        std::unique_ptr<CQorvService> generator(g);
-        generator->ConfigureInterface(request, root, target, m_pInterface);
-    }
+    const HRESULT hr = EachServiceGenerator(m_dwGroup, m_strVersion, request, root, services, [&](CQorvService* g) {
+        return g->ConfigureInterface(request, root, target, m_pInterface);
+    });
+    if (FAILED(hr))
+        return hr;
     return request->IsShutdown(0) ? E_ABORT : S_OK;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
@@ -59,12 +60,8 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         return hr;
     }
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)))
-        return hr;
-    if (!cc)
-        return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+    if (FAILED(hr = cmdengine::CurrentConnectionType(root, &cc, &type)))
         return hr;
     if (type == CONNECTION_C_FILE) {
         cc->SetLoggedIn(1);

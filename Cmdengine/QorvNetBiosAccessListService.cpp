@@ -3,9 +3,16 @@
 #include "Cmdengine/QorvAccessList.h"
 #include "Devstore/NetBiosAccessListService.h"
 #include "Parcelo/AsyncObject.h"
-#include "Platform/CString.h"
 
-using platform::FormatString;
+namespace {
+
+constexpr cmdengine::ExtendedListForm kList{
+    .entryText = cmdengine::EntryText,
+    .closingDeny = false,
+    .nothingWhenEmpty = false
+};
+
+} // namespace
 
 HRESULT CQorvNetBiosAccessListService::ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
@@ -16,27 +23,7 @@ HRESULT CQorvNetBiosAccessListService::ConfigureAfter(CAsyncObject* request, CRo
     auto* list = dynamic_cast<CNetBiosAccessListService*>(m_pService);
     if (!list)
         return E_FAIL;
-    int enabled = 0;
-    HRESULT hr = list->GetServiceEnabled(&enabled);
-    if (FAILED(hr) || !enabled)
-        return hr;
-    int number = -1;
-    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
-        return FAILED(hr) ? hr : S_OK;
-    int count = 0;
-    if (FAILED(hr = list->GetNumberOfProtocols(&count)))
-        return hr;
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        CNetBiosAccessListProtocol* entry = nullptr;
-        if (FAILED(hr = list->GetProtocol(i, &entry)))
-            return hr;
-        const cmdengine::AccessListEntry e = cmdengine::EntryOf(*entry);
-        if (FAILED(hr = cmdengine::CheckEntry(e)))
-            return hr;
-        text += FormatString("access-list %d ", number) + cmdengine::EntryText(e) + "\r\n|";
-    }
-    return cmdengine::RewriteList(root, target, list, number, text);
+    return cmdengine::WriteExtendedList(root, target, list, &CNetBiosAccessListService::GetProtocol, kList);
 }
 
 HRESULT CQorvNetBiosAccessListService::ConfigureLayer2Node(CAsyncObject*, CRouterData* root, CCommandTarget* target,
@@ -47,12 +34,5 @@ HRESULT CQorvNetBiosAccessListService::ConfigureLayer2Node(CAsyncObject*, CRoute
     auto* list = dynamic_cast<CNetBiosAccessListService*>(m_pService);
     if (!list)
         return E_FAIL;
-    int enabled = 0;
-    HRESULT hr = list->GetServiceEnabled(&enabled);
-    if (FAILED(hr) || !enabled)
-        return hr;
-    int number = -1;
-    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
-        return FAILED(hr) ? hr : S_OK;
-    return cmdengine::BindList(list, target, node, number);
+    return cmdengine::BindExtendedList(root, target, list, node);
 }

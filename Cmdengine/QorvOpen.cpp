@@ -4,10 +4,12 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
 #include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvServiceFactory.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/QorvText.h"
@@ -30,6 +32,19 @@
 namespace {
 
 constexpr DWORD kShowReply = 4096;
+
+// A show command whose reply ends only at the privileged prompt ("#"); a failed send closes the
+// session. reply holds kShowReply characters.
+HRESULT ShowPrivileged(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                       const char* command, char* reply)
+{
+    target->SetPrompt("#");
+    const HRESULT hr = target->Send(command, reply, kShowReply);
+    target->SetPrompt(">#");
+    if (FAILED(hr))
+        session->Disconnect(request, root, target);
+    return hr;
+}
 
 // The session transcript is wanted when "D_Options" has the bit of value 2.
 bool TranscriptWanted()
@@ -251,13 +266,8 @@ HRESULT CQorv::QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTa
     {
         CConnectionLock hold(target);
         std::vector<char> reply(kShowReply, '\0');
-        target->SetPrompt("#");
-        hr = target->Send("show version\r\n", reply.data(), kShowReply);
-        target->SetPrompt(">#");
-        if (FAILED(hr)) {
-            Disconnect(request, root, target);
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
             return hr;
-        }
         CQorvParser* made = nullptr;
         if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_VERSION, m_strVersion, &made)))
             return hr;
@@ -291,13 +301,8 @@ HRESULT CQorv::QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTar
     std::vector<char> version(kShowReply, '\0'), protocols(kShowReply, '\0');
     {
         CConnectionLock hold(target);
-        target->SetPrompt("#");
-        hr = target->Send("show version\r\n", version.data(), kShowReply);
-        target->SetPrompt(">#");
-        if (FAILED(hr)) {
-            Disconnect(request, root, target);
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", version.data())))
             return hr;
-        }
         if (request->IsShutdown(0))
             return E_ABORT;
         if (FAILED(hr = target->Send("show protocols\r\n", protocols.data(), kShowReply))) {
@@ -351,24 +356,8 @@ HRESULT CQorv::SearchForSupportedServices(CAsyncObject* request, CRouterData* ro
 HRESULT CQorv::CheckIfServiceSupported(CService* service, CAsyncObject* request, CRouterData* root,
                                        CCommandTarget* target)
 {
-    if (!service || !request || !root || !target)
-        return E_POINTER;
-    HRESULT hr = EnsureLoggedIn(request, root, target);
-    if (FAILED(hr))
-        return hr;
-    CQorvService* generator = nullptr;
-    if (FAILED(hr = CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, &generator)))
-        return hr;
-    if (!generator)
-        return E_FAIL;
-    std::unique_ptr<CQorvService> owned(generator);
-    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
-        return hr;
-    hr = owned->CheckIfSupported(request, root, target);
-    owned.reset();
-    if (FAILED(hr) && hr != E_ABORT)
-        Disconnect(request, root, target);
-    return hr;
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_CONFIG, service, &CQorvService::CheckIfSupported, request,
+                                        root, target);
 }
 
 HRESULT CQorv::FindNeighborhood(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -407,12 +396,8 @@ HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root
             return hr;
     }
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)))
-        return hr;
-    if (!cc)
-        return E_FAIL;
     CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
-    if (FAILED(hr = cc->GetCurrentConnectionType(&type)))
+    if (FAILED(hr = cmdengine::CurrentConnectionType(root, &cc, &type)))
         return hr;
     if (type != CONNECTION_C_TELNET)
         return S_OK;
@@ -459,13 +444,8 @@ HRESULT CQorv::UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, C
     std::vector<char> reply(kShowReply, '\0');
     {
         CConnectionLock hold(target);
-        target->SetPrompt("#");
-        hr = target->Send("show protocols\r\n", reply.data(), kShowReply);
-        target->SetPrompt(">#");
-        if (FAILED(hr)) {
-            Disconnect(request, root, target);
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show protocols\r\n", reply.data())))
             return hr;
-        }
         if (request->IsShutdown(0))
             return E_ABORT;
     }

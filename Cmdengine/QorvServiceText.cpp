@@ -4,8 +4,11 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
+#include "Cmdengine/RequestWait.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/CString.h"
@@ -165,6 +168,42 @@ HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* na
     return S_OK;
 }
 
+HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
+{
+    *cc = nullptr;
+    const HRESULT hr = root->GetCurrentConnection(cc);
+    if (FAILED(hr))
+        return hr;
+    return *cc ? S_OK : E_FAIL;
+}
+
+HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type)
+{
+    const HRESULT hr = CurrentConnectionOf(root, cc);
+    if (FAILED(hr))
+        return hr;
+    return (*cc)->GetCurrentConnectionType(type);
+}
+
+HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_TYPE connection, const char* question,
+                    const char* command)
+{
+    char reply[1024] = "";
+    HRESULT hr;
+    if (connection == CONNECTION_C_TELNET || connection == CONNECTION_C_CONSOLE) {
+        if (FAILED(hr = target->Send(question, reply, sizeof reply)))
+            return hr;
+        const bool known = !std::strstr(reply, "Unrecognized");
+        if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
+            return hr;
+        if (WaitOnRequest(request, 500))
+            return E_ABORT;
+        if (!known)
+            return S_OK;
+    }
+    return target->Send(command, reply, sizeof reply);
+}
+
 HRESULT IsFileTarget(CCommandTarget* target, bool* file)
 {
     if (!target || !file)
@@ -196,6 +235,22 @@ HRESULT SaveConfiguration(CAsyncObject* request, CRouterData* root, CCommandTarg
 void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int line)
 {
     CMessageTarget::SendMessageEx(source, line, message, param, group);
+}
+
+HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size)
+{
+    std::vector<char> reply(size, '\0');
+    return target->MultiSend(text.c_str(), reply.data(), size);
+}
+
+HRESULT SendBuiltText(CCommandTarget* target, const std::function<HRESULT(std::string*)>& build)
+{
+    std::string text;
+    HRESULT hr = build(&text);
+    if (FAILED(hr) || text.empty())
+        return hr;
+    CConnectionLock hold(target);
+    return MultiSendText(target, text);
 }
 
 void DropLast(std::string& text)

@@ -3,13 +3,16 @@
 // connections, the save that ends a generator's own dialogue, and its bus messages.
 #pragma once
 
+#include "Devstore/ModelTypes.h"
 #include "Platform/WinTypes.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 class CAsyncObject;
 class CCommandTarget;
+class CCurrentConnection;
 class CInterface;
 class CLayer2Node;
 class CRouterData;
@@ -45,6 +48,18 @@ HRESULT InterfaceName(CInterface* itf, std::string* name);
 // any interface when frOnAnyInterface). E_FAIL for a node without an interface or not in it.
 HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name);
 
+// The root's current connection (and its type): the model's failure; E_FAIL without a connection.
+HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc);
+HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
+
+// Sends command unless the router does not know it. Over telnet or the console, question (the
+// command's keyword and " ?") is typed first: a reply holding "Unrecognized" means the router
+// does not know it; the half-typed line is wiped with Ctrl-U, so the question never runs, and
+// 500 ms pass. The caller holds the connection lock. S_OK (also when not sent), E_ABORT, the
+// send's code.
+HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_TYPE connection, const char* question,
+                    const char* command);
+
 // Whether the target is a file (E_POINTER; the target's code).
 HRESULT IsFileTarget(CCommandTarget* target, bool* file);
 
@@ -55,6 +70,12 @@ HRESULT SaveConfiguration(CAsyncObject* request, CRouterData* root, CCommandTarg
 
 // One generator message on the bus, from source (the generator's source name).
 void Notify(const char* source, DWORD message, LPARAM param, DWORD group, int line = __builtin_LINE());
+
+// Sends a run of commands ("a\r\n|b\r\n") with MultiSend, the reply in a buffer of size.
+HRESULT MultiSendText(CCommandTarget* target, const std::string& text, DWORD size = 1024);
+// Sends the run of commands build writes, under the connection lock. S_OK and nothing sent when
+// it writes nothing; build's failure (nothing sent); the send's code.
+HRESULT SendBuiltText(CCommandTarget* target, const std::function<HRESULT(std::string*)>& build);
 
 // Drops the last character (the final "|" of a run of commands).
 void DropLast(std::string& text);

@@ -10,13 +10,11 @@
 #include "Cmdengine/QorvLayer2.h"
 #include "Cmdengine/QorvLayer2Factory.h"
 #include "Cmdengine/QorvLine.h"
-#include "Cmdengine/QorvLineFactory.h"
 #include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
 #include "Cmdengine/QorvService.h"
-#include "Cmdengine/QorvServiceFactory.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -74,42 +72,26 @@ HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* requ
 
 HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!service || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvService>(
-        this, QORV_STATE_PRIVILEGED, request, root, target,
-        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
-        [&](CQorvService* g) { return g->Test(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, service, &CQorvService::Test, request, root,
+                                        target);
 }
 
 HRESULT CQorv::KeepServiceCurrent(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!service || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvService>(
-        this, QORV_STATE_PRIVILEGED, request, root, target,
-        [&](CQorvService** out) { return CQorvServiceFactory::Create(m_dwGroup, service, m_strVersion, out); },
-        [&](CQorvService* g) { return g->KeepCurrent(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, service, &CQorvService::KeepCurrent, request, root,
+                                        target);
 }
 
 HRESULT CQorv::KeepLineCurrent(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!line || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvLine>(
-        this, QORV_STATE_PRIVILEGED, request, root, target,
-        [&](CQorvLine** out) { return CQorvLineFactory::Create(m_dwGroup, line, m_strVersion, out); },
-        [&](CQorvLine* g) { return g->KeepCurrent(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, line, &CQorvLine::KeepCurrent, request, root,
+                                        target);
 }
 
 HRESULT CQorv::KeepInterfaceCurrent(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!itf || !request || !root || !target)
-        return E_POINTER;
-    return cmdengine::RunGeneratorFrame<CQorvInterface>(
-        this, QORV_STATE_PRIVILEGED, request, root, target,
-        [&](CQorvInterface** out) { return CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, out); },
-        [&](CQorvInterface* g) { return g->KeepCurrent(request, root, target); });
+    return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, itf, &CQorvInterface::KeepCurrent, request, root,
+                                        target);
 }
 
 HRESULT CQorv::KeepRouterCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -122,43 +104,22 @@ HRESULT CQorv::KeepRouterCurrent(CAsyncObject* request, CRouterData* root, CComm
     int count = 0;
     if (FAILED(hr = root->GetNumberOfInterfaces(&count)))
         return hr;
-    for (int i = 0; i < count; ++i) {
-        CInterface* itf = nullptr;
-        if (FAILED(hr = root->GetInterface(i, &itf)))
-            return hr;
-        if (!itf)
-            return E_FAIL;
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        if (FAILED(hr = KeepInterfaceCurrent(itf, request, root, target)))
-            return hr;
-    }
+    if (FAILED(hr = cmdengine::ForEachModelObject(
+                   request, root, count, &CRouterData::GetInterface,
+                   [&](CInterface* itf) { return KeepInterfaceCurrent(itf, request, root, target); })))
+        return hr;
     if (FAILED(hr = root->GetNumberOfServices(&count, SERVICE_UNKNOWN)))
         return hr;
-    for (int i = 0; i < count; ++i) {
-        CService* service = nullptr;
-        if (FAILED(hr = root->GetService(i, &service)))
-            return hr;
-        if (!service)
-            return E_FAIL;
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        if (FAILED(hr = KeepServiceCurrent(service, request, root, target)))
-            return hr;
-    }
+    if (FAILED(hr = cmdengine::ForEachModelObject(
+                   request, root, count, &CRouterData::GetService,
+                   [&](CService* service) { return KeepServiceCurrent(service, request, root, target); })))
+        return hr;
     if (FAILED(hr = root->GetNumberOfLines(&count)))
         return hr;
-    for (int i = 0; i < count; ++i) {
-        CLine* line = nullptr;
-        if (FAILED(hr = root->GetLine(i, &line)))
-            return hr;
-        if (!line)
-            return E_FAIL;
-        if (request->IsShutdown(0))
-            return E_ABORT;
-        if (FAILED(hr = KeepLineCurrent(line, request, root, target)))
-            return hr;
-    }
+    if (FAILED(hr = cmdengine::ForEachModelObject(
+                   request, root, count, &CRouterData::GetLine,
+                   [&](CLine* line) { return KeepLineCurrent(line, request, root, target); })))
+        return hr;
     if (FAILED(hr = KeepMBoardCurrent(request, root, target))) {
         Disconnect(request, root, target);
         return hr;

@@ -17,6 +17,12 @@ using platform::FormatString;
 
 namespace {
 
+constexpr cmdengine::ExtendedListForm kList{
+    .entryText = cmdengine::TimeRangeEntryText,
+    .closingDeny = true,
+    .nothingWhenEmpty = true
+};
+
 constexpr DWORD kConfigReply = 1024;
 
 // The multilink lines of the first basic-rate interface that has exactly one layer-2 node, a
@@ -61,27 +67,7 @@ HRESULT CQorvTimeRangeAccListService::ConfigureAfter(CAsyncObject* request, CRou
     auto* list = dynamic_cast<CTimeRangeAccListService*>(m_pService);
     if (!list)
         return E_FAIL;
-    int enabled = 0, count = 0;
-    HRESULT hr = list->GetServiceEnabled(&enabled);
-    if (FAILED(hr) || !enabled)
-        return hr;
-    if (FAILED(hr = list->GetNumberOfProtocols(&count)) || count == 0)
-        return hr;
-    int number = -1;
-    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
-        return FAILED(hr) ? hr : S_OK;
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        CTimeRangeAccListProtocol* entry = nullptr;
-        if (FAILED(hr = list->GetProtocol(i, &entry)))
-            return hr;
-        const cmdengine::AccessListEntry e = cmdengine::EntryOf(*entry);
-        if (FAILED(hr = cmdengine::CheckEntry(e)))
-            return hr;
-        text += FormatString("access-list %d ", number) + cmdengine::TimeRangeEntryText(e) + "\r\n|";
-    }
-    text += FormatString("access-list %d deny ip any any\r\n", number);
-    return cmdengine::RewriteList(root, target, list, number, text);
+    return cmdengine::WriteExtendedList(root, target, list, &CTimeRangeAccListService::GetProtocol, kList);
 }
 
 HRESULT CQorvTimeRangeAccListService::ConfigureLayer2Node(CAsyncObject*, CRouterData* root, CCommandTarget* target,
@@ -92,14 +78,7 @@ HRESULT CQorvTimeRangeAccListService::ConfigureLayer2Node(CAsyncObject*, CRouter
     auto* list = dynamic_cast<CTimeRangeAccListService*>(m_pService);
     if (!list)
         return E_FAIL;
-    int enabled = 0;
-    HRESULT hr = list->GetServiceEnabled(&enabled);
-    if (FAILED(hr) || !enabled)
-        return hr;
-    int number = -1;
-    if (FAILED(hr = cmdengine::ExtendedListNumber(root, list, &number)) || number < 0)
-        return FAILED(hr) ? hr : S_OK;
-    return cmdengine::BindList(list, target, node, number);
+    return cmdengine::BindExtendedList(root, target, list, node);
 }
 
 HRESULT CQorvTimeRangeAccListService::KeepCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

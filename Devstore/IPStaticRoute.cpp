@@ -19,26 +19,32 @@ CIPStaticRoute::CIPStaticRoute(CIPStaticRoute& source) : CUniqueListMember(sourc
 
 CIPStaticRoute::~CIPStaticRoute() = default;
 
+CIPStaticRoute::Values CIPStaticRoute::Snapshot()
+{
+    Values values;
+    Locked([&] {
+        values = {Destination, DestinationMask, NextHop, Layer2Node};
+        return S_OK;
+    });
+    return values;
+}
+
+void CIPStaticRoute::Store(const Values& values)
+{
+    Locked([&] {
+        Layer2Node = values.node;
+        Destination = values.destination;
+        DestinationMask = values.mask;
+        NextHop = values.nextHop;
+        return S_OK;
+    });
+}
+
 CIPStaticRoute& CIPStaticRoute::operator=(CIPStaticRoute& source)
 {
     if (&source == this)
         return *this;
-    CIPAddress destination, mask, nextHop;
-    CLayer2Node* node = nullptr;
-    source.Locked([&] {
-        destination = source.Destination;
-        mask = source.DestinationMask;
-        nextHop = source.NextHop;
-        node = source.Layer2Node;
-        return S_OK;
-    });
-    Locked([&] {
-        Layer2Node = node;
-        Destination = destination;
-        DestinationMask = mask;
-        NextHop = nextHop;
-        return S_OK;
-    });
+    Store(source.Snapshot());
     CUniqueListMember::operator=(source);
     return *this;
 }
@@ -59,24 +65,12 @@ int CIPStaticRoute::operator==(CUniqueListMember& other)
         return 0;
     if (route == this)
         return 1;
-    CIPAddress d, m, n;
-    CLayer2Node* node = nullptr;
-    route->Locked([&] {
-        d = route->Destination;
-        m = route->DestinationMask;
-        n = route->NextHop;
-        node = route->Layer2Node;
-        return S_OK;
-    });
-    bool same = false;
-    CLayer2Node* mine = nullptr;
-    Locked([&] {
-        same = Destination == d && DestinationMask == m && NextHop == n;
-        mine = Layer2Node;
-        return S_OK;
-    });
-    // The nodes are compared after leaving this route's lock.
-    return same && SameNode(mine, node) ? 1 : 0;
+    const Values theirs = route->Snapshot();
+    const Values mine = Snapshot();
+    // The nodes are compared after leaving the routes' locks.
+    const bool same =
+        mine.destination == theirs.destination && mine.mask == theirs.mask && mine.nextHop == theirs.nextHop;
+    return same && SameNode(mine.node, theirs.node) ? 1 : 0;
 }
 
 HRESULT CIPStaticRoute::GetConfigHeading(char* buffer, unsigned long size)
@@ -89,19 +83,11 @@ long CIPStaticRoute::OnSaveToArchive(CArchiver& ar)
     try {
         CRouterData* root = nullptr;
         GetRouterDataPtr(&root);
-        CIPAddress d, m, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            m = DestinationMask;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        HRESULT hr = SaveNodeRef(ar, root, node);
+        const Values v = Snapshot();
+        HRESULT hr = SaveNodeRef(ar, root, v.node);
         if (FAILED(hr))
             return hr;
-        ar << d.GetText() << m.GetText() << n.GetText();
+        ar << v.destination.GetText() << v.mask.GetText() << v.nextHop.GetText();
     } catch (const CArchiveException& e) {
         return ArchiveFailure(e);
     } catch (...) {
@@ -143,22 +129,16 @@ long CIPStaticRoute::SaveConfigFile(CIniFile& file, const char* section)
     try {
         CRouterData* root = nullptr;
         GetRouterDataPtr(&root);
-        CIPAddress d, m, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            m = DestinationMask;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        if (node != nullptr) {
-            HRESULT hr = WriteNodeKeys(file, section, root, node, "RoutingInterfaceMember", "RoutingLayer2NodeMember");
+        const Values v = Snapshot();
+        if (v.node != nullptr) {
+            HRESULT hr =
+                WriteNodeKeys(file, section, root, v.node, "RoutingInterfaceMember", "RoutingLayer2NodeMember");
             if (FAILED(hr))
                 return hr;
         }
-        if (!WriteIniString(file, section, "Destination", d) ||
-            !WriteIniString(file, section, "DestinationMask", m) || !WriteIniString(file, section, "NextHop", n))
+        if (!WriteIniString(file, section, "Destination", v.destination) ||
+            !WriteIniString(file, section, "DestinationMask", v.mask) ||
+            !WriteIniString(file, section, "NextHop", v.nextHop))
             return E_FAIL;
     } catch (...) {
         return E_FAIL;
@@ -194,10 +174,7 @@ HRESULT CIPStaticRoute::MoveToRoot(CRouterData* root)
     if (FAILED(hr))
         return hr;
     CLayer2Node* node = nullptr;
-    Locked([&] {
-        node = Layer2Node;
-        return S_OK;
-    });
+    GetField(Layer2Node, &node);
     node = NodeOnRoot(root, node);
     return Locked([&] {
         Layer2Node = node;

@@ -33,4 +33,13 @@ public:
     CIPAddress DestinationMask;
     CLayer2Node* Layer2Node = nullptr;
     CIPAddress NextHop;
+
+private:
+    // The route's values, read or written together under its lock.
+    struct Values {
+        CIPAddress destination, mask, nextHop;
+        CLayer2Node* node = nullptr;
+    };
+    Values Snapshot();
+    void Store(const Values& values);
 };

@@ -16,27 +16,28 @@ CIPXServer::CIPXServer(CIPXServer& source) : CUniqueListMember(source)
 
 CIPXServer::~CIPXServer() = default;
 
+CIPXServer::Values CIPXServer::Snapshot()
+{
+    Values values;
+    Locked([&] {
+        values = {Hops, ServerPort, ServerAddress, ServerName, ServerType};
+        return S_OK;
+    });
+    return values;
+}
+
 CIPXServer& CIPXServer::operator=(CIPXServer& source)
 {
     if (&source == this)
         return *this;
     CUniqueListMember::operator=(static_cast<CUniqueListMember&>(source));
-    int hops = 0;
-    std::string port, address, name, type;
-    source.Locked([&] {
-        hops = source.Hops;
-        port = source.ServerPort;
-        address = source.ServerAddress;
-        name = source.ServerName;
-        type = source.ServerType;
-        return S_OK;
-    });
+    const Values v = source.Snapshot();
     Locked([&] {
-        Hops = hops;
-        ServerPort = port;
-        ServerAddress = address;
-        ServerName = name;
-        ServerType = type;
+        Hops = v.hops;
+        ServerPort = v.port;
+        ServerAddress = v.address;
+        ServerName = v.name;
+        ServerType = v.type;
         return S_OK;
     });
     return *this;
@@ -58,22 +59,10 @@ int CIPXServer::operator==(CUniqueListMember& other)
         return 0;
     if (server == this)
         return 1;
-    int hops = 0;
-    std::string port, address, name, type;
-    server->Locked([&] {
-        hops = server->Hops;
-        port = server->ServerPort;
-        address = server->ServerAddress;
-        name = server->ServerName;
-        type = server->ServerType;
-        return S_OK;
-    });
-    bool same = false;
-    Locked([&] {
-        same = Hops == hops && ServerPort == port && ServerType == type && ServerAddress == address &&
-               ServerName == name;
-        return S_OK;
-    });
+    const Values theirs = server->Snapshot();
+    const Values mine = Snapshot();
+    const bool same = mine.hops == theirs.hops && mine.port == theirs.port && mine.type == theirs.type &&
+                      mine.address == theirs.address && mine.name == theirs.name;
     return same ? 1 : 0;
 }
 

@@ -27,4 +27,12 @@ public:
     std::string ServerAddress;
     std::string ServerName;
     std::string ServerType;
+
+private:
+    // The server's values, read together under its lock.
+    struct Values {
+        int hops = 0;
+        std::string port, address, name, type;
+    };
+    Values Snapshot();
 };

@@ -19,23 +19,26 @@ CIPXStaticRoute::CIPXStaticRoute(CIPXStaticRoute& source) : CUniqueListMember(so
 
 CIPXStaticRoute::~CIPXStaticRoute() = default;
 
+CIPXStaticRoute::Values CIPXStaticRoute::Snapshot()
+{
+    Values values;
+    Locked([&] {
+        values = {Destination, NextHop, Layer2Node};
+        return S_OK;
+    });
+    return values;
+}
+
 CIPXStaticRoute& CIPXStaticRoute::operator=(CIPXStaticRoute& source)
 {
     if (&source == this)
         return *this;
     CUniqueListMember::operator=(static_cast<CUniqueListMember&>(source));
-    std::string d, n;
-    CLayer2Node* node = nullptr;
-    source.Locked([&] {
-        d = source.Destination;
-        n = source.NextHop;
-        node = source.Layer2Node;
-        return S_OK;
-    });
+    const Values v = source.Snapshot();
     Locked([&] {
-        Layer2Node = node;
-        Destination = d;
-        NextHop = n;
+        Layer2Node = v.node;
+        Destination = v.destination;
+        NextHop = v.nextHop;
         return S_OK;
     });
     return *this;
@@ -57,23 +60,11 @@ int CIPXStaticRoute::operator==(CUniqueListMember& other)
         return 0;
     if (route == this)
         return 1;
-    std::string d, n;
-    CLayer2Node* node = nullptr;
-    route->Locked([&] {
-        d = route->Destination;
-        n = route->NextHop;
-        node = route->Layer2Node;
-        return S_OK;
-    });
-    bool same = false;
-    CLayer2Node* mine = nullptr;
-    Locked([&] {
-        same = Destination == d && NextHop == n;
-        mine = Layer2Node;
-        return S_OK;
-    });
-    // The nodes are compared after leaving this route's lock.
-    return same && SameNode(mine, node) ? 1 : 0;
+    const Values theirs = route->Snapshot();
+    const Values mine = Snapshot();
+    // The nodes are compared after leaving the routes' locks.
+    const bool same = mine.destination == theirs.destination && mine.nextHop == theirs.nextHop;
+    return same && SameNode(mine.node, theirs.node) ? 1 : 0;
 }
 
 long CIPXStaticRoute::OnSaveToArchive(CArchiver& ar)
@@ -81,18 +72,11 @@ long CIPXStaticRoute::OnSaveToArchive(CArchiver& ar)
     try {
         CRouterData* root = nullptr;
         GetRouterDataPtr(&root);
-        std::string d, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        HRESULT hr = SaveNodeRef(ar, root, node);
+        const Values v = Snapshot();
+        HRESULT hr = SaveNodeRef(ar, root, v.node);
         if (FAILED(hr))
             return hr;
-        ar << d << n;
+        ar << v.destination << v.nextHop;
     } catch (const CArchiveException& e) {
         return ArchiveFailure(e);
     } catch (...) {
@@ -133,21 +117,14 @@ long CIPXStaticRoute::SaveConfigFile(CIniFile& file, const char* section)
     try {
         CRouterData* root = nullptr;
         GetRouterDataPtr(&root);
-        std::string d, n;
-        CLayer2Node* node = nullptr;
-        Locked([&] {
-            d = Destination;
-            n = NextHop;
-            node = Layer2Node;
-            return S_OK;
-        });
-        if (node != nullptr) {
-            HRESULT hr = WriteNodeKeys(file, section, root, node, kInterfaceWord, "RoutingLayer2Node");
+        const Values v = Snapshot();
+        if (v.node != nullptr) {
+            HRESULT hr = WriteNodeKeys(file, section, root, v.node, kInterfaceWord, "RoutingLayer2Node");
             if (FAILED(hr))
                 return hr;
         }
-        if (!WriteIniString(file, section, "Destination", d.c_str()) ||
-            !WriteIniString(file, section, "NextHop", n.c_str()))
+        if (!WriteIniString(file, section, "Destination", v.destination.c_str()) ||
+            !WriteIniString(file, section, "NextHop", v.nextHop.c_str()))
             return E_FAIL;
     } catch (...) {
         return E_FAIL;
@@ -181,10 +158,7 @@ HRESULT CIPXStaticRoute::MoveToRoot(CRouterData* root)
     if (FAILED(hr))
         return hr;
     CLayer2Node* node = nullptr;
-    Locked([&] {
-        node = Layer2Node;
-        return S_OK;
-    });
+    GetField(Layer2Node, &node);
     node = NodeOnRoot(root, node);
     return Locked([&] {
         Layer2Node = node;

@@ -32,4 +32,12 @@ public:
     std::string Destination;
     CLayer2Node* Layer2Node = nullptr;
     std::string NextHop;
+
+private:
+    // The route's values, read or written together under its lock.
+    struct Values {
+        std::string destination, nextHop;
+        CLayer2Node* node = nullptr;
+    };
+    Values Snapshot();
 };

@@ -45,6 +45,24 @@ HRESULT WithSession(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, 
     return op(a);
 }
 
+// Runs one session operation on the request's session.
+using SessionCall = HRESULT (CQorv::*)(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+HRESULT Call(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target, SessionCall call)
+{
+    return WithSession(session, request, routerData, target,
+                       [call](const Args& a) { return (a.session->*call)(a.request, a.routerData, a.target); });
+}
+
+// The same for an operation on the model object the request's parameter points to.
+template <class Object>
+HRESULT CallOn(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target,
+               HRESULT (CQorv::*call)(Object*, CAsyncObject*, CRouterData*, CCommandTarget*))
+{
+    return WithSession(session, request, routerData, target, [call](const Args& a) {
+        return (a.session->*call)(As<Object>(a.param), a.request, a.routerData, a.target);
+    });
+}
+
 // The keep-current bodies: the loop over one session call, then the record is freed.
 template <class Call>
 HRESULT KeepCurrent(DWORD_PTR session, DWORD_PTR request, DWORD_PTR routerData, DWORD_PTR target, Call call)
@@ -106,43 +124,37 @@ HRESULT RunKeepCurrent(CAsyncObject* request, const KEEP_CURRENT_PARAM& param, c
 
 HRESULT BE_DiscoverNewDevice(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->DiscoverNewDevice(a.request, a.routerData, a.target);
-    });
+    return Call(s, r, rd, ct, &CQorv::DiscoverNewDevice);
 }
 
 HRESULT BE_Connect(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Connect(a.request, a.routerData, a.target); });
+    return Call(s, r, rd, ct, &CQorv::Connect);
 }
 
 HRESULT BE_EstablishConnection(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->EstablishConnection(a.request, a.routerData, a.target);
-    });
+    return Call(s, r, rd, ct, &CQorv::EstablishConnection);
 }
 
 HRESULT BE_Disconnect(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct,
-                       [](const Args& a) { return a.session->Disconnect(a.request, a.routerData, a.target); });
+    return Call(s, r, rd, ct, &CQorv::Disconnect);
 }
 
 HRESULT BE_Login(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Login(a.request, a.routerData, a.target); });
+    return Call(s, r, rd, ct, &CQorv::Login);
 }
 
 HRESULT BE_Logout(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) { return a.session->Logout(a.request, a.routerData, a.target); });
+    return Call(s, r, rd, ct, &CQorv::Logout);
 }
 
 HRESULT BE_QueryHardware(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct,
-                       [](const Args& a) { return a.session->QueryDevice(a.request, a.routerData, a.target); });
+    return Call(s, r, rd, ct, &CQorv::QueryDevice);
 }
 
 HRESULT BE_QueryVersion(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
@@ -161,79 +173,57 @@ HRESULT BE_ReloadRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 
 HRESULT BE_EraseConfig(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->EraseConfig(a.request, a.routerData, a.target);
-    });
+    return Call(s, r, rd, ct, &CQorv::EraseConfig);
 }
 
 HRESULT BE_SearchForSupportedServices(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->SearchForSupportedServices(a.request, a.routerData, a.target);
-    });
+    return Call(s, r, rd, ct, &CQorv::SearchForSupportedServices);
 }
 
 HRESULT BE_TestConnection(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->TestConnection(As<CLayer2Node>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::TestConnection);
 }
 
 HRESULT BE_TestInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->TestInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::TestInterface);
 }
 
 HRESULT BE_ConfigureInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->ConfigureInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::ConfigureInterface);
 }
 
 HRESULT BE_ShutdownInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->ShutdownInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::ShutdownInterface);
 }
 
 HRESULT BE_StartupInterface(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->StartupInterface(As<CInterface>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::StartupInterface);
 }
 
 HRESULT BE_TestService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->TestService(As<CService>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::TestService);
 }
 
 HRESULT BE_ConfigureService(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->ConfigureService(As<CService>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::ConfigureService);
 }
 
 HRESULT BE_CheckIfServiceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->CheckIfServiceSupported(As<CService>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::CheckIfServiceSupported);
 }
 
 HRESULT BE_ConfigureLine(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    return WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->ConfigureLine(As<CLine>(a.param), a.request, a.routerData, a.target);
-    });
+    return CallOn(s, r, rd, ct, &CQorv::ConfigureLine);
 }
 
 HRESULT BE_KeepInterfaceCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
@@ -259,11 +249,7 @@ HRESULT BE_KeepRouterCurrent(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR c
 
 HRESULT BE_ConfigureRouter(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    const auto configure = [&] {
-        return WithSession(s, r, rd, ct, [](const Args& a) {
-            return a.session->ConfigureRouter(a.request, a.routerData, a.target);
-        });
-    };
+    const auto configure = [&] { return Call(s, r, rd, ct, &CQorv::ConfigureRouter); };
     const Args a = Unpack(s, r, rd, ct);
     if (!a.param || !a.target)
         return configure();
@@ -294,9 +280,7 @@ HRESULT BE_SendTemplateFile(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct
 
 HRESULT BE_FindNeighborhood(DWORD_PTR s, DWORD_PTR r, DWORD_PTR rd, DWORD_PTR ct)
 {
-    const HRESULT hr = WithSession(s, r, rd, ct, [](const Args& a) {
-        return a.session->FindNeighborhood(a.request, a.routerData, a.target);
-    });
+    const HRESULT hr = Call(s, r, rd, ct, &CQorv::FindNeighborhood);
     const Args a = Unpack(s, r, rd, ct);
     if (a.param && a.target)
         delete a.target;

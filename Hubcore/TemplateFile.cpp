@@ -8,6 +8,10 @@ bool IsValidType(DWORD type) { return type >= FTID_STRING && type <= FTID_IPXADD
 
 bool IsNumberType(DWORD type) { return type == FTID_NUMBER || type == FTID_IPXADDRESS; }
 
+bool IsStringType(DWORD type) { return type == FTID_STRING; }
+
+bool IsAddressType(DWORD type) { return type == FTID_IPADDRESS; }
+
 }  // namespace
 
 CTemplateFile::CTemplateFile(const char* path) { m_hrValid = Open(path); }
@@ -98,6 +102,16 @@ HRESULT CTemplateFile::FieldAt(int index, Field** field)
     return S_OK;
 }
 
+HRESULT CTemplateFile::ValueField(int index, bool (*ofKind)(DWORD type), Field** field)
+{
+    HRESULT hr = FieldAt(index, field);
+    if (FAILED(hr))
+        return hr;
+    if (!IsValidType((*field)->type))
+        return E_FAIL;
+    return ofKind((*field)->type) ? S_OK : E_INVALIDARG;
+}
+
 HRESULT CTemplateFile::GetNumberOfLines(int* count)
 {
     if (FAILED(Check()))
@@ -147,15 +161,10 @@ HRESULT CTemplateFile::GetFieldValue(int index, CString& text)
     if (FAILED(Check()))
         return Check();
     Field* field = nullptr;
-    HRESULT hr = FieldAt(index, &field);
-    if (FAILED(hr))
-        return hr;
-    if (!IsValidType(field->type))
-        return E_FAIL;
-    if (field->type != FTID_STRING)
-        return E_INVALIDARG;
-    text = field->text;
-    return S_OK;
+    HRESULT hr = ValueField(index, IsStringType, &field);
+    if (SUCCEEDED(hr))
+        text = field->text;
+    return hr;
 }
 
 HRESULT CTemplateFile::GetFieldValue(int index, CIPAddress& address)
@@ -163,15 +172,10 @@ HRESULT CTemplateFile::GetFieldValue(int index, CIPAddress& address)
     if (FAILED(Check()))
         return Check();
     Field* field = nullptr;
-    HRESULT hr = FieldAt(index, &field);
-    if (FAILED(hr))
-        return hr;
-    if (!IsValidType(field->type))
-        return E_FAIL;
-    if (field->type != FTID_IPADDRESS)
-        return E_INVALIDARG;
-    address = field->address;
-    return S_OK;
+    HRESULT hr = ValueField(index, IsAddressType, &field);
+    if (SUCCEEDED(hr))
+        address = field->address;
+    return hr;
 }
 
 HRESULT CTemplateFile::GetFieldValue(int index, DWORD* number)
@@ -181,15 +185,10 @@ HRESULT CTemplateFile::GetFieldValue(int index, DWORD* number)
     if (number == nullptr)
         return E_POINTER;
     Field* field = nullptr;
-    HRESULT hr = FieldAt(index, &field);
-    if (FAILED(hr))
-        return hr;
-    if (!IsValidType(field->type))
-        return E_FAIL;
-    if (!IsNumberType(field->type))
-        return E_INVALIDARG;
-    *number = field->number;
-    return S_OK;
+    HRESULT hr = ValueField(index, IsNumberType, &field);
+    if (SUCCEEDED(hr))
+        *number = field->number;
+    return hr;
 }
 
 HRESULT CTemplateFile::SetFieldValue(int index, const char* text)

@@ -71,6 +71,9 @@ private:
     // S_OK when the accessors may answer; the field at index, or E_INVALIDARG.
     HRESULT Check() const { return m_hrValid; }
     HRESULT FieldAt(int index, Field** field);
+    // The field at index for reading a value of a kind: E_FAIL for a field of no valid type,
+    // E_INVALIDARG for one whose type is not of the kind (or no field at index).
+    HRESULT ValueField(int index, bool (*ofKind)(DWORD type), Field** field);
 
     HRESULT m_hrValid = E_UNEXPECTED;
     bool m_bOpened = false;

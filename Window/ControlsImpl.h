@@ -1,6 +1,7 @@
 // Internals shared by the standard controls' window classes.
 #pragma once
 
+#include "Window/Utf8.h"
 #include "Window/WindowImpl.h"
 
 #include <string>
@@ -12,10 +13,6 @@ namespace window {
 // user and the display backend send it).
 inline constexpr UINT WM_LAYER_USERSELECT = 0x7F02;
 
-void AppendUtf8(std::string& s, uint32_t cp);
-// The start of the UTF-8 character before / after byte i.
-size_t PrevChar(const std::string& s, size_t i);
-size_t NextChar(const std::string& s, size_t i);
 bool ShiftDown();
 
 struct ListItem {

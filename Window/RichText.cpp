@@ -1,5 +1,7 @@
 #include "Window/RichText.h"
 
+#include "Window/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -7,25 +9,6 @@
 
 namespace window {
 namespace {
-
-void AppendUtf8(std::string& s, uint32_t cp)
-{
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Windows-1252 bytes 0x80..0x9F; the rest map to themselves.
 uint32_t Cp1252(unsigned char b)

@@ -61,7 +61,7 @@ HRESULT CTrellanState::GetApplication(ITLApplication** application)
     return hr;
 }
 
-HRESULT CTrellanState::GetWizardFrame(CWizardFrame*& frame)
+HRESULT CTrellanState::FrameFromApplication(HRESULT (ITLApplication::*call)(void**), CWizardFrame*& frame)
 {
     frame = nullptr;
     ITLApplication* application = nullptr;
@@ -69,7 +69,7 @@ HRESULT CTrellanState::GetWizardFrame(CWizardFrame*& frame)
     if (FAILED(hr))
         return hr;
     void* window = nullptr;
-    hr = application->get_MainWindow(&window);
+    hr = (application->*call)(&window);
     application->Release();
     if (FAILED(hr))
         return hr;
@@ -77,20 +77,14 @@ HRESULT CTrellanState::GetWizardFrame(CWizardFrame*& frame)
     return frame ? S_OK : E_FAIL;
 }
 
+HRESULT CTrellanState::GetWizardFrame(CWizardFrame*& frame)
+{
+    return FrameFromApplication(&ITLApplication::get_MainWindow, frame);
+}
+
 HRESULT CTrellanState::CreateWizardFrame(CWizardFrame*& frame)
 {
-    frame = nullptr;
-    ITLApplication* application = nullptr;
-    HRESULT hr = GetApplication(&application);
-    if (FAILED(hr))
-        return hr;
-    void* window = nullptr;
-    hr = application->CreateWizardFrame(&window);
-    application->Release();
-    if (FAILED(hr))
-        return hr;
-    frame = static_cast<CWizardFrame*>(window);
-    return frame ? S_OK : E_FAIL;
+    return FrameFromApplication(&ITLApplication::CreateWizardFrame, frame);
 }
 
 HRESULT CTrellanState::GetProductManager(IProductManager** manager)

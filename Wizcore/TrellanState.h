@@ -66,6 +66,8 @@ protected:
 
 private:
     HRESULT AddWithOverride(ITLState* parent, LPCWSTR name, ITLState** child, DWORD initFlags);
+    // The wizard frame that call of the application answers; E_FAIL for none.
+    HRESULT FrameFromApplication(HRESULT (ITLApplication::*call)(void**), CWizardFrame*& frame);
 
     CString m_strSkipName;
 };

@@ -1,12 +1,11 @@
 // Waiting for a new session's first words, against a plain TCP peer on loopback.
 #include "Linkwire/Router.h"
 
+#include "LoopbackListener.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,16 +15,8 @@ class Greeting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
-        socklen_t len = sizeof sa;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
+        ASSERT_TRUE(listener.Ok());
+        port = listener.Port();
     }
     void TearDown() override
     {
@@ -33,13 +24,12 @@ protected:
             server.join();
         if (peer >= 0)
             ::close(peer);
-        ::close(listener);
     }
     // The peer accepts, waits, then writes each piece after its own pause.
     void Serve(std::vector<std::pair<int, std::string>> pieces)
     {
         server = std::thread([this, pieces] {
-            peer = ::accept(listener, nullptr, nullptr);
+            peer = listener.Accept();
             for (const auto& [ms, text] : pieces) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 if (::write(peer, text.data(), text.size()) < 0)
@@ -47,7 +37,8 @@ protected:
             }
         });
     }
-    int listener = -1, peer = -1;
+    LoopbackListener listener;
+    int peer = -1;
     uint16_t port = 0;
     std::thread server;
 };

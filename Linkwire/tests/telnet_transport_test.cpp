@@ -1,10 +1,10 @@
 // Telnet option handling against a plain TCP peer on loopback.
 #include "Linkwire/TelnetTransport.h"
 
+#include "LoopbackListener.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -18,24 +18,15 @@ class TelnetPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
-        socklen_t len = sizeof sa;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-        ASSERT_EQ(client.Open("127.0.0.1", ntohs(sa.sin_port), 5000), S_OK);
-        peer = ::accept(listener, nullptr, nullptr);
+        ASSERT_TRUE(listener.Ok());
+        ASSERT_EQ(client.Open("127.0.0.1", listener.Port(), 5000), S_OK);
+        peer = listener.Accept();
         ASSERT_GE(peer, 0);
     }
     void TearDown() override
     {
         if (peer >= 0)
             ::close(peer);
-        ::close(listener);
     }
 
     // Reads what the peer got until `count` bytes are in (or the client stops writing).
@@ -80,7 +71,7 @@ protected:
         return text;
     }
 
-    int listener = -1;
+    LoopbackListener listener;
     int peer = -1;
     TelnetTransport client;
 };

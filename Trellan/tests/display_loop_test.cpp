@@ -1,10 +1,7 @@
 // The host on the display: the wizard frame the root asks for is a window of the Qt display, the
 // user's clicks on its buttons move the wizard, and it goes with the tree.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -14,6 +11,7 @@
 #include "Widgetry/WizardTopic.h"
 #include "Window/Window.h"
 #include "WindowQt/Backend.h"
+#include "WindowQt/tests/QtDisplay.h"
 
 #include "Wizcore/tests/ToyHarness.h"
 
@@ -23,20 +21,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "display_loop_test";
-        static char* argv[] = {name, nullptr};
-        std::string why;
-        ASSERT_TRUE(CDisplayLoop::Open(argc, argv, &why)) << why;
-    }
-    void TearDown() override { CDisplayLoop::Close(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new qt_test::DisplayEnvironment("display_loop_test", CDisplayLoop::Open, CDisplayLoop::Close));
 
 class DisplayLoopTest : public toy_test::ToyTest {
 protected:
@@ -61,17 +47,7 @@ protected:
         ToyTest::TearDown();
     }
     // Runs the Qt loop until done answers true (or five seconds pass) and the mirrors are idle.
-    void Settle(const std::function<bool()>& done = [] { return true; })
-    {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        } while ((!done() || !window::qt::Current()->Idle()) && t.elapsed() < 5000);
-    }
+    void Settle(const std::function<bool()>& done = [] { return true; }) { qt_test::RunDisplayUntil(done); }
     QWidget* WidgetOf(CWnd* wnd) { return wnd ? window::qt::Current()->WidgetOf(wnd->m_hWnd) : nullptr; }
 
     CDisplayLoop m_display;

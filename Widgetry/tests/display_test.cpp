@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 #include "Widgetry/GaugeCtrl.h"
@@ -16,6 +13,7 @@
 #include "WidgetryTest.h"
 #include "WindowQt/Backend.h"
 #include "WindowQt/QtBackend.h"
+#include "WindowQt/tests/QtDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,20 +21,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "widgetry_display_test";
-        static char* argv[] = {name, nullptr};
-        std::string why;
-        ASSERT_TRUE(window::qt::InstallBackend(argc, argv, &why)) << why;
-    }
-    void TearDown() override { window::qt::Shutdown(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new qt_test::DisplayEnvironment("widgetry_display_test"));
 
 class Page : public CWizardTopic {
 public:
@@ -48,16 +34,7 @@ protected:
     DisplayTest() : WidgetryTest(false) {}
 
     // Runs the Qt loop until the core and the mirrors are idle.
-    static void Settle()
-    {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
-        } while (!window::qt::Current()->Idle() && t.elapsed() < 5000);
-    }
+    static void Settle() { qt_test::RunDisplayUntil(); }
     static QImage Picture(CWnd& wnd)
     {
         QWidget* w = window::qt::Current()->WidgetOf(wnd.m_hWnd);

@@ -1,26 +1,13 @@
 #include "QtWindowTest.h"
 
+#include "QtDisplay.h"
+
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "windowqt_test";
-        static char* argv[] = {name, nullptr};
-        std::string why;
-        ASSERT_TRUE(window::qt::InstallBackend(argc, argv, &why)) << why;
-    }
-    void TearDown() override { window::qt::Shutdown(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new qt_test::DisplayEnvironment("windowqt_test"));
 
 }  // namespace
 
@@ -47,15 +34,7 @@ void QtWindowTest::TearDown()
 
 void QtWindowTest::Settle()
 {
-    QElapsedTimer t;
-    t.start();
-    // A real loop that goes to sleep between rounds, as the program's does.
-    do {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (!backend->Idle() && t.elapsed() < 5000);
+    qt_test::RunDisplayUntil();
 }
 
 QWidget* QtWindowTest::ItemWidget(CWnd* dialog, int id) const

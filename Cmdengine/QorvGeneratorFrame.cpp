@@ -1,0 +1,76 @@
+#include "Cmdengine/QorvGeneratorFrame.h"
+
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvInterfaceFactory.h"
+#include "Cmdengine/QorvLine.h"
+#include "Cmdengine/QorvLineFactory.h"
+#include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceFactory.h"
+
+#include <memory>
+
+namespace cmdengine {
+
+namespace {
+
+template <class Generator, class Make>
+HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generator> op, CAsyncObject* request,
+                 CRouterData* root, CCommandTarget* target)
+{
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
+        return hr;
+    Generator* made = nullptr;
+    if (FAILED(hr = make(&made)))
+        return hr;
+    if (!made)
+        return E_FAIL;
+    std::unique_ptr<Generator> generator(made);
+    if (FAILED(hr = session->GoToState(request, root, target, mode)))
+        return hr;
+    hr = (generator.get()->*op)(request, root, target);
+    generator.reset();
+    if (FAILED(hr) && hr != E_ABORT)
+        session->Disconnect(request, root, target);
+    return hr;
+}
+
+} // namespace
+
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CService* service, GeneratorOp<CQorvService> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!service || !request || !root || !target)
+        return E_POINTER;
+    auto make = [&](CQorvService** out) {
+        return CQorvServiceFactory::Create(session->GetGroup(), service, session->GetVersionText(), out);
+    };
+    return RunFrame<CQorvService>(session, mode, make, op, request, root, target);
+}
+
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CInterface* itf, GeneratorOp<CQorvInterface> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!itf || !request || !root || !target)
+        return E_POINTER;
+    auto make = [&](CQorvInterface** out) {
+        return CQorvInterfaceFactory::Create(session->GetGroup(), session, itf, session->GetVersionText(), out);
+    };
+    return RunFrame<CQorvInterface>(session, mode, make, op, request, root, target);
+}
+
+HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CLine* line, GeneratorOp<CQorvLine> op,
+                          CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!line || !request || !root || !target)
+        return E_POINTER;
+    auto make = [&](CQorvLine** out) {
+        return CQorvLineFactory::Create(session->GetGroup(), line, session->GetVersionText(), out);
+    };
+    return RunFrame<CQorvLine>(session, mode, make, op, request, root, target);
+}
+
+} // namespace cmdengine
