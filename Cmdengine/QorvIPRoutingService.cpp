@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kSource = "Cmdengine/QorvIPRoutingService";
 constexpr DWORD kShowReply = 4096;
 constexpr DWORD kRouteTableReply = 32768;
-constexpr int kMaxRouteLines = 1000;
+constexpr size_t kMaxRouteLines = 1000;
 
 // The network address of a node's IP network; empty when the node has none or it is not valid.
 std::string NetworkOf(CIPNode* ip)
@@ -81,16 +81,8 @@ bool ReadRouteLine(std::string_view line, LearntRoute* route)
     if (bits > 32)
         return false;
     route->mask = MaskOf(bits);
-    const size_t di = line.find("Di");
-    if (di == std::string_view::npos)
-        return false;
-    size_t digit = di + 2;
-    while (digit < line.size() && !std::isdigit(static_cast<unsigned char>(line[digit])))
-        ++digit;
-    if (digit >= line.size())
-        return false;
-    route->dialer = cmdengine::ReadDecimal(line.substr(digit));
-    return true;
+    route->dialer = cmdengine::DialerOf(line);
+    return route->dialer >= 0;
 }
 
 bool AlreadyRecorded(CIPRoutingService* routing, const LearntRoute& route, CLayer2Node* node)
@@ -112,15 +104,7 @@ bool AlreadyRecorded(CIPRoutingService* routing, const LearntRoute& route, CLaye
 std::vector<CQorvIPRoutingService::LearntRoute> CQorvIPRoutingService::ReadLearntRoutes(std::string_view listing)
 {
     std::vector<LearntRoute> routes;
-    std::string_view rest = listing;
-    for (int n = 0; n < kMaxRouteLines; ++n) {
-        const size_t via = rest.find("via");
-        if (via == std::string_view::npos)
-            break;
-        const size_t lineStart = rest.rfind('\n', via);
-        const std::string_view line =
-            cmdengine::LineFrom(rest, lineStart == std::string_view::npos ? 0 : lineStart + 1);
-        rest.remove_prefix(via + 3);
+    for (std::string_view line : cmdengine::LinesWith(listing, "via", kMaxRouteLines)) {
         LearntRoute found;
         if (ReadRouteLine(line, &found))
             routes.push_back(found);

@@ -27,7 +27,7 @@ constexpr const char* kSource = "Cmdengine/QorvIPXRoutingService";
 constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kBlockReply = 4096;
 constexpr DWORD kShowReply = 32768;
-constexpr int kMaxLines = 1000;
+constexpr size_t kMaxLines = 1000;
 
 CIPXNode* IPXNodeOf(CLayer2Node* node)
 {
@@ -54,38 +54,6 @@ std::vector<std::string_view> Words(std::string_view text)
         i = end;
     }
     return words;
-}
-
-// The dialer a listed line leaves by ("Di1"); -1 when it names none.
-int DialerOf(std::string_view line)
-{
-    const size_t di = line.find("Di");
-    if (di == std::string_view::npos)
-        return -1;
-    size_t digit = di + 2;
-    while (digit < line.size() && !std::isdigit(static_cast<unsigned char>(line[digit])))
-        ++digit;
-    return digit < line.size() ? cmdengine::ReadDecimal(line.substr(digit)) : -1;
-}
-
-// Each line of text that holds key, in order, at most kMaxLines.
-std::vector<std::string_view> LinesWith(std::string_view text, std::string_view key)
-{
-    std::vector<std::string_view> lines;
-    size_t from = 0;
-    while (lines.size() < static_cast<size_t>(kMaxLines)) {
-        const size_t at = text.find(key, from);
-        if (at == std::string_view::npos)
-            break;
-        const size_t start = text.rfind('\n', at);
-        const size_t begin = start == std::string_view::npos ? 0 : start + 1;
-        lines.push_back(cmdengine::LineFrom(text, begin));
-        const size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            break;
-        from = end + 1;
-    }
-    return lines;
 }
 
 // "R  BB [07/01] via  AA.0000.0c00.0001,  22s, Di1": the network is the last word before "via"
@@ -143,11 +111,11 @@ bool SameNetwork(const std::string& a, const std::string& b)
 std::vector<CQorvIPXRoutingService::LearntRoute> CQorvIPXRoutingService::ReadLearntRoutes(std::string_view listing)
 {
     std::vector<LearntRoute> routes;
-    for (std::string_view line : LinesWith(listing, "via")) {
+    for (std::string_view line : cmdengine::LinesWith(listing, "via", kMaxLines)) {
         LearntRoute found;
         if (!ReadRouteLine(line, &found.destination, &found.nextHop))
             continue;
-        found.dialer = DialerOf(line);
+        found.dialer = cmdengine::DialerOf(line);
         routes.push_back(found);
     }
     return routes;
@@ -156,11 +124,11 @@ std::vector<CQorvIPXRoutingService::LearntRoute> CQorvIPXRoutingService::ReadLea
 std::vector<CQorvIPXRoutingService::LearntServer> CQorvIPXRoutingService::ReadLearntServers(std::string_view listing)
 {
     std::vector<LearntServer> servers;
-    for (std::string_view line : LinesWith(listing, "P  ")) {
+    for (std::string_view line : cmdengine::LinesWith(listing, "P  ", kMaxLines)) {
         LearntServer found;
         if (!ReadServerLine(line, &found))
             continue;
-        found.dialer = DialerOf(line);
+        found.dialer = cmdengine::DialerOf(line);
         servers.push_back(found);
     }
     return servers;
@@ -429,7 +397,7 @@ HRESULT CQorvIPXRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRo
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (FAILED(hr = CallAndShow(request, target, network, 20000, "show ipx route\r\n", &reply)))
             return hr;
-        if (!LinesWith(reply, "via").empty())
+        if (cmdengine::Contains(reply, "via"))
             break;
     }
     for (const LearntRoute& found : ReadLearntRoutes(reply)) {

@@ -4,6 +4,7 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
+#include "Cmdengine/QorvText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
@@ -111,6 +112,35 @@ bool IsCommandWord(const char* text) { return text && *text && IsSafeCommandArgu
 bool IsHostName(const char* text)
 {
     return AllOf(text, 1, 253, [](int c) { return std::isalnum(c) != 0 || c == '-' || c == '.'; });
+}
+
+std::vector<std::string_view> LinesWith(std::string_view text, std::string_view key, size_t max)
+{
+    std::vector<std::string_view> lines;
+    size_t from = 0;
+    while (lines.size() < max) {
+        const size_t at = text.find(key, from);
+        if (at == std::string_view::npos)
+            break;
+        const size_t start = text.rfind('\n', at);
+        lines.push_back(LineFrom(text, start == std::string_view::npos ? 0 : start + 1));
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            break;
+        from = end + 1;
+    }
+    return lines;
+}
+
+int DialerOf(std::string_view line)
+{
+    const size_t di = line.find("Di");
+    if (di == std::string_view::npos)
+        return -1;
+    size_t digit = di + 2;
+    while (digit < line.size() && !std::isdigit(static_cast<unsigned char>(line[digit])))
+        ++digit;
+    return digit < line.size() ? ReadDecimal(line.substr(digit)) : -1;
 }
 
 HRESULT CheckAddresses(std::initializer_list<const char*> values) { return CheckEach(values, IsDottedQuad); }

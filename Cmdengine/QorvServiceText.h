@@ -1,6 +1,7 @@
 // Pieces the service generators share: the kind checks every value passes (besides
 // CheckCommandArgument) before it goes into a command, the router names of interfaces and
-// connections, the save that ends a generator's own dialogue, and its bus messages.
+// connections, the readers of their show listings, the save that ends a generator's own
+// dialogue, and its bus messages.
 #pragma once
 
 #include "Devstore/ModelTypes.h"
@@ -9,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CAsyncObject;
 class CCommandTarget;
@@ -33,6 +36,13 @@ bool IsDecimalNumber(const char* text, size_t maxDigits);
 bool IsCommandWord(const char* text);
 // Letters, digits, '-' and '.'; 1 to 253 characters.
 bool IsHostName(const char* text);
+
+// Each line of text that holds key, in order, without its line end (a line that holds key twice
+// counts once), at most max lines.
+std::vector<std::string_view> LinesWith(std::string_view text, std::string_view key, size_t max);
+// The dialer a listed line leaves by: the first number after "Di" ("Di1", "Dialer2"); -1 when
+// the line names none.
+int DialerOf(std::string_view line);
 
 // S_OK when every value passes the argument check and is a dotted quad; E_POINTER for a null
 // value; E_INVALIDARG otherwise.
