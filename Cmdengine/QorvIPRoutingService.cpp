@@ -424,33 +424,16 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
     auto* routing = dynamic_cast<CIPRoutingService*>(m_pService);
     if (!routing)
         return E_FAIL;
-    CInterface* bri = nullptr;
-    HRESULT hr = root->GetInterface(&bri, INTERFACE_BRI, -1, -1);
+    cmdengine::BRIDialers dialers;
+    HRESULT hr = cmdengine::FirstBRIDialers(root, &dialers);
     if (FAILED(hr))
         return hr;
-    if (!bri)
-        return E_FAIL;
-    int nodes = 0, isp = 0, rcn = 0;
-    CLayer2Node *ispNode = nullptr, *rcnNode = nullptr;
-    if (FAILED(hr = bri->GetNumberOfLayer2Nodes(&nodes)))
-        return hr;
-    for (int i = 0; i < nodes; ++i) {
-        CLayer2Node* node = nullptr;
-        DEST_TYPE dest = DEST_NONE;
-        if (FAILED(hr = bri->GetLayer2Node(i, &node)) || FAILED(hr = node->GetDestinationType(&dest)))
-            return hr;
-        if (dest == DEST_ISP) {
-            isp = i + 1;
-            ispNode = node;
-        } else if (dest == DEST_RCN) {
-            rcn = i + 1;
-            rcnNode = node;
-        }
-    }
+    const int isp = dialers.ispDialer, rcn = dialers.corporateDialer;
+    CLayer2Node *ispNode = dialers.isp, *rcnNode = dialers.corporate;
     if (isp == 0 || rcn == 0)
         return S_OK;
     std::string briName;
-    if (FAILED(hr = cmdengine::InterfaceName(bri, &briName)))
+    if (FAILED(hr = cmdengine::InterfaceName(dialers.bri, &briName)))
         return hr;
     CIPNode* rcnIP = IPNodeOf(rcnNode);
     const std::string network = NetworkOf(rcnIP);

@@ -327,33 +327,12 @@ HRESULT CQorvIPXRoutingService::ConfigureServers(CAsyncObject* request, CRouterD
 
 HRESULT CQorvIPXRoutingService::CorporateDialer(CRouterData* root, int* dialer, std::string* network, std::string* bri)
 {
-    *dialer = 0;
-    CInterface* itf = nullptr;
-    HRESULT hr = root->GetInterface(&itf, INTERFACE_BRI, -1, -1);
-    if (FAILED(hr))
+    cmdengine::BRIDialers dialers;
+    HRESULT hr = cmdengine::FirstBRIDialers(root, &dialers);
+    *dialer = dialers.corporateDialer;
+    if (FAILED(hr) || !dialers.corporate)
         return hr;
-    if (!itf)
-        return E_FAIL;
-    int nodes = 0;
-    CLayer2Node* corporate = nullptr;
-    if (FAILED(hr = itf->GetNumberOfLayer2Nodes(&nodes)))
-        return hr;
-    for (int i = 0; i < nodes; ++i) {
-        CLayer2Node* node = nullptr;
-        DEST_TYPE dest = DEST_NONE;
-        if (FAILED(hr = itf->GetLayer2Node(i, &node)) || FAILED(hr = node->GetDestinationType(&dest)))
-            return hr;
-        if (dest == DEST_RCN) {
-            corporate = node;
-            *dialer = i + 1;
-        }
-    }
-    if (!corporate)
-        return S_OK;
-    CLayer3Node* leaf = nullptr;
-    if (FAILED(hr = corporate->GetLayer3Node(&leaf, LAYER_3_IPX)))
-        return hr;
-    auto* ipx = dynamic_cast<CIPXNode*>(leaf);
+    CIPXNode* ipx = IPXNodeOf(dialers.corporate);
     if (!ipx)
         return E_FAIL;
     char number[33] = "";
@@ -362,7 +341,7 @@ HRESULT CQorvIPXRoutingService::CorporateDialer(CRouterData* root, int* dialer, 
     if (!cmdengine::IsIpxNetwork(number))
         return E_INVALIDARG;
     *network = number;
-    return cmdengine::InterfaceName(itf, bri);
+    return cmdengine::InterfaceName(dialers.bri, bri);
 }
 
 HRESULT CQorvIPXRoutingService::CallAndShow(CAsyncObject* request, CCommandTarget* target, const std::string& network,

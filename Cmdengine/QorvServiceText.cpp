@@ -198,6 +198,33 @@ HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* na
     return S_OK;
 }
 
+HRESULT FirstBRIDialers(CRouterData* root, BRIDialers* dialers)
+{
+    *dialers = {};
+    HRESULT hr = root->GetInterface(&dialers->bri, INTERFACE_BRI, -1, -1);
+    if (FAILED(hr))
+        return hr;
+    if (!dialers->bri)
+        return E_FAIL;
+    int nodes = 0;
+    if (FAILED(hr = dialers->bri->GetNumberOfLayer2Nodes(&nodes)))
+        return hr;
+    for (int i = 0; i < nodes; ++i) {
+        CLayer2Node* node = nullptr;
+        DEST_TYPE dest = DEST_NONE;
+        if (FAILED(hr = dialers->bri->GetLayer2Node(i, &node)) || FAILED(hr = node->GetDestinationType(&dest)))
+            return hr;
+        if (dest == DEST_ISP) {
+            dialers->isp = node;
+            dialers->ispDialer = i + 1;
+        } else if (dest == DEST_RCN) {
+            dialers->corporate = node;
+            dialers->corporateDialer = i + 1;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc)
 {
     *cc = nullptr;

@@ -58,6 +58,18 @@ HRESULT InterfaceName(CInterface* itf, std::string* name);
 // any interface when frOnAnyInterface). E_FAIL for a node without an interface or not in it.
 HRESULT ConnectionName(CLayer2Node* node, bool frOnAnyInterface, std::string* name);
 
+// The connections of the root's first basic-rate interface that lead to the provider and to the
+// corporate network: of each destination the last node and its dialer number (its place + 1);
+// null and 0 when there is none.
+struct BRIDialers {
+    CInterface* bri = nullptr;
+    CLayer2Node* isp = nullptr;
+    CLayer2Node* corporate = nullptr;
+    int ispDialer = 0, corporateDialer = 0;
+};
+// E_FAIL without a basic-rate interface; the model's failure.
+HRESULT FirstBRIDialers(CRouterData* root, BRIDialers* dialers);
+
 // The root's current connection (and its type): the model's failure; E_FAIL without a connection.
 HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc);
 HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
