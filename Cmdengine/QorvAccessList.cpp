@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/AccessListService.h"
 #include "Devstore/CurrentConnection.h"
@@ -374,7 +375,7 @@ HRESULT CheckEntry(const AccessListEntry& e)
     if (FAILED(hr))
         return hr;
     if (WritesTimeRange(e))
-        return CheckWords({e.timeRangeName.c_str()});
+        return CheckWordArgument(e.timeRangeName.c_str());
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/DHCPServerService.h"
@@ -33,7 +34,7 @@ HRESULT PoolText(CDHCPPool* pool, std::string* text)
         return hr;
     if (!*name)
         return E_FAIL;
-    if (FAILED(hr = cmdengine::CheckWords({name})))
+    if (FAILED(hr = CheckWordArgument(name)))
         return hr;
     *text += FormatString("ip dhcp pool %s\r\n|", name);
     if (FAILED(hr = pool->GetPoolNetworkAddress(network, sizeof network)) ||

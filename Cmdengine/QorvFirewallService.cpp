@@ -1,6 +1,7 @@
 #include "Cmdengine/QorvFirewallService.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/FirewallService.h"
 #include "Platform/CString.h"
@@ -68,7 +69,7 @@ HRESULT FirewallName(CFirewallService* firewall, std::string* name)
 {
     char buffer[1024] = "";
     HRESULT hr = firewall->GetFirewallName(buffer, sizeof buffer);
-    if (FAILED(hr) || FAILED(hr = cmdengine::CheckWords({buffer})))
+    if (FAILED(hr) || FAILED(hr = CheckWordArgument(buffer)))
         return hr;
     *name = buffer;
     return S_OK;

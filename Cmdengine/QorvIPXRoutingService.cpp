@@ -1,6 +1,7 @@
 #include "Cmdengine/QorvIPXRoutingService.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvText.h"
@@ -96,9 +97,9 @@ bool ReadServerLine(std::string_view line, CQorvIPXRoutingService::LearntServer*
     server->name = std::string(words[1]);
     server->address = address.substr(0, colon);
     server->port = address.substr(colon + 1);
-    return cmdengine::IsDecimalNumber(server->type.c_str(), 5) && cmdengine::IsCommandWord(server->name.c_str()) &&
+    return cmdengine::IsDecimalNumber(server->type.c_str(), 5) && SUCCEEDED(CheckWordArgument(server->name.c_str())) &&
            server->name.size() <= 47 && cmdengine::IsIpxAddress(server->address.c_str()) &&
-           cmdengine::IsHexNumber(server->port.c_str(), 4);
+           SUCCEEDED(CheckHexArgument(server->port.c_str(), 4));
 }
 
 bool SameNetwork(const std::string& a, const std::string& b)
@@ -296,9 +297,9 @@ HRESULT CQorvIPXRoutingService::ServersText(std::string* text)
         if (FAILED(hr = routing->GetServer(i, &server)))
             return hr;
         if (!cmdengine::IsDecimalNumber(server->ServerType.c_str(), 5) ||
-            !cmdengine::IsCommandWord(server->ServerName.c_str()) ||
+            FAILED(CheckWordArgument(server->ServerName.c_str())) ||
             !cmdengine::IsIpxAddress(server->ServerAddress.c_str()) ||
-            !cmdengine::IsHexNumber(server->ServerPort.c_str(), 4))
+            FAILED(CheckHexArgument(server->ServerPort.c_str(), 4)))
             return E_INVALIDARG;
         *text += "ipx sap " + server->ServerType + " " + server->ServerName + " " + server->ServerAddress + " " +
                  server->ServerPort + FormatString(" %d\r\n|", server->Hops);

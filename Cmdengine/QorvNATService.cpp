@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/IPNode.h"
@@ -150,7 +151,7 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
             text += FormatString("ip nat inside source list %d interface %s overload\r\n|", kInsideList, itf.c_str());
             continue;
         }
-        if (FAILED(hr = cmdengine::CheckWords({name.c_str()})) ||
+        if (FAILED(hr = CheckWordArgument(name.c_str())) ||
             FAILED(hr = cmdengine::CheckAddresses({first.c_str(), last.c_str(), mask.c_str()})))
             return hr;
         text += "ip nat pool " + name + " " + first + " " + last + " netmask " + mask + "\r\n|";

@@ -15,7 +15,7 @@
 #include "Platform/CString.h"
 
 #include <cctype>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -36,11 +36,6 @@ bool AllOf(const char* text, size_t min, size_t max, bool (*fits)(int))
     return true;
 }
 
-bool IsHexRun(const std::string& s, size_t min, size_t max)
-{
-    return AllOf(s.c_str(), min, max, [](int c) { return std::isxdigit(c) != 0; });
-}
-
 std::vector<std::string> SplitAt(const std::string& text, char sep)
 {
     std::vector<std::string> parts;
@@ -52,18 +47,6 @@ std::vector<std::string> SplitAt(const std::string& text, char sep)
             return parts;
         start = at + 1;
     }
-}
-
-HRESULT CheckEach(std::initializer_list<const char*> values, bool (*kind)(const char*))
-{
-    for (const char* v : values) {
-        const HRESULT hr = CheckCommandArgument(v);
-        if (FAILED(hr))
-            return hr;
-        if (!kind(v))
-            return E_INVALIDARG;
-    }
-    return S_OK;
 }
 
 } // namespace
@@ -82,32 +65,25 @@ bool IsDottedQuad(const char* text)
     return true;
 }
 
-bool IsIpxNetwork(const char* text) { return IsHexNumber(text, 8); }
+bool IsIpxNetwork(const char* text) { return SUCCEEDED(CheckHexArgument(text, 8)); }
 
 bool IsIpxAddress(const char* text)
 {
     if (!text)
         return false;
     const std::vector<std::string> parts = SplitAt(text, '.');
-    if (parts.size() != 4 || !IsHexRun(parts[0], 1, 8))
+    if (parts.size() != 4 || !IsIpxNetwork(parts[0].c_str()))
         return false;
     for (size_t i = 1; i < 4; ++i)
-        if (!IsHexRun(parts[i], 4, 4))
+        if (parts[i].size() != 4 || FAILED(CheckHexArgument(parts[i].c_str(), 4)))
             return false;
     return true;
-}
-
-bool IsHexNumber(const char* text, size_t maxDigits)
-{
-    return AllOf(text, 1, maxDigits, [](int c) { return std::isxdigit(c) != 0; });
 }
 
 bool IsDecimalNumber(const char* text, size_t maxDigits)
 {
     return AllOf(text, 1, maxDigits, [](int c) { return std::isdigit(c) != 0; });
 }
-
-bool IsCommandWord(const char* text) { return text && *text && IsSafeCommandArgument(text) && !std::strchr(text, ' '); }
 
 bool IsHostName(const char* text)
 {
@@ -143,14 +119,14 @@ int DialerOf(std::string_view line)
     return digit < line.size() ? ReadDecimal(line.substr(digit)) : -1;
 }
 
-HRESULT CheckAddresses(std::initializer_list<const char*> values) { return CheckEach(values, IsDottedQuad); }
-
-HRESULT CheckWords(std::initializer_list<const char*> values)
+HRESULT CheckAddresses(std::initializer_list<const char*> values)
 {
     for (const char* v : values) {
-        const HRESULT hr = CheckWordArgument(v);
+        const HRESULT hr = CheckCommandArgument(v);
         if (FAILED(hr))
             return hr;
+        if (!IsDottedQuad(v))
+            return E_INVALIDARG;
     }
     return S_OK;
 }

@@ -29,11 +29,8 @@ bool IsDottedQuad(const char* text);
 bool IsIpxNetwork(const char* text);
 // An IPX network and node: "AA.0000.0c00.0001".
 bool IsIpxAddress(const char* text);
-// 1 to maxDigits hexadecimal digits / decimal digits.
-bool IsHexNumber(const char* text, size_t maxDigits);
+// 1 to maxDigits decimal digits.
 bool IsDecimalNumber(const char* text, size_t maxDigits);
-// One word (no blank) that passes IsSafeCommandArgument; never empty.
-bool IsCommandWord(const char* text);
 // Letters, digits, '-' and '.'; 1 to 253 characters.
 bool IsHostName(const char* text);
 
@@ -47,8 +44,6 @@ int DialerOf(std::string_view line);
 // S_OK when every value passes the argument check and is a dotted quad; E_POINTER for a null
 // value; E_INVALIDARG otherwise.
 HRESULT CheckAddresses(std::initializer_list<const char*> values);
-// The same for single words (CheckWordArgument).
-HRESULT CheckWords(std::initializer_list<const char*> values);
 
 // The interface's router name ("serial 0", "bri 0/1"). E_POINTER for null; the model's code.
 HRESULT InterfaceName(CInterface* itf, std::string* name);

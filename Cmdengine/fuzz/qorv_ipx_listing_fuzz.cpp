@@ -1,5 +1,6 @@
 // Router output into the IPX routing generator's readers (learnt routes and servers): no input
 // may crash them or read out of bounds, and what they hand out is checked.
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvIPXRoutingService.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "FuzzModel.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!cmdengine::IsIpxNetwork(route.destination.c_str()) || !cmdengine::IsIpxAddress(route.nextHop.c_str()))
             std::abort();
     for (const auto& server : CQorvIPXRoutingService::ReadLearntServers(text))
-        if (!cmdengine::IsCommandWord(server.name.c_str()) || !cmdengine::IsIpxAddress(server.address.c_str()))
+        if (FAILED(CheckWordArgument(server.name.c_str())) || !cmdengine::IsIpxAddress(server.address.c_str()))
             std::abort();
     return 0;
 }
