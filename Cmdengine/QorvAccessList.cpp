@@ -412,38 +412,10 @@ HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* 
 {
     if (!list || !target || !node)
         return E_POINTER;
-    int inside = 0, outside = 0;
-    HRESULT hr = list->GetNumberOfInsideLayer2Nodes(&inside);
-    if (FAILED(hr))
-        return hr;
     const char* direction = nullptr;
-    auto holds = [&](int count, HRESULT (CAccessListService::*get)(int, CLayer2Node**), bool* found) {
-        *found = false;
-        for (int i = 0; i < count; ++i) {
-            CLayer2Node* n = nullptr;
-            const HRESULT h = (list->*get)(i, &n);
-            if (FAILED(h))
-                return h;
-            if (n == node) {
-                *found = true;
-                break;
-            }
-        }
-        return S_OK;
-    };
-    bool found = false;
-    if (inside > 0) {
-        if (FAILED(hr = holds(inside, &CAccessListService::GetInsideLayer2Node, &found)))
-            return hr;
-        direction = found ? "in" : nullptr;
-    } else {
-        if (FAILED(hr = list->GetNumberOfOutsideLayer2Nodes(&outside)) ||
-            FAILED(hr = holds(outside, &CAccessListService::GetOutsideLayer2Node, &found)))
-            return hr;
-        direction = found ? "out" : nullptr;
-    }
-    if (!direction)
-        return S_OK;
+    const HRESULT hr = BindingDirection(list, node, &direction);
+    if (FAILED(hr) || !direction)
+        return hr;
     const std::string line = FormatString(" ip access-group %d %s\r\n", number, direction);
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";

@@ -1,5 +1,6 @@
 // Access-list pieces shared by the IP, NetBIOS, time-range and IPX list generators: the text of
-// one entry, the list numbers, the binding in a connection and the rewrite of a whole list.
+// one entry, the list numbers, the binding in a connection (the firewall binds its rule set by
+// the same rule) and the rewrite of a whole list.
 //
 // Numbers: the IP, NetBIOS and time-range lists are extended IP lists and share 100..199; each
 // list's own number is its base (100, NetBIOS 120) plus 1 when it has inside connections or 2
@@ -54,6 +55,34 @@ std::string TimeRangeEntryText(const AccessListEntry& entry);
 HRESULT ExtendedListNumber(CRouterData* root, CService* list, int* number);
 // The number of an enabled IPX list (900..999); E_FAIL when more lists are enabled.
 HRESULT IpxListNumber(CRouterData* root, CService* list, int* number);
+
+// The direction guard (an access list or the firewall) is bound in at node: "in" at one of its
+// inside connections; only when it has none, "out" at one of its outside ones; null elsewhere.
+// S_OK or the model's failure.
+template <class Guard>
+HRESULT BindingDirection(Guard* guard, CLayer2Node* node, const char** direction)
+{
+    *direction = nullptr;
+    int inside = 0, count = 0;
+    HRESULT hr = guard->GetNumberOfInsideLayer2Nodes(&inside);
+    if (FAILED(hr))
+        return hr;
+    const bool in = inside > 0;
+    if (in)
+        count = inside;
+    else if (FAILED(hr = guard->GetNumberOfOutsideLayer2Nodes(&count)))
+        return hr;
+    for (int i = 0; i < count; ++i) {
+        CLayer2Node* n = nullptr;
+        if (FAILED(hr = in ? guard->GetInsideLayer2Node(i, &n) : guard->GetOutsideLayer2Node(i, &n)))
+            return hr;
+        if (n == node) {
+            *direction = in ? "in" : "out";
+            break;
+        }
+    }
+    return S_OK;
+}
 
 // The binding of list number in the connection node (inside the interface's configuration):
 // " ip access-group N in" on an inside connection; only for a list without inside connections,

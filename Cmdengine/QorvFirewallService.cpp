@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
+#include "Cmdengine/QorvAccessList.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Devstore/FirewallService.h"
 #include "Platform/CString.h"
@@ -129,30 +130,17 @@ HRESULT CQorvFirewallService::ConfigureLayer2Node(CAsyncObject*, CRouterData*, C
     auto* firewall = dynamic_cast<CFirewallService*>(m_pService);
     if (!firewall)
         return E_FAIL;
-    int enabled = 0, inside = 0;
+    int enabled = 0;
     HRESULT hr = firewall->GetServiceEnabled(&enabled);
     if (FAILED(hr) || !enabled)
         return hr;
-    if (FAILED(hr = firewall->GetNumberOfInsideLayer2Nodes(&inside)))
+    const char* direction = nullptr;
+    if (FAILED(hr = cmdengine::BindingDirection(firewall, node, &direction)) || !direction)
         return hr;
-    const bool insideList = inside > 0;
-    int count = inside;
-    if (!insideList && FAILED(hr = firewall->GetNumberOfOutsideLayer2Nodes(&count)))
-        return hr;
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-        CLayer2Node* n = nullptr;
-        hr = insideList ? firewall->GetInsideLayer2Node(i, &n) : firewall->GetOutsideLayer2Node(i, &n);
-        if (FAILED(hr))
-            return hr;
-        found = n == node;
-    }
-    if (!found)
-        return S_OK;
     std::string name;
     if (FAILED(hr = FirewallName(firewall, &name)))
         return hr;
-    const std::string line = " ip inspect " + name + (insideList ? " in\r\n" : " out\r\n");
+    const std::string line = " ip inspect " + name + " " + direction + "\r\n";
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
     return target->Send(line.c_str(), reply, sizeof reply);
