@@ -31,18 +31,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string ActionText(PERMIT_OR_DENY_TYPE action)
-{
-    switch (action) {
-    case PERMIT_OR_DENY_PERMIT:
-        return "permit ";
-    case PERMIT_OR_DENY_DENY:
-        return "deny ";
-    default:
-        return {};
-    }
-}
-
 std::string ProtocolText(SERVER_PROTOCOL_TYPE protocol)
 {
     switch (protocol) {
@@ -125,10 +113,16 @@ bool WritesTimeRange(const AccessListEntry& e)
     return Lower(e.timeRange) == "time-range" && !e.timeRangeName.empty();
 }
 
-std::string Head(const AccessListEntry& e)
+// Action, protocol, source with its port, destination with its port, the ICMP message and
+// " established".
+std::string Body(const AccessListEntry& e)
 {
-    return ActionText(e.action) + ProtocolText(e.protocol) + AddressText(e.source, e.sourceMask) +
-           PortText(e.sourcePort, true) + AddressText(e.destination, e.destinationMask);
+    std::string text = ActionText(e.action) + ProtocolText(e.protocol) + AddressText(e.source, e.sourceMask) +
+                       PortText(e.sourcePort, true) + AddressText(e.destination, e.destinationMask) +
+                       PortText(e.destinationPort, false) + IcmpText(e);
+    if (e.established)
+        text += " established";
+    return text;
 }
 
 // The place of node's interface in the model's interface list; -1 when it has none there.
@@ -379,11 +373,21 @@ HRESULT CheckEntry(const AccessListEntry& e)
     return S_OK;
 }
 
+std::string ActionText(PERMIT_OR_DENY_TYPE action)
+{
+    switch (action) {
+    case PERMIT_OR_DENY_PERMIT:
+        return "permit ";
+    case PERMIT_OR_DENY_DENY:
+        return "deny ";
+    default:
+        return {};
+    }
+}
+
 std::string EntryText(const AccessListEntry& e)
 {
-    std::string text = Head(e) + PortText(e.destinationPort, false) + IcmpText(e);
-    if (e.established)
-        text += " established";
+    std::string text = Body(e);
     if (WritesTimeRange(e))
         text += FormatString(" %s %s", Lower(e.timeRange).c_str(), e.timeRangeName.c_str());
     return text;
@@ -392,10 +396,7 @@ std::string EntryText(const AccessListEntry& e)
 std::string TimeRangeEntryText(const AccessListEntry& e)
 {
     // the router takes the time range as the last words of an entry
-    std::string text = Head(e) + PortText(e.destinationPort, false) + IcmpText(e);
-    if (e.established)
-        text += " established";
-    return text + " time-range TIME ";
+    return Body(e) + " time-range TIME ";
 }
 
 HRESULT ExtendedListNumber(CRouterData* root, CService* list, int* number)

@@ -42,6 +42,9 @@ AccessListEntry EntryOf(CTimeRangeAccListProtocol& entry);
 // one word; E_INVALIDARG otherwise.
 HRESULT CheckEntry(const AccessListEntry& entry);
 
+// "permit " or "deny " (nothing for another value).
+std::string ActionText(PERMIT_OR_DENY_TYPE action);
+
 // "permit tcp any host 10.0.0.5 eq www" (after "access-list N "): action, protocol, source with
 // its port, destination with its port, the ICMP message, " established", the time range.
 std::string EntryText(const AccessListEntry& entry);

@@ -31,10 +31,7 @@ HRESULT CQorvIPXAccessListService::Configure(CAsyncObject* request, CRouterData*
         CIPXAccessListProtocol* entry = nullptr;
         if (FAILED(hr = list->GetProtocol(i, &entry)))
             return hr;
-        const char* action = entry->PermitOrDeny == PERMIT_OR_DENY_PERMIT ? "permit "
-                             : entry->PermitOrDeny == PERMIT_OR_DENY_DENY ? "deny "
-                                                                          : "";
-        text += FormatString("access-list %d %s\r\n", number, action);
+        text += FormatString("access-list %d %s\r\n", number, cmdengine::ActionText(entry->PermitOrDeny).c_str());
     }
     CConnectionLock hold(target);
     char reply[1024] = "";
