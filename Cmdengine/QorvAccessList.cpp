@@ -1,6 +1,5 @@
 #include "Cmdengine/QorvAccessList.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvServiceText.h"

@@ -20,6 +20,7 @@
 #include "Platform/CString.h"
 #include "Platform/Clock.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -463,8 +464,6 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
         if (cmdengine::WaitOnRequest(request, 5000))
             return E_ABORT;
         if (FAILED(h = MultiSendText(target, "ping " + CQorvSettings::ISDNCallAddress() + "\r\n")))
-            return h;
-        if (FAILED(h))
             return h;
         if (cmdengine::WaitOnRequest(request, 65000))
             return E_ABORT;

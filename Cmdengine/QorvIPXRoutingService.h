@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-class CInterface;
-
 class CQorvIPXRoutingService : public CQorvPlainService {
 public:
     explicit CQorvIPXRoutingService(DWORD group) : CQorvPlainService(group, SERVICE_IPXROUTING) {}

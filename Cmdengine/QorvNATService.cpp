@@ -1,6 +1,5 @@
 #include "Cmdengine/QorvNATService.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"

@@ -15,8 +15,6 @@ public:
     HRESULT Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;
     HRESULT CheckIfSupported(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;
 
-    SERVICE_TYPE GetServiceType() const { return m_type; }
-
 private:
     SERVICE_TYPE m_type;
 };

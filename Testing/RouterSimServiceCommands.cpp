@@ -81,14 +81,13 @@ std::string ShowNatTranslations(const Config& running)
 
 void Simulator::Impl::BuildServiceCommands()
 {
-    Impl* self = this;
     using Show = std::string (*)(const Config&);
-    auto show = [this, self](const std::string& pattern, Show f) {
-        Add(kExec, pattern, [self, f](Context& c, const std::vector<std::string>&) {
+    auto show = [this](const std::string& pattern, Show f) {
+        Add(kExec, pattern, [this, f](Context& c, const std::vector<std::string>&) {
             std::string text;
             {
-                std::lock_guard<std::mutex> g(self->mu);
-                text = f(self->running);
+                std::lock_guard<std::mutex> g(mu);
+                text = f(running);
             }
             c.Print(text);
         });

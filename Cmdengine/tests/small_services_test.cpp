@@ -315,10 +315,9 @@ TEST_F(SmallServices, UserNamesOfPPPConnections)
     ppp(bri, "nosecret", "");
     CInterface* serial = m_build->Interface(INTERFACE_SERIAL, 0);
     m_build->Node(serial, LAYER_2_HDLC, DEST_RCN);
-    CPPPNode* second = ppp(m_build->Interface(INTERFACE_SERIAL, 1), "core", "A-much-longer-secret-than-25");
+    ppp(m_build->Interface(INTERFACE_SERIAL, 1), "core", "A-much-longer-secret-than-25");
     EXPECT_EQ(Written(users, Configure), "username gw password Secret-One\r\n"
                                          "username core password A-much-longer-secret-than-25\r\n");
-    (void)second;
 }
 
 class ServicesOnRouter : public service_gen::SimServiceFixture {};
