@@ -2,17 +2,10 @@
 // ".qorv" file or at the router simulator.
 #pragma once
 
-#include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceFactory.h"
-#include "Devstore/IPNode.h"
 #include "Devstore/IPXNode.h"
-#include "Devstore/Interface.h"
-#include "Devstore/Layer2Node.h"
-#include "Devstore/Service.h"
-#include "Devstore/routerdata.h"
-#include "Parcelo/AsyncObject.h"
-#include "QorvTestSupport.h"
+#include "GeneratorTestSupport.h"
 
 #include <functional>
 #include <memory>
@@ -37,34 +30,18 @@ public:
     }
     CInterface* Interface(INTERFACE_TYPE type, int number, int slot = -1)
     {
-        CInterface* itf = nullptr;
-        EXPECT_EQ(m_root->AddInterface(type, &itf), S_OK);
-        if (itf) {
-            itf->SetInterfaceNumber(number);
-            itf->SetSlotNumber(slot);
-        }
-        return itf;
+        return qorv_test::AddInterface(m_root, type, number, slot);
     }
     CLayer2Node* Node(CInterface* itf, LAYER_2_TYPE type, DEST_TYPE dest = DEST_NONE)
     {
-        CLayer2Node* node = nullptr;
-        EXPECT_EQ(itf->AddLayer2Node(type, &node), S_OK);
-        if (node)
-            node->SetDestinationType(dest);
-        return node;
+        return qorv_test::AddNode(itf, type, dest);
     }
     // An IP node with a static address, or a negotiated one for a null address.
     CIPNode* IP(CLayer2Node* node, const char* address, const char* mask = "255.255.255.0")
     {
-        CLayer3Node* leaf = nullptr;
-        EXPECT_EQ(node->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
-        auto* ip = dynamic_cast<CIPNode*>(leaf);
-        if (ip && address) {
-            EXPECT_EQ(ip->SetIPNetwork(address, mask), S_OK);
-            ip->SetStaticEnabled(1);
-        } else if (ip) {
+        CIPNode* ip = qorv_test::AddIP(node, address, mask);
+        if (ip && !address)
             ip->SetIPNegotiatedEnabled(1);
-        }
         return ip;
     }
     CIPXNode* IPX(CLayer2Node* node, const char* number)
@@ -131,13 +108,10 @@ protected:
     HRESULT Run(CService* service, const Operation& op, std::string* text)
     {
         auto g = GeneratorOf(m_group, service);
-        const std::string path = Cwd() + "/out.qorv";
-        CCommandTargetFile file;
-        file.SetFilename(path.c_str());
-        EXPECT_EQ(file.Connect(0), S_OK);
-        const HRESULT hr = g ? op(*g, &m_request, m_root.get(), &file) : E_FAIL;
-        file.Disconnect();
-        *text = qorv_test::ReadWhole(path);
+        HRESULT hr = E_FAIL;
+        *text = qorv_test::WrittenBy(
+            Cwd() + "/out.qorv",
+            [&](CCommandTarget* file) { return g ? op(*g, &m_request, m_root.get(), file) : E_FAIL; }, &hr);
         return hr;
     }
     std::string Written(CService* service, const Operation& op, HRESULT expected = S_OK)
