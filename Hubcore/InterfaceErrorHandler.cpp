@@ -9,7 +9,7 @@
 #include "Hubcore/ErrorManager.h"
 #include "Hubcore/HubcoreText.h"
 #include "Hubcore/ITLModel.h"
-#include "Hubcore/ModelAccess.h"
+#include "Hubcore/Model.h"
 #include "Platform/Registry.h"
 
 #include <string>
@@ -298,7 +298,7 @@ bool CInterfaceErrorHandler::ModelOf(CModel** model, CRouterData** routerData)
     face->Release();
     if (FAILED(hr) || *model == nullptr)
         return false;
-    return SUCCEEDED(ModelRouterData(*model, routerData)) && *routerData != nullptr;
+    return SUCCEEDED((*model)->GetRouterData(routerData)) && *routerData != nullptr;
 }
 
 BOOL CInterfaceErrorHandler::OnStartCustomTroubleshoot(DWORD_PTR object, DWORD* requestHandle)
@@ -317,7 +317,7 @@ BOOL CInterfaceErrorHandler::OnStartCustomTroubleshoot(DWORD_PTR object, DWORD* 
             m_bTested = true;
             m_nTestInterface = id;
         }
-        return ModelTestInterface(model, item, requestHandle) == E_PENDING;
+        return model->TestInterface(item, requestHandle) == E_PENDING;
     } catch (...) {
         return FALSE;
     }
