@@ -66,12 +66,12 @@ HRESULT ReadText(Getter get, CString& out)
     return S_OK;
 }
 
-std::string KeyName()
-{
-    return std::string(ERRORS_KEY) + "\\" + platform::GuidToString(CLSID_InterfaceErrorHandler) + "\\Critical";
-}
-
 }  // namespace
+
+std::string CInterfaceErrorHandler::RegistryKey()
+{
+    return std::string(ERRORS_KEY) + "\\" + platform::GuidToString(CLSID_InterfaceErrorHandler);
+}
 
 CInterfaceErrorHandler::~CInterfaceErrorHandler()
 {
@@ -133,7 +133,8 @@ HKEY CInterfaceErrorHandler::CriticalKey()
 {
     if (m_hCritical == nullptr) {
         HKEY key = nullptr;
-        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, KeyName().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+        const std::string name = RegistryKey() + "\\Critical";
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                            KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS)
             m_hCritical = key;
     }
