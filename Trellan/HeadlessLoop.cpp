@@ -26,24 +26,7 @@ CHeadlessLoop::~CHeadlessLoop()
 
 HRESULT CHeadlessLoop::CreateMainWindow()
 {
-    ++m_created;
     return S_OK;
-}
-
-void CHeadlessLoop::SetMainWindow(void* window, IUnknown* frame)
-{
-    m_window = window;
-    m_frame = frame;
-}
-
-HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
-{
-    return m_wizardFrame.Create(frame);
-}
-
-void CHeadlessLoop::DestroyWizardFrame()
-{
-    m_wizardFrame.Destroy();
 }
 
 void CHeadlessLoop::Wake()
