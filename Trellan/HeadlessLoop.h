@@ -29,6 +29,8 @@ public:
 private:
     bool TakeTask(std::function<void()>& task);
     void ReadInput();
+    // Takes the next whole line of the input read so far (without its CR LF); false when none.
+    bool TakeLine(std::string& line);
     void Wake();
 
     std::mutex m_lock;
