@@ -78,8 +78,9 @@ CModel::~CModel()
 {
     LeaveBus();
     m_RequestEngine.CancelAllRequests(TRUE);
-    if (m_pCommandTarget && m_pQorv && m_pRouterData)
-        m_pQorv->Logout(m_pRouterData, m_pCommandTarget);
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    if (target && m_pQorv && m_pRouterData)
+        m_pQorv->Logout(m_pRouterData, target);
     delete m_pQorv;
     m_pQorv = nullptr;
     ReplaceCommandTarget(nullptr);
@@ -287,8 +288,7 @@ long CModel::OnRestoreFromArchive(CArchiver& ar)
 
 void CModel::ReplaceCommandTarget(CCommandTarget* target)
 {
-    CCommandTarget* old = m_pCommandTarget;
-    m_pCommandTarget = target;
+    CCommandTarget* old = m_RequestEngine.GetCommandTarget();
     m_RequestEngine.SetCommandTarget(target);
     if (old && old != target) {
         old->SetNotifyCallback(nullptr, 0);

@@ -177,9 +177,9 @@ private:
     CRouterData* m_pRouterData = nullptr;
     CQorv* m_pQorv = nullptr;
     std::atomic<BOOL> m_bNotifySuspended{FALSE};
-    CCommandTarget* m_pCommandTarget = nullptr;
     std::atomic<CTemplateFileParser*> m_pTFP{nullptr};
     std::mutex m_csName;                        // guards m_strConnectedRouterName
     CString m_strConnectedRouterName;
-    CRequestEngine m_RequestEngine;             // the request slots and the worker pool
+    CRequestEngine m_RequestEngine;             // the request slots, the worker pool and the
+                                                // command target (owned by the model)
 };
