@@ -1,6 +1,7 @@
 // trellan: the host program of the wizard and the monitor.
 #include "Localsys/HostPC.h"
 #include "Platform/Com.h"
+#include "Platform/Path.h"
 #include "Platform/Resource.h"
 #include "Trellan/Application.h"
 #include "Trellan/CommandLine.h"
@@ -45,11 +46,7 @@ int RegisterCommand(const HOST_OPTIONS& options)
 void EnterDataFolder()
 {
     const char* data = std::getenv("TRELLAN_DATA_DIR");
-    std::string folder = (data && *data) ? data : platform::ModulePath(nullptr);
-    if (!(data && *data)) {
-        size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-    }
+    const std::string folder = (data && *data) ? data : platform::FolderOf(platform::ModulePath(nullptr));
     if (!folder.empty() && ::chdir(folder.c_str()) != 0)
         std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
 }
