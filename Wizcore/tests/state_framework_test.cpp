@@ -97,7 +97,7 @@ TEST_F(FrameworkTest, RegistrationAndUnregistrationReportAStoreThatCannotBeWritt
 {
     auto reg = Entry<PFN_DllRegisterServer>("DllRegisterServer");
     auto unreg = Entry<PFN_DllUnregisterServer>("DllUnregisterServer");
-    const std::string store = m_folder + "/registry.db";
+    const std::string store = m_root + "/registry.db";
     // In a child process the store is opened afresh: a folder in its place cannot be opened.
     auto broken = [&](PFN_DllRegisterServer entry) {
         std::filesystem::remove(store);
