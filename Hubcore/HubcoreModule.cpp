@@ -20,8 +20,6 @@ const _OBJMAP_ENTRY g_objectMap[] = {
     {OBJMAP_END, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
-std::string HandlerKey() { return std::string(ERRORS_KEY) + "\\" + platform::GuidToString(CLSID_InterfaceErrorHandler); }
-
 }  // namespace
 
 CHubcoreModule& HubcoreModule() { return g_module; }
@@ -29,8 +27,8 @@ CHubcoreModule& HubcoreModule() { return g_module; }
 HRESULT CHubcoreModule::RegisterServer()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, HandlerKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                       nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, CInterfaceErrorHandler::RegistryKey().c_str(), 0, nullptr,
+                       REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return E_FAIL;
     RegCloseKey(key);
     return S_OK;
@@ -38,7 +36,7 @@ HRESULT CHubcoreModule::RegisterServer()
 
 HRESULT CHubcoreModule::UnregisterServer()
 {
-    const LONG rc = RegDeleteKey(HKEY_LOCAL_MACHINE, HandlerKey().c_str());
+    const LONG rc = RegDeleteKey(HKEY_LOCAL_MACHINE, CInterfaceErrorHandler::RegistryKey().c_str());
     return (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) ? S_OK : E_FAIL;
 }
 

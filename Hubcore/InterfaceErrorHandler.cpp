@@ -9,7 +9,7 @@
 #include "Hubcore/ErrorManager.h"
 #include "Hubcore/HubcoreText.h"
 #include "Hubcore/ITLModel.h"
-#include "Hubcore/ModelAccess.h"
+#include "Hubcore/Model.h"
 #include "Platform/Registry.h"
 
 #include <string>
@@ -66,12 +66,12 @@ HRESULT ReadText(Getter get, CString& out)
     return S_OK;
 }
 
-std::string KeyName()
-{
-    return std::string(ERRORS_KEY) + "\\" + platform::GuidToString(CLSID_InterfaceErrorHandler) + "\\Critical";
-}
-
 }  // namespace
+
+std::string CInterfaceErrorHandler::RegistryKey()
+{
+    return std::string(ERRORS_KEY) + "\\" + platform::GuidToString(CLSID_InterfaceErrorHandler);
+}
 
 CInterfaceErrorHandler::~CInterfaceErrorHandler()
 {
@@ -133,7 +133,8 @@ HKEY CInterfaceErrorHandler::CriticalKey()
 {
     if (m_hCritical == nullptr) {
         HKEY key = nullptr;
-        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, KeyName().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+        const std::string name = RegistryKey() + "\\Critical";
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                            KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS)
             m_hCritical = key;
     }
@@ -298,7 +299,7 @@ bool CInterfaceErrorHandler::ModelOf(CModel** model, CRouterData** routerData)
     face->Release();
     if (FAILED(hr) || *model == nullptr)
         return false;
-    return SUCCEEDED(ModelRouterData(*model, routerData)) && *routerData != nullptr;
+    return SUCCEEDED((*model)->GetRouterData(routerData)) && *routerData != nullptr;
 }
 
 BOOL CInterfaceErrorHandler::OnStartCustomTroubleshoot(DWORD_PTR object, DWORD* requestHandle)
@@ -317,7 +318,7 @@ BOOL CInterfaceErrorHandler::OnStartCustomTroubleshoot(DWORD_PTR object, DWORD* 
             m_bTested = true;
             m_nTestInterface = id;
         }
-        return ModelTestInterface(model, item, requestHandle) == E_PENDING;
+        return model->TestInterface(item, requestHandle) == E_PENDING;
     } catch (...) {
         return FALSE;
     }

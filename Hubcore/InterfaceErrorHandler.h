@@ -14,6 +14,7 @@
 #include "Hubcore/ErrorHandler.h"
 
 #include <mutex>
+#include <string>
 
 class CInterface;
 class CModel;
@@ -40,6 +41,9 @@ public:
     // The error kind of an interface's type and status: S_OK with 0 to 5; S_FALSE (-1) for a type
     // outside 3 to 12 or a status other than up, down and shut down; a failure of the reads.
     static HRESULT ChooseErrorKind(CInterface* item, LONG* kind);
+    // The handler's key under HKEY_LOCAL_MACHINE "...\Errors\{class id}", which registration
+    // writes; the critical marks live in its "Critical" subkey.
+    static std::string RegistryKey();
 
 protected:
     BOOL GetErrorName(LONG errorIndex, CString& name) override;

@@ -78,8 +78,9 @@ CModel::~CModel()
 {
     LeaveBus();
     m_RequestEngine.CancelAllRequests(TRUE);
-    if (m_pCommandTarget && m_pQorv && m_pRouterData)
-        m_pQorv->Logout(m_pRouterData, m_pCommandTarget);
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    if (target && m_pQorv && m_pRouterData)
+        m_pQorv->Logout(m_pRouterData, target);
     delete m_pQorv;
     m_pQorv = nullptr;
     ReplaceCommandTarget(nullptr);
@@ -215,6 +216,14 @@ long CModel::OnMessage(DWORD, DWORD message, LPARAM param)
     if (message != MT_MODEL_ERROR_LOGGED && m_pErrorManager && m_pErrorManager->HandleMessage(message, param) == S_OK)
         SendMessage(__FILE__, __LINE__, MT_MODEL_ERROR_LOGGED, 0);
 
+    // What the session reports while this worker writes a copy into a file is about the file,
+    // not the router: the model only saves its configuration file (15016) and cancels nothing.
+    if (WritesConfigurationCopy()) {
+        if (message == MT_QORV_ROUTER_CONFIGURED && m_pRouterData)
+            m_pRouterData->SaveConfigFile(nullptr);
+        return 0;
+    }
+
     switch (message) {
     case MT_MODEL_ROUTER_CONNECTED: {
         SaveRouterInfo();
@@ -245,8 +254,7 @@ long CModel::OnMessage(DWORD, DWORD message, LPARAM param)
         m_bNotifySuspended = FALSE;
         break;
     case MT_QORV_ROUTER_DISCONNECTED:
-        // A copy into a file that closes its file leaves the router's session up.
-        if (!m_bNotifySuspended && !WritesConfigurationCopy())
+        if (!m_bNotifySuspended)
             m_RequestEngine.CancelAllRequests(FALSE);
         break;
     case MT_SETUP_SAVE_RESTORE_FILE: {
@@ -287,8 +295,7 @@ long CModel::OnRestoreFromArchive(CArchiver& ar)
 
 void CModel::ReplaceCommandTarget(CCommandTarget* target)
 {
-    CCommandTarget* old = m_pCommandTarget;
-    m_pCommandTarget = target;
+    CCommandTarget* old = m_RequestEngine.GetCommandTarget();
     m_RequestEngine.SetCommandTarget(target);
     if (old && old != target) {
         old->SetNotifyCallback(nullptr, 0);
@@ -534,9 +541,6 @@ HRESULT CModel::SetupComplete()
         return E_FAIL;
 
     m_pRouterData->SaveConfigFile(nullptr);
-    // A copy written into a file changes nothing the host knows of the router.
-    if (WritesConfigurationCopy())
-        return S_OK;
 
     CCurrentConnection* connection = nullptr;
     if (FAILED(hr = m_pRouterData->GetCurrentConnection(&connection)))

@@ -8,10 +8,10 @@
 // PC, installs the line-lost callback), 15016 (saves the configuration file and the host PC's
 // bookkeeping), 15025/15029 and 15026/15030/15043 (suspends and resumes the line-lost reaction
 // around an address change or reload), 15035 (cancels every request unless suspended) and 20503
-// (answers whether the wizard state must be kept). A copy of the configuration written into a
-// file (SaveToQorvConfigFile) saves only the configuration file on 15016 and cancels nothing
-// when it closes its file. Every message but 5007 is first offered to the
-// error manager; when it logs an error the model sends 5007.
+// (answers whether the wizard state must be kept). While a worker writes a copy of the
+// configuration into a file (SaveToQorvConfigFile), what the session reports is about the file:
+// the model then only saves its configuration file on 15016. Every message but 5007 is first
+// offered to the error manager; when it logs an error the model sends 5007.
 //
 // Threads: construction, NewRouter and destruction on the owner's thread; requests start on any
 // thread; OnMessage and the bookkeeping run on whichever thread sent the message (as a rule a
@@ -177,9 +177,9 @@ private:
     CRouterData* m_pRouterData = nullptr;
     CQorv* m_pQorv = nullptr;
     std::atomic<BOOL> m_bNotifySuspended{FALSE};
-    CCommandTarget* m_pCommandTarget = nullptr;
     std::atomic<CTemplateFileParser*> m_pTFP{nullptr};
     std::mutex m_csName;                        // guards m_strConnectedRouterName
     CString m_strConnectedRouterName;
-    CRequestEngine m_RequestEngine;             // the request slots and the worker pool
+    CRequestEngine m_RequestEngine;             // the request slots, the worker pool and the
+                                                // command target (owned by the model)
 };

@@ -114,8 +114,8 @@ HRESULT CTemplateFile::ValueField(int index, bool (*ofKind)(DWORD type), Field**
 
 HRESULT CTemplateFile::GetNumberOfLines(int* count)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (count == nullptr)
         return E_POINTER;
     *count = static_cast<int>(m_lines.size());
@@ -124,8 +124,8 @@ HRESULT CTemplateFile::GetNumberOfLines(int* count)
 
 HRESULT CTemplateFile::GetNumberOfFields(int* count)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (count == nullptr)
         return E_POINTER;
     *count = static_cast<int>(m_fields.size());
@@ -134,8 +134,8 @@ HRESULT CTemplateFile::GetNumberOfFields(int* count)
 
 HRESULT CTemplateFile::GetFieldDisplayText(int index, CString& text)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     Field* field = nullptr;
     HRESULT hr = FieldAt(index, &field);
     if (SUCCEEDED(hr))
@@ -145,8 +145,8 @@ HRESULT CTemplateFile::GetFieldDisplayText(int index, CString& text)
 
 HRESULT CTemplateFile::GetFieldType(int index, DWORD* type)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (type == nullptr)
         return E_POINTER;
     Field* field = nullptr;
@@ -158,8 +158,8 @@ HRESULT CTemplateFile::GetFieldType(int index, DWORD* type)
 
 HRESULT CTemplateFile::GetFieldValue(int index, CString& text)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     Field* field = nullptr;
     HRESULT hr = ValueField(index, IsStringType, &field);
     if (SUCCEEDED(hr))
@@ -169,8 +169,8 @@ HRESULT CTemplateFile::GetFieldValue(int index, CString& text)
 
 HRESULT CTemplateFile::GetFieldValue(int index, CIPAddress& address)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     Field* field = nullptr;
     HRESULT hr = ValueField(index, IsAddressType, &field);
     if (SUCCEEDED(hr))
@@ -180,8 +180,8 @@ HRESULT CTemplateFile::GetFieldValue(int index, CIPAddress& address)
 
 HRESULT CTemplateFile::GetFieldValue(int index, DWORD* number)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (number == nullptr)
         return E_POINTER;
     Field* field = nullptr;
@@ -193,8 +193,8 @@ HRESULT CTemplateFile::GetFieldValue(int index, DWORD* number)
 
 HRESULT CTemplateFile::SetFieldValue(int index, const char* text)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (text == nullptr)
         return E_POINTER;
     Field* field = nullptr;
@@ -209,8 +209,8 @@ HRESULT CTemplateFile::SetFieldValue(int index, const char* text)
 
 HRESULT CTemplateFile::SetFieldValue(int index, const CIPAddress* address)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (address == nullptr)
         return E_POINTER;
     Field* field = nullptr;
@@ -225,8 +225,8 @@ HRESULT CTemplateFile::SetFieldValue(int index, const CIPAddress* address)
 
 HRESULT CTemplateFile::SetFieldValue(int index, DWORD number)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     Field* field = nullptr;
     HRESULT hr = FieldAt(index, &field);
     if (FAILED(hr))
@@ -239,8 +239,8 @@ HRESULT CTemplateFile::SetFieldValue(int index, DWORD number)
 
 HRESULT CTemplateFile::GetLine(int line, CString& out)
 {
-    if (FAILED(Check()))
-        return Check();
+    if (FAILED(m_hrValid))
+        return m_hrValid;
     if (line < 0 || line >= static_cast<int>(m_lines.size()))
         return E_INVALIDARG;
     try {

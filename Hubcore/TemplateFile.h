@@ -68,8 +68,7 @@ private:
     };
 
     HRESULT ProcessFile(const std::string& bytes);
-    // S_OK when the accessors may answer; the field at index, or E_INVALIDARG.
-    HRESULT Check() const { return m_hrValid; }
+    // The field at index, or E_INVALIDARG.
     HRESULT FieldAt(int index, Field** field);
     // The field at index for reading a value of a kind: E_FAIL for a field of no valid type,
     // E_INVALIDARG for one whose type is not of the kind (or no field at index).

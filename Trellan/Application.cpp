@@ -19,7 +19,7 @@ private:
     CTrellanApplication& m_app;
 };
 
-CTrellanApplication::CTrellanApplication(IHostLoop& loop)
+CTrellanApplication::CTrellanApplication(CHostLoop& loop)
     : m_loop(loop), m_uiThread(std::this_thread::get_id()), m_pMachine(new CStateMachine(this))
 {
     m_pMachine->AddRef();
@@ -97,7 +97,7 @@ HRESULT CTrellanApplication::put_Frame(IUnknown* frame)
     if (m_pFrame)
         m_pFrame->Release();
     m_pFrame = frame;
-    m_loop.SetMainWindow(m_pMainWindow, m_pFrame);
+    m_loop.SetMainWindow(m_pMainWindow);
     return S_OK;
 }
 
@@ -115,7 +115,7 @@ HRESULT CTrellanApplication::get_Frame(IUnknown** frame)
 HRESULT CTrellanApplication::put_MainWindow(void* window)
 {
     m_pMainWindow = window;
-    m_loop.SetMainWindow(m_pMainWindow, m_pFrame);
+    m_loop.SetMainWindow(m_pMainWindow);
     return S_OK;
 }
 
@@ -167,7 +167,7 @@ void CTrellanApplication::EndTree()
         frame->Release();
     }
     m_pMainWindow = nullptr;
-    m_loop.SetMainWindow(nullptr, nullptr);
+    m_loop.SetMainWindow(nullptr);
     m_loop.DestroyWizardFrame();
     CoFreeUnusedLibraries();
 }

@@ -18,7 +18,7 @@
 class CTrellanApplication : public CCOMObject, public ITLApplication {
 public:
     // loop: the user-interface loop; the calling thread is the user-interface thread.
-    explicit CTrellanApplication(IHostLoop& loop);
+    explicit CTrellanApplication(CHostLoop& loop);
     ~CTrellanApplication() override;
 
     BEGIN_INTERFACE_MAP(CTrellanApplication)
@@ -53,14 +53,14 @@ public:
     bool IsEnding() const { return m_exitRequested || !m_restart.empty(); }
 
     CStateMachine& Machine() { return *m_pMachine; }
-    IHostLoop& Loop() { return m_loop; }
+    CHostLoop& Loop() { return m_loop; }
 
 private:
     class BusMember;
     void OnBusMessage(DWORD group, DWORD msg, LPARAM param);
     static void ExitUnhandled(void* self);
 
-    IHostLoop& m_loop;
+    CHostLoop& m_loop;
     std::thread::id m_uiThread;
     CStateMachine* m_pMachine;
     std::unique_ptr<BusMember> m_bus;

@@ -26,26 +26,13 @@ HRESULT CDisplayLoop::CreateMainWindow()
     return window::qt::Installed() ? S_OK : E_FAIL;
 }
 
-void CDisplayLoop::SetMainWindow(void* window, IUnknown* frame)
-{
-    m_window = window;
-    m_frame = frame;
-}
-
 HRESULT CDisplayLoop::CreateWizardFrame(void** frame)
 {
-    if (!frame)
-        return E_POINTER;
-    if (!window::qt::Installed()) {
+    if (frame && !window::qt::Installed()) {
         *frame = nullptr;
         return E_FAIL;
     }
-    return m_wizardFrame.Create(frame);
-}
-
-void CDisplayLoop::DestroyWizardFrame()
-{
-    m_wizardFrame.Destroy();
+    return CHostLoop::CreateWizardFrame(frame);
 }
 
 int CDisplayLoop::Run()

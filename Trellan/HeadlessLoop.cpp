@@ -26,24 +26,7 @@ CHeadlessLoop::~CHeadlessLoop()
 
 HRESULT CHeadlessLoop::CreateMainWindow()
 {
-    ++m_created;
     return S_OK;
-}
-
-void CHeadlessLoop::SetMainWindow(void* window, IUnknown* frame)
-{
-    m_window = window;
-    m_frame = frame;
-}
-
-HRESULT CHeadlessLoop::CreateWizardFrame(void** frame)
-{
-    return m_wizardFrame.Create(frame);
-}
-
-void CHeadlessLoop::DestroyWizardFrame()
-{
-    m_wizardFrame.Destroy();
 }
 
 void CHeadlessLoop::Wake()
@@ -110,18 +93,26 @@ void CHeadlessLoop::ReadInput()
         return;
     }
     m_partial.append(buf, static_cast<size_t>(n));
-    size_t eol;
-    while ((eol = m_partial.find('\n')) != std::string::npos) {
-        std::string line = m_partial.substr(0, eol);
-        m_partial.erase(0, eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::string line;
+    while (TakeLine(line)) {
         if (m_onLine)
             m_onLine(line);
         std::lock_guard<std::mutex> g(m_lock);
         if (m_quit)
             return;  // the rest waits for the next Run
     }
+}
+
+bool CHeadlessLoop::TakeLine(std::string& line)
+{
+    const size_t eol = m_partial.find('\n');
+    if (eol == std::string::npos)
+        return false;
+    line = m_partial.substr(0, eol);
+    m_partial.erase(0, eol + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
 }
 
 int CHeadlessLoop::Run()
@@ -146,14 +137,7 @@ int CHeadlessLoop::Run()
                 continue;
         }
         // Lines already read but not yet handled come before waiting.
-        if (m_inputOpen && m_partial.find('\n') != std::string::npos) {
-            std::string rest;
-            rest.swap(m_partial);
-            size_t eol = rest.find('\n');
-            std::string line = rest.substr(0, eol);
-            m_partial = rest.substr(eol + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        if (std::string line; m_inputOpen && TakeLine(line)) {
             if (m_onLine)
                 m_onLine(line);
             continue;

@@ -6,44 +6,31 @@
 #pragma once
 
 #include "Trellan/HostLoop.h"
-#include "Trellan/WizardFrameOwner.h"
 
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 
-class CHeadlessLoop : public IHostLoop {
+class CHeadlessLoop : public CHostLoop {
 public:
-    using LineHandler = std::function<void(const std::string& line)>;
-    using EndHandler = std::function<void()>;
-
     // inputFd < 0: no input, Run waits for posted tasks and Quit only.
     explicit CHeadlessLoop(int inputFd = -1);
     ~CHeadlessLoop() override;
-    CHeadlessLoop(const CHeadlessLoop&) = delete;
-    CHeadlessLoop& operator=(const CHeadlessLoop&) = delete;
-
-    void SetLineHandler(LineHandler handler) { m_onLine = std::move(handler); }
-    void SetEndHandler(EndHandler handler) { m_onEnd = std::move(handler); }
 
     HRESULT CreateMainWindow() override;
-    void SetMainWindow(void* window, IUnknown* frame) override;
-    HRESULT CreateWizardFrame(void** frame) override;
-    void DestroyWizardFrame() override;
     int Run() override;
     void Quit(int code) override;
     void Post(std::function<void()> task) override;
 
     // Runs the tasks posted so far (and those they post) on the calling thread; answers how many.
     int RunPending();
-    void* MainWindow() const { return m_window; }
-    IUnknown* Frame() const { return m_frame; }
-    int MainWindowsCreated() const { return m_created; }
 
 private:
     bool TakeTask(std::function<void()>& task);
     void ReadInput();
+    // Takes the next whole line of the input read so far (without its CR LF); false when none.
+    bool TakeLine(std::string& line);
     void Wake();
 
     std::mutex m_lock;
@@ -54,10 +41,4 @@ private:
     bool m_inputOpen;
     std::string m_partial;
     int m_wake[2] = {-1, -1};
-    LineHandler m_onLine;
-    EndHandler m_onEnd;
-    void* m_window = nullptr;
-    IUnknown* m_frame = nullptr;
-    int m_created = 0;
-    CWizardFrameOwner m_wizardFrame;
 };

@@ -1,6 +1,7 @@
 #include "Trellan/PluginRegistration.h"
 
 #include "Platform/Com.h"
+#include "Platform/Path.h"
 #include "Platform/Resource.h"
 
 #include <climits>
@@ -9,13 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ProgramFolder()
-{
-    std::string path = platform::ModulePath(nullptr);
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::string Absolute(const std::string& file)
 {
@@ -31,7 +25,7 @@ std::string Absolute(const std::string& file)
 
 bool ReadPluginList(std::vector<std::string>& files, std::string& error, const char* listFile)
 {
-    std::string folder = ProgramFolder();
+    std::string folder = platform::FolderOf(platform::ModulePath(nullptr));
     std::string list = folder + "/" + (listFile ? listFile : "trellan.plugins");
     std::ifstream in(list);
     if (!in) {

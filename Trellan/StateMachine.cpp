@@ -111,28 +111,25 @@ std::vector<ITLState*> CStateMachine::Children(ITLState* state) const
     return children;
 }
 
-namespace {
-bool FindPath(const CStateMachine& m, ITLState* at, ITLState* wanted, std::vector<ITLState*>& path,
-              std::vector<ITLState*> (CStateMachine::*children)(ITLState*) const, int depth)
+bool CStateMachine::FindPath(ITLState* at, ITLState* wanted, std::vector<ITLState*>& path, int depth) const
 {
     if (depth > 1000)
         return false;  // a child list that leads back up
     path.push_back(at);
     if (at == wanted)
         return true;
-    for (ITLState* child : (m.*children)(at))
-        if (FindPath(m, child, wanted, path, children, depth + 1))
+    for (ITLState* child : Children(at))
+        if (FindPath(child, wanted, path, depth + 1))
             return true;
     path.pop_back();
     return false;
 }
-}  // namespace
 
 std::vector<ITLState*> CStateMachine::PathTo(ITLState* state) const
 {
     std::vector<ITLState*> path;
     if (state && m_pRoot)
-        FindPath(*this, m_pRoot, state, path, &CStateMachine::Children, 0);
+        FindPath(m_pRoot, state, path, 0);
     return path;
 }
 

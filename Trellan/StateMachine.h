@@ -83,6 +83,9 @@ private:
     void Leave();
     // Depth-first path from the root to state; empty when state is not in the tree.
     std::vector<ITLState*> PathTo(ITLState* state) const;
+    // Appends the states from at down to wanted; false, with path as it was, when wanted is not at
+    // or below at.
+    bool FindPath(ITLState* at, ITLState* wanted, std::vector<ITLState*>& path, int depth) const;
     std::vector<ITLState*> Children(ITLState* state) const;
     ITLState* Sibling(ITLState* state, bool forward) const;
     bool HasNeighbour(ITLState* state, bool forward) const;

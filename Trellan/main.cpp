@@ -1,6 +1,7 @@
 // trellan: the host program of the wizard and the monitor.
 #include "Localsys/HostPC.h"
 #include "Platform/Com.h"
+#include "Platform/Path.h"
 #include "Platform/Resource.h"
 #include "Trellan/Application.h"
 #include "Trellan/CommandLine.h"
@@ -45,11 +46,7 @@ int RegisterCommand(const HOST_OPTIONS& options)
 void EnterDataFolder()
 {
     const char* data = std::getenv("TRELLAN_DATA_DIR");
-    std::string folder = (data && *data) ? data : platform::ModulePath(nullptr);
-    if (!(data && *data)) {
-        size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-    }
+    const std::string folder = (data && *data) ? data : platform::FolderOf(platform::ModulePath(nullptr));
     if (!folder.empty() && ::chdir(folder.c_str()) != 0)
         std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
 }
@@ -57,35 +54,28 @@ void EnterDataFolder()
 int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
 {
     EnterDataFolder();
-    std::unique_ptr<CHeadlessLoop> headless;
-    std::unique_ptr<CDisplayLoop> display;
-    IHostLoop* loop = nullptr;
-    if (options.headless) {
-        headless = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
-        loop = headless.get();
-    } else {
+    const bool display = !options.headless;
+    std::unique_ptr<CHostLoop> loop;
+    if (display) {
         std::string why;
         if (!CDisplayLoop::Open(argc, argv, &why)) {
             std::fprintf(stderr, "trellan: %s\n", why.c_str());
             std::fprintf(stderr, "trellan: trellan --headless runs it without windows, on the console alone\n");
             return kNoDisplayStatus;
         }
-        display = std::make_unique<CDisplayLoop>(STDIN_FILENO);
-        loop = display.get();
+        loop = std::make_unique<CDisplayLoop>(STDIN_FILENO);
+    } else {
+        loop = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
     }
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
     app->AddRef();
     CConsoleCommands console(*app, stdout);
-    auto onLine = [&console](const std::string& line) { console.Handle(line); };
-    if (display) {
-        // The windows end the program; the end of the input only ends the commands (a program
-        // started from the desktop has none).
-        display->SetLineHandler(onLine);
-    } else {
-        headless->SetLineHandler(onLine);
-        headless->SetEndHandler([app] { app->Exit(); });
-    }
+    loop->SetLineHandler([&console](const std::string& line) { console.Handle(line); });
+    // On the console the end of the input ends the host; with the display the windows end it and
+    // the end of the input only ends the commands (a program started from the desktop has none).
+    if (!display)
+        loop->SetEndHandler([app] { app->Exit(); });
     std::printf("trellan: starting %s %s; commands: next, back, jump NAME, exit, where, tree\n",
                 options.rootState.c_str(), display ? "with the display" : "on the console alone");
     std::fflush(stdout);
@@ -94,10 +84,9 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     CHostPC::ReleaseInstance();
     CoFreeUnusedLibraries();
     CoUninitialize();
-    if (display) {
-        display.reset();
+    loop.reset();
+    if (display)
         CDisplayLoop::Close();
-    }
     return rc;
 }
 

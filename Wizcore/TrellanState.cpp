@@ -1,19 +1,9 @@
 #include "Wizcore/TrellanState.h"
 
 #include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/ProductManager.h"
-
-#include <atomic>
-
-namespace {
-std::atomic<CTrellanState::PFN_MODEL_ROUTER_DATA> g_routerDataResolver{nullptr};
-}
-
-void CTrellanState::SetModelRouterDataResolver(PFN_MODEL_ROUTER_DATA resolver)
-{
-    g_routerDataResolver.store(resolver);
-}
 
 HRESULT CTrellanState::GetModel(CModel*& model)
 {
@@ -33,10 +23,9 @@ HRESULT CTrellanState::GetRouterData(CRouterData*& routerData)
     HRESULT hr = GetModel(model);
     if (FAILED(hr))
         return hr;
-    PFN_MODEL_ROUTER_DATA resolve = g_routerDataResolver.load();
-    if (!model || !resolve)
+    if (!model)
         return E_FAIL;
-    hr = resolve(model, &routerData);
+    hr = model->GetRouterData(&routerData);
     if (SUCCEEDED(hr) && !routerData)
         hr = E_FAIL;
     return hr;

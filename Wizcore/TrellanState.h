@@ -15,15 +15,11 @@ struct IProductManager;
 
 class CTrellanState : public CState {
 public:
-    // How the router data is read from a model; installed by the model library. Without it, or
-    // without a model, the router data counts as missing.
-    using PFN_MODEL_ROUTER_DATA = HRESULT (*)(CModel* model, CRouterData** routerData);
-    static void SetModelRouterDataResolver(PFN_MODEL_ROUTER_DATA resolver);
-
     // The model of the setup (STATE_DATA_MODEL on this state or an ancestor); null with the
     // lookup's failure (E_FAIL) when none is published.
     HRESULT GetModel(CModel*& model);
-    // The router data of that model. E_FAIL when there is no model or no way to read it.
+    // The router data of that model (CModel::GetRouterData). E_FAIL when there is no model; the
+    // model's failure.
     HRESULT GetRouterData(CRouterData*& routerData);
     // The application's main window. E_UNEXPECTED without a machine or application, E_FAIL
     // while no main window is set.

@@ -36,7 +36,6 @@ constexpr STATE_NAME kStateNames[] = {
 
 CPackageProductManager::~CPackageProductManager()
 {
-    delete m_pVersionInfo;
     if (m_pResourceManager)
         m_pResourceManager->Release();
 }
@@ -69,7 +68,7 @@ HRESULT CPackageProductManager::get_VersionInfo(void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (!m_pVersionInfo) {
+    if (m_versionInfo.empty()) {
         char path[MAX_PATH + 1] = {};
         if (!GetModuleFileName(package::Module().GetModuleInstance(), path, sizeof path))
             return E_FAIL;
@@ -77,22 +76,17 @@ HRESULT CPackageProductManager::get_VersionInfo(void** out)
         DWORD size = GetFileVersionInfoSize(path, &handle);
         if (size == 0)
             return E_FAIL;
-        auto* block = new (std::nothrow) std::vector<char>();
-        if (!block)
-            return E_OUTOFMEMORY;
+        std::vector<char> block;
         try {
-            block->resize(size);
+            block.resize(size);
         } catch (const std::bad_alloc&) {
-            delete block;
             return E_OUTOFMEMORY;
         }
-        if (!GetFileVersionInfo(path, handle, size, block->data())) {
-            delete block;
+        if (!GetFileVersionInfo(path, handle, size, block.data()))
             return E_FAIL;
-        }
-        m_pVersionInfo = block;
+        m_versionInfo = std::move(block);
     }
-    *out = m_pVersionInfo->data();
+    *out = m_versionInfo.data();
     return S_OK;
 }
 

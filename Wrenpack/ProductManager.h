@@ -35,7 +35,7 @@ public:
     HRESULT get_TagFileName(BSTR* out) override;
 
 private:
-    std::vector<char>* m_pVersionInfo = nullptr;
+    std::vector<char> m_versionInfo;  // empty until read
     IResourceManager* m_pResourceManager = nullptr;
 };
 

@@ -1,4 +1,5 @@
-// A temporary current folder, registry store and key file for the Hubcore tests, and file helpers.
+// A temporary current folder, registry store and key file for a test (the Hubcore tests and the
+// toy-state harness of the host's tests), and file helpers.
 #pragma once
 
 #include "Platform/Protect.h"
@@ -31,14 +32,22 @@ inline std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// Runs in a fresh current folder with its own registry store and key file, removed at the end.
+// A new folder "<stem>-XXXXXX" in the temporary folder.
+inline std::string TempFolder(const char* stem)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+// Runs in a fresh current folder with its own registry store and key file (in m_root), removed
+// at the end.
 class IsolatedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hubcore-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_root = tmpl;
+        m_root = TempFolder("trellan-test");
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         m_oldCwd = cwd;

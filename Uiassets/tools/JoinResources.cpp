@@ -7,6 +7,8 @@
 // Picture files named by a resource file are made absolute; painted pictures are named relative
 // to the output ("<RES-FOLDER-NAME>/bitmap/<id>.bmp"). A resource file's own entry wins over a
 // painted picture of the same id.
+#include "PictureManifest.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -35,24 +37,18 @@ std::string Absolute(const fs::path& folder, const std::string& file)
 
 bool ReadManifest(const std::string& path, const std::string& resFolder, Joined& out)
 {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "trellan_rcjoin: cannot read %s\n", path.c_str());
+    std::vector<manifest::Picture> pictures;
+    std::string why;
+    if (!manifest::Read(path, pictures, why)) {
+        std::fprintf(stderr, "trellan_rcjoin: %s\n", why.c_str());
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        std::string kind, id;
-        if (!(words >> kind >> id))
-            continue;
-        const std::string file = resFolder + "/" + kind + "/" + id + ".bmp";
-        if (kind == "bitmap")
-            out.bitmaps[id] = file;
-        else if (kind == "icon")
-            out.icons[id] = json::array({file});
+    for (const manifest::Picture& p : pictures) {
+        const std::string file = resFolder + "/" + manifest::PictureFile(p);
+        if (p.kind == "bitmap")
+            out.bitmaps[p.id] = file;
+        else
+            out.icons[p.id] = json::array({file});
     }
     return true;
 }

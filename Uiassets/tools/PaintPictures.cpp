@@ -1,12 +1,12 @@
-// trellan_paint: paints the pictures of a resource module from a manifest into
+// trellan_paint: paints the pictures of a resource module from a manifest (PictureManifest.h) into
 // "<out>/<kind>/<id>.bmp" (24-bit BMP), at build time.
 //
-// Manifest: one picture a line, '#' starts a comment:
-//   <kind> <id> <width>x<height> <drawing> [ports=N] [mark=I[,J]] [globe] [tint=RRGGBB] [bg=RRGGBB]
-// kind: bitmap or icon. drawing: panel (a back panel with N ports, the marked ones lit, a globe
+// Options: [ports=N] [mark=I[,J]] [globe] [tint=RRGGBB] [bg=RRGGBB]. drawing: panel (a back panel with N ports, the marked ones lit, a globe
 // beside it when asked), router (the router seen from the front), add (a router with a plus),
 // file (a sheet of paper), logo (the product's band), box (an empty check box), check (a ticked
 // check box). bg: the background (white by default).
+#include "PictureManifest.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -157,34 +157,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: trellan_paint MANIFEST OUTPUT-FOLDER\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "trellan_paint: cannot read %s\n", argv[1]);
+    std::vector<manifest::Picture> pictures;
+    std::string why;
+    if (!manifest::Read(argv[1], pictures, why)) {
+        std::fprintf(stderr, "trellan_paint: %s\n", why.c_str());
         return 1;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        std::string kind, id, size, drawing, option;
-        if (!(words >> kind >> id >> size >> drawing) || (kind != "bitmap" && kind != "icon") ||
-            id.find_first_not_of("0123456789") != std::string::npos || size.find('x') == std::string::npos) {
-            std::fprintf(stderr, "%s:%d: not a picture line\n", argv[1], number);
-            return 1;
-        }
+    for (const manifest::Picture& picture : pictures) {
+        const std::string& size = picture.size;
         int w = std::atoi(size.c_str()), h = std::atoi(size.c_str() + size.find('x') + 1);
         if (w < 8 || h < 8 || w > 2048 || h > 2048) {
-            std::fprintf(stderr, "%s:%d: size out of range\n", argv[1], number);
+            std::fprintf(stderr, "%s:%d: size out of range\n", argv[1], picture.line);
             return 1;
         }
         int ports = 0;
         std::vector<int> marks;
         bool globe = false;
         Rgb body = kGrey, background = kWhite;
-        while (words >> option) {
+        for (const std::string& option : picture.options) {
             if (option.rfind("ports=", 0) == 0) {
                 ports = std::atoi(option.c_str() + 6);
             } else if (option.rfind("mark=", 0) == 0) {
@@ -199,16 +189,16 @@ int main(int argc, char** argv)
             } else if (option.rfind("bg=", 0) == 0) {
                 background = Tint(option.substr(3), background);
             } else {
-                std::fprintf(stderr, "%s:%d: unknown option %s\n", argv[1], number, option.c_str());
+                std::fprintf(stderr, "%s:%d: unknown option %s\n", argv[1], picture.line, option.c_str());
                 return 1;
             }
         }
         Canvas canvas(w, h, background);
-        Paint(canvas, w, h, drawing, ports, marks, globe, body);
-        std::filesystem::path folder = std::filesystem::path(argv[2]) / kind;
-        std::filesystem::create_directories(folder);
-        if (!canvas.Save((folder / (id + ".bmp")).string())) {
-            std::fprintf(stderr, "trellan_paint: cannot write %s/%s.bmp\n", folder.c_str(), id.c_str());
+        Paint(canvas, w, h, picture.drawing, ports, marks, globe, body);
+        const std::filesystem::path file = std::filesystem::path(argv[2]) / manifest::PictureFile(picture);
+        std::filesystem::create_directories(file.parent_path());
+        if (!canvas.Save(file.string())) {
+            std::fprintf(stderr, "trellan_paint: cannot write %s\n", file.c_str());
             return 1;
         }
     }

@@ -1,10 +1,10 @@
-// Tests with the toy state plug-in: a temporary current folder and registry store, the plug-in
-// registered into it, a host application with a headless loop, and the events the toy states
-// report.
+// Tests with the toy state plug-in: a temporary current folder and registry store
+// (IsolatedTestSupport.h), the plug-in registered into it, a host application with a headless
+// loop, and the events the toy states report.
 #pragma once
 
+#include "Hubcore/tests/IsolatedTestSupport.h"
 #include "Localsys/HostPC.h"
-#include "Platform/Protect.h"
 #include "Platform/Registry.h"
 #include "Trellan/Application.h"
 #include "Trellan/HeadlessLoop.h"
@@ -14,11 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace toy_test {
@@ -29,13 +26,7 @@ struct EVENT {
     DWORD value;
 };
 
-inline std::string TempFolder(const char* stem)
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
+using hub_test::TempFolder;
 
 inline std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
@@ -58,17 +49,13 @@ inline std::string ReadString(HKEY root, const std::string& key, const char* nam
     return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
 }
 
-class ToyTest : public ::testing::Test {
+class ToyTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override
     {
-        m_folder = TempFolder("toy");
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_oldCwd = cwd;
-        ASSERT_EQ(chdir(m_folder.c_str()), 0);
-        ASSERT_TRUE(platform::UseRegistryStore((m_folder + "/registry.db").c_str()));
-        platform::UseKeyFile((m_folder + "/user.key").c_str());
+        IsolatedTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::string path = std::string(TRELLAN_BIN_DIR) + "/WizcoreToyStates.so";
         m_plugin = dlopen(path.c_str(), RTLD_NOW);
         ASSERT_NE(m_plugin, nullptr) << dlerror();
@@ -93,12 +80,7 @@ protected:
             reinterpret_cast<PFN_ToyObserve>(dlsym(m_plugin, "ToyObserve"))(nullptr, nullptr);
             dlclose(m_plugin);
         }
-        platform::UseKeyFile(nullptr);
-        platform::UseRegistryStore((m_folder + "/unused.db").c_str());
-        if (chdir(m_oldCwd.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << m_oldCwd;
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        IsolatedTest::TearDown();
     }
 
     template <class F>
@@ -147,7 +129,6 @@ protected:
     }
     std::vector<EVENT> m_events;
 
-    std::string m_folder;
     CHeadlessLoop m_loop;
     CTrellanApplication* m_app = nullptr;
 
@@ -157,7 +138,6 @@ private:
         static_cast<ToyTest*>(self)->m_events.push_back({kind, state, value});
     }
 
-    std::string m_oldCwd;
     void* m_plugin = nullptr;
     PFN_ToyScript m_script = nullptr;
 };

@@ -1,3 +1,5 @@
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
 #include "Wizcore/FolderState.h"
 #include "Wizcore/PopupState.h"
 #include "Wizcore/StateWalk.h"
@@ -95,7 +97,7 @@ TEST_F(FrameworkTest, RegistrationAndUnregistrationReportAStoreThatCannotBeWritt
 {
     auto reg = Entry<PFN_DllRegisterServer>("DllRegisterServer");
     auto unreg = Entry<PFN_DllUnregisterServer>("DllUnregisterServer");
-    const std::string store = m_folder + "/registry.db";
+    const std::string store = m_root + "/registry.db";
     // In a child process the store is opened afresh: a folder in its place cannot be opened.
     auto broken = [&](PFN_DllRegisterServer entry) {
         std::filesystem::remove(store);
@@ -267,6 +269,29 @@ TEST_F(FrameworkTest, DataIsInheritedAndANearerValueHidesTheAncestorsOne)
     page->SetData(STATE_DATA_WAN_BOOTSTRAP_STATE, wide);
     EXPECT_EQ(page->GetData(STATE_DATA_WAN_BOOTSTRAP_STATE, &value), S_OK);
     EXPECT_EQ(value, wide);
+}
+
+TEST_F(FrameworkTest, APageKeepsItsSkippedMarkInTheRouterDataOfThePublishedModel)
+{
+    const DWORD group = CMessageTarget::NewGroup();
+    CRouterData data(group);
+    CModel model(group, 11, 2, 9, &data);
+    Script("Toy\\Page2", {.skipName = "ISDNSettings"});
+    Tree("Toy\\Page1|Toy\\Page2");
+    ITLState* page = State("Toy\\Page2");
+    ASSERT_EQ(data.SetStateSkipped("ISDNSettings", 1), S_OK);
+    int skippable = -1;
+    EXPECT_EQ(page->get_Skippable(&skippable), S_OK);
+    EXPECT_EQ(skippable, 0);  // no model published yet
+
+    Root()->SetData(STATE_DATA_MODEL, reinterpret_cast<DWORD_PTR>(&model));
+    EXPECT_EQ(page->get_Skippable(&skippable), S_OK);
+    EXPECT_EQ(skippable, 1);
+    EXPECT_EQ(page->SetStateUnskippable(), S_OK);
+    char name[] = "ISDNSettings";
+    int skipped = -1;
+    EXPECT_EQ(data.GetSkippedDialogSetting(name, &skipped), S_OK);
+    EXPECT_EQ(skipped, 0);
 }
 
 TEST_F(FrameworkTest, GroupFilterAndBubbling)

@@ -151,7 +151,7 @@ TEST_F(PackagesTest, ARegistrationTheStoreRefusesIsReported)
     auto reg = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
     auto unreg = reinterpret_cast<PFN_DllUnregisterServer>(dlsym(lib, "DllUnregisterServer"));
     ASSERT_EQ(reg(), S_OK);
-    const std::string store = m_folder + "/registry.db";
+    const std::string store = m_root + "/registry.db";
     auto broken = [&](PFN_DllRegisterServer entry) {
         std::filesystem::remove(store);
         std::filesystem::create_directory(store);

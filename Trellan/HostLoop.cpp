@@ -1,16 +1,16 @@
-#include "Trellan/WizardFrameOwner.h"
+#include "Trellan/HostLoop.h"
 
 #include "Widgetry/WizardFrame.h"
 #include "Window/App.h"
 
-CWizardFrameOwner::CWizardFrameOwner() = default;
+CHostLoop::CHostLoop() = default;
 
-CWizardFrameOwner::~CWizardFrameOwner()
+CHostLoop::~CHostLoop()
 {
-    Destroy();
+    DestroyWizardFrame();
 }
 
-HRESULT CWizardFrameOwner::Create(void** frame)
+HRESULT CHostLoop::CreateWizardFrame(void** frame)
 {
     if (!frame)
         return E_POINTER;
@@ -29,7 +29,7 @@ HRESULT CWizardFrameOwner::Create(void** frame)
     return S_OK;
 }
 
-void CWizardFrameOwner::Destroy()
+void CHostLoop::DestroyWizardFrame()
 {
     if (CWinApp* app = AfxGetApp(); app && m_frame && app->m_pMainWnd == m_frame.get())
         app->m_pMainWnd = nullptr;
