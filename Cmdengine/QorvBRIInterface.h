@@ -13,6 +13,8 @@
 #include "Devstore/BRILine.h"
 #include "Devstore/Channel.h"
 
+#include <string>
+
 class CBRIInterface;
 
 // The wizard's request to end a running detection (the model stores it as 4).
@@ -78,7 +80,7 @@ protected:
     HRESULT CheckConfigurationValues(CRouterData* root);
     // The primary link that this interface backs up: its router name, its connection's index
     // and whether that connection is a Frame Relay one. S_FALSE when there is none.
-    HRESULT FindPrimary(CRouterData* root, CString* name, int* index, CLayer2Node** node, bool* frameRelay);
+    HRESULT FindPrimary(CRouterData* root, std::string* name, int* index, CLayer2Node** node, bool* frameRelay);
     void Report(DWORD message, LPARAM param, int line = __builtin_LINE()) const;
 
     int m_bCallTest = 1;        // 0: a connection test places no calls

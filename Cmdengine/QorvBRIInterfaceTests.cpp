@@ -9,6 +9,7 @@
 #include "Cmdengine/QorvLayer2.h"
 #include "Cmdengine/QorvLayer2Factory.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/BRIInterface.h"
@@ -62,16 +63,6 @@ bool EitherConnected(CChannel* a, CChannel* b)
     return s1 == CHANNEL_STATUS_CONNECTED || s2 == CHANNEL_STATUS_CONNECTED;
 }
 
-HRESULT RouterName(CInterface* itf, CString* name)
-{
-    char text[254] = "";
-    HRESULT hr = CInterface::GetQorvInterfaceString(itf, text, sizeof text);
-    if (FAILED(hr) || FAILED(hr = CheckCommandArgument(text)))
-        return hr;
-    *name = text;
-    return S_OK;
-}
-
 } // namespace
 
 HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -86,8 +77,8 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
         return hr;
     if (FAILED(hr = PrepareTestLogging(request, root, target)))
         return hr;
-    CString name;
-    if (FAILED(hr = RouterName(m_pInterface, &name)))
+    std::string name;
+    if (FAILED(hr = InterfaceName(m_pInterface, &name)))
         return hr;
     const CString clear = "clear interface " + name + "\r\n";
     Exchange(target, clear, kShowReply, false);
@@ -101,7 +92,7 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
     }
     {
         CConnectionLock hold(target);
-        ParseInterfaceStatus(request, root, target, "show interface " + name + "\r\n", 1, 0);
+        ParseInterfaceStatus(request, root, target, ("show interface " + name + "\r\n").c_str(), 1, 0);
     }
     CBRILine* line = nullptr;
     CChannel* ch1 = nullptr;
@@ -218,8 +209,8 @@ HRESULT CQorvBRIInterface::ReadISDNStatus(CAsyncObject* request, CRouterData* ro
 {
     if (!request || !root || !target || !lineReady)
         return E_POINTER;
-    CString name;
-    HRESULT hr = RouterName(m_pInterface, &name);
+    std::string name;
+    HRESULT hr = InterfaceName(m_pInterface, &name);
     if (FAILED(hr))
         return hr;
     std::vector<char> reply;
@@ -385,7 +376,7 @@ HRESULT CQorvBRIInterface::DialTestCall(CAsyncObject*, CRouterData*, CCommandTar
     return std::strstr(reply, "not running") ? S_FALSE : S_OK;
 }
 
-HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, CString* name, int* index, CLayer2Node** found, bool* frameRelay)
+HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, std::string* name, int* index, CLayer2Node** found, bool* frameRelay)
 {
     int wans = 0;
     HRESULT hr = root->get_NumberOfWANInterfaces(&wans);
@@ -408,7 +399,7 @@ HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, CString* name, int* in
             if (backup != m_pInterface)
                 continue;
             LAYER_2_TYPE type = LAYER_2_UNKNOWN;
-            if (FAILED(hr = node->GetType(&type)) || FAILED(hr = RouterName(itf, name)))
+            if (FAILED(hr = node->GetType(&type)) || FAILED(hr = InterfaceName(itf, name)))
                 return hr;
             *index = i;
             *found = node;
@@ -423,7 +414,7 @@ HRESULT CQorvBRIInterface::RemoveBackup(CAsyncObject* request, CRouterData* root
 {
     if (!request || !root || !target)
         return E_POINTER;
-    CString primary;
+    std::string primary;
     int index = 0, number = 0;
     CLayer2Node* node = nullptr;
     bool frameRelay = false;
@@ -434,11 +425,11 @@ HRESULT CQorvBRIInterface::RemoveBackup(CAsyncObject* request, CRouterData* root
         return hr;
     CString text, piece;
     if (frameRelay)
-        text.Format("configure terminal \r\n|interface %s.%d\r\n|", static_cast<const char*>(primary), index + 1);
+        text.Format("configure terminal \r\n|interface %s.%d\r\n|", primary.c_str(), index + 1);
     else
-        text.Format("configure terminal \r\n|interface %s\r\n|", static_cast<const char*>(primary));
+        text.Format("configure terminal \r\n|interface %s\r\n|", primary.c_str());
     piece.Format(" no backup interface dialer %d\r\n|interface %s \r\n|shutdown\r\n|end\r\n", number + 1,
-                 static_cast<const char*>(primary));
+                 primary.c_str());
     text += piece;
     // from here the primary link may be down: it is put back at the end of the test in any case
     m_bBackupRemoved = 1;
@@ -451,7 +442,7 @@ HRESULT CQorvBRIInterface::RestoreBackup(CAsyncObject* request, CRouterData* roo
 {
     if (!request || !root || !target)
         return E_POINTER;
-    CString primary;
+    std::string primary;
     int index = 0, number = 0, up = -1, down = -1;
     CLayer2Node* node = nullptr;
     bool frameRelay = false;
@@ -463,16 +454,16 @@ HRESULT CQorvBRIInterface::RestoreBackup(CAsyncObject* request, CRouterData* roo
         return hr;
     CString text, piece;
     if (frameRelay)
-        text.Format(" configure terminal \r\n|interface %s.%d\r\n|", static_cast<const char*>(primary), index + 1);
+        text.Format(" configure terminal \r\n|interface %s.%d\r\n|", primary.c_str(), index + 1);
     else
-        text.Format(" configure terminal \r\n|interface %s\r\n|", static_cast<const char*>(primary));
+        text.Format(" configure terminal \r\n|interface %s\r\n|", primary.c_str());
     if (up >= 0 && down >= 0)
         piece.Format(" backup delay %d %d\r\n|", up, down);
     else if (up >= 0)
         piece.Format(" backup delay %d\r\n|", up);
     text += piece;
     piece.Format(" backup interface dialer %d\r\n|interface %s \r\n|no shutdown\r\n|end\r\n", number + 1,
-                 static_cast<const char*>(primary));
+                 primary.c_str());
     text += piece;
     if (FAILED(hr = Exchange(target, text, kConfigReply, true)))
         return hr;

@@ -1,10 +1,10 @@
 #include "Cmdengine/QorvFrameRelayLayer2.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/FrameRelayNode.h"
 #include "Devstore/Interface.h"
@@ -12,6 +12,7 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,12 +88,10 @@ HRESULT CQorvFrameRelayLayer2::Test(CAsyncObject* request, CRouterData*, CComman
         return hr;
     if (status == INTERFACE_STATUS_DOWN)
         return S_OK;
-    char name[254] = "";
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    std::string name;
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
-    const CString show = CString("show interface ") + name + "\r\n";
+    const CString show = "show interface " + name + "\r\n";
 
     std::vector<char> reply(32768, '\0');
     for (int pass = 0; pass < 3; ++pass) {

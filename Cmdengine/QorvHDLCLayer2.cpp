@@ -1,15 +1,16 @@
 #include "Cmdengine/QorvHDLCLayer2.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,17 +70,15 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
         return E_FAIL;
     int unknownEncapsulation = 0;
     CInterface* itf = nullptr;
-    char name[254] = "";
+    std::string name;
     HRESULT hr;
     if (FAILED(hr = m_pNode->GetDunnoEncaps(&unknownEncapsulation)) || FAILED(hr = m_pNode->GetParent(&itf)))
         return hr;
     if (!itf)
         return E_FAIL;
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
-    const CString show = CString("show interface ") + name + "\r\n";
+    const CString show = "show interface " + name + "\r\n";
     std::vector<char> reply(kTestReply, '\0');
     auto send = [&](const CString& text) { return target->MultiSend(text, reply.data(), kTestReply); };
     auto notify = [&](DWORD message) {
@@ -88,7 +87,7 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
 
     if (unknownEncapsulation) {
         notify(MT_QORV_VERIFYING_PPP_ENCAPSULATION);
-        if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation ppp\r\n|end\r\n")))
+        if (FAILED(hr = send("configure terminal\r\n|interface " + name + "\r\n|encapsulation ppp\r\n|end\r\n")))
             return hr;
         if (cmdengine::WaitOnRequest(request, kTrialWaitMs))
             return E_ABORT;
@@ -103,7 +102,7 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
     }
 
     notify(MT_QORV_VERIFYING_HDLC_ENCAPSULATION);
-    if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation hdlc\r\n|end\r\n")))
+    if (FAILED(hr = send("configure terminal\r\n|interface " + name + "\r\n|encapsulation hdlc\r\n|end\r\n")))
         return hr;
     for (int pass = 1; pass <= 4; ++pass) {
         if (cmdengine::WaitOnRequest(request, kTrialWaitMs))

@@ -1,6 +1,5 @@
 #include "Cmdengine/QorvIPLayer3.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
@@ -20,6 +19,7 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -222,7 +222,7 @@ HRESULT CQorvIPLayer3::Test(CAsyncObject* request, CRouterData* root, CCommandTa
         return S_OK;
     CLayer2Node* node = nullptr;
     CInterface* itf = nullptr;
-    char name[254] = "";
+    std::string name;
     if (FAILED(hr = m_pNode->GetParent(&node)))
         return hr;
     if (!node)
@@ -231,14 +231,12 @@ HRESULT CQorvIPLayer3::Test(CAsyncObject* request, CRouterData* root, CCommandTa
         return hr;
     if (!itf)
         return E_FAIL;
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
     char reply[kConfigReply] = "";
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send(CString("show prot ") + name + "\r\n", reply, sizeof reply)))
+        if (FAILED(hr = target->Send(("show prot " + name + "\r\n").c_str(), reply, sizeof reply)))
             return hr;
     }
     // "Internet address is 10.0.0.2/30": the address and the prefix length the router gives
