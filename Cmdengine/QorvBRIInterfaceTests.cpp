@@ -53,8 +53,6 @@ HRESULT EachIpxOnlyDialer(CInterface* itf, CCommandTarget* target, const char* f
     return S_OK;
 }
 
-bool Wait(CAsyncObject* request, DWORD ms) { return WaitOnRequest(request, ms); }
-
 bool EitherConnected(CChannel* a, CChannel* b)
 {
     CHANNEL_STATUS s1 = CHANNEL_STATUS_UNKNOWN, s2 = CHANNEL_STATUS_UNKNOWN;
@@ -82,7 +80,7 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
         return hr;
     const CString clear = "clear interface " + name + "\r\n";
     Exchange(target, clear, kShowReply, false);
-    if (Wait(request, 10000))
+    if (WaitOnRequest(request, 10000))
         return E_ABORT;
     int ready = 1;
     {
@@ -129,7 +127,7 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
         for (int pass = 0; pass < nodes; ++pass) {
             if (pass > 0) {
                 Exchange(target, clear, kShowReply, false);
-                if (Wait(request, 10000))
+                if (WaitOnRequest(request, 10000))
                     return E_ABORT;
             }
             CLayer2Node* node = nullptr;
@@ -279,7 +277,7 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
     HRESULT hr;
     if (FAILED(hr = m_pInterface->GetInterfaceNumber(&number)) || FAILED(hr = m_pInterface->GetSlotNumber(&slot)))
         return hr;
-    if (Wait(request, 5000))
+    if (WaitOnRequest(request, 5000))
         return E_ABORT;
     CBRILine* line = nullptr;
     CChannel* channels[2] = {};
@@ -318,7 +316,7 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return hr;
     if (hr == S_FALSE)
         return notPlaced();
-    if (Wait(request, 20000))
+    if (WaitOnRequest(request, 20000))
         return E_ABORT;
     if (FAILED(hr = readChannels()))
         return hr;
@@ -328,7 +326,7 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return hr;
     if (hr == S_FALSE)
         return notPlaced();
-    if (Wait(request, 10000))
+    if (WaitOnRequest(request, 10000))
         return E_ABORT;
     if (FAILED(hr = readChannels()))
         return hr;
@@ -468,7 +466,7 @@ HRESULT CQorvBRIInterface::RestoreBackup(CAsyncObject* request, CRouterData* roo
     if (FAILED(hr = Exchange(target, text, kConfigReply, true)))
         return hr;
     m_bBackupRemoved = 0;
-    Wait(request, 20000);
+    WaitOnRequest(request, 20000);
     return S_OK;
 }
 
