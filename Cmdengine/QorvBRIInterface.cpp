@@ -40,19 +40,9 @@ const char* AuthenticationText(AUTHENTICATION_TYPE type)
     }
 }
 
-HRESULT SendBatch(CCommandTarget* target, const CString& text)
-{
-    CConnectionLock hold(target);
-    char reply[kConfigReply] = "";
-    return target->MultiSend(text, reply, sizeof reply);
-}
+HRESULT SendBatch(CCommandTarget* target, const char* text) { return Exchange(target, text, kConfigReply, true); }
 
-HRESULT SendOne(CCommandTarget* target, const CString& text)
-{
-    CConnectionLock hold(target);
-    char reply[kConfigReply] = "";
-    return target->Send(text, reply, sizeof reply);
-}
+HRESULT SendOne(CCommandTarget* target, const char* text) { return Exchange(target, text, kConfigReply, false); }
 
 // The connection's PPP names (empty for other kinds).
 HRESULT NodeNames(CLayer2Node* node, std::string* central, std::string* secret)
