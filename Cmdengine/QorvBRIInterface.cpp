@@ -7,6 +7,7 @@
 #include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvBRIValues.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvPPPLayer2.h"
 #include "Devstore/BRIInterface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
@@ -28,17 +29,6 @@ namespace {
 constexpr DWORD kConfigReply = 1024;
 constexpr int kIpxList = 901;
 constexpr int kSapFilter = 1018;
-
-const char* AuthenticationText(AUTHENTICATION_TYPE type)
-{
-    switch (type) {
-    case AUTHENTICATION_CHAP: return "chap";
-    case AUTHENTICATION_PAP: return "pap";
-    case AUTHENTICATION_CHAP_PAP: return "chap pap";
-    case AUTHENTICATION_PAP_CHAP: return "pap chap";
-    default: return nullptr;
-    }
-}
 
 HRESULT SendBatch(CCommandTarget* target, const char* text) { return Exchange(target, text, kConfigReply, true); }
 
@@ -239,7 +229,7 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
         if (FAILED(hr = ppp->GetAuthenticationType(&auth)) || FAILED(hr = ppp->GetCallin(&callin)) ||
             FAILED(hr = ppp->GetMultiLink(&multilink)))
             return hr;
-        const char* method = AuthenticationText(auth);
+        const char* method = PPPAuthenticationWords(auth);
         if (!method)
             return E_FAIL;
         text += " encapsulation ppp\r\n| ppp authentication ";

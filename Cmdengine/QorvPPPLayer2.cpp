@@ -63,17 +63,6 @@ HRESULT ReadValues(CPPPNode* node, PPPValues& v)
     return S_OK;
 }
 
-const char* AuthenticationWords(AUTHENTICATION_TYPE type)
-{
-    switch (type) {
-    case AUTHENTICATION_CHAP: return "chap";
-    case AUTHENTICATION_PAP: return "pap";
-    case AUTHENTICATION_CHAP_PAP: return "chap pap";
-    case AUTHENTICATION_PAP_CHAP: return "pap chap";
-    default: return nullptr;
-    }
-}
-
 // Pauses the session transcript for the credentials and resumes it on every way out.
 class TranscriptPause {
 public:
@@ -87,6 +76,17 @@ private:
 };
 
 } // namespace
+
+const char* cmdengine::PPPAuthenticationWords(AUTHENTICATION_TYPE type)
+{
+    switch (type) {
+    case AUTHENTICATION_CHAP: return "chap";
+    case AUTHENTICATION_PAP: return "pap";
+    case AUTHENTICATION_CHAP_PAP: return "chap pap";
+    case AUTHENTICATION_PAP_CHAP: return "pap chap";
+    default: return nullptr;
+    }
+}
 
 CQorvPPPLayer2::~CQorvPPPLayer2() = default;
 
@@ -139,7 +139,7 @@ HRESULT CQorvPPPLayer2::Configure(CAsyncObject* request, CRouterData* root, CCom
             return E_ABORT;
     }
     if (v.auth != AUTHENTICATION_UNKNOWN) {
-        const char* words = AuthenticationWords(v.auth);
+        const char* words = cmdengine::PPPAuthenticationWords(v.auth);
         if (!words)
             return E_FAIL;
         if (FAILED(hr = send(CString(" ppp authentication ") + words + (v.callin ? " callin\r\n" : "\r\n"))))
