@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvBRIValues.h"
 #include "Cmdengine/QorvMessages.h"
@@ -140,7 +141,7 @@ HRESULT CQorvBRIInterface::CheckConfigurationValues(CRouterData* root)
         if (FAILED(hr = NodeNames(node, &central, &secret)))
             return hr;
         WipeOnExit wipe(&secret);
-        if (!(central.empty() || IsWordArgument(central.c_str())) || !IsSafeCommandArgument(secret.c_str()))
+        if (!(central.empty() || SUCCEEDED(CheckWordArgument(central.c_str()))) || !IsSafeCommandArgument(secret.c_str()))
             return E_INVALIDARG;
     }
     CKVTSettings* settings = nullptr;

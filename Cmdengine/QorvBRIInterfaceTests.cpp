@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvBRIValues.h"
 #include "Cmdengine/QorvISDNText.h"
 #include "Cmdengine/QorvLayer2.h"
@@ -491,7 +492,7 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
     if (FAILED(hr = root->GetKVTSettings(&settings)) || !settings || FAILED(hr = settings->GetStartTime(start, sizeof start)) ||
         FAILED(hr = settings->GetEndTime(end, sizeof end)))
         return FAILED(hr) ? hr : E_FAIL;
-    if (!IsTimeArgument(start) || !IsTimeArgument(end))
+    if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
         return E_INVALIDARG;
     DWORD device = 0;
     if (FAILED(hr = target->GetDeviceType(&device)))
