@@ -89,17 +89,15 @@ HRESULT CQorvBRIInterface::GetBRI(CBRIInterface** bri, CBRILine** line)
     return *line ? S_OK : E_FAIL;
 }
 
-HRESULT CQorvBRIInterface::InterfaceLine(CString* text, int* number, int* slot)
+HRESULT CQorvBRIInterface::BRIName(CString* name, int* number)
 {
-    if (!m_pInterface)
-        return E_POINTER;
-    HRESULT hr;
-    if (FAILED(hr = m_pInterface->GetInterfaceNumber(number)) || FAILED(hr = m_pInterface->GetSlotNumber(slot)))
+    int n = 0, slot = -1;
+    const HRESULT hr = ReadNumbering(&n, &slot);
+    if (FAILED(hr))
         return hr;
-    if (*slot >= 0)
-        text->Format("interface bri %d/%d\r\n|", *number, *slot);
-    else
-        text->Format("interface bri %d\r\n|", *number);
+    *name = Numbered("bri ", n, slot);
+    if (number)
+        *number = n;
     return S_OK;
 }
 
@@ -171,11 +169,10 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     }
     if (request->IsShutdown(0))
         return E_ABORT;
-    CString interfaceLine;
-    int number = 0, slot = -1;
+    CString name;
+    int number = 0;
     CSwitch* sw = nullptr;
-    if (FAILED(hr = InterfaceLine(&interfaceLine, &number, &slot)) || FAILED(hr = GetBRI(nullptr, &line)) ||
-        FAILED(hr = line->GetSwitch(&sw)))
+    if (FAILED(hr = BRIName(&name, &number)) || FAILED(hr = GetBRI(nullptr, &line)) || FAILED(hr = line->GetSwitch(&sw)))
         return hr;
     if (!sw)
         return E_FAIL;
@@ -205,6 +202,7 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     if (FAILED(hr = m_pInterface->GetNumberOfLayer2Nodes(&nodes)))
         return hr;
 
+    const CString interfaceLine = "interface " + name + "\r\n|";
     CString text = interfaceLine;
     if (router)
         text += switchType + "|" + interfaceLine + "|";

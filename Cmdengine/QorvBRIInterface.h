@@ -74,8 +74,11 @@ protected:
     // In a connection test (the layer-3 nodes skipped).
     bool InConnectionTest() const { return GetLayer3Flag() == 0; }
     HRESULT GetBRI(CBRIInterface** bri, CBRILine** line);
-    // "interface bri N\r\n|" or "interface bri N/S\r\n|".
-    HRESULT InterfaceLine(CString* text, int* number, int* slot);
+    // The interface's router name, "bri N" or "bri N/S" (the base's checked numbering); *number
+    // its number when asked for.
+    HRESULT BRIName(CString* name, int* number = nullptr);
+    // "bri N:c" or "bri N/S:c": channel c of the interface of that name.
+    static std::string ChannelName(const CString& name, int channel);
     // Every value the configuration puts into a command, checked before anything is sent.
     HRESULT CheckConfigurationValues(CRouterData* root);
     // The primary link that this interface backs up: its router name, its connection's index

@@ -274,9 +274,9 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    int number = 0, slot = -1;
+    CString name;
     HRESULT hr;
-    if (FAILED(hr = m_pInterface->GetInterfaceNumber(&number)) || FAILED(hr = m_pInterface->GetSlotNumber(&slot)))
+    if (FAILED(hr = BRIName(&name)))
         return hr;
     if (WaitOnRequest(request, 5000))
         return E_ABORT;
@@ -290,13 +290,9 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         if (!channels[0] || !channels[1])
             return E_FAIL;
         for (int ch = 1; ch <= 2; ++ch) {
-            CString show;
-            if (slot >= 0)
-                show.Format("show dialer interface bri %d/%d:%d\r\n", number, slot, ch);
-            else
-                show.Format("show dialer interface bri %d:%d\r\n", number, ch);
             std::vector<char> reply;
-            if (FAILED(rc = Exchange(target, show, kShowReply, false, &reply)))
+            if (FAILED(rc = Exchange(target, "show dialer interface " + ChannelName(name, ch) + "\r\n", kShowReply, false,
+                                     &reply)))
                 return rc;
             UpdateChannelStatus(reply.data(), channels[ch - 1]);
         }
