@@ -1,6 +1,7 @@
 // The layer-2, layer-3 and line generators: their command streams (read back from a ".qorv" file),
 // the PPP credentials kept out of the session transcript, and the negotiated addresses read back
 // from the router simulator.
+#include "Cmdengine/QorvIPLayer3.h"
 #include "Cmdengine/QorvLayer2.h"
 #include "Cmdengine/QorvLayer2Factory.h"
 #include "Cmdengine/QorvLayer3.h"
@@ -329,6 +330,30 @@ TEST_F(NodeChecks, NegotiatedAddressTakesThePrefixLengthTheRouterPrints)
     CIPNode* fixed = AddIP(AddNode(s0, LAYER_2_PPP), "10.1.1.1", "255.255.255.0");
     ASSERT_EQ(Layer3(m_group, fixed, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
+}
+
+TEST(InternetAddress, AddressAndTheMaskOfThePrintedPrefixLength)
+{
+    const struct {
+        const char* reply;
+        const char* read;   // "address/mask"; null: unreadable
+    } cases[] = {
+        {"Serial0 is up, line protocol is up\r\n  Internet address is 200.1.1.6/30\r\n", "200.1.1.6/255.255.255.252"},
+        {"Internet address is  62.1.1.6/8 \n", "62.1.1.6/255.0.0.0"},
+        {"Internet address is 200.1.1.6\r\n", nullptr},
+        {"Internet address is 200.1.1.6/0\r\n", nullptr},
+        {"Internet address is 200.1.1.6/33\r\n", nullptr},
+        {"Internet address is 200.1.1.6/2x\r\n", nullptr},
+        {"Internet address is 62.1.1/24\r\n", nullptr},
+        {"Internet address is\r\n 10.0.0.1/24\r\n", nullptr},
+        {"Internet protocol processing disabled\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string address = "unchanged", mask;
+        const bool read = cmdengine::ReadInternetAddress(c.reply, &address, &mask);
+        EXPECT_EQ(read, c.read != nullptr) << c.reply;
+        EXPECT_EQ(read ? address + "/" + mask : address, c.read ? c.read : "unchanged") << c.reply;
+    }
 }
 
 class UnreadableAddress : public NodeChecks {
