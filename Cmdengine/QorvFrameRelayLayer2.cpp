@@ -3,7 +3,7 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvSerialLink.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/FrameRelayNode.h"
@@ -13,7 +13,6 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -102,15 +101,7 @@ HRESULT CQorvFrameRelayLayer2::Test(CAsyncObject* request, CRouterData*, CComman
             if (FAILED(hr = target->MultiSend(show, reply.data(), static_cast<DWORD>(reply.size()))))
                 return hr;
         }
-        const CString line = CQorvParser::GetLine(reply.data(), "line protocol", 1);
-        const std::string_view l = line.View();
-        const size_t up = l.find("up");
-        if (up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos)
-            itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
-        else if (l.find("administratively down") != std::string_view::npos)
-            itf->SetInterfaceStatus(INTERFACE_STATUS_ADMIN_DOWN);
-        else
-            itf->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
+        itf->SetInterfaceStatus(cmdengine::ReadLineProtocol(reply.data()));
     }
 
     int dlci = 0;

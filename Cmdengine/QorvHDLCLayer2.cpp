@@ -2,7 +2,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvSerialLink.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/Interface.h"
@@ -11,7 +11,6 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,15 +18,6 @@ namespace {
 constexpr const char* kSource = "Cmdengine/QorvHDLCLayer2";
 constexpr DWORD kTestReply = 32768;
 constexpr DWORD kTrialWaitMs = 10000;
-
-// The line protocol is up when its line holds "up" and, after it, "up" again.
-bool LineUp(const char* reply)
-{
-    const CString line = CQorvParser::GetLine(reply, "line protocol", 1);
-    const std::string_view l = line.View();
-    const size_t up = l.find("up");
-    return up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos;
-}
 
 } // namespace
 
@@ -93,7 +83,7 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
             return E_ABORT;
         if (FAILED(hr = send(show)))
             return hr;
-        if (LineUp(reply.data())) {
+        if (cmdengine::ReadLineProtocol(reply.data()) == INTERFACE_STATUS_UP) {
             // the link runs PPP, not HDLC
             m_pNode->SetLayer2Valid(0);
             itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
@@ -109,7 +99,7 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
             return E_ABORT;
         if (FAILED(hr = send(show)))
             return hr;
-        if (!LineUp(reply.data())) {
+        if (cmdengine::ReadLineProtocol(reply.data()) != INTERFACE_STATUS_UP) {
             itf->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
             return S_OK;
         }

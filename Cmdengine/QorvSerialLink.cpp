@@ -3,6 +3,7 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvParser.h"
 #include "Devstore/CSUDSUInterface.h"
 #include "Devstore/E1Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -12,6 +13,7 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <memory>
+#include <string_view>
 
 namespace cmdengine {
 
@@ -204,6 +206,18 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
     hold.reset();
     CMessageTarget::SendMessageEx(source, __LINE__, message, reinterpret_cast<LPARAM>(itf), generator.GetGroup());
     return S_OK;
+}
+
+INTERFACE_STATUS ReadLineProtocol(const char* reply)
+{
+    const CString line = CQorvParser::GetLine(reply, "line protocol", 1);
+    const std::string_view l = line.View();
+    const size_t up = l.find("up");
+    if (up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos)
+        return INTERFACE_STATUS_UP;
+    if (l.find("administratively down") != std::string_view::npos)
+        return INTERFACE_STATUS_ADMIN_DOWN;
+    return INTERFACE_STATUS_DOWN;
 }
 
 HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
