@@ -29,24 +29,29 @@ HRESULT ReadNumbering(CInterface* itf, int* number, int* slot)
     return *number >= 0 && *slot >= -1 ? S_OK : E_INVALIDARG;
 }
 
-CString SerialName(int number, int slot)
+// "<kind>N" or "<kind>N/S" (kind with its blank, "serial ").
+CString Name(const char* kind, int number, int slot)
 {
     CString name;
     if (slot >= 0)
-        name.Format("serial %d/%d", number, slot);
+        name.Format("%s%d/%d", kind, number, slot);
     else
-        name.Format("serial %d", number);
+        name.Format("%s%d", kind, number);
     return name;
 }
 
-CString ShowCommand(const char* kind, int number, int slot)
+// "show interface <kind>N[/S]" of the generator's interface.
+HRESULT ShowCommand(const CQorvInterface& generator, const char* kind, CString* show)
 {
-    CString show;
-    if (slot >= 0)
-        show.Format("show interface %s%d/%d\r\n", kind, number, slot);
-    else
-        show.Format("show interface %s%d\r\n", kind, number);
-    return show;
+    CInterface* itf = generator.GetInterface();
+    if (!itf)
+        return E_POINTER;
+    int number = 0, slot = -1;
+    const HRESULT hr = ReadNumbering(itf, &number, &slot);
+    if (FAILED(hr))
+        return hr;
+    *show = "show interface " + Name(kind, number, slot) + "\r\n";
+    return S_OK;
 }
 
 CLayer2Node* NodeOfType(CInterface* itf, LAYER_2_TYPE type)
@@ -122,7 +127,7 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
         }
     }
     const bool secretInText = text.Find("username ") >= 0;
-    const CString name = SerialName(number, slot);
+    const CString name = Name("serial ", number, slot);
     text += "interface " + name + (pipes ? "\r\n|" : "\r\n");
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -227,14 +232,10 @@ HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* 
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CInterface* itf = generator.GetInterface();
-    if (!itf)
-        return E_POINTER;
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbering(itf, &number, &slot);
+    CString show;
+    const HRESULT hr = ShowCommand(generator, kind, &show);
     if (FAILED(hr))
         return hr;
-    const CString show = ShowCommand(kind, number, slot);
     {
         CConnectionLock hold(target);
         generator.ParseInterfaceStatus(request, root, target, show, 1, 1);
@@ -249,17 +250,11 @@ HRESULT KeepCurrentByStatus(CQorvInterface& generator, const char* kind, CAsyncO
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CConnectionLock hold(target);
-    if (request->IsShutdown(0))
-        return E_ABORT;
-    CInterface* itf = generator.GetInterface();
-    if (!itf)
-        return E_POINTER;
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbering(itf, &number, &slot);
+    CString show;
+    const HRESULT hr = ShowCommand(generator, kind, &show);
     if (FAILED(hr))
         return hr;
-    const CString show = ShowCommand(kind, number, slot);
+    CConnectionLock hold(target);
     return generator.ParseInterfaceStatus(request, root, target, show, 1, 1);
 }
 
