@@ -117,6 +117,7 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
     CLayer2Node* frameRelay = NodeOfType(itf, LAYER_2_FRAME_RELAY);
     auto* ppp = dynamic_cast<CPPPNode*>(NodeOfType(itf, LAYER_2_PPP));
     // for a connection test the far end's name and secret, as the local user it calls in with
+    bool secretInText = false;
     if (!generator.GetLayer3Flag() && ppp) {
         char central[65] = "", secret[65] = "";
         if (SUCCEEDED(ppp->GetCentralName(central, sizeof central)) && SUCCEEDED(ppp->GetCHAPSecret(secret, sizeof secret)) &&
@@ -124,9 +125,9 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
             if (FAILED(CheckWordArgument(central)) || FAILED(CheckTextArgument(secret)))
                 return E_INVALIDARG;
             text += CString("username ") + central + " password " + secret + (pipes ? "\r\n|" : "\r\n");
+            secretInText = true;
         }
     }
-    const bool secretInText = text.Find("username ") >= 0;
     const CString name = Name("serial ", number, slot);
     text += "interface " + name + (pipes ? "\r\n|" : "\r\n");
     if (request->IsShutdown(0))
