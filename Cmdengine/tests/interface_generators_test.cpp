@@ -235,11 +235,6 @@ protected:
         itf->GetInterfaceStatus(&s);
         return s;
     }
-    int Count(const std::string& line) const
-    {
-        const auto lines = m_sim->ReceivedLines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
 };
 
 TEST_F(InterfaceChecks, HdlcNeedsTheLineUpInFourReadings)
@@ -253,8 +248,8 @@ TEST_F(InterfaceChecks, HdlcNeedsTheLineUpInFourReadings)
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
-    EXPECT_EQ(Count("encapsulation hdlc"), 1);
-    EXPECT_EQ(Count("encapsulation ppp"), 0);  // the encapsulation was known
+    EXPECT_EQ(ReceivedCount("encapsulation hdlc"), 1);
+    EXPECT_EQ(ReceivedCount("encapsulation ppp"), 0);  // the encapsulation was known
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_PPP_ENCAPSULATION), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_HDLC_ENCAPSULATION), 1);
 }
@@ -266,7 +261,7 @@ TEST_F(InterfaceChecks, HdlcLineGoingDownEndsTheTest)
     hdlc->SetLayer2Valid(0);
     ScriptLineProtocol({true, false, true, true});
     ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("show interface serial 0"), 2);
+    EXPECT_EQ(ReceivedCount("show interface serial 0"), 2);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_DOWN);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
@@ -284,8 +279,8 @@ TEST_F(InterfaceChecks, UnknownEncapsulationThatRunsPPP)
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 0);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
-    EXPECT_EQ(Count("encapsulation ppp"), 1);
-    EXPECT_EQ(Count("encapsulation hdlc"), 0);
+    EXPECT_EQ(ReceivedCount("encapsulation ppp"), 1);
+    EXPECT_EQ(ReceivedCount("encapsulation hdlc"), 0);
 }
 
 TEST_F(InterfaceChecks, FrameRelayCircuit)
@@ -301,8 +296,8 @@ TEST_F(InterfaceChecks, FrameRelayCircuit)
     // the simulator's circuit: Serial0 and its line are up
     ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 1);
-    EXPECT_EQ(Count("show interface serial 0"), 3);
-    EXPECT_EQ(Count("show frame-relay pvc 16"), 2);
+    EXPECT_EQ(ReceivedCount("show interface serial 0"), 3);
+    EXPECT_EQ(ReceivedCount("show frame-relay pvc 16"), 2);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_FR_ENCAPSULATION), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_FR_DLCI), 1);
@@ -358,7 +353,7 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
     unsigned bandwidth = 0;
     ethernet->GetBandWidth(&bandwidth);
     EXPECT_EQ(bandwidth, 10000u);
-    EXPECT_EQ(Count("show interface ethernet 0"), 1);
+    EXPECT_EQ(ReceivedCount("show interface ethernet 0"), 1);
 
     CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     auto g = InterfaceGenerator(m_group, m_qorv.get(), serial);
@@ -370,7 +365,7 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
 
     CInterface* async = AddInterface(m_root.get(), INTERFACE_GROUP_ASYNC, 1, 0);
     EXPECT_EQ(InterfaceGenerator(m_group, m_qorv.get(), async)->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("show interface async 1/0"), 1);
+    EXPECT_EQ(ReceivedCount("show interface async 1/0"), 1);
 }
 
 TEST_F(InterfaceChecks, PPPLinkIsBouncedOnARouter)
@@ -445,8 +440,8 @@ TEST_F(CableChecks, OnlineModemLeaseAnnouncedAndStored)
 {
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     ASSERT_EQ(Generator()->Configure(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("config terminal"), 1);
-    EXPECT_EQ(Count("network 24.128.10.37"), 1);
+    EXPECT_EQ(ReceivedCount("config terminal"), 1);
+    EXPECT_EQ(ReceivedCount("network 24.128.10.37"), 1);
     // back in configuration mode for the interface
     EXPECT_NE(m_sim->RunningConfig().find("interface cable-modem0\n ip address 10.0.0.9 255.0.0.0\n"), std::string::npos)
         << m_sim->RunningConfig();
@@ -469,7 +464,7 @@ TEST_F(OfflineCable, ModemThatNeverComesOnline)
 {
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     ASSERT_EQ(Generator()->Configure(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("config terminal"), 0);
+    EXPECT_EQ(ReceivedCount("config terminal"), 0);
     EXPECT_NE(m_sim->RunningConfig().find("interface cable-modem0\n"), std::string::npos);
 
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);

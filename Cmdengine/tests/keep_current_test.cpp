@@ -17,13 +17,7 @@ protected:
         itf->SetInterfaceNumber(number);
         return itf;
     }
-    bool EthernetShut() const
-    {
-        const std::string config = m_sim->RunningConfig();
-        const size_t start = config.find("interface Ethernet0\n");
-        const std::string section = config.substr(start, config.find("!", start) - start);
-        return section.find(" shutdown\n") != std::string::npos;
-    }
+    bool EthernetShut() const { return RunningBlock("interface Ethernet0").find(" shutdown\n") != std::string::npos; }
 };
 
 TEST_F(KeepCurrent, ShutdownAndStartupOfAnInterface)
@@ -77,11 +71,9 @@ TEST_F(KeepCurrent, WholeRouterWithoutObjectsReadsOnlyItsLoad)
 
 TEST_F(KeepCurrent, WholeRouterCountersMove)
 {
-    m_sim.reset();
     m_profile.trafficPerShow = 3;
     m_profile.cpu5s = 42;
-    m_sim = std::make_unique<routersim::Simulator>(m_profile);
-    m_cc->set_TelnetPortNumber(m_sim->StartTelnet());
+    NewSimulator();
     m_sim->SetChannelState("BRI0:1", "data link layer up");
     qorv_test::BRIModel bri = qorv_test::AddBRI(m_root.get(), 0, SWITCH_NET3);
     AddInterface(INTERFACE_ETHERNET, 0);
