@@ -2,8 +2,6 @@
 // their tests and refreshes against the router simulator: a line protocol that goes down, a Frame
 // Relay circuit that is inactive or goes away, a cable modem that never comes online.
 #include "Cmdengine/QorvCableInterface.h"
-#include "Cmdengine/QorvLayer2.h"
-#include "Cmdengine/QorvLayer2Factory.h"
 #include "Devstore/CSUDSUInterface.h"
 #include "Devstore/CableInterface.h"
 #include "Devstore/E1Interface.h"
@@ -223,12 +221,6 @@ protected:
                                       "\n  Hardware is WIC T1-DSU\n");
                           });
     }
-    std::unique_ptr<CQorvLayer2> Layer2(CLayer2Node* node)
-    {
-        CQorvLayer2* made = nullptr;
-        EXPECT_EQ(CQorvLayer2Factory::Create(m_group, node, "12.0(3)", &made), S_OK);
-        return std::unique_ptr<CQorvLayer2>(made);
-    }
     static int Status(CInterface* itf)
     {
         INTERFACE_STATUS s = static_cast<INTERFACE_STATUS>(0);
@@ -243,7 +235,7 @@ TEST_F(InterfaceChecks, HdlcNeedsTheLineUpInFourReadings)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetLayer2Valid(0);
     ScriptLineProtocol({true, true, true, true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 1);
@@ -260,7 +252,7 @@ TEST_F(InterfaceChecks, HdlcLineGoingDownEndsTheTest)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetLayer2Valid(0);
     ScriptLineProtocol({true, false, true, true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(ReceivedCount("show interface serial 0"), 2);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_DOWN);
     int valid = -1;
@@ -274,7 +266,7 @@ TEST_F(InterfaceChecks, UnknownEncapsulationThatRunsPPP)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetDunnoEncaps(1);
     ScriptLineProtocol({true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 0);
@@ -294,7 +286,7 @@ TEST_F(InterfaceChecks, FrameRelayCircuit)
         return v;
     };
     // the simulator's circuit: Serial0 and its line are up
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 1);
     EXPECT_EQ(ReceivedCount("show interface serial 0"), 3);
     EXPECT_EQ(ReceivedCount("show frame-relay pvc 16"), 2);
@@ -309,19 +301,19 @@ TEST_F(InterfaceChecks, FrameRelayCircuit)
                           c.Print(++*answers == 1 ? "DLCI = 16, DLCI USAGE = LOCAL, PVC STATUS = ACTIVE, INTERFACE = Serial0.1\n"
                                                   : "DLCI = 16, DLCI USAGE = LOCAL, PVC STATUS = INACTIVE, INTERFACE = Serial0.1\n");
                       });
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 0);
     EXPECT_EQ(*answers, 2);
 
     // a circuit reported inactive at once
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 0);
     EXPECT_EQ(*answers, 3);
 
     // an interface recorded down is not tested
     serial->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
     const size_t before = m_sim->ReceivedLines().size();
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
     EXPECT_EQ(valid(), 0);
 }
@@ -336,7 +328,7 @@ TEST_F(LineDown, FrameRelayCircuitOnALineThatIsDown)
     CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     auto* fr = dynamic_cast<CFrameRelayNode*>(AddNode(serial, LAYER_2_FRAME_RELAY, DEST_RCN));
     fr->SetDLCI(16);
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_DOWN);
     int v = -1;
     fr->GetDLCIValid(&v);
@@ -424,13 +416,6 @@ protected:
         dynamic_cast<CCableInterface*>(m_cable)->GetMACStateError(&e);
         return e;
     }
-    std::string Address()
-    {
-        char a[32] = "", m[32] = "";
-        m_ip->GetIPAddress(a, sizeof a);
-        m_ip->GetSubnetMask(m, sizeof m);
-        return std::string(a) + "/" + m;
-    }
 
     CInterface* m_cable = nullptr;
     CIPNode* m_ip = nullptr;
@@ -449,7 +434,7 @@ TEST_F(CableChecks, OnlineModemLeaseAnnouncedAndStored)
 
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
     ASSERT_EQ(Generator()->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Address(), "24.128.10.37/255.255.254.0");  // the mask the router printed
+    EXPECT_EQ(NetworkText(m_ip), "24.128.10.37/255.255.254.0");  // the mask the router printed
     ASSERT_EQ(Generator()->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(MacState(), MAC_STATE_MAINTENANCE);
     EXPECT_EQ(MacError(), MAC_STATE_ERROR_NONE);
@@ -469,7 +454,7 @@ TEST_F(OfflineCable, ModemThatNeverComesOnline)
 
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
     ASSERT_EQ(Generator()->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Address(), "10.0.0.9/255.0.0.0");  // no lease: nothing stored
+    EXPECT_EQ(NetworkText(m_ip), "10.0.0.9/255.0.0.0");  // no lease: nothing stored
     EXPECT_EQ(MacState(), MAC_STATE_WAIT_FOR_LINK_UP);
     EXPECT_EQ(MacError(), LOSS_OF_SYNC);  // the reason of the last reset
 }
