@@ -197,7 +197,9 @@ protected:
     {
         m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
                                 {"Serial0", "WIC T1-DSU", "up", "up", "", ""},
-                                {"cable-modem0", "Cable modem", "up", "up", "24.128.10.37", "255.255.254.0"}};
+                                {"cable-modem0", "Cable modem", "up", "up", "24.128.10.37", "255.255.254.0"},
+                                {"BRI0", "BRI with S/T interface", "up", "up", "", ""},
+                                {"Loopback0", "Loopback", "up", "up", "", ""}};
         m_profile.startupConfig = {"interface Serial0.1 point-to-point", " frame-relay interface-dlci 16"};
     }
     void SetUp() override
@@ -358,6 +360,29 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
     CInterface* async = AddInterface(m_root.get(), INTERFACE_GROUP_ASYNC, 1, 0);
     EXPECT_EQ(InterfaceGenerator(m_group, m_qorv.get(), async)->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(ReceivedCount("show interface async 1/0"), 1);
+}
+
+TEST_F(InterfaceChecks, EveryKindReadsItsOwnListing)
+{
+    m_sim->SetChannelState("BRI0:1", "data link layer up");  // the leased line's channel
+    const struct {
+        INTERFACE_TYPE type;
+        const char* show;
+        int tested;   // listings its test reads
+    } cases[] = {
+        {INTERFACE_CSUDSU, "show interface serial 0", 1}, {INTERFACE_T1, "show interface serial 0", 1},
+        {INTERFACE_E1, "show interface serial 0", 1},     {INTERFACE_LOOPBACK, "show interface loopback 0", 0},
+        {INTERFACE_BRI_LEASED, "show interface bri 0:1", 1},
+    };
+    for (const auto& c : cases) {
+        CInterface* itf = AddInterface(m_root.get(), c.type, 0);
+        auto g = InterfaceGenerator(m_group, m_qorv.get(), itf);
+        const int before = ReceivedCount(c.show);
+        ASSERT_EQ(g->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK) << c.show;
+        EXPECT_EQ(Status(itf), INTERFACE_STATUS_UP) << c.show;
+        ASSERT_EQ(g->Test(&m_request, m_root.get(), &m_target), S_OK) << c.show;
+        EXPECT_EQ(ReceivedCount(c.show), before + 1 + c.tested) << c.show;
+    }
 }
 
 TEST_F(InterfaceChecks, PPPLinkIsBouncedOnARouter)
