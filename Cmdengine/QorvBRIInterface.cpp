@@ -159,9 +159,8 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     if (FAILED(hr))
         return hr;
     const bool router = device == DEVICE_TYPE_ROUTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT detect = AUTO_DETECT_UNKNOWN;
-    if (SUCCEEDED(GetBRI(nullptr, &line)) && SUCCEEDED(line->GetAutoDetect(detect))) {
+    if (SUCCEEDED(GetAutoDetectState(&detect))) {
         if (detect == AUTO_DETECT_STOP)
             return StopAutoDetect(request, root, target);
         if (detect == AUTO_DETECT_ON || detect == AUTO_DETECT_RUNNING)
@@ -171,6 +170,7 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
         return E_ABORT;
     CString name;
     int number = 0;
+    CBRILine* line = nullptr;
     CSwitch* sw = nullptr;
     if (FAILED(hr = BRIName(&name, &number)) || FAILED(hr = GetBRI(nullptr, &line)) || FAILED(hr = line->GetSwitch(&sw)))
         return hr;

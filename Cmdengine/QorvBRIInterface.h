@@ -74,6 +74,8 @@ protected:
     // In a connection test (the layer-3 nodes skipped).
     bool InConnectionTest() const { return GetLayer3Flag() == 0; }
     HRESULT GetBRI(CBRIInterface** bri, CBRILine** line);
+    // The line's detection state.
+    HRESULT GetAutoDetectState(AUTO_DETECT* state);
     // The interface's router name, "bri N" or "bri N/S" (the base's checked numbering); *number
     // its number when asked for.
     HRESULT BRIName(CString* name, int* number = nullptr);

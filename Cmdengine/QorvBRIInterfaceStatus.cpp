@@ -37,14 +37,20 @@ std::string CQorvBRIInterface::ChannelName(const CString& name, int channel)
     return name.Str() + ":" + std::to_string(channel);
 }
 
+HRESULT CQorvBRIInterface::GetAutoDetectState(AUTO_DETECT* state)
+{
+    CBRILine* line = nullptr;
+    const HRESULT hr = GetBRI(nullptr, &line);
+    return FAILED(hr) ? hr : line->GetAutoDetect(*state);
+}
+
 HRESULT CQorvBRIInterface::IsAutoDetectOn(int* on)
 {
     if (!on)
         return E_POINTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT state = AUTO_DETECT_UNKNOWN;
-    HRESULT hr = GetBRI(nullptr, &line);
-    if (FAILED(hr) || FAILED(hr = line->GetAutoDetect(state)))
+    const HRESULT hr = GetAutoDetectState(&state);
+    if (FAILED(hr))
         return hr;
     *on = state == AUTO_DETECT_ON || state == AUTO_DETECT_RUNNING;
     return S_OK;
@@ -54,10 +60,9 @@ HRESULT CQorvBRIInterface::IsAutoDetectStopRequested(int* stop)
 {
     if (!stop)
         return E_POINTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT state = AUTO_DETECT_UNKNOWN;
-    HRESULT hr = GetBRI(nullptr, &line);
-    if (FAILED(hr) || FAILED(hr = line->GetAutoDetect(state)))
+    const HRESULT hr = GetAutoDetectState(&state);
+    if (FAILED(hr))
         return hr;
     *stop = state == AUTO_DETECT_STOP;
     return S_OK;
