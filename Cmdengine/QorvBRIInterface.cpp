@@ -4,9 +4,11 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvBRIValues.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvPPPLayer2.h"
 #include "Devstore/BRIInterface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
@@ -29,30 +31,9 @@ constexpr DWORD kConfigReply = 1024;
 constexpr int kIpxList = 901;
 constexpr int kSapFilter = 1018;
 
-const char* AuthenticationText(AUTHENTICATION_TYPE type)
-{
-    switch (type) {
-    case AUTHENTICATION_CHAP: return "chap";
-    case AUTHENTICATION_PAP: return "pap";
-    case AUTHENTICATION_CHAP_PAP: return "chap pap";
-    case AUTHENTICATION_PAP_CHAP: return "pap chap";
-    default: return nullptr;
-    }
-}
+HRESULT SendBatch(CCommandTarget* target, const char* text) { return Exchange(target, text, kConfigReply, true); }
 
-HRESULT SendBatch(CCommandTarget* target, const CString& text)
-{
-    CConnectionLock hold(target);
-    char reply[kConfigReply] = "";
-    return target->MultiSend(text, reply, sizeof reply);
-}
-
-HRESULT SendOne(CCommandTarget* target, const CString& text)
-{
-    CConnectionLock hold(target);
-    char reply[kConfigReply] = "";
-    return target->Send(text, reply, sizeof reply);
-}
+HRESULT SendOne(CCommandTarget* target, const char* text) { return Exchange(target, text, kConfigReply, false); }
 
 // The connection's PPP names (empty for other kinds).
 HRESULT NodeNames(CLayer2Node* node, std::string* central, std::string* secret)
@@ -108,17 +89,15 @@ HRESULT CQorvBRIInterface::GetBRI(CBRIInterface** bri, CBRILine** line)
     return *line ? S_OK : E_FAIL;
 }
 
-HRESULT CQorvBRIInterface::InterfaceLine(CString* text, int* number, int* slot)
+HRESULT CQorvBRIInterface::BRIName(CString* name, int* number)
 {
-    if (!m_pInterface)
-        return E_POINTER;
-    HRESULT hr;
-    if (FAILED(hr = m_pInterface->GetInterfaceNumber(number)) || FAILED(hr = m_pInterface->GetSlotNumber(slot)))
+    int n = 0, slot = -1;
+    const HRESULT hr = ReadNumbering(&n, &slot);
+    if (FAILED(hr))
         return hr;
-    if (*slot >= 0)
-        text->Format("interface bri %d/%d\r\n|", *number, *slot);
-    else
-        text->Format("interface bri %d\r\n|", *number);
+    *name = Numbered("bri ", n, slot);
+    if (number)
+        *number = n;
     return S_OK;
 }
 
@@ -160,7 +139,7 @@ HRESULT CQorvBRIInterface::CheckConfigurationValues(CRouterData* root)
         if (FAILED(hr = NodeNames(node, &central, &secret)))
             return hr;
         WipeOnExit wipe(&secret);
-        if (!(central.empty() || IsWordArgument(central.c_str())) || !IsSafeCommandArgument(secret.c_str()))
+        if (!(central.empty() || SUCCEEDED(CheckWordArgument(central.c_str()))) || !IsSafeCommandArgument(secret.c_str()))
             return E_INVALIDARG;
     }
     CKVTSettings* settings = nullptr;
@@ -180,9 +159,8 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     if (FAILED(hr))
         return hr;
     const bool router = device == DEVICE_TYPE_ROUTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT detect = AUTO_DETECT_UNKNOWN;
-    if (SUCCEEDED(GetBRI(nullptr, &line)) && SUCCEEDED(line->GetAutoDetect(detect))) {
+    if (SUCCEEDED(GetAutoDetectState(&detect))) {
         if (detect == AUTO_DETECT_STOP)
             return StopAutoDetect(request, root, target);
         if (detect == AUTO_DETECT_ON || detect == AUTO_DETECT_RUNNING)
@@ -190,11 +168,11 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     }
     if (request->IsShutdown(0))
         return E_ABORT;
-    CString interfaceLine;
-    int number = 0, slot = -1;
+    CString name;
+    int number = 0;
+    CBRILine* line = nullptr;
     CSwitch* sw = nullptr;
-    if (FAILED(hr = InterfaceLine(&interfaceLine, &number, &slot)) || FAILED(hr = GetBRI(nullptr, &line)) ||
-        FAILED(hr = line->GetSwitch(&sw)))
+    if (FAILED(hr = BRIName(&name, &number)) || FAILED(hr = GetBRI(nullptr, &line)) || FAILED(hr = line->GetSwitch(&sw)))
         return hr;
     if (!sw)
         return E_FAIL;
@@ -224,6 +202,7 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
     if (FAILED(hr = m_pInterface->GetNumberOfLayer2Nodes(&nodes)))
         return hr;
 
+    const CString interfaceLine = "interface " + name + "\r\n|";
     CString text = interfaceLine;
     if (router)
         text += switchType + "|" + interfaceLine + "|";
@@ -249,7 +228,7 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
         if (FAILED(hr = ppp->GetAuthenticationType(&auth)) || FAILED(hr = ppp->GetCallin(&callin)) ||
             FAILED(hr = ppp->GetMultiLink(&multilink)))
             return hr;
-        const char* method = AuthenticationText(auth);
+        const char* method = PPPAuthenticationWords(auth);
         if (!method)
             return E_FAIL;
         text += " encapsulation ppp\r\n| ppp authentication ";

@@ -13,6 +13,8 @@
 #include "Devstore/BRILine.h"
 #include "Devstore/Channel.h"
 
+#include <string>
+
 class CBRIInterface;
 
 // The wizard's request to end a running detection (the model stores it as 4).
@@ -72,13 +74,18 @@ protected:
     // In a connection test (the layer-3 nodes skipped).
     bool InConnectionTest() const { return GetLayer3Flag() == 0; }
     HRESULT GetBRI(CBRIInterface** bri, CBRILine** line);
-    // "interface bri N\r\n|" or "interface bri N/S\r\n|".
-    HRESULT InterfaceLine(CString* text, int* number, int* slot);
+    // The line's detection state.
+    HRESULT GetAutoDetectState(AUTO_DETECT* state);
+    // The interface's router name, "bri N" or "bri N/S" (the base's checked numbering); *number
+    // its number when asked for.
+    HRESULT BRIName(CString* name, int* number = nullptr);
+    // "bri N:c" or "bri N/S:c": channel c of the interface of that name.
+    static std::string ChannelName(const CString& name, int channel);
     // Every value the configuration puts into a command, checked before anything is sent.
     HRESULT CheckConfigurationValues(CRouterData* root);
     // The primary link that this interface backs up: its router name, its connection's index
     // and whether that connection is a Frame Relay one. S_FALSE when there is none.
-    HRESULT FindPrimary(CRouterData* root, CString* name, int* index, CLayer2Node** node, bool* frameRelay);
+    HRESULT FindPrimary(CRouterData* root, std::string* name, int* index, CLayer2Node** node, bool* frameRelay);
     void Report(DWORD message, LPARAM param, int line = __builtin_LINE()) const;
 
     int m_bCallTest = 1;        // 0: a connection test places no calls

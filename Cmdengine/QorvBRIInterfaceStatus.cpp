@@ -30,25 +30,27 @@ constexpr DWORD kConfigListing = 32768;
 // "isdn autodetect" is tried again this often while the router says the line is not active.
 constexpr int kDetectRetries = 4;
 
-// "bri N:c" or "bri N/S:c".
-std::string ChannelName(int number, int slot, int channel)
+} // namespace
+
+std::string CQorvBRIInterface::ChannelName(const CString& name, int channel)
 {
-    std::string name = "bri " + std::to_string(number);
-    if (slot >= 0)
-        name += "/" + std::to_string(slot);
-    return name + ":" + std::to_string(channel);
+    return name.Str() + ":" + std::to_string(channel);
 }
 
-} // namespace
+HRESULT CQorvBRIInterface::GetAutoDetectState(AUTO_DETECT* state)
+{
+    CBRILine* line = nullptr;
+    const HRESULT hr = GetBRI(nullptr, &line);
+    return FAILED(hr) ? hr : line->GetAutoDetect(*state);
+}
 
 HRESULT CQorvBRIInterface::IsAutoDetectOn(int* on)
 {
     if (!on)
         return E_POINTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT state = AUTO_DETECT_UNKNOWN;
-    HRESULT hr = GetBRI(nullptr, &line);
-    if (FAILED(hr) || FAILED(hr = line->GetAutoDetect(state)))
+    const HRESULT hr = GetAutoDetectState(&state);
+    if (FAILED(hr))
         return hr;
     *on = state == AUTO_DETECT_ON || state == AUTO_DETECT_RUNNING;
     return S_OK;
@@ -58,10 +60,9 @@ HRESULT CQorvBRIInterface::IsAutoDetectStopRequested(int* stop)
 {
     if (!stop)
         return E_POINTER;
-    CBRILine* line = nullptr;
     AUTO_DETECT state = AUTO_DETECT_UNKNOWN;
-    HRESULT hr = GetBRI(nullptr, &line);
-    if (FAILED(hr) || FAILED(hr = line->GetAutoDetect(state)))
+    const HRESULT hr = GetAutoDetectState(&state);
+    if (FAILED(hr))
         return hr;
     *stop = state == AUTO_DETECT_STOP;
     return S_OK;
@@ -81,16 +82,16 @@ HRESULT CQorvBRIInterface::KeepCurrent(CAsyncObject* request, CRouterData* root,
     int ready = 1;
     ReadISDNStatus(request, root, target, &ready);
 
-    int number = 0, slot = -1;
+    CString name;
     HRESULT hr;
     {
         CConnectionLock hold(target);
         if (request->IsShutdown(0))
             return E_ABORT;
-        if (FAILED(hr = m_pInterface->GetInterfaceNumber(&number)) || FAILED(hr = m_pInterface->GetSlotNumber(&slot)))
+        if (FAILED(hr = BRIName(&name)))
             return hr;
-        const std::string show = "show interface " + ChannelName(number, slot, 1) + "\r\n|show interface " +
-                                  ChannelName(number, slot, 2) + "\r\n";
+        const std::string show = "show interface " + ChannelName(name, 1) + "\r\n|show interface " +
+                                  ChannelName(name, 2) + "\r\n";
         hr = ParseInterfaceStatus(request, root, target, show.c_str(), 2, 0);
         if (hr != S_OK)
             return hr;
@@ -114,7 +115,7 @@ HRESULT CQorvBRIInterface::KeepCurrent(CAsyncObject* request, CRouterData* root,
             return hr;
         if (wish) {
             channels[ch]->SetDesireDisconnectChannel(0);
-            commands.push_back("clear interface " + ChannelName(number, slot, ch + 1) + "\r\n");
+            commands.push_back("clear interface " + ChannelName(name, ch + 1) + "\r\n");
         }
     }
     for (int ch = 0; ch < 2; ++ch) {
@@ -134,7 +135,7 @@ HRESULT CQorvBRIInterface::KeepCurrent(CAsyncObject* request, CRouterData* root,
             return hr;
     for (int ch = 0; ch < 2; ++ch) {
         std::vector<char> reply;
-        if (FAILED(hr = Exchange(target, "show dialer interface " + ChannelName(number, slot, ch + 1) + "\r\n", kShowReply,
+        if (FAILED(hr = Exchange(target, "show dialer interface " + ChannelName(name, ch + 1) + "\r\n", kShowReply,
                                  false, &reply)))
             return hr;
         UpdateChannelStatus(reply.data(), channels[ch]);
@@ -194,11 +195,10 @@ HRESULT CQorvBRIInterface::StartAutoDetect(CAsyncObject* request, CRouterData* r
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CString interfaceLine;
-    int number = 0, slot = -1;
+    CString name;
     CBRILine* line = nullptr;
     HRESULT hr;
-    if (FAILED(hr = InterfaceLine(&interfaceLine, &number, &slot)) || FAILED(hr = GetBRI(nullptr, &line)))
+    if (FAILED(hr = BRIName(&name)) || FAILED(hr = GetBRI(nullptr, &line)))
         return hr;
     bool running = false;
     {
@@ -206,7 +206,7 @@ HRESULT CQorvBRIInterface::StartAutoDetect(CAsyncObject* request, CRouterData* r
         hr = [&]() -> HRESULT {
             HRESULT rc;
             std::vector<char> reply;
-            if (FAILED(rc = Exchange(target, std::string(interfaceLine) + " isdn switch-type basic-ni\r\n| no shutdown\r\n",
+            if (FAILED(rc = Exchange(target, "interface " + name.Str() + "\r\n| isdn switch-type basic-ni\r\n| no shutdown\r\n",
                                      kConfigReply, true)))
                 return rc;
             if (WaitOnRequest(request, 15000))
@@ -262,16 +262,15 @@ HRESULT CQorvBRIInterface::StopAutoDetect(CAsyncObject* request, CRouterData* ro
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CString interfaceLine;
-    int number = 0, slot = -1;
+    CString name;
     CBRILine* line = nullptr;
     HRESULT hr;
-    if (FAILED(hr = InterfaceLine(&interfaceLine, &number, &slot)) || FAILED(hr = GetBRI(nullptr, &line)))
+    if (FAILED(hr = BRIName(&name)) || FAILED(hr = GetBRI(nullptr, &line)))
         return hr;
     {
         CConnectionLock hold(target);
-        hr = Exchange(target, std::string(interfaceLine) + " no isdn autodetect\r\n| no isdn switch-type\r\n", kConfigReply,
-                      true);
+        hr = Exchange(target, "interface " + name.Str() + "\r\n| no isdn autodetect\r\n| no isdn switch-type\r\n",
+                      kConfigReply, true);
         const HRESULT set = line->SetAutoDetect(AUTO_DETECT_OFF);
         if (SUCCEEDED(hr))
             hr = set;

@@ -4,11 +4,13 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvBRIValues.h"
 #include "Cmdengine/QorvISDNText.h"
 #include "Cmdengine/QorvLayer2.h"
 #include "Cmdengine/QorvLayer2Factory.h"
 #include "Cmdengine/QorvMessages.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/BRIInterface.h"
@@ -52,24 +54,12 @@ HRESULT EachIpxOnlyDialer(CInterface* itf, CCommandTarget* target, const char* f
     return S_OK;
 }
 
-bool Wait(CAsyncObject* request, DWORD ms) { return WaitOnRequest(request, ms); }
-
 bool EitherConnected(CChannel* a, CChannel* b)
 {
     CHANNEL_STATUS s1 = CHANNEL_STATUS_UNKNOWN, s2 = CHANNEL_STATUS_UNKNOWN;
     a->GetChannelStatus(&s1);
     b->GetChannelStatus(&s2);
     return s1 == CHANNEL_STATUS_CONNECTED || s2 == CHANNEL_STATUS_CONNECTED;
-}
-
-HRESULT RouterName(CInterface* itf, CString* name)
-{
-    char text[254] = "";
-    HRESULT hr = CInterface::GetQorvInterfaceString(itf, text, sizeof text);
-    if (FAILED(hr) || FAILED(hr = CheckCommandArgument(text)))
-        return hr;
-    *name = text;
-    return S_OK;
 }
 
 } // namespace
@@ -86,12 +76,12 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
         return hr;
     if (FAILED(hr = PrepareTestLogging(request, root, target)))
         return hr;
-    CString name;
-    if (FAILED(hr = RouterName(m_pInterface, &name)))
+    std::string name;
+    if (FAILED(hr = InterfaceName(m_pInterface, &name)))
         return hr;
     const CString clear = "clear interface " + name + "\r\n";
     Exchange(target, clear, kShowReply, false);
-    if (Wait(request, 10000))
+    if (WaitOnRequest(request, 10000))
         return E_ABORT;
     int ready = 1;
     {
@@ -101,7 +91,7 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
     }
     {
         CConnectionLock hold(target);
-        ParseInterfaceStatus(request, root, target, "show interface " + name + "\r\n", 1, 0);
+        ParseInterfaceStatus(request, root, target, ("show interface " + name + "\r\n").c_str(), 1, 0);
     }
     CBRILine* line = nullptr;
     CChannel* ch1 = nullptr;
@@ -138,7 +128,7 @@ HRESULT CQorvBRIInterface::Test(CAsyncObject* request, CRouterData* root, CComma
         for (int pass = 0; pass < nodes; ++pass) {
             if (pass > 0) {
                 Exchange(target, clear, kShowReply, false);
-                if (Wait(request, 10000))
+                if (WaitOnRequest(request, 10000))
                     return E_ABORT;
             }
             CLayer2Node* node = nullptr;
@@ -218,8 +208,8 @@ HRESULT CQorvBRIInterface::ReadISDNStatus(CAsyncObject* request, CRouterData* ro
 {
     if (!request || !root || !target || !lineReady)
         return E_POINTER;
-    CString name;
-    HRESULT hr = RouterName(m_pInterface, &name);
+    std::string name;
+    HRESULT hr = InterfaceName(m_pInterface, &name);
     if (FAILED(hr))
         return hr;
     std::vector<char> reply;
@@ -284,11 +274,11 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    int number = 0, slot = -1;
+    CString name;
     HRESULT hr;
-    if (FAILED(hr = m_pInterface->GetInterfaceNumber(&number)) || FAILED(hr = m_pInterface->GetSlotNumber(&slot)))
+    if (FAILED(hr = BRIName(&name)))
         return hr;
-    if (Wait(request, 5000))
+    if (WaitOnRequest(request, 5000))
         return E_ABORT;
     CBRILine* line = nullptr;
     CChannel* channels[2] = {};
@@ -300,13 +290,9 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         if (!channels[0] || !channels[1])
             return E_FAIL;
         for (int ch = 1; ch <= 2; ++ch) {
-            CString show;
-            if (slot >= 0)
-                show.Format("show dialer interface bri %d/%d:%d\r\n", number, slot, ch);
-            else
-                show.Format("show dialer interface bri %d:%d\r\n", number, ch);
             std::vector<char> reply;
-            if (FAILED(rc = Exchange(target, show, kShowReply, false, &reply)))
+            if (FAILED(rc = Exchange(target, "show dialer interface " + ChannelName(name, ch) + "\r\n", kShowReply, false,
+                                     &reply)))
                 return rc;
             UpdateChannelStatus(reply.data(), channels[ch - 1]);
         }
@@ -327,7 +313,7 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return hr;
     if (hr == S_FALSE)
         return notPlaced();
-    if (Wait(request, 20000))
+    if (WaitOnRequest(request, 20000))
         return E_ABORT;
     if (FAILED(hr = readChannels()))
         return hr;
@@ -337,7 +323,7 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
         return hr;
     if (hr == S_FALSE)
         return notPlaced();
-    if (Wait(request, 10000))
+    if (WaitOnRequest(request, 10000))
         return E_ABORT;
     if (FAILED(hr = readChannels()))
         return hr;
@@ -385,7 +371,7 @@ HRESULT CQorvBRIInterface::DialTestCall(CAsyncObject*, CRouterData*, CCommandTar
     return std::strstr(reply, "not running") ? S_FALSE : S_OK;
 }
 
-HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, CString* name, int* index, CLayer2Node** found, bool* frameRelay)
+HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, std::string* name, int* index, CLayer2Node** found, bool* frameRelay)
 {
     int wans = 0;
     HRESULT hr = root->get_NumberOfWANInterfaces(&wans);
@@ -408,7 +394,7 @@ HRESULT CQorvBRIInterface::FindPrimary(CRouterData* root, CString* name, int* in
             if (backup != m_pInterface)
                 continue;
             LAYER_2_TYPE type = LAYER_2_UNKNOWN;
-            if (FAILED(hr = node->GetType(&type)) || FAILED(hr = RouterName(itf, name)))
+            if (FAILED(hr = node->GetType(&type)) || FAILED(hr = InterfaceName(itf, name)))
                 return hr;
             *index = i;
             *found = node;
@@ -423,7 +409,7 @@ HRESULT CQorvBRIInterface::RemoveBackup(CAsyncObject* request, CRouterData* root
 {
     if (!request || !root || !target)
         return E_POINTER;
-    CString primary;
+    std::string primary;
     int index = 0, number = 0;
     CLayer2Node* node = nullptr;
     bool frameRelay = false;
@@ -434,11 +420,11 @@ HRESULT CQorvBRIInterface::RemoveBackup(CAsyncObject* request, CRouterData* root
         return hr;
     CString text, piece;
     if (frameRelay)
-        text.Format("configure terminal \r\n|interface %s.%d\r\n|", static_cast<const char*>(primary), index + 1);
+        text.Format("configure terminal \r\n|interface %s.%d\r\n|", primary.c_str(), index + 1);
     else
-        text.Format("configure terminal \r\n|interface %s\r\n|", static_cast<const char*>(primary));
+        text.Format("configure terminal \r\n|interface %s\r\n|", primary.c_str());
     piece.Format(" no backup interface dialer %d\r\n|interface %s \r\n|shutdown\r\n|end\r\n", number + 1,
-                 static_cast<const char*>(primary));
+                 primary.c_str());
     text += piece;
     // from here the primary link may be down: it is put back at the end of the test in any case
     m_bBackupRemoved = 1;
@@ -451,7 +437,7 @@ HRESULT CQorvBRIInterface::RestoreBackup(CAsyncObject* request, CRouterData* roo
 {
     if (!request || !root || !target)
         return E_POINTER;
-    CString primary;
+    std::string primary;
     int index = 0, number = 0, up = -1, down = -1;
     CLayer2Node* node = nullptr;
     bool frameRelay = false;
@@ -463,21 +449,21 @@ HRESULT CQorvBRIInterface::RestoreBackup(CAsyncObject* request, CRouterData* roo
         return hr;
     CString text, piece;
     if (frameRelay)
-        text.Format(" configure terminal \r\n|interface %s.%d\r\n|", static_cast<const char*>(primary), index + 1);
+        text.Format(" configure terminal \r\n|interface %s.%d\r\n|", primary.c_str(), index + 1);
     else
-        text.Format(" configure terminal \r\n|interface %s\r\n|", static_cast<const char*>(primary));
+        text.Format(" configure terminal \r\n|interface %s\r\n|", primary.c_str());
     if (up >= 0 && down >= 0)
         piece.Format(" backup delay %d %d\r\n|", up, down);
     else if (up >= 0)
         piece.Format(" backup delay %d\r\n|", up);
     text += piece;
     piece.Format(" backup interface dialer %d\r\n|interface %s \r\n|no shutdown\r\n|end\r\n", number + 1,
-                 static_cast<const char*>(primary));
+                 primary.c_str());
     text += piece;
     if (FAILED(hr = Exchange(target, text, kConfigReply, true)))
         return hr;
     m_bBackupRemoved = 0;
-    Wait(request, 20000);
+    WaitOnRequest(request, 20000);
     return S_OK;
 }
 
@@ -502,7 +488,7 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
     if (FAILED(hr = root->GetKVTSettings(&settings)) || !settings || FAILED(hr = settings->GetStartTime(start, sizeof start)) ||
         FAILED(hr = settings->GetEndTime(end, sizeof end)))
         return FAILED(hr) ? hr : E_FAIL;
-    if (!IsTimeArgument(start) || !IsTimeArgument(end))
+    if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
         return E_INVALIDARG;
     DWORD device = 0;
     if (FAILED(hr = target->GetDeviceType(&device)))

@@ -8,18 +8,21 @@
 CQorvBRILeasedInterface::CQorvBRILeasedInterface(DWORD group, CQorv* session) : CQorvInterface(group, session) {}
 CQorvBRILeasedInterface::~CQorvBRILeasedInterface() = default;
 
-// The interface's numbers; its line and switch must be there (they are not otherwise used).
-HRESULT CQorvBRILeasedInterface::ReadNumbers(int* number, int* slot)
+// The interface's router name, "bri N" or "bri N/S"; its line and switch must be there (they are
+// not otherwise used).
+HRESULT CQorvBRILeasedInterface::ReadName(CString* name)
 {
     auto* bri = dynamic_cast<CBRIInterface*>(m_pInterface);
     if (!bri)
         return E_POINTER;
+    int number = 0, slot = -1;
     CBRILine* line = nullptr;
     CSwitch* sw = nullptr;
     HRESULT hr;
-    if (FAILED(hr = bri->GetInterfaceNumber(number)) || FAILED(hr = bri->GetSlotNumber(slot)) ||
-        FAILED(hr = bri->GetBRILine(&line)) || !line || FAILED(hr = line->GetSwitch(&sw)) || !sw)
+    if (FAILED(hr = ReadNumbering(&number, &slot)) || FAILED(hr = bri->GetBRILine(&line)) || !line ||
+        FAILED(hr = line->GetSwitch(&sw)) || !sw)
         return FAILED(hr) ? hr : E_FAIL;
+    *name = Numbered("bri ", number, slot);
     return S_OK;
 }
 
@@ -29,21 +32,14 @@ HRESULT CQorvBRILeasedInterface::Configure(CAsyncObject* request, CRouterData* r
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    int number = 0, slot = -1, nodes = 0;
-    HRESULT hr = ReadNumbers(&number, &slot);
+    CString name;
+    int nodes = 0;
+    HRESULT hr = ReadName(&name);
     if (FAILED(hr) || FAILED(hr = m_pInterface->GetNumberOfLayer2Nodes(&nodes)))
         return hr;
-    CString text, channel;
-    if (slot >= 0) {
-        text.Format("isdn leased-line bri %d/%d\r\n|interface bri %d/%d\r\n| no ip address\r\n|", number, slot, number, slot);
-        channel.Format("\r\n|interface bri %d/%d:1\r\n|", number, slot);
-    } else {
-        text.Format("isdn leased-line bri %d\r\n|interface bri %d\r\n| no ip address\r\n|", number, number);
-        channel.Format("\r\n|interface bri %d:1\r\n|", number);
-    }
-    text += nodes > 0 ? " no shutdown\r\n|" : " shutdown\r\n|";
-    text += channel;
-    text += nodes > 0 ? " no shutdown\r\n" : " shutdown\r\n";
+    const char* state = nodes > 0 ? " no shutdown\r\n" : " shutdown\r\n";
+    const CString text = "isdn leased-line " + name + "\r\n|interface " + name + "\r\n| no ip address\r\n|" + state +
+                         "|\r\n|interface " + name + ":1\r\n|" + state;
     {
         CConnectionLock hold(target);
         char reply[1024] = "";
@@ -56,34 +52,18 @@ HRESULT CQorvBRILeasedInterface::Configure(CAsyncObject* request, CRouterData* r
     return hr;
 }
 
-HRESULT CQorvBRILeasedInterface::ChannelStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
-{
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbers(&number, &slot);
-    if (FAILED(hr))
-        return hr;
-    CString show;
-    if (slot >= 0)
-        show.Format("show interface bri %d/%d:1\r\n", number, slot);
-    else
-        show.Format("show interface bri %d:1\r\n", number);
-    return ParseInterfaceStatus(request, root, target, show, 1, 1);
-}
-
 HRESULT CQorvBRILeasedInterface::Test(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
     if (!request || !target)
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbers(&number, &slot);
+    CString name;
+    HRESULT hr = ReadName(&name);
     if (FAILED(hr))
         return hr;
-    {
-        CConnectionLock hold(target);
-        ChannelStatus(request, root, target);
-    }
+    // the channel's status; its answer is not used
+    RefreshStatus(request, root, target, "show interface " + name + ":1\r\n");
     hr = TestLayer2Nodes(request, root, target);
     return FAILED(hr) ? hr : S_OK;
 }
@@ -94,9 +74,9 @@ HRESULT CQorvBRILeasedInterface::KeepCurrent(CAsyncObject* request, CRouterData*
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CConnectionLock hold(target);
-    if (request->IsShutdown(0))
-        return E_ABORT;
-    const HRESULT hr = ChannelStatus(request, root, target);
-    return hr == S_OK ? S_OK : hr;
+    CString name;
+    const HRESULT hr = ReadName(&name);
+    if (FAILED(hr))
+        return hr;
+    return RefreshStatus(request, root, target, "show interface " + name + ":1\r\n");
 }

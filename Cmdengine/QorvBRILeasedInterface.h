@@ -17,6 +17,5 @@ public:
     HRESULT Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;
 
 private:
-    HRESULT ReadNumbers(int* number, int* slot);
-    HRESULT ChannelStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    HRESULT ReadName(CString* name);
 };

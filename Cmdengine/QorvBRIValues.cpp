@@ -1,6 +1,5 @@
 #include "Cmdengine/QorvBRIValues.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Devstore/BRIInterface.h"
 #include "Devstore/Layer2Node.h"
@@ -27,26 +26,6 @@ bool IsNumberArgument(const char* value)
         if (!IsDigit(*p))
             return false;
     return true;
-}
-
-bool IsWordArgument(const char* value)
-{
-    if (!value || !*value || !IsSafeCommandArgument(value))
-        return false;
-    for (const char* p = value; *p; ++p)
-        if (*p == ' ')
-            return false;
-    return true;
-}
-
-bool IsTimeArgument(const char* value)
-{
-    if (!value)
-        return false;
-    const std::string t(value);
-    if (t.size() != 5 || t[2] != ':' || !IsDigit(t[0]) || !IsDigit(t[1]) || !IsDigit(t[3]) || !IsDigit(t[4]))
-        return false;
-    return (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6';
 }
 
 HRESULT DirectoryNumbers(CRouterData* root, CInterface* itf, std::string numbers[2], CCountryType* country)

@@ -19,10 +19,6 @@ namespace cmdengine {
 
 // Digits only (the empty text passes: a value left out).
 bool IsNumberArgument(const char* value);
-// One word the argument check passes.
-bool IsWordArgument(const char* value);
-// "HH:MM" of a day.
-bool IsTimeArgument(const char* value);
 
 // The directory numbers of the phone-port service that uses this interface (the first by
 // index), stripped to digits; a number that cannot be read stays empty. S_OK when there is such

@@ -1,10 +1,10 @@
 #include "Cmdengine/QorvFrameRelayLayer2.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvSerialLink.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/FrameRelayNode.h"
 #include "Devstore/Interface.h"
@@ -12,7 +12,7 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <cstring>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,12 +87,10 @@ HRESULT CQorvFrameRelayLayer2::Test(CAsyncObject* request, CRouterData*, CComman
         return hr;
     if (status == INTERFACE_STATUS_DOWN)
         return S_OK;
-    char name[254] = "";
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    std::string name;
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
-    const CString show = CString("show interface ") + name + "\r\n";
+    const CString show = "show interface " + name + "\r\n";
 
     std::vector<char> reply(32768, '\0');
     for (int pass = 0; pass < 3; ++pass) {
@@ -103,15 +101,7 @@ HRESULT CQorvFrameRelayLayer2::Test(CAsyncObject* request, CRouterData*, CComman
             if (FAILED(hr = target->MultiSend(show, reply.data(), static_cast<DWORD>(reply.size()))))
                 return hr;
         }
-        const CString line = CQorvParser::GetLine(reply.data(), "line protocol", 1);
-        const std::string_view l = line.View();
-        const size_t up = l.find("up");
-        if (up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos)
-            itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
-        else if (l.find("administratively down") != std::string_view::npos)
-            itf->SetInterfaceStatus(INTERFACE_STATUS_ADMIN_DOWN);
-        else
-            itf->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
+        itf->SetInterfaceStatus(cmdengine::ReadLineProtocol(reply.data()));
     }
 
     int dlci = 0;

@@ -1,16 +1,16 @@
 #include "Cmdengine/QorvHDLCLayer2.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
+#include "Cmdengine/QorvSerialLink.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
 
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,15 +18,6 @@ namespace {
 constexpr const char* kSource = "Cmdengine/QorvHDLCLayer2";
 constexpr DWORD kTestReply = 32768;
 constexpr DWORD kTrialWaitMs = 10000;
-
-// The line protocol is up when its line holds "up" and, after it, "up" again.
-bool LineUp(const char* reply)
-{
-    const CString line = CQorvParser::GetLine(reply, "line protocol", 1);
-    const std::string_view l = line.View();
-    const size_t up = l.find("up");
-    return up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos;
-}
 
 } // namespace
 
@@ -69,17 +60,15 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
         return E_FAIL;
     int unknownEncapsulation = 0;
     CInterface* itf = nullptr;
-    char name[254] = "";
+    std::string name;
     HRESULT hr;
     if (FAILED(hr = m_pNode->GetDunnoEncaps(&unknownEncapsulation)) || FAILED(hr = m_pNode->GetParent(&itf)))
         return hr;
     if (!itf)
         return E_FAIL;
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
-    const CString show = CString("show interface ") + name + "\r\n";
+    const CString show = "show interface " + name + "\r\n";
     std::vector<char> reply(kTestReply, '\0');
     auto send = [&](const CString& text) { return target->MultiSend(text, reply.data(), kTestReply); };
     auto notify = [&](DWORD message) {
@@ -88,13 +77,13 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
 
     if (unknownEncapsulation) {
         notify(MT_QORV_VERIFYING_PPP_ENCAPSULATION);
-        if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation ppp\r\n|end\r\n")))
+        if (FAILED(hr = send("configure terminal\r\n|interface " + name + "\r\n|encapsulation ppp\r\n|end\r\n")))
             return hr;
         if (cmdengine::WaitOnRequest(request, kTrialWaitMs))
             return E_ABORT;
         if (FAILED(hr = send(show)))
             return hr;
-        if (LineUp(reply.data())) {
+        if (cmdengine::ReadLineProtocol(reply.data()) == INTERFACE_STATUS_UP) {
             // the link runs PPP, not HDLC
             m_pNode->SetLayer2Valid(0);
             itf->SetInterfaceStatus(INTERFACE_STATUS_UP);
@@ -103,14 +92,14 @@ HRESULT CQorvHDLCLayer2::Test(CAsyncObject* request, CRouterData*, CCommandTarge
     }
 
     notify(MT_QORV_VERIFYING_HDLC_ENCAPSULATION);
-    if (FAILED(hr = send(CString("configure terminal\r\n|interface ") + name + "\r\n|encapsulation hdlc\r\n|end\r\n")))
+    if (FAILED(hr = send("configure terminal\r\n|interface " + name + "\r\n|encapsulation hdlc\r\n|end\r\n")))
         return hr;
     for (int pass = 1; pass <= 4; ++pass) {
         if (cmdengine::WaitOnRequest(request, kTrialWaitMs))
             return E_ABORT;
         if (FAILED(hr = send(show)))
             return hr;
-        if (!LineUp(reply.data())) {
+        if (cmdengine::ReadLineProtocol(reply.data()) != INTERFACE_STATUS_UP) {
             itf->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
             return S_OK;
         }

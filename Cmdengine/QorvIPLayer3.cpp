@@ -1,11 +1,10 @@
 #include "Cmdengine/QorvIPLayer3.h"
 
-#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvServiceText.h"
+#include "Cmdengine/QorvText.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/IPPoolService.h"
@@ -19,7 +18,7 @@
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
 
-#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -222,7 +221,7 @@ HRESULT CQorvIPLayer3::Test(CAsyncObject* request, CRouterData* root, CCommandTa
         return S_OK;
     CLayer2Node* node = nullptr;
     CInterface* itf = nullptr;
-    char name[254] = "";
+    std::string name;
     if (FAILED(hr = m_pNode->GetParent(&node)))
         return hr;
     if (!node)
@@ -231,35 +230,39 @@ HRESULT CQorvIPLayer3::Test(CAsyncObject* request, CRouterData* root, CCommandTa
         return hr;
     if (!itf)
         return E_FAIL;
-    if (FAILED(hr = CInterface::GetQorvInterfaceString(itf, name, sizeof name)))
+    if (FAILED(hr = cmdengine::InterfaceName(itf, &name)))
         return hr;
-    if (FAILED(CheckCommandArgument(name)))
-        return E_INVALIDARG;
     char reply[kConfigReply] = "";
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send(CString("show prot ") + name + "\r\n", reply, sizeof reply)))
+        if (FAILED(hr = target->Send(("show prot " + name + "\r\n").c_str(), reply, sizeof reply)))
             return hr;
     }
-    // "Internet address is 10.0.0.2/30": the address and the prefix length the router gives
-    const std::string_view text(reply);
-    const size_t at = text.find("Internet address is ");
-    if (at != std::string_view::npos) {
-        std::string_view rest = text.substr(at + std::strlen("Internet address is "));
-        rest = rest.substr(0, rest.find_first_of(" \r\n"));
-        const size_t slash = rest.find('/');
-        const std::string address(rest.substr(0, slash));
-        int prefix = -1;
-        if (slash != std::string_view::npos && slash + 1 < rest.size() && rest.size() - slash - 1 <= 2) {
-            prefix = 0;
-            for (char c : rest.substr(slash + 1))
-                prefix = c >= '0' && c <= '9' ? prefix * 10 + (c - '0') : -1000;
-        }
-        char mask[32] = "";
-        CIPNetwork network;
-        if (SUCCEEDED(CheckAddressArgument(address.c_str())) && prefix >= 1 && prefix <= 32 &&
-            SUCCEEDED(network.SetIpNetwork(address.c_str(), prefix)) && SUCCEEDED(network.GetSubnetMask(mask, sizeof mask)))
-            return ip->SetIPNetwork(address.c_str(), mask);
-    }
+    std::string address, mask;
+    if (cmdengine::ReadInternetAddress(reply, &address, &mask))
+        return ip->SetIPNetwork(address.c_str(), mask.c_str());
     return ip->SetNoIPAddress();
+}
+
+bool cmdengine::ReadInternetAddress(std::string_view reply, std::string* address, std::string* mask)
+{
+    bool found = false;
+    std::string_view rest = TrimBlanks(ValueAfter(reply, "Internet address is", "\r\n", &found));
+    rest = rest.substr(0, rest.find_first_of(" \t"));
+    const size_t slash = rest.find('/');
+    if (!found || slash == std::string_view::npos)
+        return false;
+    const std::string_view length = rest.substr(slash + 1);
+    if (length.empty() || length.size() > 2 || length.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const int prefix = ReadDecimal(length);
+    const std::string text(rest.substr(0, slash));
+    char bits[32] = "";
+    CIPNetwork network;
+    if (prefix < 1 || prefix > 32 || FAILED(CheckAddressArgument(text.c_str())) ||
+        FAILED(network.SetIpNetwork(text.c_str(), prefix)) || FAILED(network.GetSubnetMask(bits, sizeof bits)))
+        return false;
+    *address = text;
+    *mask = bits;
+    return true;
 }

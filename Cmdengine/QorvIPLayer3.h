@@ -5,6 +5,9 @@
 
 #include "Cmdengine/QorvLayer3.h"
 
+#include <string>
+#include <string_view>
+
 class CQorvIPLayer3 : public CQorvLayer3 {
 public:
     using CQorvLayer3::CQorvLayer3;
@@ -16,3 +19,12 @@ public:
     HRESULT Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;
     ~CQorvIPLayer3() override;
 };
+
+namespace cmdengine {
+
+// "Internet address is 10.0.0.2/30" in a router's reply: the address and the mask of the prefix
+// length the router prints. False (nothing stored) when the line is missing or its address or
+// prefix length cannot be read.
+bool ReadInternetAddress(std::string_view reply, std::string* address, std::string* mask);
+
+} // namespace cmdengine

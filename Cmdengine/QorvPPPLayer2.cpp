@@ -3,8 +3,8 @@
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
+#include "Cmdengine/QorvIPLayer3.h"
 #include "Cmdengine/QorvMessages.h"
-#include "Cmdengine/QorvParser.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/IPRoutingService.h"
@@ -17,7 +17,6 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -63,17 +62,6 @@ HRESULT ReadValues(CPPPNode* node, PPPValues& v)
     return S_OK;
 }
 
-const char* AuthenticationWords(AUTHENTICATION_TYPE type)
-{
-    switch (type) {
-    case AUTHENTICATION_CHAP: return "chap";
-    case AUTHENTICATION_PAP: return "pap";
-    case AUTHENTICATION_CHAP_PAP: return "chap pap";
-    case AUTHENTICATION_PAP_CHAP: return "pap chap";
-    default: return nullptr;
-    }
-}
-
 // Pauses the session transcript for the credentials and resumes it on every way out.
 class TranscriptPause {
 public:
@@ -87,6 +75,17 @@ private:
 };
 
 } // namespace
+
+const char* cmdengine::PPPAuthenticationWords(AUTHENTICATION_TYPE type)
+{
+    switch (type) {
+    case AUTHENTICATION_CHAP: return "chap";
+    case AUTHENTICATION_PAP: return "pap";
+    case AUTHENTICATION_CHAP_PAP: return "chap pap";
+    case AUTHENTICATION_PAP_CHAP: return "pap chap";
+    default: return nullptr;
+    }
+}
 
 CQorvPPPLayer2::~CQorvPPPLayer2() = default;
 
@@ -139,7 +138,7 @@ HRESULT CQorvPPPLayer2::Configure(CAsyncObject* request, CRouterData* root, CCom
             return E_ABORT;
     }
     if (v.auth != AUTHENTICATION_UNKNOWN) {
-        const char* words = AuthenticationWords(v.auth);
+        const char* words = cmdengine::PPPAuthenticationWords(v.auth);
         if (!words)
             return E_FAIL;
         if (FAILED(hr = send(CString(" ppp authentication ") + words + (v.callin ? " callin\r\n" : "\r\n"))))
@@ -238,38 +237,16 @@ HRESULT CQorvPPPLayer2::Test(CAsyncObject* request, CRouterData* root, CCommandT
             return hr;
     }
 
-    // "Internet address is 10.2.3.4/24": the address and the prefix length the router gives
-    std::string address;
-    char mask[32] = "";
-    const CString line = CQorvParser::GetLine(reply, "Internet address is", 1);
-    const std::string_view l = line.View();
-    const size_t at = l.find("Internet address is");
-    if (at != std::string_view::npos) {
-        std::string_view rest = l.substr(at);
-        const size_t digit = rest.find_first_of("0123456789");
-        rest = digit == std::string_view::npos ? std::string_view() : rest.substr(digit);
-        rest = rest.substr(0, rest.find_first_of(" \t"));
-        const size_t slash = rest.find('/');
-        int prefix = -1;
-        if (slash != std::string_view::npos && slash + 1 < rest.size() && rest.size() - slash - 1 <= 2) {
-            prefix = 0;
-            for (char c : rest.substr(slash + 1))
-                prefix = c >= '0' && c <= '9' ? prefix * 10 + (c - '0') : -1000;
-            address = std::string(rest.substr(0, slash));
-        }
-        CIPNetwork network;
-        if (prefix < 1 || prefix > 32 || FAILED(CheckAddressArgument(address.c_str())) ||
-            FAILED(network.SetIpNetwork(address.c_str(), prefix)) || FAILED(network.GetSubnetMask(mask, sizeof mask)))
-            address.clear();
-    }
-    if (address.empty()) {
+    // the address and the prefix length the router gives
+    std::string address, mask;
+    if (!cmdengine::ReadInternetAddress(reply, &address, &mask)) {
         if (FAILED(hr = ip->SetStaticEnabled(1)) || FAILED(hr = ip->SetIPNegotiatedEnabled(0)))
             return hr;
         notify(MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED, reinterpret_cast<LPARAM>(m_pNode));
         return S_OK;
     }
     // a node that does not take the address is not configured any further
-    if (FAILED(hr = ip->SetIPNetwork(address.c_str(), mask)))
+    if (FAILED(hr = ip->SetIPNetwork(address.c_str(), mask.c_str())))
         return hr;
 
     CService* service = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Cmdengine/QorvLayer2.h"
+#include "Devstore/InterfaceTypes.h"
 
 class CQorvPPPLayer2 : public CQorvLayer2 {
 public:
@@ -18,3 +19,10 @@ public:
     HRESULT Configure(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;
     ~CQorvPPPLayer2() override;
 };
+
+namespace cmdengine {
+
+// The words " ppp authentication" takes for type ("chap pap"); null for a type without words.
+const char* PPPAuthenticationWords(AUTHENTICATION_TYPE type);
+
+} // namespace cmdengine

@@ -3,6 +3,7 @@
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
+#include "Cmdengine/QorvParser.h"
 #include "Devstore/CSUDSUInterface.h"
 #include "Devstore/E1Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -12,6 +13,7 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <memory>
+#include <string_view>
 
 namespace cmdengine {
 
@@ -27,24 +29,29 @@ HRESULT ReadNumbering(CInterface* itf, int* number, int* slot)
     return *number >= 0 && *slot >= -1 ? S_OK : E_INVALIDARG;
 }
 
-CString SerialName(int number, int slot)
+// "<kind>N" or "<kind>N/S" (kind with its blank, "serial ").
+CString Name(const char* kind, int number, int slot)
 {
     CString name;
     if (slot >= 0)
-        name.Format("serial %d/%d", number, slot);
+        name.Format("%s%d/%d", kind, number, slot);
     else
-        name.Format("serial %d", number);
+        name.Format("%s%d", kind, number);
     return name;
 }
 
-CString ShowCommand(const char* kind, int number, int slot)
+// "show interface <kind>N[/S]" of the generator's interface.
+HRESULT ShowCommand(const CQorvInterface& generator, const char* kind, CString* show)
 {
-    CString show;
-    if (slot >= 0)
-        show.Format("show interface %s%d/%d\r\n", kind, number, slot);
-    else
-        show.Format("show interface %s%d\r\n", kind, number);
-    return show;
+    CInterface* itf = generator.GetInterface();
+    if (!itf)
+        return E_POINTER;
+    int number = 0, slot = -1;
+    const HRESULT hr = ReadNumbering(itf, &number, &slot);
+    if (FAILED(hr))
+        return hr;
+    *show = "show interface " + Name(kind, number, slot) + "\r\n";
+    return S_OK;
 }
 
 CLayer2Node* NodeOfType(CInterface* itf, LAYER_2_TYPE type)
@@ -110,6 +117,7 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
     CLayer2Node* frameRelay = NodeOfType(itf, LAYER_2_FRAME_RELAY);
     auto* ppp = dynamic_cast<CPPPNode*>(NodeOfType(itf, LAYER_2_PPP));
     // for a connection test the far end's name and secret, as the local user it calls in with
+    bool secretInText = false;
     if (!generator.GetLayer3Flag() && ppp) {
         char central[65] = "", secret[65] = "";
         if (SUCCEEDED(ppp->GetCentralName(central, sizeof central)) && SUCCEEDED(ppp->GetCHAPSecret(secret, sizeof secret)) &&
@@ -117,10 +125,10 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
             if (FAILED(CheckWordArgument(central)) || FAILED(CheckTextArgument(secret)))
                 return E_INVALIDARG;
             text += CString("username ") + central + " password " + secret + (pipes ? "\r\n|" : "\r\n");
+            secretInText = true;
         }
     }
-    const bool secretInText = text.Find("username ") >= 0;
-    const CString name = SerialName(number, slot);
+    const CString name = Name("serial ", number, slot);
     text += "interface " + name + (pipes ? "\r\n|" : "\r\n");
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -206,6 +214,18 @@ HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const ch
     return S_OK;
 }
 
+INTERFACE_STATUS ReadLineProtocol(const char* reply)
+{
+    const CString line = CQorvParser::GetLine(reply, "line protocol", 1);
+    const std::string_view l = line.View();
+    const size_t up = l.find("up");
+    if (up != std::string_view::npos && l.find("up", up + 2) != std::string_view::npos)
+        return INTERFACE_STATUS_UP;
+    if (l.find("administratively down") != std::string_view::npos)
+        return INTERFACE_STATUS_ADMIN_DOWN;
+    return INTERFACE_STATUS_DOWN;
+}
+
 HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
                      CCommandTarget* target)
 {
@@ -213,14 +233,10 @@ HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* 
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CInterface* itf = generator.GetInterface();
-    if (!itf)
-        return E_POINTER;
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbering(itf, &number, &slot);
+    CString show;
+    const HRESULT hr = ShowCommand(generator, kind, &show);
     if (FAILED(hr))
         return hr;
-    const CString show = ShowCommand(kind, number, slot);
     {
         CConnectionLock hold(target);
         generator.ParseInterfaceStatus(request, root, target, show, 1, 1);
@@ -235,17 +251,11 @@ HRESULT KeepCurrentByStatus(CQorvInterface& generator, const char* kind, CAsyncO
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
-    CConnectionLock hold(target);
-    if (request->IsShutdown(0))
-        return E_ABORT;
-    CInterface* itf = generator.GetInterface();
-    if (!itf)
-        return E_POINTER;
-    int number = 0, slot = -1;
-    HRESULT hr = ReadNumbering(itf, &number, &slot);
+    CString show;
+    const HRESULT hr = ShowCommand(generator, kind, &show);
     if (FAILED(hr))
         return hr;
-    const CString show = ShowCommand(kind, number, slot);
+    CConnectionLock hold(target);
     return generator.ParseInterfaceStatus(request, root, target, show, 1, 1);
 }
 

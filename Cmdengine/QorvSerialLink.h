@@ -4,6 +4,7 @@
 // the base, and the bounce of a PPP link; and the status read with "show interface <kind>N".
 #pragma once
 
+#include "Devstore/InterfaceTypes.h"
 #include "Platform/WinTypes.h"
 
 class CAsyncObject;
@@ -24,5 +25,9 @@ HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* 
 // KeepCurrent: the status and counters read back with "show interface <kind>N[/S]".
 HRESULT KeepCurrentByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
                             CCommandTarget* target);
+
+// The state of the first "line protocol" line of a "show interface" reply: up when the line holds
+// "up" twice, administratively down, or down (also when there is no such line).
+INTERFACE_STATUS ReadLineProtocol(const char* reply);
 
 } // namespace cmdengine

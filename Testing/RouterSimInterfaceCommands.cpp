@@ -66,6 +66,12 @@ int PrefixOf(const std::string& mask)
     return n;
 }
 
+// "  Internet address is A/P" of an address and its mask.
+std::string AddressLine(const std::string& address, const std::string& mask)
+{
+    return "  Internet address is " + address + "/" + std::to_string(PrefixOf(mask)) + "\n";
+}
+
 bool Hex(const std::string& s, size_t most)
 {
     if (s.empty() || s.size() > most) return false;
@@ -162,9 +168,9 @@ void Simulator::Impl::BuildInterfaceCommands()
         if (a.size() == 1 && Lower(a[0]) == "negotiated") {
             for (const auto& i : self->profile.interfaces)
                 if (Lower(i.name) == Lower(name) && !i.address.empty())
-                    t += "  Internet address is " + i.address + "/" + std::to_string(PrefixOf(i.mask)) + "\n";
+                    t += AddressLine(i.address, i.mask);
         } else if (a.size() >= 2) {
-            t += "  Internet address is " + a[0] + "/" + std::to_string(PrefixOf(a[1])) + "\n";
+            t += AddressLine(a[0], a[1]);
         }
         c.Print(t);
     });
@@ -182,11 +188,11 @@ void Simulator::Impl::BuildInterfaceCommands()
         if (a.size() == 1 && Lower(a[0]) == "negotiated") {
             for (const auto& i : self->profile.interfaces)
                 if (Lower(i.name).rfind("bri", 0) == 0 && !i.address.empty()) {
-                    t += "  Internet address is " + i.address + "/" + std::to_string(PrefixOf(i.mask)) + "\n";
+                    t += AddressLine(i.address, i.mask);
                     break;
                 }
         } else if (a.size() >= 2) {
-            t += "  Internet address is " + a[0] + "/" + std::to_string(PrefixOf(a[1])) + "\n";
+            t += AddressLine(a[0], a[1]);
         } else {
             t += "  Internet protocol processing disabled\n";
         }

@@ -55,10 +55,7 @@ inline CPPPNode* AddPPP(CInterface* itf, const char* central = "", DEST_TYPE des
 inline CPOTSService* AddPhones(CRouterData* root, CBRIInterface* bri, const char* first, const char* second,
                                int country)
 {
-    CService* service = nullptr;
-    root->AddSupportedService(SERVICE_POTS);
-    EXPECT_EQ(root->AddService(SERVICE_POTS, &service), S_OK);
-    auto* pots = dynamic_cast<CPOTSService*>(service);
+    auto* pots = dynamic_cast<CPOTSService*>(AddService(root, SERVICE_POTS));
     if (!pots)
         return nullptr;
     pots->SetBRIInterface(bri);
@@ -70,10 +67,7 @@ inline CPOTSService* AddPhones(CRouterData* root, CBRIInterface* bri, const char
 
 inline void AddEnabledService(CRouterData* root, SERVICE_TYPE type)
 {
-    CService* service = nullptr;
-    root->AddSupportedService(type);
-    EXPECT_EQ(root->AddService(type, &service), S_OK);
-    if (service)
+    if (CService* service = AddService(root, type))
         service->SetServiceEnabled(1);
 }
 

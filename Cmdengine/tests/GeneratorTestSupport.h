@@ -5,6 +5,10 @@
 #include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/QorvInterface.h"
 #include "Cmdengine/QorvInterfaceFactory.h"
+#include "Cmdengine/QorvLayer2.h"
+#include "Cmdengine/QorvLayer2Factory.h"
+#include "Cmdengine/QorvLayer3.h"
+#include "Cmdengine/QorvLayer3Factory.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -81,6 +85,33 @@ inline std::unique_ptr<CQorvInterface> InterfaceGenerator(DWORD group, CQorv* se
     CQorvInterface* made = nullptr;
     EXPECT_EQ(CQorvInterfaceFactory::Create(group, session, itf, version, &made), S_OK);
     return std::unique_ptr<CQorvInterface>(made);
+}
+
+// The layer-2 generator of node.
+inline std::unique_ptr<CQorvLayer2> Layer2Generator(DWORD group, CLayer2Node* node)
+{
+    CQorvLayer2* made = nullptr;
+    EXPECT_EQ(CQorvLayer2Factory::Create(group, node, "12.0(3)", &made), S_OK);
+    return std::unique_ptr<CQorvLayer2>(made);
+}
+
+// The layer-3 generator of node, on itf when one is given.
+inline std::unique_ptr<CQorvLayer3> Layer3Generator(DWORD group, CLayer3Node* node, CInterface* itf)
+{
+    CQorvLayer3* made = nullptr;
+    EXPECT_EQ(CQorvLayer3Factory::Create(group, node, "12.0(3)", &made), S_OK);
+    if (made && itf)
+        made->SetInterface(itf);
+    return std::unique_ptr<CQorvLayer3>(made);
+}
+
+// "address/mask" of an IP node.
+inline std::string NetworkText(CIPNode* ip)
+{
+    char address[32] = "", mask[32] = "";
+    ip->GetIPAddress(address, sizeof address);
+    ip->GetSubnetMask(mask, sizeof mask);
+    return std::string(address) + "/" + mask;
 }
 
 } // namespace qorv_test

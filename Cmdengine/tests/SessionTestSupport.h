@@ -132,6 +132,29 @@ protected:
         const auto l = m_sim->ReceivedLines();
         return std::find(l.begin(), l.end(), line) != l.end();
     }
+    // How often the router received line.
+    int ReceivedCount(const std::string& line) const
+    {
+        const auto l = m_sim->ReceivedLines();
+        return static_cast<int>(std::count(l.begin(), l.end(), line));
+    }
+    // The block of the running configuration that starts with header (its header line
+    // included); empty when there is none.
+    std::string RunningBlock(const std::string& header) const
+    {
+        const std::string run = m_sim->RunningConfig();
+        const size_t at = run.find(header + "\n");
+        return at == std::string::npos ? std::string() : run.substr(at, run.find("!\n", at) - at);
+    }
+    // A new router of m_profile (as changed since) in place of the old one, the session's
+    // telnet port pointed at it.
+    void NewSimulator()
+    {
+        m_sim.reset();
+        m_sim = std::make_unique<routersim::Simulator>(m_profile);
+        m_port = m_sim->StartTelnet();
+        m_cc->set_TelnetPortNumber(m_port);
+    }
     int Supported(SERVICE_TYPE type)
     {
         int s = -1;

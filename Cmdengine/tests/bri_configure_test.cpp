@@ -215,9 +215,7 @@ TEST_F(BRIConfigure, SwitchTypeTakenOnlyAfterAReloadIsSavedAndReloaded)
     UseRestartClock restart;
     m_profile.reloadSeconds = 60;
     m_profile.timeScale = 0.001;
-    m_sim.reset();
-    m_sim = std::make_unique<routersim::Simulator>(m_profile);
-    m_cc->set_TelnetPortNumber(m_sim->StartTelnet());
+    NewSimulator();
     m_sim->AddCommand({routersim::Mode::Config}, "isdn switch-type WORD", [](routersim::Context& c, const std::vector<std::string>& w) {
         c.Sim().ConfigLine("", "isdn switch-type " + w[2]);
         c.Print("%ISDN-6-RELOAD: Switch type will not take effect until reload\n");

@@ -35,9 +35,7 @@ protected:
     {
         m_target.Disconnect();
         m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
-        m_sim.reset();
-        m_sim = std::make_unique<routersim::Simulator>(m_profile);
-        m_cc->set_TelnetPortNumber(m_sim->StartTelnet());
+        NewSimulator();
     }
     // The interface written to the router, the session left in privileged mode.
     void Configure()
@@ -61,11 +59,6 @@ protected:
         m_bri.line->GetAutoDetect(a);
         return a;
     }
-    int Count(const std::string& line) const
-    {
-        const auto l = m_sim->ReceivedLines();
-        return static_cast<int>(std::count(l.begin(), l.end(), line));
-    }
     int Calls(int channel)
     {
         CCallList* list = nullptr;
@@ -81,13 +74,6 @@ protected:
         m_bri.ch[channel]->GetCallList(&list);
         list->GetCall(Calls(channel) - 1, &call);
         return call;
-    }
-    // The block of the running configuration that starts with header.
-    std::string Block(const std::string& header) const
-    {
-        const std::string run = m_sim->RunningConfig();
-        const size_t at = run.find(header + "\n");
-        return at == std::string::npos ? std::string() : run.substr(at, run.find("!\n", at) - at);
     }
 
     BRIModel m_bri;
@@ -120,7 +106,7 @@ TEST_F(BRILine, CallVerdicts)
         // a call that connects needs no second dial and no log
         const bool connected = c.status == CHANNEL_STATUS_CONNECTED;
         EXPECT_EQ(m_sim->CallCount(), connected ? 1 : 2) << c.outcome;
-        EXPECT_EQ(Count("show logging"), connected ? 0 : 1) << c.outcome;
+        EXPECT_EQ(ReceivedCount("show logging"), connected ? 0 : 1) << c.outcome;
         INTERFACE_STATUS up = INTERFACE_STATUS_DOWN;
         m_bri.bri->GetInterfaceStatus(&up);
         EXPECT_EQ(up, INTERFACE_STATUS_UP);
@@ -129,8 +115,8 @@ TEST_F(BRILine, CallVerdicts)
         m_bri.sw->GetSwitchValid(&valid);
         EXPECT_EQ(attached + valid, 2);
         // logging, debugging and the route are put back
-        EXPECT_EQ(Count("undebug all"), 1) << c.outcome;
-        EXPECT_EQ(Count("logging console"), 1) << c.outcome;
+        EXPECT_EQ(ReceivedCount("undebug all"), 1) << c.outcome;
+        EXPECT_EQ(ReceivedCount("logging console"), 1) << c.outcome;
         EXPECT_EQ(m_sim->RunningConfig().find("ip route 0.0.0.0"), std::string::npos) << c.outcome;
     }
 }
@@ -171,9 +157,9 @@ TEST_F(BRILine, RouterWithoutIPIsNotReaddressed)
     ASSERT_EQ(m_qorv->TestInterface(m_bri.bri, &m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Status(0), CHANNEL_STATUS_CALL_FAILED);
     EXPECT_EQ(Status(1), CHANNEL_STATUS_CALL_FAILED);
-    EXPECT_EQ(Count("interface ethernet 0"), 0);
-    EXPECT_EQ(Block("interface Ethernet0").find("shutdown"), std::string::npos);
-    EXPECT_EQ(Count("ping 192.0.2.1"), 1);
+    EXPECT_EQ(ReceivedCount("interface ethernet 0"), 0);
+    EXPECT_EQ(RunningBlock("interface Ethernet0").find("shutdown"), std::string::npos);
+    EXPECT_EQ(ReceivedCount("ping 192.0.2.1"), 1);
 }
 
 // The primary link that the basic-rate line backs up: a Frame Relay connection on Serial0.
@@ -198,8 +184,8 @@ protected:
         sub(" backup interface dialer 1\r\n");
         sub("end\r\n");
     }
-    bool PrimaryUp() const { return Block("interface Serial0").find(" shutdown") == std::string::npos; }
-    bool BackupSet() const { return Block("interface Serial0.1").find(" backup interface dialer 1") != std::string::npos; }
+    bool PrimaryUp() const { return RunningBlock("interface Serial0").find(" shutdown") == std::string::npos; }
+    bool BackupSet() const { return RunningBlock("interface Serial0.1").find(" backup interface dialer 1") != std::string::npos; }
 };
 
 TEST_F(BRIBackup, TestShutsThePrimaryAndPutsItBack)
@@ -296,9 +282,9 @@ TEST_F(BRILine, EveryWishOfTheMonitorIsCarriedOut)
     m_bri.ch[1]->SetDesireDisconnectChannel(1);
     m_bri.ch[0]->SetDesireConnectChannel(1);
     ASSERT_EQ(m_qorv->KeepInterfaceCurrent(m_bri.bri, &m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("clear interface bri 0:1"), 1);
-    EXPECT_EQ(Count("clear interface bri 0:2"), 1);
-    EXPECT_EQ(Count("ping 198.51.100.7"), 1);
+    EXPECT_EQ(ReceivedCount("clear interface bri 0:1"), 1);
+    EXPECT_EQ(ReceivedCount("clear interface bri 0:2"), 1);
+    EXPECT_EQ(ReceivedCount("ping 198.51.100.7"), 1);
     int wish = 1;
     for (CChannel* ch : m_bri.ch) {
         ch->GetDesireDisconnectChannel(&wish);
@@ -319,9 +305,9 @@ TEST_F(BRILine, DetectionStartsRetriesChecksAndFinds)
     m_bri.line->SetAutoDetect(AUTO_DETECT_ON);
     Configure();
     EXPECT_EQ(Detect(), AUTO_DETECT_RUNNING);
-    EXPECT_EQ(Count("isdn autodetect"), 3);
-    EXPECT_EQ(Count("isdn spid1 0 5551234"), 1);
-    EXPECT_EQ(Count("interface dialer 1"), 0);   // nothing else is written meanwhile
+    EXPECT_EQ(ReceivedCount("isdn autodetect"), 3);
+    EXPECT_EQ(ReceivedCount("isdn spid1 0 5551234"), 1);
+    EXPECT_EQ(ReceivedCount("interface dialer 1"), 0);   // nothing else is written meanwhile
 
     m_listener->Clear();
     ASSERT_EQ(m_qorv->KeepInterfaceCurrent(m_bri.bri, &m_request, m_root.get(), &m_target), S_OK);
@@ -347,9 +333,9 @@ TEST_F(BRILine, DetectionThatNeverStartsIsWithdrawn)
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     auto g = InterfaceGenerator(m_group, m_qorv.get(), m_bri.bri);
     ASSERT_EQ(g->Configure(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("isdn autodetect"), 5);
-    EXPECT_EQ(Count("no isdn autodetect"), 5);
-    EXPECT_EQ(Count("no isdn switch-type"), 1);
+    EXPECT_EQ(ReceivedCount("isdn autodetect"), 5);
+    EXPECT_EQ(ReceivedCount("no isdn autodetect"), 5);
+    EXPECT_EQ(ReceivedCount("no isdn switch-type"), 1);
     EXPECT_EQ(Detect(), AUTO_DETECT_FAILED);
     EXPECT_EQ(m_listener->Count(MT_QORV_BRI_INTERFACE_AUTO_DETECTED), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_BRI_INTERFACE_AUTO_DETECTING), 0);
@@ -364,7 +350,7 @@ TEST_F(BRILine, DetectionStopsOrWaitsForANumber)
     m_bri.line->SetAutoDetect(AUTO_DETECT_STOP);
     ASSERT_EQ(g->Configure(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Detect(), AUTO_DETECT_OFF);
-    EXPECT_EQ(Count("no isdn autodetect"), 1);
+    EXPECT_EQ(ReceivedCount("no isdn autodetect"), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_BRI_INTERFACE_AUTO_DETECTED), 1);
 
     // without a directory number there is nothing to detect with
@@ -372,7 +358,7 @@ TEST_F(BRILine, DetectionStopsOrWaitsForANumber)
     m_bri.line->SetAutoDetect(AUTO_DETECT_ON);
     ASSERT_EQ(g->Configure(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Detect(), AUTO_DETECT_ON);
-    EXPECT_EQ(Count("isdn autodetect"), 0);
+    EXPECT_EQ(ReceivedCount("isdn autodetect"), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_BRI_INTERFACE_AUTO_DETECTED), 2);
 }
 
@@ -422,8 +408,8 @@ TEST_F(BRILine, ConnectionTestOnAnOldRouterPlacesNoCall)
     EXPECT_EQ(Status(0), CHANNEL_STATUS_NOT_TESTED);
     EXPECT_EQ(Status(1), CHANNEL_STATUS_NOT_TESTED);
     EXPECT_EQ(m_sim->CallCount(), 0);
-    EXPECT_EQ(Count("ping 192.0.2.1"), 0);
-    EXPECT_EQ(Count("ip address negotiated"), 0);
+    EXPECT_EQ(ReceivedCount("ping 192.0.2.1"), 0);
+    EXPECT_EQ(ReceivedCount("ip address negotiated"), 0);
     EXPECT_EQ(m_listener->LastParam(MT_QORV_TEST_CONNECTION_SUCCESS), reinterpret_cast<LPARAM>(m_node));
 }
 
@@ -431,10 +417,10 @@ TEST_F(BRILine, ConnectionTestCallsOverTheConnectionUnderTest)
 {
     ASSERT_EQ(m_qorv->TestConnection(m_node, &m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Status(0), CHANNEL_STATUS_CONNECTED);
-    EXPECT_EQ(Count("ip address negotiated"), 1);
-    EXPECT_EQ(Count("ip route 0.0.0.0 0.0.0.0 dialer 1"), 1);
-    EXPECT_EQ(Count("no ip route 0.0.0.0 0.0.0.0 dialer 1"), 1);
-    EXPECT_EQ(Count("shutdown"), 1);   // the interface's own, in its first batch
+    EXPECT_EQ(ReceivedCount("ip address negotiated"), 1);
+    EXPECT_EQ(ReceivedCount("ip route 0.0.0.0 0.0.0.0 dialer 1"), 1);
+    EXPECT_EQ(ReceivedCount("no ip route 0.0.0.0 0.0.0.0 dialer 1"), 1);
+    EXPECT_EQ(ReceivedCount("shutdown"), 1);   // the interface's own, in its first batch
     EXPECT_EQ(m_listener->LastParam(MT_QORV_TEST_CONNECTION_SUCCESS), reinterpret_cast<LPARAM>(m_node));
     EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_FAIL), 0);
 }
@@ -459,7 +445,7 @@ TEST_F(BRILine, TimeRangeThatIsNoTimeIsNotSent)
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
     auto g = InterfaceGenerator(m_group, m_qorv.get(), m_bri.bri);
     EXPECT_EQ(g->RestoreAfterTest(&m_request, m_root.get(), &m_target), E_INVALIDARG);
-    EXPECT_EQ(Count("time-range TIME"), 0);
+    EXPECT_EQ(ReceivedCount("time-range TIME"), 0);
 }
 
 TEST(ISDNText, CallVerdictFromTheLog)

@@ -225,24 +225,15 @@ protected:
     void FreshRouter()
     {
         m_watched.Disconnect();
-        m_sim = std::make_unique<routersim::Simulator>(m_profile);
-        m_port = m_sim->StartTelnet();
         m_root->GetCurrentConnection(&m_cc);
+        NewSimulator();
         m_cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
         m_cc->SetDesiredIPAddress("127.0.0.1");
-        m_cc->set_TelnetPortNumber(m_port);
         m_cc->SetUserName(m_profile.loginUser.c_str());
         m_cc->SetPassword(m_profile.loginPassword.c_str());
         m_cc->SetEnablePassword(m_profile.enablePassword.c_str());
     }
     std::string Running() const { return m_sim->RunningConfig(); }
-    // The block of a running configuration section, header line included.
-    std::string Block(const std::string& header) const
-    {
-        const std::string run = Running();
-        const size_t at = run.find(header + "\n");
-        return at == std::string::npos ? std::string() : run.substr(at, run.find("!\n", at) - at);
-    }
 
     WatchedTarget m_watched;
 };
@@ -291,7 +282,7 @@ TEST_F(ConfigureRouter, ThreeWholeModelsWithoutOneRefusedCommand)
         ASSERT_EQ(Run(), S_OK);
         EXPECT_EQ(m_watched.Refused(), std::vector<std::string>{});
         for (const auto& [section, line] : model.derived) {
-            const std::string block = section.empty() ? Running() : Block(section);
+            const std::string block = section.empty() ? Running() : RunningBlock(section);
             EXPECT_NE(block.find((section.empty() ? "" : " ") + line + "\n"), std::string::npos)
                 << section << " / " << line << "\n" << Running();
         }
@@ -386,7 +377,7 @@ TEST_F(AddressChange, SessionMovesToTheNewAddressBeforeTheInterfaces)
     EXPECT_STREQ(address, "127.0.0.2");
     EXPECT_EQ(m_sim->ConnectionCount(), 2);
     EXPECT_TRUE(Received("interface ethernet 0"));
-    EXPECT_NE(Block("interface Ethernet0").find(" ip address 127.0.0.2 255.0.0.0\n"), std::string::npos);
+    EXPECT_NE(RunningBlock("interface Ethernet0").find(" ip address 127.0.0.2 255.0.0.0\n"), std::string::npos);
     EXPECT_EQ(m_sim->SaveCount(), 1);
 }
 

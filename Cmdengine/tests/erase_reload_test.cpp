@@ -50,11 +50,6 @@ protected:
         m_other.reset();
         SessionFixture::TearDown();
     }
-    int Count(const std::string& line) const
-    {
-        const auto l = m_sim->ReceivedLines();
-        return static_cast<int>(std::count(l.begin(), l.end(), line));
-    }
 
     qorv_test::UseRestartClock m_restartClock;
     std::unique_ptr<qorv_test::Listener> m_other;   // hears only group-0 messages of the session
@@ -85,10 +80,8 @@ TEST_F(Restart, ReloadWithoutReconnectLeavesTheSessionClosed)
 
 TEST_F(Restart, RouterThatNeverComesBackFailsTheReconnection)
 {
-    m_sim.reset();
     m_profile.reloadSeconds = -1;
-    m_sim = std::make_unique<routersim::Simulator>(m_profile);
-    m_cc->set_TelnetPortNumber(m_sim->StartTelnet());
+    NewSimulator();
     ASSERT_EQ(m_qorv->ReloadRouter(&m_request, m_root.get(), &m_target, 1), S_OK);
     EXPECT_TRUE(m_sim->Reloading());
     EXPECT_EQ(m_listener->Count(MT_QORV_RELOAD_ROUTER_ERROR), 1);
@@ -155,7 +148,7 @@ TEST_F(Erase, FlagClearOnlyOpensTheSessionAgain)
 {
     m_cc->SetEraseConfig(0);
     ASSERT_EQ(m_qorv->EraseConfig(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("erase startup-config"), 0);
+    EXPECT_EQ(ReceivedCount("erase startup-config"), 0);
     EXPECT_EQ(m_sim->ReloadCount(), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE), 1);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);

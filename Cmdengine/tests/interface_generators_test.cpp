@@ -2,8 +2,6 @@
 // their tests and refreshes against the router simulator: a line protocol that goes down, a Frame
 // Relay circuit that is inactive or goes away, a cable modem that never comes online.
 #include "Cmdengine/QorvCableInterface.h"
-#include "Cmdengine/QorvLayer2.h"
-#include "Cmdengine/QorvLayer2Factory.h"
 #include "Devstore/CSUDSUInterface.h"
 #include "Devstore/CableInterface.h"
 #include "Devstore/E1Interface.h"
@@ -199,7 +197,9 @@ protected:
     {
         m_profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
                                 {"Serial0", "WIC T1-DSU", "up", "up", "", ""},
-                                {"cable-modem0", "Cable modem", "up", "up", "24.128.10.37", "255.255.254.0"}};
+                                {"cable-modem0", "Cable modem", "up", "up", "24.128.10.37", "255.255.254.0"},
+                                {"BRI0", "BRI with S/T interface", "up", "up", "", ""},
+                                {"Loopback0", "Loopback", "up", "up", "", ""}};
         m_profile.startupConfig = {"interface Serial0.1 point-to-point", " frame-relay interface-dlci 16"};
     }
     void SetUp() override
@@ -223,22 +223,11 @@ protected:
                                       "\n  Hardware is WIC T1-DSU\n");
                           });
     }
-    std::unique_ptr<CQorvLayer2> Layer2(CLayer2Node* node)
-    {
-        CQorvLayer2* made = nullptr;
-        EXPECT_EQ(CQorvLayer2Factory::Create(m_group, node, "12.0(3)", &made), S_OK);
-        return std::unique_ptr<CQorvLayer2>(made);
-    }
     static int Status(CInterface* itf)
     {
         INTERFACE_STATUS s = static_cast<INTERFACE_STATUS>(0);
         itf->GetInterfaceStatus(&s);
         return s;
-    }
-    int Count(const std::string& line) const
-    {
-        const auto lines = m_sim->ReceivedLines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 };
 
@@ -248,13 +237,13 @@ TEST_F(InterfaceChecks, HdlcNeedsTheLineUpInFourReadings)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetLayer2Valid(0);
     ScriptLineProtocol({true, true, true, true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
-    EXPECT_EQ(Count("encapsulation hdlc"), 1);
-    EXPECT_EQ(Count("encapsulation ppp"), 0);  // the encapsulation was known
+    EXPECT_EQ(ReceivedCount("encapsulation hdlc"), 1);
+    EXPECT_EQ(ReceivedCount("encapsulation ppp"), 0);  // the encapsulation was known
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_PPP_ENCAPSULATION), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_HDLC_ENCAPSULATION), 1);
 }
@@ -265,8 +254,8 @@ TEST_F(InterfaceChecks, HdlcLineGoingDownEndsTheTest)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetLayer2Valid(0);
     ScriptLineProtocol({true, false, true, true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("show interface serial 0"), 2);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(ReceivedCount("show interface serial 0"), 2);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_DOWN);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
@@ -279,13 +268,13 @@ TEST_F(InterfaceChecks, UnknownEncapsulationThatRunsPPP)
     CLayer2Node* hdlc = AddNode(serial, LAYER_2_HDLC, DEST_ISP);
     hdlc->SetDunnoEncaps(1);
     ScriptLineProtocol({true});
-    ASSERT_EQ(Layer2(hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, hdlc)->Test(&m_request, m_root.get(), &m_target), S_OK);
     int valid = -1;
     hdlc->GetLayer2Valid(&valid);
     EXPECT_EQ(valid, 0);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
-    EXPECT_EQ(Count("encapsulation ppp"), 1);
-    EXPECT_EQ(Count("encapsulation hdlc"), 0);
+    EXPECT_EQ(ReceivedCount("encapsulation ppp"), 1);
+    EXPECT_EQ(ReceivedCount("encapsulation hdlc"), 0);
 }
 
 TEST_F(InterfaceChecks, FrameRelayCircuit)
@@ -299,10 +288,10 @@ TEST_F(InterfaceChecks, FrameRelayCircuit)
         return v;
     };
     // the simulator's circuit: Serial0 and its line are up
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 1);
-    EXPECT_EQ(Count("show interface serial 0"), 3);
-    EXPECT_EQ(Count("show frame-relay pvc 16"), 2);
+    EXPECT_EQ(ReceivedCount("show interface serial 0"), 3);
+    EXPECT_EQ(ReceivedCount("show frame-relay pvc 16"), 2);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_UP);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_FR_ENCAPSULATION), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_FR_DLCI), 1);
@@ -314,19 +303,19 @@ TEST_F(InterfaceChecks, FrameRelayCircuit)
                           c.Print(++*answers == 1 ? "DLCI = 16, DLCI USAGE = LOCAL, PVC STATUS = ACTIVE, INTERFACE = Serial0.1\n"
                                                   : "DLCI = 16, DLCI USAGE = LOCAL, PVC STATUS = INACTIVE, INTERFACE = Serial0.1\n");
                       });
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 0);
     EXPECT_EQ(*answers, 2);
 
     // a circuit reported inactive at once
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(valid(), 0);
     EXPECT_EQ(*answers, 3);
 
     // an interface recorded down is not tested
     serial->SetInterfaceStatus(INTERFACE_STATUS_DOWN);
     const size_t before = m_sim->ReceivedLines().size();
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
     EXPECT_EQ(valid(), 0);
 }
@@ -341,7 +330,7 @@ TEST_F(LineDown, FrameRelayCircuitOnALineThatIsDown)
     CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     auto* fr = dynamic_cast<CFrameRelayNode*>(AddNode(serial, LAYER_2_FRAME_RELAY, DEST_RCN));
     fr->SetDLCI(16);
-    ASSERT_EQ(Layer2(fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, fr)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(Status(serial), INTERFACE_STATUS_DOWN);
     int v = -1;
     fr->GetDLCIValid(&v);
@@ -358,7 +347,7 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
     unsigned bandwidth = 0;
     ethernet->GetBandWidth(&bandwidth);
     EXPECT_EQ(bandwidth, 10000u);
-    EXPECT_EQ(Count("show interface ethernet 0"), 1);
+    EXPECT_EQ(ReceivedCount("show interface ethernet 0"), 1);
 
     CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     auto g = InterfaceGenerator(m_group, m_qorv.get(), serial);
@@ -370,7 +359,30 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
 
     CInterface* async = AddInterface(m_root.get(), INTERFACE_GROUP_ASYNC, 1, 0);
     EXPECT_EQ(InterfaceGenerator(m_group, m_qorv.get(), async)->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("show interface async 1/0"), 1);
+    EXPECT_EQ(ReceivedCount("show interface async 1/0"), 1);
+}
+
+TEST_F(InterfaceChecks, EveryKindReadsItsOwnListing)
+{
+    m_sim->SetChannelState("BRI0:1", "data link layer up");  // the leased line's channel
+    const struct {
+        INTERFACE_TYPE type;
+        const char* show;
+        int tested;   // listings its test reads
+    } cases[] = {
+        {INTERFACE_CSUDSU, "show interface serial 0", 1}, {INTERFACE_T1, "show interface serial 0", 1},
+        {INTERFACE_E1, "show interface serial 0", 1},     {INTERFACE_LOOPBACK, "show interface loopback 0", 0},
+        {INTERFACE_BRI_LEASED, "show interface bri 0:1", 1},
+    };
+    for (const auto& c : cases) {
+        CInterface* itf = AddInterface(m_root.get(), c.type, 0);
+        auto g = InterfaceGenerator(m_group, m_qorv.get(), itf);
+        const int before = ReceivedCount(c.show);
+        ASSERT_EQ(g->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK) << c.show;
+        EXPECT_EQ(Status(itf), INTERFACE_STATUS_UP) << c.show;
+        ASSERT_EQ(g->Test(&m_request, m_root.get(), &m_target), S_OK) << c.show;
+        EXPECT_EQ(ReceivedCount(c.show), before + 1 + c.tested) << c.show;
+    }
 }
 
 TEST_F(InterfaceChecks, PPPLinkIsBouncedOnARouter)
@@ -429,13 +441,6 @@ protected:
         dynamic_cast<CCableInterface*>(m_cable)->GetMACStateError(&e);
         return e;
     }
-    std::string Address()
-    {
-        char a[32] = "", m[32] = "";
-        m_ip->GetIPAddress(a, sizeof a);
-        m_ip->GetSubnetMask(m, sizeof m);
-        return std::string(a) + "/" + m;
-    }
 
     CInterface* m_cable = nullptr;
     CIPNode* m_ip = nullptr;
@@ -445,8 +450,8 @@ TEST_F(CableChecks, OnlineModemLeaseAnnouncedAndStored)
 {
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     ASSERT_EQ(Generator()->Configure(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("config terminal"), 1);
-    EXPECT_EQ(Count("network 24.128.10.37"), 1);
+    EXPECT_EQ(ReceivedCount("config terminal"), 1);
+    EXPECT_EQ(ReceivedCount("network 24.128.10.37"), 1);
     // back in configuration mode for the interface
     EXPECT_NE(m_sim->RunningConfig().find("interface cable-modem0\n ip address 10.0.0.9 255.0.0.0\n"), std::string::npos)
         << m_sim->RunningConfig();
@@ -454,7 +459,7 @@ TEST_F(CableChecks, OnlineModemLeaseAnnouncedAndStored)
 
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
     ASSERT_EQ(Generator()->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Address(), "24.128.10.37/255.255.254.0");  // the mask the router printed
+    EXPECT_EQ(NetworkText(m_ip), "24.128.10.37/255.255.254.0");  // the mask the router printed
     ASSERT_EQ(Generator()->KeepCurrent(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(MacState(), MAC_STATE_MAINTENANCE);
     EXPECT_EQ(MacError(), MAC_STATE_ERROR_NONE);
@@ -469,12 +474,12 @@ TEST_F(OfflineCable, ModemThatNeverComesOnline)
 {
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     ASSERT_EQ(Generator()->Configure(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Count("config terminal"), 0);
+    EXPECT_EQ(ReceivedCount("config terminal"), 0);
     EXPECT_NE(m_sim->RunningConfig().find("interface cable-modem0\n"), std::string::npos);
 
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
     ASSERT_EQ(Generator()->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Address(), "10.0.0.9/255.0.0.0");  // no lease: nothing stored
+    EXPECT_EQ(NetworkText(m_ip), "10.0.0.9/255.0.0.0");  // no lease: nothing stored
     EXPECT_EQ(MacState(), MAC_STATE_WAIT_FOR_LINK_UP);
     EXPECT_EQ(MacError(), LOSS_OF_SYNC);  // the reason of the last reset
 }

@@ -10,25 +10,12 @@ namespace {
 
 class KeepCurrent : public SessionFixture {
 protected:
-    CInterface* AddInterface(INTERFACE_TYPE type, int number)
-    {
-        CInterface* itf = nullptr;
-        EXPECT_EQ(m_root->AddInterface(type, &itf), S_OK);
-        itf->SetInterfaceNumber(number);
-        return itf;
-    }
-    bool EthernetShut() const
-    {
-        const std::string config = m_sim->RunningConfig();
-        const size_t start = config.find("interface Ethernet0\n");
-        const std::string section = config.substr(start, config.find("!", start) - start);
-        return section.find(" shutdown\n") != std::string::npos;
-    }
+    bool EthernetShut() const { return RunningBlock("interface Ethernet0").find(" shutdown\n") != std::string::npos; }
 };
 
 TEST_F(KeepCurrent, ShutdownAndStartupOfAnInterface)
 {
-    CInterface* eth = AddInterface(INTERFACE_ETHERNET, 0);
+    CInterface* eth = qorv_test::AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
 
     ASSERT_EQ(m_qorv->ShutdownInterface(eth, &m_request, m_root.get(), &m_target), S_OK);
@@ -50,7 +37,7 @@ TEST_F(KeepCurrent, ShutdownAndStartupOfAnInterface)
 
 TEST_F(KeepCurrent, ShutdownNeedsAnOpenSession)
 {
-    CInterface* eth = AddInterface(INTERFACE_ETHERNET, 0);
+    CInterface* eth = qorv_test::AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
     EXPECT_EQ(m_qorv->ShutdownInterface(eth, &m_request, m_root.get(), nullptr), E_POINTER);
     EXPECT_TRUE(FAILED(m_qorv->ShutdownInterface(eth, &m_request, m_root.get(), &m_target)));
     EXPECT_EQ(m_sim->ConnectionCount(), 0);
@@ -77,14 +64,12 @@ TEST_F(KeepCurrent, WholeRouterWithoutObjectsReadsOnlyItsLoad)
 
 TEST_F(KeepCurrent, WholeRouterCountersMove)
 {
-    m_sim.reset();
     m_profile.trafficPerShow = 3;
     m_profile.cpu5s = 42;
-    m_sim = std::make_unique<routersim::Simulator>(m_profile);
-    m_cc->set_TelnetPortNumber(m_sim->StartTelnet());
+    NewSimulator();
     m_sim->SetChannelState("BRI0:1", "data link layer up");
     qorv_test::BRIModel bri = qorv_test::AddBRI(m_root.get(), 0, SWITCH_NET3);
-    AddInterface(INTERFACE_ETHERNET, 0);
+    qorv_test::AddInterface(m_root.get(), INTERFACE_ETHERNET, 0);
     int first = 0, second = 0;
     ASSERT_EQ(m_qorv->KeepRouterCurrent(&m_request, m_root.get(), &m_target), S_OK);
     bri.bri->GetPacketsIn(&first);

@@ -1,10 +1,7 @@
 // The layer-2, layer-3 and line generators: their command streams (read back from a ".qorv" file),
 // the PPP credentials kept out of the session transcript, and the negotiated addresses read back
 // from the router simulator.
-#include "Cmdengine/QorvLayer2.h"
-#include "Cmdengine/QorvLayer2Factory.h"
-#include "Cmdengine/QorvLayer3.h"
-#include "Cmdengine/QorvLayer3Factory.h"
+#include "Cmdengine/QorvIPLayer3.h"
 #include "Cmdengine/QorvLine.h"
 #include "Cmdengine/QorvLineFactory.h"
 #include "Devstore/IPPoolService.h"
@@ -19,22 +16,6 @@ using namespace qorv_test;
 
 namespace {
 
-std::unique_ptr<CQorvLayer2> Layer2(DWORD group, CLayer2Node* node)
-{
-    CQorvLayer2* made = nullptr;
-    EXPECT_EQ(CQorvLayer2Factory::Create(group, node, "12.0(3)", &made), S_OK);
-    return std::unique_ptr<CQorvLayer2>(made);
-}
-
-std::unique_ptr<CQorvLayer3> Layer3(DWORD group, CLayer3Node* node, CInterface* itf)
-{
-    CQorvLayer3* made = nullptr;
-    EXPECT_EQ(CQorvLayer3Factory::Create(group, node, "12.0(3)", &made), S_OK);
-    if (made && itf)
-        made->SetInterface(itf);
-    return std::unique_ptr<CQorvLayer3>(made);
-}
-
 class NodeStreams : public ModelFixture {
 protected:
     std::string Path() const { return Cwd() + "/node.qorv"; }
@@ -44,12 +25,12 @@ protected:
     }
     std::string Configure2(CLayer2Node* node, HRESULT* hr = nullptr)
     {
-        auto g = Layer2(m_group, node);
+        auto g = Layer2Generator(m_group, node);
         return Run([&](CCommandTarget* t) { return g->Configure(&m_request, m_root.get(), t); }, hr);
     }
     std::string Configure3(CLayer3Node* node, CInterface* itf, HRESULT* hr = nullptr)
     {
-        auto g = Layer3(m_group, node, itf);
+        auto g = Layer3Generator(m_group, node, itf);
         return Run([&](CCommandTarget* t) { return g->Configure(&m_request, m_root.get(), t); }, hr);
     }
     std::string ConfigureLine(CLine* line, HRESULT* hr = nullptr)
@@ -238,7 +219,7 @@ TEST_F(NodeStreams, NodesWithoutCommands)
         CLayer3Node* leaf = nullptr;
         ASSERT_EQ(node->AddLayer3Node(type, &leaf), S_OK);
         m_listener->Clear();
-        auto g = Layer3(m_group, leaf, nullptr);
+        auto g = Layer3Generator(m_group, leaf, nullptr);
         EXPECT_EQ(Run([&](CCommandTarget* t) {
                       EXPECT_EQ(g->KeepCurrent(&m_request, m_root.get(), t), S_OK);
                       EXPECT_EQ(g->Test(&m_request, m_root.get(), t), S_OK);
@@ -306,13 +287,6 @@ protected:
         ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
         ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
     }
-    static std::string Network(CIPNode* ip)
-    {
-        char a[32] = "", m[32] = "";
-        ip->GetIPAddress(a, sizeof a);
-        ip->GetSubnetMask(m, sizeof m);
-        return std::string(a) + "/" + m;
-    }
 };
 
 TEST_F(NodeChecks, NegotiatedAddressTakesThePrefixLengthTheRouterPrints)
@@ -320,15 +294,39 @@ TEST_F(NodeChecks, NegotiatedAddressTakesThePrefixLengthTheRouterPrints)
     CInterface* s0 = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     CIPNode* ip = AddIP(AddNode(s0, LAYER_2_PPP, DEST_ISP));
     ip->SetIPNegotiatedEnabled(1);
-    ASSERT_EQ(Layer3(m_group, ip, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer3Generator(m_group, ip, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_TRUE(Received("show prot serial 0"));
-    EXPECT_EQ(Network(ip), "200.1.1.6/255.255.255.252");
+    EXPECT_EQ(NetworkText(ip), "200.1.1.6/255.255.255.252");
 
     // a static address is not asked for
     const size_t before = m_sim->ReceivedLines().size();
     CIPNode* fixed = AddIP(AddNode(s0, LAYER_2_PPP), "10.1.1.1", "255.255.255.0");
-    ASSERT_EQ(Layer3(m_group, fixed, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer3Generator(m_group, fixed, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
+}
+
+TEST(InternetAddress, AddressAndTheMaskOfThePrintedPrefixLength)
+{
+    const struct {
+        const char* reply;
+        const char* read;   // "address/mask"; null: unreadable
+    } cases[] = {
+        {"Serial0 is up, line protocol is up\r\n  Internet address is 200.1.1.6/30\r\n", "200.1.1.6/255.255.255.252"},
+        {"Internet address is  62.1.1.6/8 \n", "62.1.1.6/255.0.0.0"},
+        {"Internet address is 200.1.1.6\r\n", nullptr},
+        {"Internet address is 200.1.1.6/0\r\n", nullptr},
+        {"Internet address is 200.1.1.6/33\r\n", nullptr},
+        {"Internet address is 200.1.1.6/2x\r\n", nullptr},
+        {"Internet address is 62.1.1/24\r\n", nullptr},
+        {"Internet address is\r\n 10.0.0.1/24\r\n", nullptr},
+        {"Internet protocol processing disabled\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string address = "unchanged", mask;
+        const bool read = cmdengine::ReadInternetAddress(c.reply, &address, &mask);
+        EXPECT_EQ(read, c.read != nullptr) << c.reply;
+        EXPECT_EQ(read ? address + "/" + mask : address, c.read ? c.read : "unchanged") << c.reply;
+    }
 }
 
 class UnreadableAddress : public NodeChecks {
@@ -347,7 +345,7 @@ TEST_F(UnreadableAddress, IsNotDiscovered)
     CInterface* s0 = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
     CIPNode* ip = AddIP(AddNode(s0, LAYER_2_PPP, DEST_ISP));
     ip->SetIPNegotiatedEnabled(1);
-    ASSERT_EQ(Layer3(m_group, ip, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer3Generator(m_group, ip, s0)->Test(&m_request, m_root.get(), &m_target), S_OK);
     int none = 0;
     ip->GetNoIPAddress(&none);
     EXPECT_EQ(none, 1);
@@ -356,7 +354,7 @@ TEST_F(UnreadableAddress, IsNotDiscovered)
     CLayer2Node* dial = AddNode(bri, LAYER_2_PPP, DEST_ISP);
     CIPNode* dialIP = AddIP(dial);
     dialIP->SetIPNegotiatedEnabled(1);
-    ASSERT_EQ(Layer2(m_group, dial)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, dial)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_listener->LastParam(MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED), reinterpret_cast<LPARAM>(dial));
     int statically = 0, negotiated = 1;
     dialIP->GetStaticEnabled(&statically);
@@ -372,19 +370,19 @@ TEST_F(NodeChecks, PPPTestReadsTheAddressTheProviderGave)
     CIPNode* ip = AddIP(dial);
     ip->SetIPNegotiatedEnabled(1);
     const size_t sent = m_sim->ReceivedLines().size();
-    ASSERT_EQ(Layer2(m_group, dial)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, dial)->Test(&m_request, m_root.get(), &m_target), S_OK);
     // the provider's link: nothing is configured after the question
     const auto lines = m_sim->ReceivedLines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(sent), lines.end()),
               std::vector<std::string>{"show ip interface dialer 1"});
-    EXPECT_EQ(Network(ip), "62.1.1.6/255.255.255.0");
+    EXPECT_EQ(NetworkText(ip), "62.1.1.6/255.255.255.0");
     EXPECT_EQ(m_listener->Count(MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_PASSWORD), 0);
 
     // a serial link only reports the step
     CLayer2Node* serial = AddNode(AddInterface(m_root.get(), INTERFACE_SERIAL, 0), LAYER_2_PPP, DEST_ISP);
     const size_t before = m_sim->ReceivedLines().size();
-    ASSERT_EQ(Layer2(m_group, serial)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, serial)->Test(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->ReceivedLines().size(), before);
     EXPECT_EQ(m_listener->Count(MT_QORV_VERIFYING_PASSWORD), 1);
 }
@@ -401,8 +399,8 @@ TEST_F(NodeChecks, DialledCorporateLinkAnnouncesTheGivenNetwork)
     ip->SetIPNegotiatedEnabled(1);
     AddService(m_root.get(), SERVICE_IPROUTING)->SetServiceEnabled(1);
     m_sim->ConfigLine("interface Dialer2", "ip address negotiated");
-    ASSERT_EQ(Layer2(m_group, corporate)->Test(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(Network(ip), "62.1.1.6/255.255.255.0");
+    ASSERT_EQ(Layer2Generator(m_group, corporate)->Test(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(NetworkText(ip), "62.1.1.6/255.255.255.0");
     EXPECT_TRUE(Received("ip address 62.1.1.6 255.0.0.0"));  // the class mask
     EXPECT_TRUE(Received("network 62.1.1.0"));
     EXPECT_NE(m_sim->RunningConfig().find("router rip\n network 62.1.1.0\n"), std::string::npos) << m_sim->RunningConfig();
@@ -421,7 +419,7 @@ TEST_F(NodeChecks, CredentialsStayOutOfTheTranscript)
     ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
     char reply[1024] = "";
     ASSERT_EQ(m_target.Send("interface serial 0\r\n", reply, sizeof reply), S_OK);
-    ASSERT_EQ(Layer2(m_group, ppp)->Configure(&m_request, m_root.get(), &m_target), S_OK);
+    ASSERT_EQ(Layer2Generator(m_group, ppp)->Configure(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_TRUE(Received("ppp pap sent-username isp-user password Pap-Secret-3"));
     ASSERT_EQ(m_target.Send("end\r\n", reply, sizeof reply), S_OK);
     m_target.UseDebugFile(0);
