@@ -7,9 +7,12 @@
 // state without children that answers 0 is shown and becomes current. An answer of 1 (or an
 // error) passes the state over, to *next when it names a state of the tree. States the user
 // marked skipped (get_Skippable) are passed over without being entered. Folders left on the way
-// get ExitState; only the shown state's ExitState can keep the wizard (1) or redirect it (*next).
-// Before a child is entered, its parent's current child is set to it. No move leaves the tree:
-// Next on the last state and Back on the first do nothing.
+// get ExitState and may redirect (*next); going forward, a folder that answers 1 or fails keeps
+// the user on the state the move began from (going back it is left all the same). The shown
+// state's ExitState can keep the wizard (1 or a failure) or redirect it (*next). Before a child is
+// entered, its parent's current child is set to it. No move leaves the tree: Next on the last
+// state and Back on the first leave it like any other move (its exit runs and may add what
+// follows); when nothing follows, that state is entered again and stays current.
 //
 // Bus messages reach the states on the user-interface thread only, one at a time: 101, 102, 105,
 // 20001 and 500007 go to the root (bubble 0), the rest to the current state with bubble (or the
@@ -88,11 +91,10 @@ private:
     bool FindPath(ITLState* at, ITLState* wanted, std::vector<ITLState*>& path, int depth) const;
     std::vector<ITLState*> Children(ITLState* state) const;
     ITLState* Sibling(ITLState* state, bool forward) const;
-    bool HasNeighbour(ITLState* state, bool forward) const;
     void Preorder(std::vector<ITLState*>& out) const;
     void SetCurrentChild(ITLState* parent, ITLState* child);
     void MakeCurrent(ITLState* state);
-    HRESULT Move(DWORD flags, bool forward);
+    HRESULT Move(DWORD flags);
     // Enters candidate (or the neighbour of after) and goes on until a state is shown. S_FALSE
     // when the walk leaves the tree. forced: a state entered whatever its skipped mark.
     HRESULT Walk(ITLState* candidate, ITLState* after, DWORD flags, int& hops, ITLState* forced);

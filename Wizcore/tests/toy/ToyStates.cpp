@@ -34,6 +34,7 @@ struct Script {
     DWORD fails = 0;
     std::string jumpOnEnter;
     int frame = 0;
+    std::vector<std::string> exitAdds;
 };
 
 std::vector<std::string> Split(const char* list)
@@ -156,6 +157,10 @@ protected:
         this->RecordSkipVisit(flags);
         if (!s.exitNext.empty())
             Find(s.exitNext, next);
+        if (!s.exitAdds.empty() && (flags & TRANSITION_FORWARD)) {
+            Scripts()[this->GetRegisteredName().Str()].exitAdds.clear();
+            AddSiblings(s.exitAdds);
+        }
         if constexpr (std::is_base_of_v<CTopicState, Base>)
             this->ShowTopic(false);
         if constexpr (std::is_base_of_v<CPopupState, Base>) {
@@ -225,6 +230,17 @@ private:
                 return hr;
         }
         return S_OK;
+    }
+
+    void AddSiblings(const std::vector<std::string>& names)
+    {
+        ITLState* parent = nullptr;
+        if (FAILED(this->get_Parent(&parent)) || !parent)
+            return;
+        for (const std::string& name : names) {
+            std::u16string wide = platform::Utf8ToUtf16(name);
+            parent->AddChildState(wide.c_str(), nullptr, INIT_NEW);
+        }
     }
 
     void Rebuild(const std::vector<std::string>& names)
@@ -317,6 +333,7 @@ TRELLAN_EXPORT void ToyScript(const char* name, const TOY_SCRIPT* script)
         s.fails = script->fails;
         s.jumpOnEnter = script->jumpOnEnter ? script->jumpOnEnter : "";
         s.frame = script->frame;
+        s.exitAdds = Split(script->exitAdds);
     }
     Scripts()[name] = s;
 }

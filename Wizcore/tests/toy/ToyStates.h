@@ -23,6 +23,7 @@ struct TOY_SCRIPT {
     DWORD fails = 0;                  // message it answers E_ABORT
     const char* jumpOnEnter = nullptr;  // OnEnterState asks the machine to go there (GotoStateEx)
     int frame = 0;                    // the root asks the host for the wizard frame and shows it
+    const char* exitAdds = nullptr;   // its first forward exit adds these to its parent
 };
 
 // With a wizard frame, pages are real pages (template 2504) and pop-ups real dialogs (template
