@@ -64,6 +64,7 @@ void CStateMachine::Leave()
 {
     if (--m_depth > 0)
         return;
+    bool moved = false;
     for (;;) {
         if (!m_pending.empty()) {
             Message m = m_pending.front();
@@ -80,6 +81,7 @@ void CStateMachine::Leave()
             --m_depth;
         } else if (m_changed) {
             m_changed = false;
+            moved = true;
             if (m_pRoot) {
                 ++m_depth;
                 m_pRoot->ProcessMessage(0, MT_WIZARD_TASK_LIST_REBUILD, 0, FALSE);
@@ -95,6 +97,10 @@ void CStateMachine::Leave()
         } else {
             break;
         }
+    }
+    if (moved && m_onMove) {
+        std::function<void()> onMove = m_onMove;  // the handler may replace itself
+        onMove();
     }
 }
 

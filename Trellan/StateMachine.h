@@ -28,6 +28,7 @@
 #include "Wizcore/ITLStateMachine.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     bool IsInTree(ITLState* state) const;
     // Called when 20001 reaches no handler.
     void SetExitHandler(void (*handler)(void* context), void* context);
+    // Called when the outermost call into the machine returns after another state became current
+    // (the new state is shown by then); null: none.
+    void SetMoveHandler(std::function<void()> handler) { m_onMove = std::move(handler); }
 
 private:
     class Busy;
@@ -122,4 +126,5 @@ private:
     bool m_changed = false;  // a new state became current during the outermost call
     void (*m_onExit)(void*) = nullptr;
     void* m_exitContext = nullptr;
+    std::function<void()> m_onMove;
 };
