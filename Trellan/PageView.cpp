@@ -512,7 +512,11 @@ std::string SetText(int id, const std::string& text)
     } else {
         return NotA(id, "a text field");
     }
-    window::ScriptedUser user(w->GetParent());
+    // The typing goes where the focus is: it must be in the field before anything changes.
+    ::SetFocus(edits.front()->m_hWnd);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    if (::GetFocus() != edits.front()->m_hWnd)
+        return "control " + std::to_string(id) + " does not take the focus";
     // Each part emptied, then the text typed from the first part on.
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         ::SetFocus((*it)->m_hWnd);
@@ -521,6 +525,7 @@ std::string SetText(int id, const std::string& text)
     }
     ::SetFocus(edits.front()->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
+    window::ScriptedUser user(w->GetParent());
     if (!text.empty())
         user.TypeText(text);
     return "";
