@@ -129,6 +129,15 @@ Kind KindOf(const CWnd* w)
     return children.empty() ? Kind::Other : Kind::Box;
 }
 
+// A static text as the label of the control after it: without mnemonic marks and the closing colon.
+std::string LabelOf(const CWnd* text)
+{
+    std::string label = Plain(TextOf(text));
+    while (!label.empty() && (label.back() == ' ' || label.back() == ':'))
+        label.pop_back();
+    return label;
+}
+
 bool TakesLabel(Kind kind)
 {
     return kind == Kind::Edit || kind == Kind::Fields || kind == Kind::List || kind == Kind::Combo ||
@@ -323,9 +332,7 @@ void Controls(const CWnd* parent, const CWnd* skip, int depth, std::string& out)
         if (kind == Kind::Text) {
             flush();
             labelWnd = w;
-            label = Plain(TextOf(w));
-            while (!label.empty() && (label.back() == ' ' || label.back() == ':'))
-                label.pop_back();
+            label = LabelOf(w);
             if (label.empty())
                 labelWnd = nullptr;
             continue;
@@ -477,11 +484,8 @@ std::string DescribeControl(int id)
             if (c->IsWindowVisible())
                 before = c;
         }
-        if (before && KindOf(before) == Kind::Text) {
-            label = Plain(TextOf(before));
-            while (!label.empty() && (label.back() == ' ' || label.back() == ':'))
-                label.pop_back();
-        }
+        if (before && KindOf(before) == Kind::Text)
+            label = LabelOf(before);
     }
     const Kind kind = KindOf(w);
     return Line(w, kind, TakesLabel(kind) ? label : "");
