@@ -75,12 +75,14 @@ HRESULT CRequestEngine::StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, 
             oldest = i;
         }
     }
+    // An ended request in the chosen slot is dropped only once the pool has taken the new one:
+    // a refused request leaves its result to whoever still reads it.
+    CRequest* evicted = nullptr;
     if (slot < 0) {
         if (oldest < 0)
             return E_OUTOFMEMORY;
         slot = oldest;
-        m_Requests[slot]->Release();
-        m_Requests[slot] = nullptr;
+        evicted = m_Requests[slot];
     }
 
     auto* request = new (std::nothrow)
@@ -98,11 +100,13 @@ HRESULT CRequestEngine::StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, 
                                                      THREAD_PRIORITY_LOWEST);
     if (FAILED(hr)) {
         // Refused: the request never existed for anybody.
-        m_Requests[slot] = nullptr;
+        m_Requests[slot] = evicted;
         request->Release();
         request->Release();
         return hr;
     }
+    if (evicted)
+        evicted->Release();
     ++m_nOutstanding;
     ++m_nUnannounced;
     if (handle)

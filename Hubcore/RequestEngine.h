@@ -3,7 +3,8 @@
 //
 // A request runs a body on a worker and ends with MT_MODEL_REQUEST_COMPLETE (param = its handle)
 // to the engine's message group. The handle is the slot index; an ended request keeps its slot
-// (its result can still be asked for) until the slot is reused for a new request: an empty slot
+// (its result can still be asked for) until the slot is reused for a new request that a worker
+// has taken (a refused request leaves the old one in place): an empty slot
 // first, else the one whose request ended longest ago on the tick count (an age of 0 never
 // counts). Requests can be cancelled one by one or all together, with or without a wait.
 //

@@ -14,6 +14,9 @@ constexpr int kMaxSteps = 100000;  // states tried by one move (a tree that grow
 
 bool Forward(DWORD flags) { return (flags & TRANSITION_BACKWARD) == 0; }
 
+// Walk's answer when a folder refused to be left forward: the user stays where the move began.
+constexpr HRESULT kFolderStays = static_cast<HRESULT>(0x00040011);
+
 // The class id registered for a state name under the "States" key.
 HRESULT ClassOfState(const std::string& name, CLSID* clsid)
 {
@@ -61,6 +64,7 @@ void CStateMachine::Leave()
 {
     if (--m_depth > 0)
         return;
+    bool moved = false;
     for (;;) {
         if (!m_pending.empty()) {
             Message m = m_pending.front();
@@ -77,6 +81,7 @@ void CStateMachine::Leave()
             --m_depth;
         } else if (m_changed) {
             m_changed = false;
+            moved = true;
             if (m_pRoot) {
                 ++m_depth;
                 m_pRoot->ProcessMessage(0, MT_WIZARD_TASK_LIST_REBUILD, 0, FALSE);
@@ -92,6 +97,10 @@ void CStateMachine::Leave()
         } else {
             break;
         }
+    }
+    if (moved && m_onMove) {
+        std::function<void()> onMove = m_onMove;  // the handler may replace itself
+        onMove();
     }
 }
 
@@ -168,19 +177,6 @@ ITLState* CStateMachine::Sibling(ITLState* state, bool forward) const
     return it == siblings.begin() ? nullptr : *(it - 1);
 }
 
-bool CStateMachine::HasNeighbour(ITLState* state, bool forward) const
-{
-    for (int depth = 0; state && depth < 1000; ++depth) {
-        if (Sibling(state, forward))
-            return true;
-        ITLState* parent = nullptr;
-        if (FAILED(state->get_Parent(&parent)))
-            return false;
-        state = parent;
-    }
-    return false;
-}
-
 void CStateMachine::SetCurrentChild(ITLState* parent, ITLState* child)
 {
     std::vector<ITLState*> children = Children(parent);
@@ -219,6 +215,11 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
                 m_entered.pop_back();
                 ITLState* next = nullptr;
                 HRESULT hr = folder->ExitState(flags, &next);
+                if (forward && hr != S_OK) {
+                    // Stays (1) or failed: the folder is not left. Going back it always is.
+                    m_entered.push_back(folder);
+                    return kFolderStays;
+                }
                 if (ITLState* target = SUCCEEDED(hr) ? ValidNext(next) : nullptr)
                     return JumpInto(target, flags | TRANSITION_JUMP, hops, nullptr);
                 after = folder;
@@ -301,12 +302,14 @@ struct Moving {
 };
 }  // namespace
 
-HRESULT CStateMachine::Move(DWORD flags, bool forward)
+HRESULT CStateMachine::Move(DWORD flags)
 {
     Busy busy(*this);
     Moving moving(m_moving);
     ITLState* left = m_pCurrent;
-    if (!left || !HasNeighbour(left, forward))
+    // The root shown alone has nowhere to go. Any other state is left first, also when nothing
+    // follows it: its exit may check, write, redirect or add the state that follows.
+    if (!left || left == m_pRoot)
         return S_FALSE;
     ITLState* next = nullptr;
     HRESULT hr = left->ExitState(flags, &next);
@@ -321,7 +324,8 @@ HRESULT CStateMachine::Move(DWORD flags, bool forward)
     hr = target ? JumpInto(target, flags | TRANSITION_JUMP, hops, nullptr) : Walk(nullptr, left, flags, hops, nullptr);
     if (hr == S_OK)
         return S_OK;
-    // Nothing could be shown that way: back to the state that was left.
+    // Nothing could be shown that way, or a folder on the way stayed: back to the state that was
+    // left.
     if (IsInTree(left)) {
         int again = 0;
         JumpInto(left, flags | TRANSITION_NO_CHECK, again, nullptr);
@@ -329,9 +333,9 @@ HRESULT CStateMachine::Move(DWORD flags, bool forward)
     return FAILED(hr) ? hr : S_FALSE;
 }
 
-HRESULT CStateMachine::MoveNext() { return Move(TRANSITION_FORWARD, true); }
+HRESULT CStateMachine::MoveNext() { return Move(TRANSITION_FORWARD); }
 
-HRESULT CStateMachine::MoveBack() { return Move(TRANSITION_BACKWARD, false); }
+HRESULT CStateMachine::MoveBack() { return Move(TRANSITION_BACKWARD); }
 
 HRESULT CStateMachine::GotoStateEx(ITLState* target, DWORD transitionFlags)
 {

@@ -7,9 +7,12 @@
 // state without children that answers 0 is shown and becomes current. An answer of 1 (or an
 // error) passes the state over, to *next when it names a state of the tree. States the user
 // marked skipped (get_Skippable) are passed over without being entered. Folders left on the way
-// get ExitState; only the shown state's ExitState can keep the wizard (1) or redirect it (*next).
-// Before a child is entered, its parent's current child is set to it. No move leaves the tree:
-// Next on the last state and Back on the first do nothing.
+// get ExitState and may redirect (*next); going forward, a folder that answers 1 or fails keeps
+// the user on the state the move began from (going back it is left all the same). The shown
+// state's ExitState can keep the wizard (1 or a failure) or redirect it (*next). Before a child is
+// entered, its parent's current child is set to it. No move leaves the tree: Next on the last
+// state and Back on the first leave it like any other move (its exit runs and may add what
+// follows); when nothing follows, that state is entered again and stays current.
 //
 // Bus messages reach the states on the user-interface thread only, one at a time: 101, 102, 105,
 // 20001 and 500007 go to the root (bubble 0), the rest to the current state with bubble (or the
@@ -25,6 +28,7 @@
 #include "Wizcore/ITLStateMachine.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,9 @@ public:
     bool IsInTree(ITLState* state) const;
     // Called when 20001 reaches no handler.
     void SetExitHandler(void (*handler)(void* context), void* context);
+    // Called when the outermost call into the machine returns after another state became current
+    // (the new state is shown by then); null: none.
+    void SetMoveHandler(std::function<void()> handler) { m_onMove = std::move(handler); }
 
 private:
     class Busy;
@@ -88,11 +95,10 @@ private:
     bool FindPath(ITLState* at, ITLState* wanted, std::vector<ITLState*>& path, int depth) const;
     std::vector<ITLState*> Children(ITLState* state) const;
     ITLState* Sibling(ITLState* state, bool forward) const;
-    bool HasNeighbour(ITLState* state, bool forward) const;
     void Preorder(std::vector<ITLState*>& out) const;
     void SetCurrentChild(ITLState* parent, ITLState* child);
     void MakeCurrent(ITLState* state);
-    HRESULT Move(DWORD flags, bool forward);
+    HRESULT Move(DWORD flags);
     // Enters candidate (or the neighbour of after) and goes on until a state is shown. S_FALSE
     // when the walk leaves the tree. forced: a state entered whatever its skipped mark.
     HRESULT Walk(ITLState* candidate, ITLState* after, DWORD flags, int& hops, ITLState* forced);
@@ -120,4 +126,5 @@ private:
     bool m_changed = false;  // a new state became current during the outermost call
     void (*m_onExit)(void*) = nullptr;
     void* m_exitContext = nullptr;
+    std::function<void()> m_onMove;
 };

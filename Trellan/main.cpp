@@ -70,16 +70,19 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
     app->AddRef();
-    CConsoleCommands console(*app, stdout);
-    loop->SetLineHandler([&console](const std::string& line) { console.Handle(line); });
+    // On the console alone the pages are shown as text after each move.
+    auto console = std::make_unique<CConsoleCommands>(*app, stdout, !display);
+    loop->SetLineHandler([&console](const std::string& line) { console->Handle(line); });
     // On the console the end of the input ends the host; with the display the windows end it and
     // the end of the input only ends the commands (a program started from the desktop has none).
     if (!display)
         loop->SetEndHandler([app] { app->Exit(); });
-    std::printf("trellan: starting %s %s; commands: next, back, jump NAME, exit, where, tree\n",
-                options.rootState.c_str(), display ? "with the display" : "on the console alone");
+    std::printf("trellan: starting %s %s; %s", options.rootState.c_str(),
+                display ? "with the display" : "on the console alone", CConsoleCommands::Usage());
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
+    loop->SetLineHandler(nullptr);
+    console.reset();
     app->Release();
     CHostPC::ReleaseInstance();
     CoFreeUnusedLibraries();

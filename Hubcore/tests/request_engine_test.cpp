@@ -177,6 +177,25 @@ TEST_F(EngineTest, RequestsThatEndedThisTickAreNotReused)
     EXPECT_EQ(Run(AnswerBody, 5), 0u);
 }
 
+TEST_F(EngineTest, ARefusedRequestLeavesTheResultInTheSlotItWouldHaveReused)
+{
+    auto clock = std::make_shared<platform::ManualClock>(1000);
+    platform::ScopedClock use(clock);
+    for (DWORD i = 0; i < 256; ++i) {
+        Run(AnswerBody, 100 + i);
+        clock->Advance(1);
+    }
+    engine->Shutdown();  // the pool takes no more workers
+    DWORD handle = 0xABCD;
+    EXPECT_TRUE(FAILED(engine->StartRequest(AnswerBody, 7, &handle, nullptr)));
+    EXPECT_EQ(handle, 0xABCDu);
+    EXPECT_EQ(Result(0), 100);  // the oldest, which the refused request would have replaced
+    BOOL done = 0;
+    EXPECT_EQ(engine->IsRequestComplete(0, &done), S_OK);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(engine->GetOutstanding(), 0);
+}
+
 TEST_F(EngineTest, AFullPoolRefusesWithoutSlotMessageOrCount)
 {
     std::vector<std::unique_ptr<Gate>> gates;

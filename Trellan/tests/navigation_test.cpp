@@ -90,11 +90,60 @@ TEST_F(NavigationTest, FoldersAreEnteredAndLeftAroundTheirChildren)
     // The flags tell the direction.
     ASSERT_GE(m_events.size(), 2u);
     EXPECT_EQ(m_events[1].value, static_cast<DWORD>(TRANSITION_BACKWARD));  // after the root's 102
-    // Next on the last state and Back on the first do nothing, not even an exit.
+    // Back on the first state: nothing comes before it, the user stays.
     Walk({B, B});
+    EXPECT_EQ(Machine().MoveBack(), S_FALSE);
+    EXPECT_EQ(Current(), "Toy\\Page1");
+}
+
+TEST_F(NavigationTest, TheLastAndTheFirstStateAreLeftLikeAnyOtherAndStayWhenNothingFollows)
+{
+    Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Folder1"});
+    Script("Toy\\Folder1", {.children = "Toy\\Page2"});
+    Script("Toy\\Page2", {.exitAdds = "Toy\\Page3"});
+    Start();
     m_events.clear();
     EXPECT_EQ(Machine().MoveBack(), S_FALSE);
-    EXPECT_TRUE(m_events.empty());
+    EXPECT_EQ(Current(), "Toy\\Page1");
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page1", "enter Toy\\Page1"}));
+
+    // Next on the last state: its exit adds the state that follows, which is shown.
+    EXPECT_EQ(Walk({N, N}), (Names{"Toy\\Page2", "Toy\\Page3"}));
+    // Nothing follows: the folder is left and entered again, the user stays.
+    m_events.clear();
+    EXPECT_EQ(Machine().MoveNext(), S_FALSE);
+    EXPECT_EQ(Current(), "Toy\\Page3");
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page3", "exit Toy\\Folder1", "enter Toy\\Folder1", "enter Toy\\Page3"}));
+    // Its checks still keep it, and its redirect is followed.
+    Script("Toy\\Page3", {.exitAnswer = 1});
+    m_events.clear();
+    EXPECT_EQ(Machine().MoveNext(), S_FALSE);
+    EXPECT_EQ(Moves(), Names{"exit Toy\\Page3"});
+    Script("Toy\\Page3", {.exitNext = "Toy\\Page1"});
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page1"});
+}
+
+TEST_F(NavigationTest, AFolderThatStaysKeepsTheUserGoingForwardButNotGoingBack)
+{
+    Wizard();
+    Script("Toy\\Folder2", {.exitAnswer = 1, .children = "Toy\\Page5|Toy\\Page6"});
+    Start();
+    EXPECT_EQ(Walk({N, N}), (Names{"Toy\\Page2", "Toy\\Page3"}));
+    for (HRESULT answer : {HRESULT(1), E_FAIL}) {
+        SCOPED_TRACE(answer);
+        Script("Toy\\Folder1", {.exitAnswer = answer});  // its children are made already
+        m_events.clear();
+        EXPECT_EQ(Walk({N}), Names{"Toy\\Page3"});
+        EXPECT_EQ(Moves(), (Names{"exit Toy\\Page3", "exit Toy\\Folder1", "enter Toy\\Page3"}));
+    }
+    // Still inside the folder: Back stays in it without entering it again.
+    m_events.clear();
+    EXPECT_EQ(Walk({B, N}), (Names{"Toy\\Page2", "Toy\\Page3"}));
+    EXPECT_EQ(Events("enter"), (Names{"Toy\\Page2", "Toy\\Page3"}));
+    Script("Toy\\Folder1");
+    EXPECT_EQ(Walk({N, N}), (Names{"Toy\\Page4", "Toy\\Page5"}));
+    // Going back, the folder is left whatever it answers.
+    EXPECT_EQ(Walk({B}), Names{"Toy\\Page4"});
 }
 
 TEST_F(NavigationTest, AStateCanStayRedirectOnLeavingAndPassItselfOverToATarget)

@@ -4,6 +4,7 @@
 #include "Platform/Bstr.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
+#include "Window/Controls.h"
 #include "Wizcore/FolderState.h"
 #include "Wizcore/PopupState.h"
 #include "Wizcore/StatePlugin.h"
@@ -34,6 +35,8 @@ struct Script {
     DWORD fails = 0;
     std::string jumpOnEnter;
     int frame = 0;
+    std::vector<std::string> exitAdds;
+    int form = 0;
 };
 
 std::vector<std::string> Split(const char* list)
@@ -77,6 +80,59 @@ void Notify(const char* event, const CString& name, DWORD value)
         g_observer(event, name.GetString(), value, g_context);
 }
 
+// The form page of TOY_SCRIPT::form.
+class CToyForm : public CWizardTopic {
+public:
+    CToyForm(CWnd* parent, const CString& state) : CWizardTopic(parent), m_state(state) { m_nHelpPaneID = 9990; }
+
+    void Build()
+    {
+        SetTitle("Router login");
+        const DWORD child = WS_CHILD | WS_VISIBLE;
+        m_nameLabel.Create("&Router name:", child | SS_LEFT, CRect(10, 10, 100, 24), this);
+        m_name.Create(child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, CRect(110, 10, 260, 24), this, kToyFormName);
+        m_name.SetWindowText("kolvex1");
+        m_passwordLabel.Create("Password:", child | SS_LEFT, CRect(10, 30, 100, 44), this);
+        m_password.Create(child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, CRect(110, 30, 260, 44), this,
+                          kToyFormPassword);
+        m_password.SetWindowText("secret");
+        m_dhcp.Create("Use &DHCP", child | WS_TABSTOP | BS_AUTOCHECKBOX, CRect(10, 50, 200, 64), this, kToyFormDhcp);
+        m_routersLabel.Create("Routers:", child | SS_LEFT, CRect(10, 70, 100, 84), this);
+        m_routers.Create(child | WS_TABSTOP | WS_BORDER | LBS_NOTIFY, CRect(110, 70, 260, 120), this, kToyFormRouters);
+        m_routers.AddString("Router A");
+        m_routers.AddString("Router B");
+        m_routers.SetCurSel(0);
+        m_test.Create("Test", child | WS_TABSTOP | BS_PUSHBUTTON, CRect(10, 130, 80, 150), this, kToyFormTest);
+        m_disabled.Create("Disabled", child | WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, CRect(90, 130, 160, 150), this,
+                          kToyFormDisabled);
+        CRect pane(10, 160, 290, 195);
+        HelpPane().Init(&pane, this);
+        HelpPane().SetWindowText("Type the router's name.");
+    }
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        const int id = LOWORD(wParam);
+        if (HIWORD(wParam) == BN_CLICKED && (id == kToyFormTest || id == kToyFormDisabled)) {
+            Notify("click", m_state, static_cast<DWORD>(id));
+            if (id == kToyFormTest) {
+                SetErrorID(1);
+                DisplayHelpText(1, 1, 0);
+                HelpPane().SetWindowText("The router name is missing.");
+            }
+            return TRUE;
+        }
+        return CWizardTopic::OnCommand(wParam, lParam);
+    }
+
+private:
+    CString m_state;
+    CStatic m_nameLabel, m_passwordLabel, m_routersLabel;
+    CEdit m_name, m_password;
+    CButton m_dhcp, m_test, m_disabled;
+    CListBox m_routers;
+};
+
 template <class Base>
 class CToyState : public Base {
 public:
@@ -102,7 +158,13 @@ protected:
             return E_FAIL;
         const bool framed = SUCCEEDED(this->GetWizardFrame(frame)) && frame;
         if constexpr (std::is_base_of_v<CTopicState, Base>) {
-            if (framed) {
+            if (framed && s.form) {
+                auto* form = new CToyForm(frame, this->GetRegisteredName());
+                m_page = form;
+                m_page->Create(CWizardTopic::kTemplateId, frame);
+                form->Build();
+                this->SetTopic(m_page);
+            } else if (framed) {
                 m_page = new CWizardTopic(frame);
                 m_page->Create(CWizardTopic::kTemplateId, frame);
                 this->SetTopic(m_page);
@@ -156,6 +218,10 @@ protected:
         this->RecordSkipVisit(flags);
         if (!s.exitNext.empty())
             Find(s.exitNext, next);
+        if (!s.exitAdds.empty() && (flags & TRANSITION_FORWARD)) {
+            Scripts()[this->GetRegisteredName().Str()].exitAdds.clear();
+            AddSiblings(s.exitAdds);
+        }
         if constexpr (std::is_base_of_v<CTopicState, Base>)
             this->ShowTopic(false);
         if constexpr (std::is_base_of_v<CPopupState, Base>) {
@@ -225,6 +291,17 @@ private:
                 return hr;
         }
         return S_OK;
+    }
+
+    void AddSiblings(const std::vector<std::string>& names)
+    {
+        ITLState* parent = nullptr;
+        if (FAILED(this->get_Parent(&parent)) || !parent)
+            return;
+        for (const std::string& name : names) {
+            std::u16string wide = platform::Utf8ToUtf16(name);
+            parent->AddChildState(wide.c_str(), nullptr, INIT_NEW);
+        }
     }
 
     void Rebuild(const std::vector<std::string>& names)
@@ -317,6 +394,8 @@ TRELLAN_EXPORT void ToyScript(const char* name, const TOY_SCRIPT* script)
         s.fails = script->fails;
         s.jumpOnEnter = script->jumpOnEnter ? script->jumpOnEnter : "";
         s.frame = script->frame;
+        s.exitAdds = Split(script->exitAdds);
+        s.form = script->form;
     }
     Scripts()[name] = s;
 }

@@ -23,7 +23,17 @@ struct TOY_SCRIPT {
     DWORD fails = 0;                  // message it answers E_ABORT
     const char* jumpOnEnter = nullptr;  // OnEnterState asks the machine to go there (GotoStateEx)
     int frame = 0;                    // the root asks the host for the wizard frame and shows it
+    const char* exitAdds = nullptr;   // its first forward exit adds these to its parent
+    int form = 0;                     // with a frame, its page is the form below
 };
+
+// The form page: title "Router login"; label "&Router name:" and edit 1001 ("kolvex1"); label
+// "Password:" and password edit 1002 ("secret"); check box 1003 "Use &DHCP"; label "Routers:" and
+// list box 1004 ("Router A" selected, "Router B"); button 1005 "Test", which marks the name wrong
+// (error text "The router name is missing."); button 1006 "Disabled", disabled; a help pane
+// ("Type the router's name."). Each click of a button is reported as "click" with the button's id.
+inline constexpr int kToyFormName = 1001, kToyFormPassword = 1002, kToyFormDhcp = 1003, kToyFormRouters = 1004,
+                     kToyFormTest = 1005, kToyFormDisabled = 1006;
 
 // With a wizard frame, pages are real pages (template 2504) and pop-ups real dialogs (template
 // 2502) of the current resource module; without one they stand for nothing that is drawn.

@@ -1,0 +1,589 @@
+#include "Trellan/PageView.h"
+
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/Window.h"
+#include "Window/WindowImpl.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <vector>
+
+namespace page_view {
+
+namespace {
+
+enum class Kind { Text, Picture, Group, Push, Check, Radio, Edit, Fields, List, Combo, Rows, Tree, Rich, Gauge, Box, Other };
+
+constexpr int kNoId = 0xFFFF;
+
+bool Is(const CString& className, const char* name) { return ::strcasecmp(className.GetString(), name) == 0; }
+
+std::string TextOf(const CWnd* w)
+{
+    CString text;
+    w->GetWindowText(text);
+    return text.Str();
+}
+
+// A caption without its mnemonic marks ("&&" is a plain "&").
+std::string Plain(const std::string& caption)
+{
+    std::string out;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == '&')
+            continue;
+        out += caption[i];
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+// The child windows of parent in their order (owned windows such as tool tips left out).
+std::vector<CWnd*> Children(const CWnd* parent)
+{
+    std::vector<CWnd*> out;
+    const window::WindowData* data = window::Lookup(parent->m_hWnd);
+    if (!data)
+        return out;
+    for (HWND h : data->children) {
+        const window::WindowData* child = window::Lookup(h);
+        if (child && child->parent == parent->m_hWnd && !child->destroying && child->object && out.size() < 1000)
+            out.push_back(child->object);
+    }
+    return out;
+}
+
+bool AllEdits(const std::vector<CWnd*>& children)
+{
+    if (children.empty())
+        return false;
+    for (CWnd* c : children)
+        if (!Is(c->GetClassName(), "Edit"))
+            return false;
+    return true;
+}
+
+Kind KindOf(const CWnd* w)
+{
+    const CString cls = w->GetClassName();
+    const DWORD style = w->GetStyle();
+    if (Is(cls, "Button")) {
+        switch (style & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            return Kind::Check;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return Kind::Radio;
+        case BS_GROUPBOX:
+            return Kind::Group;
+        default:
+            return Kind::Push;
+        }
+    }
+    if (Is(cls, "Static")) {
+        const DWORD type = style & SS_TYPEMASK;
+        if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == 0xB /* SS_SIMPLE */ || type == 0xC)
+            return Kind::Text;
+        return Kind::Picture;
+    }
+    if (Is(cls, "Edit"))
+        return Kind::Edit;
+    if (Is(cls, "ListBox") || Is(cls, "CheckListBox"))
+        return Kind::List;
+    if (Is(cls, "ComboBox"))
+        return Kind::Combo;
+    if (Is(cls, "SysListView32"))
+        return Kind::Rows;
+    if (Is(cls, "SysTreeView32"))
+        return Kind::Tree;
+    if (Is(cls, "RICHEDIT") || dynamic_cast<const CRichEditCtrl*>(w))
+        return Kind::Rich;
+    if (Is(cls, "msctls_progress32"))
+        return Kind::Gauge;
+    if (Is(cls, "#32770"))
+        return Kind::Box;
+    std::vector<CWnd*> children = Children(w);
+    if (AllEdits(children))
+        return Kind::Fields;
+    return children.empty() ? Kind::Other : Kind::Box;
+}
+
+// A static text as the label of the control after it: without mnemonic marks and the closing colon.
+std::string LabelOf(const CWnd* text)
+{
+    std::string label = Plain(TextOf(text));
+    while (!label.empty() && (label.back() == ' ' || label.back() == ':'))
+        label.pop_back();
+    return label;
+}
+
+bool TakesLabel(Kind kind)
+{
+    return kind == Kind::Edit || kind == Kind::Fields || kind == Kind::List || kind == Kind::Combo ||
+           kind == Kind::Rows || kind == Kind::Tree || kind == Kind::Gauge;
+}
+
+bool Secret(const CWnd* edit)
+{
+    return (edit->GetStyle() & ES_PASSWORD) != 0 || edit->SendMessage(EM_GETPASSWORDCHAR) != 0;
+}
+
+std::string EditValue(const CWnd* edit) { return Secret(edit) ? "****" : Quoted(TextOf(edit)); }
+
+std::string FieldsValue(const CWnd* w)
+{
+    std::string joined;
+    bool secret = false;
+    std::vector<CWnd*> parts = Children(w);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        secret = secret || Secret(parts[i]);
+        joined += (i ? "." : "") + TextOf(parts[i]);
+    }
+    return secret ? "****" : Quoted(joined);
+}
+
+std::string ListItem(const CWnd* w, bool combo, int index)
+{
+    const UINT lenMsg = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+    const UINT textMsg = combo ? CB_GETLBTEXT : LB_GETTEXT;
+    const LRESULT len = w->SendMessage(lenMsg, static_cast<WPARAM>(index));
+    if (len < 0)
+        return "";
+    std::string text(static_cast<size_t>(len) + 1, '\0');
+    w->SendMessage(textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::vector<std::string> Items(const CWnd* w, Kind kind)
+{
+    std::vector<std::string> items;
+    if (kind == Kind::List || kind == Kind::Combo) {
+        const bool combo = kind == Kind::Combo;
+        const LRESULT count = w->SendMessage(combo ? CB_GETCOUNT : LB_GETCOUNT);
+        for (LRESULT i = 0; i < count && i < 10000; ++i)
+            items.push_back(ListItem(w, combo, static_cast<int>(i)));
+    } else if (kind == Kind::Rows) {
+        if (auto* list = dynamic_cast<const CListCtrl*>(w)) {
+            for (int i = 0; i < list->GetItemCount() && i < 10000; ++i)
+                items.push_back(list->GetItemText(i, 0).Str());
+        }
+    }
+    return items;
+}
+
+bool Selected(const CWnd* w, Kind kind, int index)
+{
+    if (kind == Kind::List) {
+        const DWORD style = w->GetStyle();
+        if (style & LBS_MULTIPLESEL)
+            return w->SendMessage(LB_GETSEL, static_cast<WPARAM>(index)) > 0;
+        return w->SendMessage(LB_GETCURSEL) == index;
+    }
+    if (kind == Kind::Combo)
+        return w->SendMessage(CB_GETCURSEL) == index;
+    if (auto* list = dynamic_cast<const CListCtrl*>(w))
+        return (list->GetItemState(index, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    return false;
+}
+
+// One row of a list view: its columns joined.
+std::string Row(const CWnd* w, int index)
+{
+    auto* list = dynamic_cast<const CListCtrl*>(w);
+    if (!list)
+        return "";
+    std::string row;
+    LVCOLUMN column{};
+    column.mask = LVCF_WIDTH;
+    for (int c = 0; c < 64 && list->GetColumn(c, &column); ++c)
+        row += (c ? " | " : "") + std::string(list->GetItemText(index, c).Str());
+    return row.empty() ? std::string(list->GetItemText(index, 0).Str()) : row;
+}
+
+void TreeLines(const CTreeCtrl* tree, HTREEITEM item, int depth, bool tasks, std::string& out)
+{
+    for (int n = 0; item && n < 10000; ++n, item = tree->GetNextSiblingItem(item)) {
+        const bool selected = tree->GetSelectedItem() == item;
+        std::string mark;
+        if (tasks && depth > 0) {
+            const UINT image = (tree->GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12;
+            mark = image == 2 ? "[x] " : "[ ] ";
+        }
+        out += std::string(selected ? "  > " : "    ") + std::string(static_cast<size_t>(depth) * 2, ' ') + mark +
+               tree->GetItemText(item).Str() + "\n";
+        if (depth < 16)
+            TreeLines(tree, tree->GetChildItem(item), depth + 1, tasks, out);
+    }
+}
+
+std::string IdText(int id) { return (id == kNoId || id == -1 || id == 0) ? std::string("-") : std::to_string(id); }
+
+// The line(s) of one control; label: the static text before it, for kinds that take one.
+std::string Line(const CWnd* w, Kind kind, const std::string& label)
+{
+    const int id = w->GetDlgCtrlID();
+    std::string head = "  " + IdText(id) + " ";
+    std::string tail;
+    if (!w->IsWindowEnabled())
+        tail += " (disabled)";
+    const std::string named = label.empty() ? "" : " " + Quoted(label);
+    switch (kind) {
+    case Kind::Text:
+        return "  " + Plain(TextOf(w)) + "\n";
+    case Kind::Group:
+        return "  -- " + Plain(TextOf(w)) + " --\n";
+    case Kind::Push:
+        return head + "button " + Quoted(Plain(TextOf(w))) + tail + "\n";
+    case Kind::Check:
+    case Kind::Radio: {
+        const LRESULT state = w->SendMessage(BM_GETCHECK);
+        const bool radio = kind == Kind::Radio;
+        std::string box = radio ? (state == BST_CHECKED ? "(*)" : "( )")
+                                : (state == BST_CHECKED ? "[x]" : state == BST_INDETERMINATE ? "[-]" : "[ ]");
+        return head + (radio ? "radio " : "check ") + Quoted(Plain(TextOf(w))) + ": " + box + tail + "\n";
+    }
+    case Kind::Edit: {
+        if (w->GetStyle() & ES_READONLY)
+            tail += " (read-only)";
+        return head + (Secret(w) ? "password" : "edit") + named + ": " + EditValue(w) + tail + "\n";
+    }
+    case Kind::Fields:
+        return head + "edit" + named + ": " + FieldsValue(w) + tail + "\n";
+    case Kind::Combo: {
+        std::vector<std::string> items = Items(w, kind);
+        const LRESULT sel = w->SendMessage(CB_GETCURSEL);
+        const bool typed = (w->GetStyle() & 0x3u) != CBS_DROPDOWNLIST;
+        std::string value = typed ? Quoted(TextOf(w)) : (sel >= 0 && static_cast<size_t>(sel) < items.size() ? Quoted(items[static_cast<size_t>(sel)]) : "(none)");
+        std::string out = head + "combo" + named + ": " + value + tail + "\n";
+        for (size_t i = 0; i < items.size(); ++i)
+            out += std::string("      ") + (static_cast<LRESULT>(i) == sel ? "* " : "  ") + items[i] + "\n";
+        return out;
+    }
+    case Kind::List:
+    case Kind::Rows: {
+        std::vector<std::string> items = Items(w, kind);
+        std::string out = head + "list" + named + ":" + (items.empty() ? " (empty)" : "") + tail + "\n";
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int index = static_cast<int>(i);
+            out += std::string("      ") + (Selected(w, kind, index) ? "* " : "  ") +
+                   (kind == Kind::Rows ? Row(w, index) : items[i]) + "\n";
+        }
+        return out;
+    }
+    case Kind::Tree: {
+        std::string out = head + "tree" + named + ":" + tail + "\n";
+        if (auto* tree = dynamic_cast<const CTreeCtrl*>(w))
+            TreeLines(tree, tree->GetRootItem(), 1, false, out);
+        return out;
+    }
+    case Kind::Gauge:
+        return head + "gauge" + named + ": " + std::to_string(w->SendMessage(PBM_GETPOS)) + "\n";
+    case Kind::Rich: {
+        auto* rich = dynamic_cast<const CRichEditCtrl*>(w);
+        std::string text = rich ? rich->Document().PlainText() : TextOf(w);
+        return text.empty() ? "" : "  " + text + "\n";
+    }
+    case Kind::Picture:
+    case Kind::Box:
+    case Kind::Other:
+        break;
+    }
+    return "";
+}
+
+// The controls of parent, in order; a static text right before a control that takes a label is
+// that control's label. skip: a window shown elsewhere (the help pane).
+void Controls(const CWnd* parent, const CWnd* skip, int depth, std::string& out)
+{
+    std::string label;
+    const CWnd* labelWnd = nullptr;
+    auto flush = [&] {
+        if (labelWnd)
+            out += Line(labelWnd, Kind::Text, "");
+        labelWnd = nullptr;
+        label.clear();
+    };
+    for (CWnd* w : Children(parent)) {
+        if (w == skip || !w->IsWindowVisible())
+            continue;
+        const Kind kind = KindOf(w);
+        if (kind == Kind::Text) {
+            flush();
+            labelWnd = w;
+            label = LabelOf(w);
+            if (label.empty())
+                labelWnd = nullptr;
+            continue;
+        }
+        if (kind == Kind::Picture || kind == Kind::Other)
+            continue;
+        if (TakesLabel(kind)) {
+            out += Line(w, kind, label);
+            labelWnd = nullptr;
+            label.clear();
+            continue;
+        }
+        flush();
+        if (kind == Kind::Box) {
+            if (depth < 8)
+                Controls(w, skip, depth + 1, out);
+            continue;
+        }
+        out += Line(w, kind, "");
+    }
+    flush();
+}
+
+CWnd* MainWindow()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+// The latest visible window that main owns (a pop-up dialog, a message box), tool tips left out;
+// null when none.
+CWnd* PopupOver(CWnd* main)
+{
+    CWnd* found = nullptr;
+    auto consider = [&found, main](HWND h) {
+        const window::WindowData* w = window::Lookup(h);
+        if (w && w->owner == main->m_hWnd && w->parent != main->m_hWnd && !w->destroying && w->object &&
+            (w->style & WS_VISIBLE) && !Is(w->object->GetClassName(), "tooltips_class32"))
+            found = w->object;
+    };
+    for (HWND h : window::TopLevelWindows())
+        consider(h);
+    if (const window::WindowData* data = window::Lookup(main->m_hWnd))
+        for (HWND h : data->children)
+            consider(h);
+    return found;
+}
+
+// The page of a wizard frame, when the main window is one.
+CWizardTopic* FramePage(CWnd* main, CWizardFrame** frameOut)
+{
+    auto* frame = dynamic_cast<CWizardFrame*>(main);
+    if (frameOut)
+        *frameOut = frame;
+    return frame ? frame->GetTopic() : nullptr;
+}
+
+// The control with that id in the window the user works in, with the checks every action makes.
+CWnd* Usable(int id, std::string& error)
+{
+    CWnd* root = ShownWindow();
+    CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible()) {
+        error = "no control " + std::to_string(id) + " on this page";
+        return nullptr;
+    }
+    if (!w->IsWindowEnabled()) {
+        error = "control " + std::to_string(id) + " is disabled";
+        return nullptr;
+    }
+    return w;
+}
+
+std::string NotA(int id, const char* what) { return "control " + std::to_string(id) + " is not " + what; }
+
+}  // namespace
+
+CWnd* ShownWindow()
+{
+    CWnd* main = MainWindow();
+    if (!main || !::IsWindow(main->m_hWnd))
+        return nullptr;
+    if (CWnd* popup = PopupOver(main))
+        return popup;
+    if (CWizardTopic* page = FramePage(main, nullptr))
+        return page;
+    return main->IsWindowVisible() ? main : nullptr;
+}
+
+std::string Describe(const std::string& stateName)
+{
+    CWnd* shown = ShownWindow();
+    CWizardFrame* frame = nullptr;
+    FramePage(MainWindow(), &frame);
+    auto* page = dynamic_cast<CWizardTopic*>(shown);
+
+    std::string title;
+    if (page) {
+        CString text;
+        page->GetTitle(text);
+        title = text.Str();
+    } else if (shown) {
+        title = TextOf(shown);
+    }
+    if (title.empty())
+        title = stateName;
+    std::string out = "== " + title + " ==" + (title != stateName && !stateName.empty() ? "  (" + stateName + ")" : "") + "\n";
+
+    if (frame) {
+        CTaskListCtrl* tasks = nullptr;
+        if (SUCCEEDED(frame->GetTaskListControl(&tasks)) && tasks && ::IsWindow(tasks->m_hWnd) &&
+            tasks->IsWindowVisible() && tasks->GetRootItem()) {
+            out += "Tasks:\n";
+            TreeLines(tasks, tasks->GetRootItem(), 0, true, out);
+        }
+    }
+    if (!shown) {
+        out += "(no page shown)\n";
+        return out;
+    }
+    const CWnd* pane = page && ::IsWindow(page->HelpPane().m_hWnd) ? &page->HelpPane() : nullptr;
+    std::string controls;
+    Controls(shown, pane, 0, controls);
+    out += "Page:\n" + (controls.empty() ? std::string("  (no controls)\n") : controls);
+    if (pane && pane->IsWindowVisible()) {
+        std::string help = page->HelpPane().Document().PlainText();
+        int errorId = 0;
+        page->GetErrorID(&errorId);
+        const bool error = errorId != 0 && page->ShownRtfID() == errorId;
+        if (!help.empty())
+            out += std::string(error ? "Error: " : "Help: ") + help + "\n";
+    }
+    return out;
+}
+
+std::string DescribeControl(int id)
+{
+    CWnd* root = ShownWindow();
+    CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible())
+        return "";
+    // The label, as the whole view gives it.
+    std::string label;
+    if (CWnd* parent = w->GetParent()) {
+        CWnd* before = nullptr;
+        for (CWnd* c : Children(parent)) {
+            if (c == w)
+                break;
+            if (c->IsWindowVisible())
+                before = c;
+        }
+        if (before && KindOf(before) == Kind::Text)
+            label = LabelOf(before);
+    }
+    const Kind kind = KindOf(w);
+    return Line(w, kind, TakesLabel(kind) ? label : "");
+}
+
+std::string SetText(int id, const std::string& text)
+{
+    std::string error;
+    CWnd* w = Usable(id, error);
+    if (!w)
+        return error;
+    const Kind kind = KindOf(w);
+    std::vector<CWnd*> edits;
+    if (kind == Kind::Edit) {
+        if (w->GetStyle() & ES_READONLY)
+            return "control " + std::to_string(id) + " is read-only";
+        edits.push_back(w);
+    } else if (kind == Kind::Fields) {
+        edits = Children(w);
+        for (CWnd* e : edits)
+            if (e->GetStyle() & ES_READONLY)
+                return "control " + std::to_string(id) + " is read-only";
+    } else if (kind == Kind::Combo && (w->GetStyle() & 0x3u) != CBS_DROPDOWNLIST) {
+        CWnd* edit = w->GetWindow(GW_CHILD);
+        if (!edit)
+            return NotA(id, "a text field");
+        edits.push_back(edit);
+    } else {
+        return NotA(id, "a text field");
+    }
+    // The typing goes where the focus is: it must be in the field before anything changes.
+    ::SetFocus(edits.front()->m_hWnd);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    if (::GetFocus() != edits.front()->m_hWnd)
+        return "control " + std::to_string(id) + " does not take the focus";
+    // Each part emptied, then the text typed from the first part on.
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        ::SetFocus((*it)->m_hWnd);
+        (*it)->SendMessage(EM_SETSEL, 0, static_cast<LPARAM>(-1));
+        (*it)->SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+    }
+    ::SetFocus(edits.front()->m_hWnd);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    window::ScriptedUser user(w->GetParent());
+    if (!text.empty())
+        user.TypeText(text);
+    return "";
+}
+
+std::string SetCheck(int id, bool checked)
+{
+    std::string error;
+    CWnd* w = Usable(id, error);
+    if (!w)
+        return error;
+    const Kind kind = KindOf(w);
+    if (kind != Kind::Check && kind != Kind::Radio)
+        return NotA(id, "a check box or radio button");
+    if (kind == Kind::Radio && !checked && w->SendMessage(BM_GETCHECK) == BST_CHECKED)
+        return "a radio button is unchecked by checking another";
+    window::ScriptedUser user(w->GetParent());
+    user.Check(id, checked);
+    if ((w->SendMessage(BM_GETCHECK) == BST_CHECKED) != checked)
+        return "control " + std::to_string(id) + " did not change";
+    return "";
+}
+
+std::string Select(int id, const std::string& item)
+{
+    std::string error;
+    CWnd* w = Usable(id, error);
+    if (!w)
+        return error;
+    const Kind kind = KindOf(w);
+    if (kind != Kind::List && kind != Kind::Combo && kind != Kind::Rows)
+        return NotA(id, "a list");
+    std::vector<std::string> items = Items(w, kind);
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&item](const std::string& entry) { return ::strcasecmp(entry.c_str(), item.c_str()) == 0; });
+    if (it == items.end())
+        return "no item \"" + item + "\" in control " + std::to_string(id);
+    window::ScriptedUser user(w->GetParent());
+    user.Select(id, static_cast<int>(it - items.begin()));
+    return "";
+}
+
+std::string Click(int id)
+{
+    std::string error;
+    CWnd* w = Usable(id, error);
+    if (!w)
+        return error;
+    const Kind kind = KindOf(w);
+    if (kind != Kind::Push && kind != Kind::Check && kind != Kind::Radio)
+        return NotA(id, "a button");
+    window::ScriptedUser user(w->GetParent());
+    user.Click(id);
+    return "";
+}
+
+}  // namespace page_view

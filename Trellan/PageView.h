@@ -1,0 +1,35 @@
+// The console's view of what the user sees: the window the user works in now (a pop-up over the
+// main window, else the wizard frame's page, else the main window), read from the window tree:
+// its title, every visible control with its id, label and value, the frame's task list and the
+// page's help or error text. Password fields never show their text.
+//
+// The actions work on that window as a person would (focus, typing, clicks, list picks through the
+// window layer's queue). Each checks the control first and answers an error text, changing
+// nothing, for a control the window does not have, one hidden, disabled or of another kind, or an
+// item the list does not hold; "" on success. User-interface thread only.
+#pragma once
+
+#include <string>
+
+class CWnd;
+
+namespace page_view {
+
+// The window the user works in now; null when the host shows nothing.
+CWnd* ShownWindow();
+
+// The whole view; stateName names the current state (shown when the page has no title).
+std::string Describe(const std::string& stateName);
+// One control's line(s) as Describe shows them; "" when the window has no such control.
+std::string DescribeControl(int id);
+
+// Replaces the text of an edit field (or an editable combo box, or a field of several edits).
+std::string SetText(int id, const std::string& text);
+// Checks or unchecks a check box or radio button.
+std::string SetCheck(int id, bool checked);
+// Picks the entry whose text matches (case-blind) in a list box, combo box or list view.
+std::string Select(int id, const std::string& item);
+// Clicks a button.
+std::string Click(int id);
+
+}  // namespace page_view

@@ -1,0 +1,173 @@
+// The console view of the headless host: the page the user sees, read from the window tree, and
+// the commands that work its controls, driven through the host's input as a person would type them.
+#include "Trellan/Console.h"
+#include "Trellan/PageView.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/Window.h"
+
+#include "Wizcore/tests/ToyHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Whether text holds piece (the whole text is shown when it does not).
+::testing::AssertionResult Has(const std::string& text, const std::string& piece)
+{
+    if (text.find(piece) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no\n" << piece << "\nin\n" << text;
+}
+
+class ConsoleViewTest : public toy_test::ToyTest {
+protected:
+    void SetUp() override
+    {
+        ToyTest::SetUp();
+        m_ui = LoadLibrary((std::string(TRELLAN_BIN_DIR) + "/Uiassets.so").c_str());
+        ASSERT_NE(m_ui, nullptr);
+        AfxSetResourceHandle(m_ui);
+        // A wizard in its frame whose first page is the form.
+        Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Page2", .frame = 1});
+        Script("Toy\\Page1", {.form = 1});
+    }
+    void TearDown() override
+    {
+        if (m_app)
+            m_app->EndTree();
+        AfxSetResourceHandle(nullptr);
+        if (m_ui)
+            FreeLibrary(m_ui);
+        ToyTest::TearDown();
+    }
+
+    // Runs the wizard with a headless loop that reads the lines as console commands, the pages
+    // shown as the headless host shows them; the console's output.
+    std::string RunWithInput(const std::string& input)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(fds[1]);
+        CHeadlessLoop loop(fds[0]);
+        auto* app = new CTrellanApplication(loop);
+        app->AddRef();
+        std::FILE* out = std::tmpfile();
+        {
+            CConsoleCommands console(*app, out, true);
+            loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
+            loop.SetEndHandler([app] { app->Exit(); });
+            EXPECT_EQ(app->Run("SetupMainState"), 0);
+        }
+        app->Release();
+        std::string output;
+        std::rewind(out);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
+            output.append(buf, n);
+        std::fclose(out);
+        close(fds[0]);
+        return output;
+    }
+
+    window::HeadlessSession session;
+    HMODULE m_ui = nullptr;
+};
+
+constexpr const char* kFirstView = "== Router login ==  (Toy\\Page1)\n"
+                                   "Page:\n"
+                                   "  1001 edit \"Router name\": \"kolvex1\"\n"
+                                   "  1002 password \"Password\": ****\n"
+                                   "  1003 check \"Use DHCP\": [ ]\n"
+                                   "  1004 list \"Routers\":\n"
+                                   "      * Router A\n"
+                                   "        Router B\n"
+                                   "  1005 button \"Test\"\n"
+                                   "  1006 button \"Disabled\" (disabled)\n"
+                                   "Help: Type the router's name.\n";
+
+TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAnswers)
+{
+    const std::string output = RunWithInput("set 1001 kolvex 2\n"
+                                            "set 1002 hunter2\n"
+                                            "check 1003\n"
+                                            "uncheck 1003\n"
+                                            "check 1003\n"
+                                            "select 1004 router b\n"
+                                            "click 1005\n"
+                                            "next\n"
+                                            "where\n");
+    // The first page as the wizard starts, then each control as the command left it.
+    EXPECT_EQ(output.substr(0, std::string(kFirstView).size()), kFirstView);
+    EXPECT_TRUE(Has(output, "  1001 edit \"Router name\": \"kolvex 2\"\n"
+                                  "  1002 password \"Password\": ****\n"
+                                  "  1003 check \"Use DHCP\": [x]\n"
+                                  "  1003 check \"Use DHCP\": [ ]\n"
+                                  "  1003 check \"Use DHCP\": [x]\n"
+                                  "  1004 list \"Routers\":\n"
+                                  "        Router A\n"
+                                  "      * Router B\n"));
+    // The button ran the page's check: the page again, with its error text.
+    EXPECT_TRUE(Has(output, "Error: The router name is missing.\n"));
+    EXPECT_EQ(Events("click"), std::vector<std::string>{"Toy\\Page1"});
+    // Next shows the next page; it has no title of its own.
+    EXPECT_TRUE(Has(output, "== Toy\\Page2 ==\nPage:\n  (no controls)\nToy\\Page2\n"));
+    EXPECT_EQ(output.find("secret"), std::string::npos);
+    EXPECT_EQ(output.find("hunter2"), std::string::npos);
+}
+
+TEST_F(ConsoleViewTest, ACommandTheControlCannotTakeIsRefusedAndChangesNothing)
+{
+    const std::string output = RunWithInput("set 1099 x\n"
+                                            "set 1003 x\n"
+                                            "check 1001\n"
+                                            "select 1001 kolvex1\n"
+                                            "click 1001\n"
+                                            "click 1006\n"
+                                            "select 1004 Router Z\n"
+                                            "select 1004\n"
+                                            "set abc x\n"
+                                            "show\n");
+    EXPECT_TRUE(Has(output, "no control 1099 on this page\n"
+                                  "control 1003 is not a text field\n"
+                                  "control 1001 is not a check box or radio button\n"
+                                  "control 1001 is not a list\n"
+                                  "control 1001 is not a button\n"
+                                  "control 1006 is disabled\n"
+                                  "no item \"Router Z\" in control 1004\n"
+                                  "usage: select ID ITEM\n"
+                                  "usage: set ID TEXT (ID: the number the page shows)\n"));
+    // The page as it was.
+    EXPECT_TRUE(Has(output, std::string("(ID: the number the page shows)\n") + kFirstView));
+    EXPECT_TRUE(Events("click").empty());
+}
+
+TEST_F(ConsoleViewTest, TheViewShowsTheTaskListAndAPopUpOverThePage)
+{
+    Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Popup1", .frame = 1});
+    ASSERT_EQ(m_app->Start("SetupMainState"), S_OK);
+    auto* frame = dynamic_cast<CWizardFrame*>(AfxGetApp()->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->AddTaskListTitle("Connect", 1, 0, 0), S_OK);
+    ASSERT_EQ(frame->AddTaksListDlg("Welcome", 2, 1, 0, 1), S_OK);
+    ASSERT_EQ(frame->AddTaksListDlg("Router login", 3, 1, 1, 0), S_OK);
+    EXPECT_TRUE(Has(page_view::Describe("Toy\\Page1"), "Tasks:\n"
+                                                             "    Connect\n"
+                                                             "      [x] Welcome\n"
+                                                             "  >   [ ] Router login\n"
+                                                             "Page:\n"));
+    // The pop-up is what the user works in while it is up.
+    ASSERT_EQ(m_app->Machine().MoveNext(), S_OK);
+    ASSERT_EQ(Current(), "Toy\\Popup1");
+    CWnd* popup = page_view::ShownWindow();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup, static_cast<CWnd*>(frame->GetTopic()));
+    EXPECT_TRUE(Has(page_view::Describe("Toy\\Popup1"), "Page:\n  1 button \"Yes\"\n  2 button \"No\"\n"));
+    EXPECT_EQ(page_view::SetText(kToyFormName, "x"), "no control 1001 on this page");
+}
+
+}  // namespace
