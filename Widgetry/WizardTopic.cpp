@@ -181,13 +181,14 @@ BOOL CWizardTopic::ShowWindow(int cmdShow)
     return wasVisible;
 }
 
-HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int focus)
+HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int on)
 {
     CWnd* control = GetDlgItem(ctrlId);
     if (!control)
         return E_INVALIDARG;
-    if (focus)
-        control->SetFocus();
+    if (!on)
+        return ClearErrorIndicator(ctrlId);
+    control->SetFocus();
     if (control->GetRuntimeClass() == RUNTIME_CLASS(CEdit))
         static_cast<CEdit*>(control)->SetSel(0, -1);
     for (const _HELP_INFO& entry : m_aHelp) {
@@ -195,8 +196,7 @@ HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int focus)
             continue;
         if (CWnd* indicator = GetDlgItem(entry.nIndicatorID))
             indicator->ShowWindow(SW_SHOW);
-        if (focus)
-            ::MessageBeep(MB_ICONEXCLAMATION);
+        ::MessageBeep(MB_ICONEXCLAMATION);
     }
     return S_OK;
 }
