@@ -28,7 +28,14 @@ BEGIN_MESSAGE_MAP(CWizardTopic, CDialog)
     ON_MESSAGE(WM_FIELD_CLICK, OnLeftButtonSelect)
 END_MESSAGE_MAP()
 
-CWizardTopic::CWizardTopic(CWnd* parent) : CDialog(kTemplateId, parent), m_pParent(parent) {}
+CWizardTopic::CWizardTopic(CWnd* parent) : CWizardTopic(kTemplateId, parent) {}
+
+CWizardTopic::CWizardTopic(UINT templateId, CWnd* parent) : CDialog(templateId, parent), m_pParent(parent) {}
+
+BOOL CWizardTopic::CreateTopic()
+{
+    return Create(m_nIDTemplate, m_pParent);
+}
 
 CWizardTopic::~CWizardTopic() = default;
 

@@ -34,7 +34,13 @@ public:
     static constexpr UINT kTemplateId = 2504;
 
     explicit CWizardTopic(CWnd* parent);
+    // A page of that template (a page derived from this base names its own).
+    CWizardTopic(UINT templateId, CWnd* parent);
     ~CWizardTopic() override;
+
+    // Creates the page's window from its template, as a child of the parent given to the
+    // constructor. FALSE when the template cannot be found or built.
+    BOOL CreateTopic();
 
     // A help entry for a control of the page (no tooltip is added here). E_INVALIDARG when the
     // page has no such control.
