@@ -19,6 +19,7 @@
 // TRELLAN_PAGE_DISPLAY once, and can take screenshots and run the layout check.
 #pragma once
 
+#include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/tests/IsolatedTestSupport.h"
 #include "Platform/System.h"
@@ -36,7 +37,6 @@
 #include <string>
 #include <vector>
 
-class CRouterData;
 class CWizardFrame;
 class CWizardTopic;
 struct ITLState;
