@@ -288,6 +288,8 @@ HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarg
     HRESULT hr = CurrentConnectionOf(root, &cc);
     if (FAILED(hr))
         return hr;
+    // a run stopped by a refused command may still leave the router's prompt
+    target->ResumeAfterRefusal();
     const bool quiet = m_bOpening || m_bQuietClose;
     QORV_STATE state = QORV_STATE_UNKNOWN;
     // a router that no longer answers is closed all the same

@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
@@ -257,7 +258,10 @@ HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRou
     HRESULT hr;
     {
         CConnectionLock hold(target);
+        CRefusalStop run(target);
         hr = send();
+        if (FAILED(hr))
+            hr = cmdengine::EndRefusedRun(this, request, root, target, hr);
     }
     if (FAILED(hr))
         return hr;

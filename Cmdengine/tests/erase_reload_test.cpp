@@ -198,6 +198,26 @@ protected:
                                          "!\n";
 };
 
+TEST_F(Template, ARefusedLineEndsTheSendingOutOfConfigurationModeUnsaved)
+{
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+    const std::string path = Write("hostname Tmpl\n"
+                                   "ip frobnicate 7\n"
+                                   "interface Ethernet0\n"
+                                   " description LAN side\n");
+    EXPECT_EQ(m_qorv->SendTemplateFile(path.c_str(), &m_request, m_root.get(), &m_target), CMDTARGET_E_REFUSED);
+    CString line;
+    ASSERT_EQ(m_target.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip frobnicate 7");
+    EXPECT_TRUE(Received("hostname Tmpl"));
+    EXPECT_FALSE(Received("interface Ethernet0"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    QORV_STATE state = QORV_STATE_UNKNOWN;
+    ASSERT_EQ(m_qorv->GetCurrentState(&state, &m_target), S_OK);
+    EXPECT_EQ(state, QORV_STATE_PRIVILEGED);
+}
+
 TEST_F(Template, SentLineByLineSavedAndDeleted)
 {
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
