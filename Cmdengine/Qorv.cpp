@@ -181,13 +181,16 @@ HRESULT CQorv::ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTa
     char reply[kConfigReply] = "";
     if (SUCCEEDED(target->Send("\r\n\r\n", reply, sizeof reply)))
         *firstWakeUp = true;
+    // only a router that answers the break or the first retry is marked as one of ours
     if (SUCCEEDED(target->Send("\x03\r\n\r\n\r\n", reply, sizeof reply))) {
         *answered = true;
+        cc->SetTrellanRouter(1);
     } else {
         if (cmdengine::WaitOnRequest(request, 5000))
             return E_ABORT;
         if (SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply))) {
             *answered = true;
+            cc->SetTrellanRouter(1);
         } else {
             if (cmdengine::WaitOnRequest(request, 5000))
                 return E_ABORT;
@@ -197,8 +200,6 @@ HRESULT CQorv::ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTa
             *answered = SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply));
         }
     }
-    if (*answered)
-        cc->SetTrellanRouter(1);
     return target->SetTimeout(old, nullptr);
 }
 

@@ -465,7 +465,7 @@ void Session::EndOfLine()
     std::string l;
     l.swap(line_);
     out_ += "\r\n";
-    if (impl_.silent) {
+    if (impl_.silent || impl_.TakeSilentLine()) {
         impl_.Record(Trim(l));
         return;
     }

@@ -199,6 +199,35 @@ TEST_F(Opening, OverTheConsole)
     EXPECT_TRUE(Received("exit") || Received("^Z"));
 }
 
+TEST_F(Opening, AConsoleThatAnswersOnlyTheLastWakeUpIsNoTrellanRouter)
+{
+    const std::string pty = m_sim->StartConsole();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
+    m_cc->set_COMPortNumber(2);
+    m_cc->SetTrellanRouter(0);
+    // the first wake-up (2 lines), the break (3) and the first two retries (3 and 3) go unanswered
+    m_sim->SetSilentLines(11);
+    const HRESULT hr = m_qorv->Connect(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(hr, S_OK);
+    int flag = -1;
+    m_cc->GetTrellanRouter(&flag);
+    EXPECT_EQ(flag, 0);
+    m_cc->GetEraseConfig(&flag);
+    EXPECT_EQ(flag, 0);
+
+    // one that answers the break is
+    m_target.Disconnect();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_sim->SetSilentLines(2);
+    const HRESULT second = m_qorv->Connect(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(second, S_OK);
+    m_cc->GetTrellanRouter(&flag);
+    EXPECT_EQ(flag, 1);
+}
+
 class Statuses : public SessionFixture {
 protected:
     Statuses()
