@@ -311,6 +311,11 @@ HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarg
         hr = target->Disconnect();
         if (FAILED(hr) && target->IsConnected() != S_FALSE)
             return hr;
+        // a file that could not be put in place is closed, but its commands are lost
+        if (FAILED(hr) && IsFile(target)) {
+            cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+            return hr;
+        }
     }
     if (request->IsShutdown(0))
         return E_ABORT;

@@ -62,7 +62,8 @@ public:
     // "show protocols" cannot be matched for), the failing step's code otherwise.
     virtual HRESULT EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Leaves the router's prompt ("exit") and closes the target; MT_QORV_ROUTER_DISCONNECTED.
-    // E_FAIL when the target is still open afterwards.
+    // E_FAIL when the target is still open afterwards; a file target's failed close (the file
+    // could not be put in place) is answered, without the message.
     virtual HRESULT Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Opens the target by the desired connection type (telnet, console ports COM1..COM4, file).
     // MT_QORV_ROUTER_CONNECTED, or E_FAIL/the target's code and MT_QORV_ROUTER_NOT_CONNECTED.

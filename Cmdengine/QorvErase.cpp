@@ -239,9 +239,9 @@ HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRou
         if (device == DEVICE_TYPE_FILE) {
             // the file target keeps what was written; no "end", no save
             m_bQuietClose = 1;
-            Disconnect(request, root, target);
+            hr = Disconnect(request, root, target);
             m_bQuietClose = 0;
-            return S_OK;
+            return hr;
         }
         if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
             return hr;

@@ -251,6 +251,23 @@ TEST_F(Template, ToAFileTargetCopiesTheLinesOnly)
     EXPECT_EQ(m_sim->ConnectionCount(), 0);
 }
 
+TEST_F(Template, AFileThatCannotBePutInPlaceIsAFailure)
+{
+    m_cc->SetDesiredConnectionType(CONNECTION_C_FILE);
+    CCommandTargetFile file;
+    const std::string out = Cwd() + "/taken";
+    std::filesystem::create_directory(out);  // the written file cannot take the name of a folder
+    ASSERT_EQ(file.SetFilename(out.c_str()), S_OK);
+    const std::string path = Write(kText);
+    EXPECT_EQ(m_qorv->SendTemplateFile(path.c_str(), &m_request, m_root.get(), &file), E_FAIL);
+    EXPECT_EQ(file.IsConnected(), S_FALSE);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(out));
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_NOT_CONNECTED);
+}
+
 TEST_F(Template, UnusableTemplateSendsNothing)
 {
     struct Case {
