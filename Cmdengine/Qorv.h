@@ -42,6 +42,9 @@ enum QORV_STATE : int {
     QORV_STATE_PASSWORD = 9,       // "Password:"
 };
 
+// ConnectToHTTPServer's answer when a request got no connection or no complete response.
+inline constexpr HRESULT QORV_E_HTTP_UNREACHABLE = MAKE_HRESULT_VALUE(0x80040302u);
+
 class CQorv {
 public:
     // Registers the display names of the session messages (again).
@@ -77,6 +80,8 @@ public:
     // session.
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
+    // A failure sets the connection type to not connected and sends MT_QORV_ROUTER_NOT_CONNECTED;
+    // a set-up server that cannot be reached answers E_FAIL without a message.
     virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads the hardware ("show version") and the interface numbering ("show protocols") into
     // the model. MT_QORV_QUERY_SUCCESS.
@@ -179,7 +184,9 @@ protected:
     // From the user prompt to the privileged prompt; MT_QORV_LOGIN_SUCCESSFUL.
     virtual HRESULT SendEnablePassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Frees the first two VTY lines of their login and gives the router an enable secret over
-    // its HTTP configuration server. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED.
+    // its HTTP configuration server. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED; a
+    // request without a connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no
+    // message.
     virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Broadcasts the discovery query and takes the address of the router that answers it.
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
