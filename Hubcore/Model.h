@@ -110,9 +110,9 @@ public:
     // ---- requests (see CRequestEngine) ----
     HRESULT IsRequestComplete(DWORD handle, BOOL* done);
     HRESULT GetRequestResult(DWORD handle, LONG* result);
-    // The line the router refused in the last configuration run (a request that ended with
-    // CMDTARGET_E_REFUSED), credentials masked: S_OK; S_FALSE and the empty text when it refused
-    // none; E_UNEXPECTED without a command target.
+    // The line of the last command the router refused (the one that ended a request with
+    // CMDTARGET_E_REFUSED), credentials masked: S_OK; S_FALSE and the empty text when none was
+    // refused since the last configuration run began; E_UNEXPECTED without a command target.
     HRESULT GetRefusedCommand(CString& line);
     HRESULT CancelRequest(DWORD handle, BOOL bWait);
     HRESULT CancelAllRequests(BOOL bWait);
