@@ -149,13 +149,6 @@ HRESULT CCommandTarget::GetRefusedCommand(CString& line)
     return m_refused ? S_OK : S_FALSE;
 }
 
-void CCommandTarget::ClearRefusedCommand()
-{
-    std::lock_guard<std::mutex> hold(m_refusalLock);
-    m_refused = false;
-    m_refusedLine.clear();
-}
-
 void CCommandTarget::ResumeAfterRefusal()
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
@@ -59,9 +58,8 @@ public:
     HRESULT ImportConfigFile(const char* path);
 
     // The line of the last refused command, credentials masked: S_OK, or S_FALSE and the empty
-    // text when no command was refused since the last ClearRefusedCommand.
+    // text when no command was refused since the last configuration run (CRefusalStop) began.
     HRESULT GetRefusedCommand(CString& line);
-    void ClearRefusedCommand();
     // Lets the calling thread send again after its run (CRefusalStop) stopped at a refusal, to
     // leave configuration mode or close the session; the refused line stays recorded.
     void ResumeAfterRefusal();
@@ -119,8 +117,8 @@ private:
 };
 
 // A run of configuration commands on the calling thread that stops at the first refusal: from
-// then on the thread's sends answer CMDTARGET_E_REFUSED without sending, until Resume (to leave
-// configuration mode) or the end of the outermost run. Nested runs share the outer one. The run
+// then on the thread's sends answer CMDTARGET_E_REFUSED without sending, until the target's
+// ResumeAfterRefusal (to leave configuration mode) or the end of the outermost run. Nested runs share the outer one. The run
 // starts by forgetting an earlier refused command.
 class CRefusalStop {
 public:
