@@ -94,8 +94,10 @@ HRESULT CCommandTarget::MultiSend(const char* commands, char* out, DWORD outSize
             UseDebugFile(0);
         reply[0] = '\0';
         hr = Send(piece.c_str(), reply.data(), MULTISEND_REPLY_SIZE);
+        if (hr == CMDTARGET_E_REFUSED)
+            UseDebugFile(1); // the router answered in full: nothing of the piece is still to come
         if (FAILED(hr))
-            return hr; // a transcript paused for this piece stays paused
+            return hr; // a transcript paused for an unanswered piece stays paused
         UseDebugFile(1);
         const size_t len = ::strnlen(reply.data(), MULTISEND_REPLY_SIZE);
         if (used + len < outSize) {

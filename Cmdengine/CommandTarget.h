@@ -49,8 +49,9 @@ public:
     HRESULT UnlockConnection();
 
     // Sends commands cut at every character of delimiters (null: "|"), piece by piece; empty
-    // pieces are skipped. A piece that may hold a credential is sent with the transcript paused.
-    // Stops at the first failing piece and answers its code. Replies are appended to out while
+    // pieces are skipped. A piece that may hold a credential is sent with the transcript paused
+    // (resumed after it unless it went unanswered). Stops at the first failing piece and answers
+    // its code. Replies are appended to out while
     // they fit in outSize (with the NUL); a reply that does not fit is left out.
     HRESULT MultiSend(const char* commands, char* out, DWORD outSize, const char* delimiters = nullptr);
 
