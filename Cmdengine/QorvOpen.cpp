@@ -209,8 +209,8 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
     if (neighborhood && SUCCEEDED(neighborhood->GetNumberOfRouters(&neighbors)) && neighbors == 0) {
         if (FAILED(hr = FindNeighborhood(request, root, target)))
             return hr;
-    } else if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED))) {
-        // the service search may have left the router in configuration mode
+    } else if (interfaces == 0 && FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED))) {
+        // the service search left the router in configuration mode
         return hr;
     }
     if (FAILED(hr = FindInterfaceConnectedTo(request, root, target)))
