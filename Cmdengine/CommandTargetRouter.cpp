@@ -1,6 +1,16 @@
 #include "Cmdengine/CommandTargetRouter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
+
+namespace {
+
+// Replies are read whole for refusal markers, also where the caller keeps only their start.
+constexpr DWORD kReadWhole = 32768;
+
+} // namespace
 
 CCommandTargetRouter::CCommandTargetRouter() = default;
 
@@ -41,12 +51,24 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
 {
     if (!m_router)
         return E_UNEXPECTED;
-    if (!command)
+    if (!command || (!reply && replySize != 0))
         return E_POINTER;
     if (!*command)
         return S_OK;
     CConnectionLock hold(this);
-    return m_router->Send(command, reply, replySize);
+    if (StoppedByRefusal())
+        return CMDTARGET_E_REFUSED;
+    std::vector<char> whole(std::max(replySize, kReadWhole), '\0');
+    const HRESULT hr = m_router->Send(command, whole.data(), static_cast<DWORD>(whole.size()));
+    const size_t length = ::strnlen(whole.data(), whole.size());
+    if (reply && replySize > 0) {
+        const size_t kept = std::min<size_t>(length, replySize - 1);
+        std::memcpy(reply, whole.data(), kept);
+        reply[kept] = '\0';
+    }
+    if (FAILED(hr))
+        return hr;
+    return ReadRefusal(command, std::string_view(whole.data(), length));
 }
 
 HRESULT CCommandTargetRouter::IsConnected()

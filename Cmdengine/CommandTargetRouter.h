@@ -13,7 +13,8 @@ public:
     HRESULT Connect(int port) override;
     HRESULT Connect(const char* address, int port) override;
     HRESULT Disconnect() override;
-    // Under the connection lock; the empty text answers S_OK without sending.
+    // Under the connection lock; the empty text answers S_OK without sending. A reply that holds
+    // one of the router's refusal markers answers CMDTARGET_E_REFUSED (the reply is kept).
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
     HRESULT WaitForGreeting(DWORD ms) override;

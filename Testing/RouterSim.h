@@ -160,6 +160,7 @@ public:
 
     // faults on demand
     void SetSilent(bool on);          // read input, answer nothing
+    void SetSilentLines(int count);   // the next count lines are echoed, not answered
     void DropLinks();                 // close every open session now
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer

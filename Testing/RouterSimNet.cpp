@@ -531,6 +531,7 @@ void Simulator::Stop()
 }
 
 void Simulator::SetSilent(bool on) { impl_->silent = on; }
+void Simulator::SetSilentLines(int count) { impl_->silentLines = count; }
 void Simulator::DropLinks() { impl_->DropAll(true); }
 void Simulator::SetRefusePassword(bool on) { impl_->refuse = on; }
 void Simulator::SetAnswerDelayMs(int ms) { impl_->delayMs = ms < 0 ? 0 : ms; }

@@ -465,7 +465,7 @@ void Session::EndOfLine()
     std::string l;
     l.swap(line_);
     out_ += "\r\n";
-    if (impl_.silent) {
+    if (impl_.silent || impl_.TakeSilentLine()) {
         impl_.Record(Trim(l));
         return;
     }
@@ -551,6 +551,7 @@ void Session::Execute(const std::string& l)
 {
     std::vector<std::string> w = Split(l);
     if (w.empty()) return;
+    if (w[0][0] == '!') return; // a comment, as in a configuration file
     std::string text;
     if (!IsConfigMode(mode_) && impl_.Override(l, &text)) {
         Print(text);
