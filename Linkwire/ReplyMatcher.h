@@ -48,6 +48,8 @@ public:
     // them: a backspace takes back one character, Ctrl-U the whole line.
     static void SplitSent(std::string_view sent, std::vector<std::string>& lines, std::string& partial);
     static bool IsLoginPrompt(std::string_view text);
+    // A question the router waits at ("...[startup-config]? ", "[yes/no]: ", "... [confirm]").
+    static bool IsQuestion(std::string_view text);
     // Updates a "line so far" with more received text (no reply kept).
     static void TrackLine(std::string& line, std::string_view data);
     // True when text (trailing blanks aside) is a command prompt of the router's form ending in
@@ -56,6 +58,9 @@ public:
 
 private:
     bool LineAnswers(const std::string& line, const std::string& typed);
+    // A line the router prints and then waits at: a command prompt (of a name it carries; with
+    // learn, a new name is taken up), a login prompt or a question.
+    bool IsAnsweringPrompt(std::string_view text, bool learn);
     bool IsFinalPrompt(std::string_view text) const;
     bool IsPromptChar(char c) const;
     void LearnHost(std::string_view prompt);
@@ -66,9 +71,11 @@ private:
     bool m_atPrompt = false;     // the router showed a prompt when the text was sent
     std::string m_startLine;     // the router's line when the text was sent (prompt, partial command)
     std::string m_prompt{kDefaultPrompt};
+    std::string m_answerChars{kDefaultPrompt}; // prompt characters of lines answering an enter
     std::vector<std::string> m_hosts; // names a final prompt may carry; empty: any
     size_t m_answered = 0;
-    size_t m_newLines = 0;
+    std::string m_help;          // the typed text up to its "?", echoed before the help lines
+    bool m_helpShown = false;    // that echo's line has ended
     size_t m_received = 0;
     size_t m_cap = 0;
     std::string m_reply;
