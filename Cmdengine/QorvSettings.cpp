@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kDefaultSettleMs = 30;
+constexpr int kDefaultSettleMs = 20;
 
 std::string ReadText(const char* key, const char* def)
 {

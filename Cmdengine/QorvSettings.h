@@ -9,7 +9,7 @@
 //                          empty: a random secret per set-up             (default "")
 //   ISDNCallAddress        address pinged to make a dialer place a call  (default "192.0.2.1")
 //   AnswerSettleTime       ms the line stays quiet after the router's prompt is back before a
-//                          pause for its answer ends (late console messages; 0 to 5000)  (default 30)
+//                          pause for its answer ends (late console messages; 0 to 5000)  (default 20)
 #pragma once
 
 #include <string>

@@ -1,9 +1,9 @@
-// Opening a session and configuring the three end-to-end models on the real clock, against the router
-// simulator answering each input after a delay like a real router's: over telnet, and over the
-// console pseudo-terminal at 9600 baud. Every pause of the session counts here. Counters:
-// "wire_s" is the time the bytes exchanged take on the line at 9600 baud (ten bits a byte, the
-// larger direction), "x_wire" the time taken over it. Run by hand: build with -DTRELLAN_BENCH=ON,
-// then bin/Cmdengine_bench --benchmark_filter=RealClock.
+// Opening a session and configuring the three end-to-end models on the real clock, against the
+// router simulator answering each input after a delay like a real router's: over telnet, and over
+// the console pseudo-terminal at 9600 baud. Every pause of the session counts here. Counters:
+// "lines" the lines the router took, "wire_s" the time the bytes exchanged take on the line at
+// 9600 baud (ten bits a byte, the larger direction), "x_wire" the time taken over it. Run by
+// hand: build with -DTRELLAN_BENCH=ON, then bin/Cmdengine_bench --benchmark_filter=RealClock.
 // Aims: opening and the largest configuration under 2 s over telnet; at 9600 baud within 1.2
 // times the wire time.
 #include "../tests/EndToEndModels.h"
@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr int kAnswerDelayMs = 10; // a small router answering on its console or a LAN
 constexpr unsigned kBaud = 9600;
 
 enum class Line { Telnet, Console };
 
-// The three end-to-end models; the second, over Frame Relay, is the largest.
+// The three end-to-end models; the third, over a serial line with an ISDN backup, exchanges the
+// most bytes.
 using Build = HRESULT (*)(CRouterData*);
 constexpr Build kModels[] = {e2e::IspOverIsdn, e2e::CorporateOverFrameRelay, e2e::IspOverSerialWithBackup};
 
@@ -49,9 +49,9 @@ routersim::Profile BranchRouter(Line line)
 // The simulator on the line asked for, the model pointed at it.
 class Bench {
 public:
-    explicit Bench(Line line) : m_line(line), m_profile(BranchRouter(line)), m_sim(m_profile)
+    Bench(Line line, int answerDelayMs) : m_line(line), m_profile(BranchRouter(line)), m_sim(m_profile)
     {
-        m_sim.SetAnswerDelayMs(kAnswerDelayMs);
+        m_sim.SetAnswerDelayMs(answerDelayMs);
         if (line == Line::Telnet) {
             m_port = m_sim.StartTelnet();
         } else {
@@ -76,7 +76,13 @@ public:
         }
     }
 
-    void StartCount() { m_from = std::max(m_sim.BytesSent(), m_sim.BytesReceived()); }
+    void StartCount()
+    {
+        m_from = std::max(m_sim.BytesSent(), m_sim.BytesReceived());
+        m_linesFrom = m_sim.ReceivedLines().size();
+    }
+    // Lines the router took since StartCount.
+    double Lines() const { return static_cast<double>(m_sim.ReceivedLines().size() - m_linesFrom); }
     // Wire time of what the session exchanged since StartCount, in seconds.
     double WireSeconds() const
     {
@@ -91,10 +97,12 @@ private:
     routersim::Simulator m_sim;
     uint16_t m_port = 0;
     uint64_t m_from = 0;
+    size_t m_linesFrom = 0;
 };
 
-void Report(benchmark::State& state, Bench& bench, double wire, double seconds)
+void Report(benchmark::State& state, Bench& bench, double lines, double wire, double seconds)
 {
+    state.counters["lines"] = lines;
     if (bench.GetLine() != Line::Console)
         return;
     state.counters["wire_s"] = wire;
@@ -108,11 +116,11 @@ void RealClockOpen(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    Bench bench(static_cast<Line>(state.range(0)));
+    Bench bench(static_cast<Line>(state.range(0)), static_cast<int>(state.range(1)));
     _PACKAGE_INFO package{};
     std::strcpy(package.szName, "Wren");
     std::strcpy(package.szSupportedTypes, "1600");
-    double wire = 0, seconds = 0;
+    double wire = 0, seconds = 0, lines = 0;
     for (auto _ : state) {
         const DWORD group = CMessageTarget::NewGroup();
         CRouterData root(group);
@@ -126,10 +134,12 @@ void RealClockOpen(benchmark::State& state)
         const HRESULT hr = session.EstablishConnection(&request, &root, &target);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         wire += bench.WireSeconds();
+        lines += bench.Lines();
         if (!sessionbench::EndSession(state, hr, "the session did not open", target))
             break;
     }
-    Report(state, bench, wire / state.iterations(), seconds / state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    Report(state, bench, lines / n, wire / n, seconds / n);
 }
 
 void RealClockConfigure(benchmark::State& state)
@@ -139,14 +149,14 @@ void RealClockConfigure(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    Bench bench(static_cast<Line>(state.range(0)));
+    Bench bench(static_cast<Line>(state.range(0)), static_cast<int>(state.range(2)));
     const DWORD group = CMessageTarget::NewGroup();
     CRouterData root(group);
     kModels[state.range(1)](&root);
     bench.Point(root);
     CQorv session(group);
     CAsyncObject request(1, nullptr, nullptr, 0);
-    double wire = 0, seconds = 0;
+    double wire = 0, seconds = 0, lines = 0;
     for (auto _ : state) {
         CCommandTargetRouter target;
         bench.StartCount();
@@ -154,13 +164,27 @@ void RealClockConfigure(benchmark::State& state)
         const HRESULT hr = session.ConfigureRouter(&request, &root, &target);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         wire += bench.WireSeconds();
+        lines += bench.Lines();
         if (!sessionbench::EndSession(state, hr, "the router was not configured", target))
             break;
     }
-    Report(state, bench, wire / state.iterations(), seconds / state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    Report(state, bench, lines / n, wire / n, seconds / n);
 }
 
-BENCHMARK(RealClockOpen)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RealClockConfigure)->ArgsProduct({{0, 1}, {0, 1, 2}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: the line (0 telnet, 1 console), for configuring the model, then the router's answer
+// delay in ms (2: a small router on a LAN answering a configuration line; 10: a slow one).
+BENCHMARK(RealClockOpen)
+    ->ArgsProduct({{0, 1}, {2, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RealClockConfigure)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {2}})
+    ->Args({0, 2, 10})
+    ->Args({1, 2, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
