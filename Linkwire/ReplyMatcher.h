@@ -1,11 +1,14 @@
 // Decides where a router's answer to one Send ends.
 //
 // Every line end in the sent text is one "enter". The router answers each enter with a line that
-// holds a prompt (command prompt, login prompt, confirmation) followed by the echo of what was
-// typed; a password is not echoed, so a login prompt alone also answers an enter. Once every
-// enter is answered, the reply ends at a command or login prompt at the end of the received text.
-// Text after the last enter (a control character such as Ctrl-Z, or a partial command ending in
-// "?" for inline help) must show up again behind that prompt, the way the router reprints it.
+// holds a prompt (command prompt, login prompt, question) followed by the echo of what was typed;
+// a password is not echoed, so a login prompt alone also answers an enter. An empty enter is
+// answered by such a prompt alone: output lines ending in ">" or "#", or "[OK]", are not one.
+// Text the router showed behind its prompt before the send (a command reprinted after inline
+// help) begins the first answered line. Once every enter is answered, the reply ends at a command
+// or login prompt at the end of the received text. Inline help ("?") or Ctrl-Z after the last
+// enter first shows its own echo line; a partial command before the "?" must then show up again
+// behind the final prompt, the way the router reprints it.
 //
 // A command prompt is a line of the prompt's own form: the router's host name, an optional mode
 // in parentheses, then a prompt character ("Router>", "Edge7(config-if)#"); a ">" or "#" anywhere
