@@ -69,7 +69,7 @@ struct RouterSession {
     uint64_t heard = 0;    // characters received since the session opened
     ULONGLONG lastHeardMs = 0; // platform clock when the last of them came (or the session opened)
     uint64_t heardAtSend = 0;  // heard when the last text was sent
-    bool sendAnswered = true;  // that text's reply ended at its prompt
+    bool promptBack = false;   // a prompt has come since then (or since the session opened)
     DWORD timeout = ROUTER_DEFAULT_TIMEOUT_MS;
     std::string prompt{ReplyMatcher::kDefaultPrompt};
     ROUTER_NOTIFY_CALLBACK callback = nullptr;
@@ -116,7 +116,7 @@ HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
         heard = 0;
         lastHeardMs = GetTickCount64();
         heardAtSend = 0;
-        sendAnswered = true;
+        promptBack = false;
     }
     reader = std::thread([this, raw] { ReaderLoop(raw); });
     return S_OK;
@@ -298,7 +298,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     const DWORD timeout = m->timeout;
     linkwire::Transport* link = m->link.get();
     m->heardAtSend = m->heard;
-    m->sendAnswered = false;
+    m->promptBack = false;
     lk.unlock();
 
     {
@@ -338,7 +338,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     if (!matcher.Done())
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
     m->lineSoFar = matcher.CurrentLine();
-    m->sendAnswered = matcher.Done();
+    m->promptBack = matcher.Done();
     lk.unlock();
 
     if (reply && size != 0) {
@@ -402,12 +402,26 @@ HRESULT CRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
             if (spent >= ms)
                 return S_FALSE;
             nap = std::min<DWORD>(kNapMs, static_cast<DWORD>(ms - spent));
-            std::string line = m->lineSoFar; // what is pending stays for the next exchange
-            linkwire::ReplyMatcher::TrackLine(line, m->pending);
-            // a text whose reply did not end at a prompt is answered by what comes after it
-            const bool fresh = m->sendAnswered || m->heard != m->heardAtSend;
-            if (fresh && (linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, nullptr) ||
-                          linkwire::ReplyMatcher::IsQuestion(line))) {
+            if (!m->promptBack && m->heard != m->heardAtSend) {
+                // a prompt at the end of the line, or one a late message has already followed
+                const auto isPrompt = [this](const std::string& line) {
+                    return linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, nullptr) ||
+                           linkwire::ReplyMatcher::IsQuestion(line);
+                };
+                std::string line = m->lineSoFar; // what is pending stays for the next exchange
+                for (char c : m->pending) {
+                    if (c == '\n') {
+                        m->promptBack = m->promptBack || isPrompt(line);
+                        line.clear();
+                    } else {
+                        linkwire::ReplyMatcher::TrackLine(line, std::string_view(&c, 1));
+                    }
+                }
+                m->promptBack = m->promptBack || isPrompt(line);
+            }
+            // once the prompt is back, what comes after it (a late console message) only has to
+            // end: the line must then stay quiet for the settle time
+            if (m->promptBack) {
                 const ULONGLONG quiet = now - std::min(now, m->lastHeardMs);
                 if (quiet >= settleMs)
                     return S_OK;
