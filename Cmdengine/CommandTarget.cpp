@@ -42,6 +42,11 @@ HRESULT CCommandTarget::WaitForGreeting(DWORD)
     return S_OK;
 }
 
+HRESULT CCommandTarget::WaitUntilAnswered(DWORD, DWORD)
+{
+    return S_OK;
+}
+
 HRESULT CCommandTarget::SetTimeout(DWORD, DWORD* old)
 {
     if (old)

@@ -33,6 +33,10 @@ public:
     virtual HRESULT IsConnected() = 0;
     // Waits for a new session's greeting (up to ms); S_OK at once where there is none to wait for.
     virtual HRESULT WaitForGreeting(DWORD ms);
+    // Waits until the router has answered what was sent: its prompt is back and the line has
+    // been quiet for settleMs; at most ms. S_OK when it has (at once where there is no router),
+    // S_FALSE when ms passed first, E_ABORT when cancelled, ROUTER_E_NOT_CONNECTED.
+    virtual HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
     virtual HRESULT GetDeviceType(DWORD* type) = 0;
     virtual HRESULT UseDebugFile(const char* file, const char* file2);
     virtual HRESULT UseDebugFile(int on) = 0;

@@ -85,6 +85,11 @@ HRESULT CCommandTargetRouter::WaitForGreeting(DWORD ms)
     return hr == ROUTER_E_TIMEOUT ? S_OK : hr;
 }
 
+HRESULT CCommandTargetRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
+{
+    return m_router ? m_router->WaitUntilAnswered(ms, settleMs) : ROUTER_E_NOT_CONNECTED;
+}
+
 HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)
 {
     if (!type)

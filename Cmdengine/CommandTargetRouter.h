@@ -18,6 +18,7 @@ public:
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
     HRESULT WaitForGreeting(DWORD ms) override;
+    HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs) override;
     HRESULT GetDeviceType(DWORD* type) override;
     HRESULT UseDebugFile(const char* file, const char* file2) override;
     HRESULT UseDebugFile(int on) override;

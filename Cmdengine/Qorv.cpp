@@ -94,7 +94,7 @@ HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target)
     const HRESULT greeted = target->WaitForGreeting(2000);
     if (greeted == E_ABORT)
         return greeted;
-    Sleep(250);
+    cmdengine::WaitForAnswer(nullptr, target, 250);
     CConnectionLock hold(target);
     DWORD old = 0;
     HRESULT hr = target->SetTimeout(3000, &old);
@@ -148,7 +148,7 @@ HRESULT CQorv::GoToState(CAsyncObject* request, CRouterData* root, CCommandTarge
     } else if (wanted == QORV_STATE_PRIVILEGED) {
         if (FAILED(hr = target->Send("\x1a", reply, sizeof reply)))
             return hr;
-        if (cmdengine::WaitOnRequest(request, 4000))
+        if (cmdengine::WaitForAnswer(request, target, 4000))
             return E_ABORT;
     }
     if (wanted == QORV_STATE_CONFIG && !IsConfigMode(state)) {
@@ -186,16 +186,16 @@ HRESULT CQorv::ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTa
         *answered = true;
         cc->SetTrellanRouter(1);
     } else {
-        if (cmdengine::WaitOnRequest(request, 5000))
+        if (cmdengine::WaitForAnswer(request, target, 5000))
             return E_ABORT;
         if (SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply))) {
             *answered = true;
             cc->SetTrellanRouter(1);
         } else {
-            if (cmdengine::WaitOnRequest(request, 5000))
+            if (cmdengine::WaitForAnswer(request, target, 5000))
                 return E_ABORT;
             target->Send("\r\n\r\n\r\n", reply, sizeof reply);
-            if (cmdengine::WaitOnRequest(request, 5000))
+            if (cmdengine::WaitForAnswer(request, target, 5000))
                 return E_ABORT;
             *answered = SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply));
         }

@@ -86,7 +86,7 @@ public:
         return m_target->Send(text, reply, sizeof reply);
     }
 
-    HRESULT Settle() { return cmdengine::WaitOnRequest(m_request, 500) ? E_ABORT : S_OK; }
+    HRESULT Settle() { return cmdengine::WaitForAnswer(m_request, m_target, 500) ? E_ABORT : S_OK; }
 
     // The basic-rate probe: only a router with "bri 0" is asked, inside that interface.
     HRESULT AutoSPID()

@@ -233,7 +233,7 @@ HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_
             if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
                 return hr;
         }
-        if (WaitOnRequest(request, 500))
+        if (WaitForAnswer(request, target, 500))
             return E_ABORT;
         if (!known)
             return S_OK;

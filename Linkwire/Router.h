@@ -49,6 +49,12 @@ public:
     // paused for quietMs, at most ms in all (at once when it has spoken before). S_OK when
     // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
     HRESULT WaitForOutput(DWORD ms, DWORD quietMs);
+    // Waits until the router has answered what was sent last: a prompt (a command prompt of the
+    // prompt characters, a login prompt or a question) has come since, at the end of the line or
+    // followed by late console messages, and nothing more has come for settleMs; at most ms in
+    // all. S_OK when it has, S_FALSE when ms passed first, E_ABORT when cancelled,
+    // ROUTER_E_NOT_CONNECTED. What came meanwhile stays for the next Send.
+    HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
     HRESULT IsConnected();
     HRESULT SetTimeout(DWORD ms, DWORD* old);
     HRESULT CancelCommand();

@@ -186,6 +186,8 @@ public:
     int EraseCount() const;
     int ReloadCount() const;
     int ConnectionCount() const;      // sessions accepted so far (telnet and console)
+    uint64_t BytesSent() const;       // bytes written to and read from every session's line
+    uint64_t BytesReceived() const;
     bool Reloading() const;
     std::vector<std::string> HttpRequests() const;    // request paths, in order
     int DnsQueries() const;

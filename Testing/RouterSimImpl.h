@@ -108,6 +108,7 @@ struct Simulator::Impl {
     std::string httpRefusePrefix;       // under mu
     int httpRefuseStatus = 0;
     std::atomic<int> delayMs{0};
+    std::atomic<uint64_t> bytesOut{0}, bytesIn{0}; // on every session's line, telnet options included
 
     std::vector<Command> added, builtin;
 

@@ -114,6 +114,29 @@ TEST_F(Opening, RefusalsCarryTheirReason)
     }
 }
 
+TEST_F(Opening, PausesEndOnceTheRouterHasAnsweredAndTheLineIsQuiet)
+{
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    // time moves only through the session's own sleeps
+    platform::ScopedClock manual(std::make_shared<platform::ManualClock>());
+    const auto leaveConfig = [this] {
+        EXPECT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
+        const ULONGLONG start = GetTickCount64();
+        // the prompt probe, Ctrl-Z and the wait for the router to be back (at most 250 and 4000 ms)
+        EXPECT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
+        return GetTickCount64() - start;
+    };
+    ULONGLONG spent = leaveConfig();
+    EXPECT_GE(spent, 2 * 20u); // the default settle time, twice
+    EXPECT_LT(spent, 250u);
+    // a longer settle time from the settings; the pause's own time still bounds it
+    WriteAdmin("AnswerSettleTime=300\r\n");
+    spent = leaveConfig();
+    EXPECT_GE(spent, 250u + 300u);
+    EXPECT_LT(spent, 1000u);
+    EXPECT_EQ(m_sim->ReceivedLines().back(), "^Z");
+}
+
 TEST_F(Opening, KnownModelSkipsTheQueriesItHasAnswersFor)
 {
     CInterface* eth = nullptr;
