@@ -68,7 +68,14 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
     }
     if (FAILED(hr))
         return hr;
-    return ReadRefusal(command, std::string_view(whole.data(), length));
+    const HRESULT refused = ReadRefusal(command, std::string_view(whole.data(), length));
+    if (refused == CMDTARGET_E_REFUSED) {
+        // the transcript names the refused line (credentials already masked)
+        CString line;
+        if (SUCCEEDED(GetRefusedCommand(line)))
+            m_router->Note(CString("refused by the router: " + line).GetString());
+    }
+    return refused;
 }
 
 HRESULT CCommandTargetRouter::IsConnected()

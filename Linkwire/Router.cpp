@@ -499,6 +499,17 @@ HRESULT CRouter::UseDebugFile(int on)
     return S_OK;
 }
 
+HRESULT CRouter::Note(const char* text)
+{
+    if (!text)
+        return E_POINTER;
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+            return E_INVALIDARG;
+    m->Log(false, std::string("\r\n*** ") + text + "\r\n");
+    return S_OK;
+}
+
 HRESULT CRouter::SetPrompt(const char* prompt)
 {
     if (!prompt)

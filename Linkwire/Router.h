@@ -65,6 +65,9 @@ public:
     HRESULT UseDebugFile(const char* file, const char* file2);
     // 0 pauses the transcript, 1 resumes it.
     HRESULT UseDebugFile(int on);
+    // Writes one line of our own into the transcript ("*** text"), unless it is paused. S_OK,
+    // E_POINTER, E_INVALIDARG for a text with a control character.
+    HRESULT Note(const char* text);
     // The prompt characters that end a reply (default ">#"); a login prompt always ends it.
     HRESULT SetPrompt(const char* prompt);
     HRESULT GetPrompt(CString& prompt);

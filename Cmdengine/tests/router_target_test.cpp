@@ -230,3 +230,20 @@ TEST_F(RouterTarget, TranscriptNeverHoldsASecretWhileOthersSend)
 }
 
 } // namespace
+
+TEST_F(RouterTarget, TheTranscriptNamesARefusedLineWithItsCredentialMasked)
+{
+    ASSERT_EQ(target.UseDebugFile("router.out", "router.out"), S_OK);
+    LogIn();
+    char reply[4096] = "";
+    EXPECT_EQ(target.Send("ip frob 7\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+    EXPECT_EQ(target.Send("frob password Zq9-secret\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+    target.Disconnect();
+
+    std::ifstream in("router.out", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find("*** refused by the router: ip frob 7"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Zq9-secret"), std::string::npos) << t;
+}
