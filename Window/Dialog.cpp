@@ -160,6 +160,8 @@ BOOL CDialog::CreateFrom(const DialogTemplate& t, CWnd* parent, bool modal)
     }
     if (!::IsWindow(self))
         return FALSE;
+    if ((t.style & DS_CENTER) && !(style & WS_CHILD))
+        CenterWindow(parentHwnd ? FromHandle(parentHwnd) : nullptr);
     HWND first = ::GetNextDlgTabItem(self, nullptr, FALSE);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0);
     if (!::IsWindow(self))

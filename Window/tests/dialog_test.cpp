@@ -315,6 +315,42 @@ TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswer)
     EXPECT_EQ(missing.DoModal(), -1);
 }
 
+TEST_F(DialogTest, ACentredDialogSitsOverItsOwnerAndStaysOnTheScreen)
+{
+    struct Case {
+        CRect owner;  // empty: none
+        CPoint centre;
+    } cases[] = {{CRect(100, 50, 500, 350), CPoint(300, 200)},
+                 {CRect(), CPoint(512, 384)},
+                 {CRect(900, 700, 1100, 800), CPoint(-1, -1)}};  // off the corner: kept on the screen
+    for (const Case& c : cases) {
+        CWnd owner;
+        if (!c.owner.IsRectEmpty()) {
+            ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_VISIBLE, c.owner.left, c.owner.top,
+                                       c.owner.Width(), c.owner.Height(), nullptr, nullptr));
+        }
+        CDialog centred;
+        ASSERT_TRUE(centred.Create(301, c.owner.IsRectEmpty() ? nullptr : &owner));
+        CRect r;
+        centred.GetWindowRect(&r);
+        if (c.centre.x >= 0) {
+            EXPECT_LE(std::abs(r.CenterPoint().x - c.centre.x), 1) << c.centre.x;
+            EXPECT_LE(std::abs(r.CenterPoint().y - c.centre.y), 1) << c.centre.y;
+        } else {
+            EXPECT_EQ(r.BottomRight(), CPoint(1024, 768));
+        }
+        centred.DestroyWindow();
+        if (::IsWindow(owner.m_hWnd))
+            owner.DestroyWindow();
+    }
+    // Without the style a dialog stays where its template puts it.
+    CDialog plain;
+    ASSERT_TRUE(plain.Create(300, &frame));
+    CRect r;
+    plain.GetWindowRect(&r);
+    EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
+}
+
 TEST_F(DialogTest, MessageBoxesAndFileDialogsTakeScriptedAnswers)
 {
     EXPECT_EQ(AfxMessageBox("Shutdown Monitor?", MB_YESNO), IDYES);  // the first button
