@@ -188,7 +188,7 @@ bool ScriptedUser::PressKey(UINT vk, UINT modifiers)
         target = ::GetActiveWindow();
     if (!target)
         return false;
-    SetKeyModifiers((modifiers & MK_SHIFT ? 1u : 0u) | (modifiers & MK_CONTROL ? 2u : 0u) | (modifiers & 4u ? 4u : 0u));
+    SetKeyModifiers((modifiers & MK_SHIFT ? 1u : 0u) | (modifiers & MK_CONTROL ? 2u : 0u) | (modifiers & kAlt ? 4u : 0u));
     Post(target, WM_KEYDOWN, vk, 1);
     Pump();
     if (HWND now = ::GetFocus() ? ::GetFocus() : target; ::IsWindow(now))

@@ -31,7 +31,9 @@ public:
     bool Type(int id, const std::string& text);
     // Types into whatever has the focus.
     bool TypeText(const std::string& text);
-    // Key down and up at the focus (or the active window); modifiers: MK_SHIFT, MK_CONTROL, 4 = Alt.
+    // Alt held, for PressKey's modifiers.
+    static constexpr UINT kAlt = 0x100;
+    // Key down and up at the focus (or the active window); modifiers: MK_SHIFT, MK_CONTROL, kAlt.
     bool PressKey(UINT vk, UINT modifiers = 0);
     bool Focus(int id);
     // Sets a check box or radio button to checked / unchecked by clicking it when it differs.

@@ -551,8 +551,14 @@ int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string
     default:
         break;
     }
-    for (const Choice& c : choices)
-        box.addButton(c.button);
+    // The buttons' mnemonics are the platform's.
+    for (const Choice& c : choices) {
+        QPushButton* b = box.addButton(c.button);
+        const char* text = c.answer == IDABORT ? "&Abort" : c.answer == IDRETRY ? "&Retry" : c.answer == IDIGNORE ? "&Ignore"
+                           : c.answer == IDYES ? "&Yes" : c.answer == IDNO ? "&No" : nullptr;
+        if (b && text)
+            b->setText(QString::fromLatin1(text));
+    }
     const size_t def = (type & MB_DEFMASK) >> 8;
     box.setDefaultButton(choices[def < choices.size() ? def : 0].button);
     int escape = -1;

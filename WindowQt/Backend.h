@@ -217,6 +217,7 @@ private:
     std::unique_ptr<Input> m_input;
     std::shared_ptr<Screen> m_screen;
     HWND m_focus = nullptr;
+    bool m_keyboardFocus = false;  // the user's last input was a key
 };
 
 // The Qt backend in use; null when another backend is.

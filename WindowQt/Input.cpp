@@ -354,6 +354,8 @@ bool QtBackend::KeyInput(Mirror& m, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const UINT vk = VirtualKey(key->key());
     const Qt::KeyboardModifiers mods = key->modifiers();
+    if (event->type() == QEvent::KeyPress)
+        m_keyboardFocus = true;
     // A combo box's list opens Qt's way (F4, Alt+Down).
     if (m.kind == Kind::ComboBox && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (mods & Qt::AltModifier))))
         return false;
@@ -483,6 +485,7 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
                m.kind != Kind::RichEdit && m.kind != Kind::TextEdit && m.kind != Kind::LineEdit;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        m_keyboardFocus = false;
         const bool twice = type == QEvent::MouseButtonDblClick;
         UINT message = 0;
         if (mouse->button() == Qt::LeftButton)
@@ -548,6 +551,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Move:
     case QEvent::ToolTip:
     case QEvent::WindowActivate:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
         break;
     default:
         return false;
@@ -588,6 +593,21 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
         if (widget == m->outer && widget->isWindow() && !m_syncing)
             Activated(*m);
         return false;
+    case QEvent::ShortcutOverride: {
+        // Alt and a letter a control of the window marks is the core's mnemonic, not a Qt shortcut
+        // of the mirrors (whose buttons the core clicks itself).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const UINT vk = VirtualKey(key->key());
+        const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        if (letter && (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            HasMnemonic(TopOf(h), vk)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Shortcut:
+        return m->kind == Kind::PushButton || m->kind == Kind::CheckBox || m->kind == Kind::RadioButton;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:

@@ -16,6 +16,12 @@ public:
     std::vector<std::string> log;
     void OnOK() override { log.push_back("ok"); }
     void OnCancel() override { log.push_back("cancel"); }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (LOWORD(wParam) >= 1502 && LOWORD(wParam) <= 1504 && HIWORD(wParam) == BN_CLICKED)
+            log.push_back(std::to_string(LOWORD(wParam)));
+        return CDialog::OnCommand(wParam, lParam);
+    }
 };
 
 class Page : public CDialog {
@@ -261,6 +267,46 @@ TEST_F(DialogTest, TabOrderRunsThroughTheFrameAndThePage)
     last->SetFocus();
     user.PressKey(VK_TAB);
     EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1502)->m_hWnd);
+}
+
+TEST_F(DialogTest, AltAndAMarkedLetterClicksItsButtonOrMovesPastItsLabel)
+{
+    constexpr UINT kAlt = window::ScriptedUser::kAlt;
+    ASSERT_TRUE(user.Focus(1002));
+    page.log.clear();
+    // A check box or radio button of the page takes the focus and is clicked.
+    user.PressKey('E', kAlt);
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1004)->m_hWnd);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1004));
+    user.PressKey('S', kAlt);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1006));
+    EXPECT_EQ(page.log, (std::vector<std::string>{"1004 clicked", "1006 clicked"}));
+    // A push button of the frame is clicked, as by the mouse.
+    user.PressKey('X', kAlt);
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"1504"}));
+    // "&Next >" and "&Name:" share a letter: each press moves on to the next, clicking nothing; the
+    // label hands the focus to its edit, its text selected.
+    page.SetDlgItemText(1001, "rtr");
+    user.PressKey('N', kAlt);
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
+    EXPECT_EQ(static_cast<CEdit*>(page.GetDlgItem(1001))->GetSel(), MAKELONG(0, 3));
+    user.PressKey('N', kAlt);
+    EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1503)->m_hWnd);
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"1504"}));
+    // A letter nobody marks, a disabled button's and the same letter without Alt do nothing.
+    page.GetDlgItem(1018)->EnableWindow(FALSE);
+    user.PressKey('Q', kAlt);
+    user.PressKey('A', kAlt);
+    user.PressKey('E');
+    EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1503)->m_hWnd);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1004));
+    // The label draws its mark underlined.
+    page.GetDlgItem(1000)->Invalidate();
+    Pump();
+    const window::DisplayList& drawn = window::LastPaint(page.GetDlgItem(1000)->m_hWnd);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().text, "Name:");
+    EXPECT_EQ(drawn.back().mnemonic, 0);
 }
 
 TEST_F(DialogTest, EnterAndEscapeInAPageReachTheFrame)

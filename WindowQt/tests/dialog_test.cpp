@@ -113,6 +113,28 @@ TEST_F(DialogTest, TheScreenIsQtsAndMessageBoxesAndCentredDialogsSitOverTheirOwn
     EXPECT_TRUE(near(dialog)) << dialog.x() << ", " << dialog.y() << " vs " << centre.x() << ", " << centre.y();
 }
 
+TEST_F(DialogTest, AMessageBoxsButtonsTakeAltAndTheirMarkedLetter)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    Settle();
+    struct Case {
+        UINT type;
+        Qt::Key key;
+        int answer;
+    } cases[] = {{MB_ABORTRETRYIGNORE, Qt::Key_R, IDRETRY}, {MB_ABORTRETRYIGNORE, Qt::Key_I, IDIGNORE},
+                 {MB_YESNOCANCEL, Qt::Key_N, IDNO}, {MB_RETRYCANCEL, Qt::Key_R, IDRETRY}};
+    for (const Case& c : cases) {
+        WhenModal([c](QWidget* modal) {
+            modal->activateWindow();
+            QTimer::singleShot(20, modal, [modal, c] { QTest::keyClick(modal, c.key, Qt::AltModifier); });
+            // A box the keys did not close is closed after a while (and the answer is wrong).
+            QTimer::singleShot(2000, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+        });
+        EXPECT_EQ(owner.MessageBox("The line is busy.", "Trellan", c.type), c.answer) << c.type;
+    }
+}
+
 TEST_F(DialogTest, TheFileDialogAnswersThePickedPath)
 {
     const std::string path = std::string(TRELLAN_BIN_DIR) + "/../screenshots/saved.cfg";
