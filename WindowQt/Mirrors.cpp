@@ -613,9 +613,11 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         ShowReadOnly(e, (w->style & ES_READONLY) != 0);
         const Qt::Alignment along = (w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         e->setAlignment(along | Qt::AlignVCenter);
-        if (w->text != m.shownText || e->text() != text) {
+        // A password's text is not kept a second time here.
+        const bool secret = (w->style & ES_PASSWORD) != 0;
+        if ((!secret && w->text != m.shownText) || e->text() != text) {
             e->setText(text);
-            m.shownText = w->text;
+            m.shownText = secret ? std::string() : w->text;
         }
         if (m.selecting)
             break;
