@@ -309,6 +309,27 @@ TEST_F(DialogTest, AltAndAMarkedLetterClicksItsButtonOrMovesPastItsLabel)
     EXPECT_EQ(drawn.back().mnemonic, 0);
 }
 
+TEST_F(DialogTest, TheUserReplacesAndClearsAFieldsText)
+{
+    page.SetDlgItemText(1001, "Office");
+    page.log.clear();
+    ASSERT_TRUE(user.Replace(1001, "Lab"));
+    EXPECT_EQ(user.Text(1001), "Lab");
+    ASSERT_TRUE(user.Clear(1001));
+    EXPECT_EQ(user.Text(1001), "");
+    // Each step is the user's: the page hears every change.
+    EXPECT_EQ(page.log, (std::vector<std::string>{"1001 setfocus", "1001 change", "1001 change", "1001 change",
+                                                   "1001 change"}));
+    // A field the user cannot reach, or one without text to select, is left alone.
+    EXPECT_FALSE(user.Replace(1019, "x"));  // hidden
+    EXPECT_FALSE(user.Clear(1004));         // a check box
+    page.GetDlgItem(1002)->EnableWindow(FALSE);
+    EXPECT_FALSE(user.Replace(1002, "secret"));
+    // A read-only field keeps its text.
+    ASSERT_TRUE(user.Clear(1003));
+    EXPECT_EQ(user.Text(1003), "fixed");
+}
+
 TEST_F(DialogTest, EnterAndEscapeInAPageReachTheFrame)
 {
     ASSERT_TRUE(user.Focus(1001));
