@@ -163,10 +163,20 @@ BOOL CDialog::CreateFrom(const DialogTemplate& t, CWnd* parent, bool modal)
         return FALSE;
     if ((t.style & DS_CENTER) && !(style & WS_CHILD))
         CenterWindow(parentHwnd ? FromHandle(parentHwnd) : nullptr);
+    CRect before;
+    GetWindowRect(&before);
     HWND first = ::GetNextDlgTabItem(self, nullptr, FALSE);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0);
     if (!::IsWindow(self))
         return FALSE;
+    // A modal dialog that did not place itself while it started sits over its owner, as the
+    // platform's framework does.
+    if (modal) {
+        CRect after;
+        GetWindowRect(&after);
+        if (after.TopLeft() == before.TopLeft() && !(GetStyle() & (WS_CHILD | WS_VISIBLE)))
+            CenterWindow(parentHwnd ? FromHandle(parentHwnd) : nullptr);
+    }
     if (visible)
         ShowWindow(SW_SHOW);
     if (focusFirst && ::IsWindowVisible(self)) {

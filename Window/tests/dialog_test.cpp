@@ -410,12 +410,32 @@ TEST_F(DialogTest, ACentredDialogSitsOverItsOwnerAndStaysOnTheScreen)
         if (::IsWindow(owner.m_hWnd))
             owner.DestroyWindow();
     }
-    // Without the style a dialog stays where its template puts it.
+    // Without the style a modeless dialog stays where its template puts it; a modal one sits over
+    // its owner unless it placed itself.
     CDialog plain;
     ASSERT_TRUE(plain.Create(300, &frame));
     CRect r;
     plain.GetWindowRect(&r);
     EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
+    plain.DestroyWindow();
+    frame.MoveWindow(200, 100, 600, 400);
+    CRect modal;
+    backend->PushModalScript([&modal](CDialog& d) { d.GetWindowRect(&modal); });
+    CDialog(300, &frame).DoModal();
+    EXPECT_LE(std::abs(modal.CenterPoint().x - 500), 1);
+    EXPECT_LE(std::abs(modal.CenterPoint().y - 300), 1);
+    class Placed : public CDialog {
+    public:
+        explicit Placed(CWnd* owner) : CDialog(300, owner) {}
+        BOOL OnInitDialog() override
+        {
+            SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            return CDialog::OnInitDialog();
+        }
+    };
+    backend->PushModalScript([&modal](CDialog& d) { d.GetWindowRect(&modal); });
+    Placed(&frame).DoModal();
+    EXPECT_EQ(modal.TopLeft(), CPoint(10, 20));
 }
 
 TEST_F(DialogTest, MessageBoxesAndFileDialogsTakeScriptedAnswers)
