@@ -26,6 +26,7 @@
 #include "Window/Controls.h"
 #include "Window/ControlsImpl.h"
 #include "Window/ListCtrl.h"
+#include "Window/Menu.h"
 #include "Window/Resources.h"
 #include "Window/MessageQueue.h"
 #include "Window/ToolTipCtrl.h"
@@ -33,6 +34,7 @@
 #include "Window/WindowImpl.h"
 #include "WindowQt/Fonts.h"
 
+#include <cctype>
 #include <strings.h>
 
 namespace window {
@@ -110,6 +112,23 @@ bool OnCheckBox(const QAbstractItemView* view, const QRect& cell, QPoint pos)
 {
     const int box = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
     return pos.x() >= cell.left() && pos.x() < cell.left() + box + 8;
+}
+
+// Whether a menu bar's title marks the letter (Alt and the letter open that menu).
+bool MenuMarks(HMENU bar, UINT vk)
+{
+    for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+        char text[128] = {};
+        ::GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        for (const char* c = text; *c && c[1]; ++c) {
+            if (*c != '&')
+                continue;
+            if (c[1] != '&')
+                return std::toupper(static_cast<unsigned char>(c[1])) == static_cast<int>(vk);
+            ++c;
+        }
+    }
+    return false;
 }
 
 // The top-level window a window is in.
@@ -599,8 +618,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const UINT vk = VirtualKey(key->key());
         const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        const HWND top = TopOf(h);
         if (letter && (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
-            HasMnemonic(TopOf(h), vk)) {
+            !MenuMarks(::GetMenu(top), vk) && HasMnemonic(top, vk)) {
             event->accept();
             return true;
         }
