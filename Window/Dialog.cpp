@@ -338,11 +338,15 @@ bool IsLabel(const WindowData& w)
     return ::strcasecmp(w.className.c_str(), "Button") == 0 && (w.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
-bool TakesMnemonic(const WindowData& w)
+// Whether an enabled button or label marks the letter (upper-cased) in its text.
+bool Marks(const WindowData* w, char letter)
 {
-    if (::strcasecmp(w.className.c_str(), "Static") == 0)
-        return IsLabel(w) && !(w.style & SS_NOPREFIX);
-    return ::strcasecmp(w.className.c_str(), "Button") == 0;
+    if (!w || (w->style & WS_DISABLED))
+        return false;
+    const bool takes = ::strcasecmp(w->className.c_str(), "Static") == 0
+                           ? IsLabel(*w) && !(w->style & SS_NOPREFIX)
+                           : ::strcasecmp(w->className.c_str(), "Button") == 0;
+    return takes && MnemonicOf(w->text) == letter;
 }
 
 // The dialog's visible controls in Tab order, those of the pages inside it included.
@@ -383,8 +387,7 @@ BOOL Mnemonic(HWND dlg, HWND focus, UINT vk)
     std::vector<size_t> hits;
     for (size_t k = 1; k <= order.size(); ++k) {
         const size_t i = (start == order.size() ? k - 1 : start + k) % order.size();
-        WindowData* w = Lookup(order[i]);
-        if (w && !(w->style & WS_DISABLED) && TakesMnemonic(*w) && MnemonicOf(w->text) == wanted)
+        if (Marks(Lookup(order[i]), wanted))
             hits.push_back(i);
     }
     if (hits.empty())
@@ -421,12 +424,7 @@ bool HasMnemonic(HWND dlg, UINT vk)
     std::vector<HWND> order;
     CollectControls(dlg, order);
     const char wanted = static_cast<char>(std::toupper(static_cast<int>(vk)));
-    for (HWND h : order) {
-        WindowData* w = Lookup(h);
-        if (w && !(w->style & WS_DISABLED) && TakesMnemonic(*w) && MnemonicOf(w->text) == wanted)
-            return true;
-    }
-    return false;
+    return std::any_of(order.begin(), order.end(), [wanted](HWND h) { return Marks(Lookup(h), wanted); });
 }
 
 }  // namespace window
