@@ -92,7 +92,8 @@ void ShowReadOnly(QWidget* edit, bool readOnly)
     const QPalette normal = edit->style()->standardPalette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(g, QPalette::Base, readOnly ? normal.color(g, QPalette::Window) : normal.color(g, QPalette::Base));
-    edit->setPalette(pal);
+    if (pal != edit->palette())
+        edit->setPalette(pal);
 }
 
 HIMAGELIST ListOf(CImageList* list)
