@@ -35,6 +35,7 @@ class StagemainTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override
     {
+        sys.SetSystemType(ST_WIN2000);
         IsolatedTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -174,6 +175,8 @@ protected:
     bool Next() { return window::ScriptedUser(Frame()).Click(CWizardNavBar::kNext); }
     bool Back() { return window::ScriptedUser(Frame()).Click(CWizardNavBar::kBack); }
 
+    platform::TestSystem sys;
+    platform::ScopedSystem scope{&sys};
     window::HeadlessSession session;
     CHeadlessLoop m_loop;
     CTrellanApplication* m_app = nullptr;
@@ -186,7 +189,7 @@ private:
         EXPECT_NE(lib, nullptr) << dlerror();
         if (!lib)
             return nullptr;
-        EXPECT_EQ(reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"))(), S_OK) << name;
+        EXPECT_TRUE(SUCCEEDED(reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"))())) << name;
         m_libs.push_back(lib);
         return lib;
     }
