@@ -306,7 +306,8 @@ HRESULT CStateMachine::Move(DWORD flags, bool forward)
     Busy busy(*this);
     Moving moving(m_moving);
     ITLState* left = m_pCurrent;
-    if (!left || !HasNeighbour(left, forward))
+    // Next on the last state still asks it: it may hand the wizard to a state it adds.
+    if (!left || (!forward && !HasNeighbour(left, forward)))
         return S_FALSE;
     ITLState* next = nullptr;
     HRESULT hr = left->ExitState(flags, &next);

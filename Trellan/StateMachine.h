@@ -9,7 +9,8 @@
 // marked skipped (get_Skippable) are passed over without being entered. Folders left on the way
 // get ExitState; only the shown state's ExitState can keep the wizard (1) or redirect it (*next).
 // Before a child is entered, its parent's current child is set to it. No move leaves the tree:
-// Next on the last state and Back on the first do nothing.
+// Back on the first state does nothing; Next on the last state asks it to exit, and unless it names
+// a state to go to (one it has just added) it is entered again.
 //
 // Bus messages reach the states on the user-interface thread only, one at a time: 101, 102, 105,
 // 20001 and 500007 go to the root (bubble 0), the rest to the current state with bubble (or the

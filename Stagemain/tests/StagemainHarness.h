@@ -8,6 +8,7 @@
 #include "Platform/Com.h"
 #include "Platform/Resource.h"
 #include "Platform/System.h"
+#include "Stagemain/SelectRouterState.h"
 #include "Stagemain/tests/root/TestSetupRoot.h"
 #include "Trellan/Application.h"
 #include "Trellan/HeadlessLoop.h"
@@ -167,13 +168,36 @@ protected:
         int n = 0;
         const std::string needle = std::string(name) + "\n";
         for (size_t at = tree.find(needle); at != std::string::npos; at = tree.find(needle, at + 1))
-            if (at == 0 || tree[at - 1] == ' ')
+            if (at == 0 || tree[at - 1] == ' ' || tree[at - 1] == '\n')
                 ++n;
         return n;
     }
 
+    // Picks the router list's entry with that label as a user does; false when there is none.
+    bool Choose(const std::string& label)
+    {
+        auto* page = dynamic_cast<SelectRouterDlg*>(Page());
+        if (!page)
+            return false;
+        CListCtrl& list = page->List();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemText(i, 0).Str() == label)
+                return window::ScriptedUser(page).Select(CRouterListCtrl::kControlId, i);
+        return false;
+    }
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> out;
+        auto* page = dynamic_cast<SelectRouterDlg*>(Page());
+        if (page)
+            for (int i = 0; i < page->List().GetItemCount(); ++i)
+                out.push_back(page->List().GetItemText(i, 0).Str());
+        return out;
+    }
+
     bool Next() { return window::ScriptedUser(Frame()).Click(CWizardNavBar::kNext); }
-    bool Back() { return window::ScriptedUser(Frame()).Click(CWizardNavBar::kBack); }
+    // The stand-in setup root shows no page of its own: Back through the host.
+    bool Back() { return Machine().MoveBack() == S_OK; }
 
     platform::TestSystem sys;
     platform::ScopedSystem scope{&sys};
