@@ -32,7 +32,8 @@ HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info)
         return E_FAIL;
     CIniFile file(CurrentFolderFile(kAutoLoadFile).c_str());
     auto data = std::make_unique<CRouterData>(0);
-    if (FAILED(data->ReadConfigFile(&file)))
+    // S_FALSE: the file was cut short and nothing of it was taken.
+    if (data->ReadConfigFile(&file) != S_OK)
         return E_FAIL;
     CCurrentConnection* connection = nullptr;
     CONNECTION_C_TYPE type = CONNECTION_C_TELNET;

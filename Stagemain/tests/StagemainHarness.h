@@ -51,6 +51,12 @@ protected:
         *log = TEST_ROOT_LOG{};
         m_keep = reinterpret_cast<PFN_TestRootKeepArchive>(dlsym(m_root_plugin, "TestRootKeepArchive"));
         m_keep(0);
+        // The wizard's shared choices live as long as the process.
+        CHostPC::strCFG_FileName.Empty();
+        CHostPC::strCountryName.Empty();
+        CHostPC::bWrenUnListed = 0;
+        CHostPC::bWren_HeronUnListed = 0;
+        CHostPC::bRenewDHCPLease = 0;
     }
 
     void TearDown() override

@@ -197,3 +197,81 @@ TEST_F(WizardStartTest, ASecondWizardOrARunningMonitorIsRefusedWithTheMessageBox
 }
 
 }  // namespace
+
+namespace {
+
+class AutoLoadTest : public stagemain_test::StagemainTest {
+protected:
+    // Service files for the PC's country turn service selection on.
+    void ServiceSelection()
+    {
+        hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+        hub_test::WriteFile(Cwd("ServiceProvider/Germany/provider.cfg"), "[Skipped Dialogs]\r\n");
+    }
+    void AutoLoadFile(const std::string& text) { hub_test::WriteFile(Cwd("autoload.cfg"), text); }
+    // A router configuration with one LAN interface and the wizard's part, to be reached as the
+    // connection type says.
+    std::string Configuration(int connectionType)
+    {
+        return "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[PC to Router Connection]\r\nConnectionType=" +
+               std::to_string(connectionType) + "\r\n" +
+               hub_test::ReadFile(std::string(TRELLAN_SOURCE_DIR) + "/Devstore/fuzz/corpus/configfile/lan.cfg");
+    }
+};
+
+TEST_F(AutoLoadTest, TheWelcomePageAppliesAutoloadOnNextForTheSingleWrenPackage)
+{
+    ServiceSelection();
+    AutoLoadFile(Configuration(4));
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    EXPECT_EQ(Tree(), "CommonSuperState\n  SplashState\n  ISPSelectionState\n  SelectRouterState\n");
+    ASSERT_EQ(Current(), "SplashState");
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->routerInfos, 1);
+    EXPECT_EQ(log->targetKind, RTR_TARGET_FILE);
+    EXPECT_STREQ(log->fileName, "Wren Router.CFG");
+    EXPECT_STREQ(log->packageName, "Wren Router");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "autoload.cfg");
+    EXPECT_EQ(SplashSetupRootName, "HeronSetup\\HeronSState");
+
+    // Once handed over, Next from the welcome page again does not hand over twice.
+    ASSERT_EQ(Machine().GotoStateEx(State("SplashState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, 1);
+}
+
+TEST_F(AutoLoadTest, AnUnreadableAutoloadIsDroppedAndTheOtherStatesAreTold)
+{
+    ServiceSelection();
+    AutoLoadFile("not a configuration");
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_EQ(Current(), "SplashState");
+    Next();
+    EXPECT_EQ(log->created, 0);
+    EXPECT_EQ(log->autoLoadInvalid, 1);
+    EXPECT_EQ(CHostPC::strCFG_FileName, "");
+}
+
+TEST_F(AutoLoadTest, WithBothPackagesTheRouterSelectionAppliesAutoloadWithTheChosenWrenEntry)
+{
+    ServiceSelection();
+    AutoLoadFile(Configuration(2));
+    Packages(kBoth);
+    ASSERT_EQ(StartHost(), S_OK);
+    EXPECT_EQ(Tree(), "CommonSuperState\n  SplashState\n  SelectRouterState\n  ServiceProviderState\n");
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "SelectRouterState");
+    ASSERT_TRUE(Choose("Add a New Wren Router"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->targetKind, RTR_TARGET_ROUTER);
+    EXPECT_EQ(log->newRouter, 1);
+    EXPECT_STREQ(log->packageName, "Wren Router");
+    EXPECT_EQ(SelectionSetupRootName, "HeronSetup\\HeronSState");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "autoload.cfg");
+}
+
+}  // namespace
