@@ -159,6 +159,23 @@ TEST_F(WizardArchiveTest, ExitWhileSetupIsIncompleteSavesTheTreeAndTheNextStartR
     EXPECT_FALSE(ArchiveExists());
 }
 
+TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnds)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    // A folder in the archive's place: the archive cannot be stored.
+    std::filesystem::create_directory(Cwd(kWizardArchiveFile));
+    KeepArchive(true);
+    session.backend.PushModalScript([](CDialog& question) { question.EndDialog(IDOK); });
+    ASSERT_TRUE(window::ScriptedUser(Frame()).Click(CWizardNavBar::kExit));
+    session.Pump();
+    EXPECT_TRUE(m_app->ExitRequested());
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.backend.messageBoxes[0].text,
+              "Your settings could not be saved.\n\nKolvex Trellan Setup will close now.");
+    EXPECT_TRUE(std::filesystem::is_empty(Cwd(kWizardArchiveFile)));
+}
+
 TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
 {
     Packages(kHeron);
