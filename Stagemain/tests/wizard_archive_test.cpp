@@ -163,6 +163,10 @@ TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnd
 {
     Packages(kHeron);
     ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Add a New Heron Router"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
     // A folder in the archive's place: the archive cannot be stored.
     std::filesystem::create_directory(Cwd(kWizardArchiveFile));
     KeepArchive(true);
