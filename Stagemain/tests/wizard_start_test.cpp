@@ -2,7 +2,9 @@
 // selection page and the hand-over to the family setup root.
 #include "Stagemain/tests/StagemainHarness.h"
 
+#include "Parcelo/MessageTarget.h"
 #include "Platform/NamedMutex.h"
+#include "Stagemain/ITLSetupMain.h"
 #include "Stagemain/SplashState.h"
 
 #include <csignal>
@@ -272,6 +274,51 @@ TEST_F(AutoLoadTest, WithBothPackagesTheRouterSelectionAppliesAutoloadWithTheCho
     EXPECT_STREQ(log->packageName, "Wren Router");
     EXPECT_EQ(SelectionSetupRootName, "HeronSetup\\HeronSState");
     EXPECT_EQ(CHostPC::strCFG_FileName, "autoload.cfg");
+}
+
+}  // namespace
+
+namespace {
+
+class MainStateTest : public stagemain_test::StagemainTest {};
+
+TEST_F(MainStateTest, ATaskListClickJumpsOnlyToAStateOfTheTree)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_EQ(Current(), "SplashState");
+    int stranger = 0;  // not a state at all
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TASK_LIST_CLICKED, reinterpret_cast<LPARAM>(&stranger), 0);
+    EXPECT_EQ(Current(), "SplashState");
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.backend.messageBoxes[0].text, "Failed on GotoStateEx");
+
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TASK_LIST_CLICKED,
+                                  reinterpret_cast<LPARAM>(State("SelectRouterState")), 0);
+    EXPECT_EQ(Current(), "SelectRouterState");
+    EXPECT_EQ(session.backend.messageBoxes.size(), 1u);
+}
+
+TEST_F(MainStateTest, TheStateNamedToStartOnExitFollowsTheWizard)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    ITLState* root = nullptr;
+    ASSERT_EQ(Machine().GetRootState(&root), S_OK);
+    ITLSetupMain* main = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_ITLSetupMain, reinterpret_cast<void**>(&main)), S_OK);
+    BSTR name = platform::AllocBstrFromUtf8("Monitor");
+    EXPECT_EQ(main->put_StartOnExit(name), S_OK);
+    SysFreeString(name);
+    BSTR back = nullptr;
+    ASSERT_EQ(main->get_StartOnExit(&back), S_OK);
+    EXPECT_EQ(platform::BstrToUtf8(back), "Monitor");
+    SysFreeString(back);
+    main->Release();
+
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0);
+    EXPECT_FALSE(m_app->ExitRequested());
+    EXPECT_EQ(m_app->TakeRestart(), "Monitor");
 }
 
 }  // namespace
