@@ -8,8 +8,9 @@
 
 // Reads the file and fills the router information for package from its desired connection type
 // (telnet kept, console: not a new router, file: a file target named after the package with
-// ".CFG", anything else telnet). E_FAIL when the file cannot be read or the package's name cannot
-// name a file.
+// ".CFG", anything else telnet). The PC is to renew its lease afterwards when it is a DHCP client
+// of the file's router's one LAN interface. E_FAIL when the file cannot be read, its basic-rate
+// switch type is not offered in the PC's country, or the package's name cannot name a file.
 HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info);
 
 // When the configuration file in use is "autoload.cfg" and no country was chosen, the setup
