@@ -124,7 +124,7 @@ HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info)
 
     info.dwTargetKind = RTR_TARGET_ROUTER;
     info.bNewRouter = TRUE;
-    std::strncpy(info.szRouterName, package->szName, sizeof info.szRouterName - 1);
+    stagemain::CopyField(info.szRouterName, sizeof info.szRouterName, package->szName);
     info.nCOMPortNumber = -1;
     info.pPackage = package;
     switch (type) {

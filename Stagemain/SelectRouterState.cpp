@@ -539,7 +539,7 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
     if (package) {
         RTR_INFO info{};
         info.cbRouterInfo = 68;
-        std::strncpy(info.szRouterName, routerName.c_str(), sizeof info.szRouterName - 1);
+        stagemain::CopyField(info.szRouterName, sizeof info.szRouterName, routerName.c_str());
         info.dwConnectionType = 2;
         info.nCOMPortNumber = -1;
         info.nTelnetPortNumber = 23;

@@ -8,6 +8,7 @@
 #include "Platform/Resource.h"
 #include "Wizcore/StateTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 CString SplashSetupRootName;
@@ -181,6 +182,16 @@ HRESULT ResourceBstr(UINT id, BSTR* out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+void CopyField(char* field, size_t size, const char* text)
+{
+    if (!field || size == 0)
+        return;
+    const size_t length = text ? std::min(std::strlen(text), size - 1) : 0;
+    if (length)
+        std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
 RTR_INFO RouterChoice(const _ROUTER_INFO& router)
 {
     RTR_INFO info{};
@@ -198,7 +209,7 @@ RTR_INFO PackageChoice(const _PACKAGE_INFO* package, bool createFile)
         info.strFileName = CString(package->szName) + ".CFG";
     info.bNewRouter = TRUE;
     info.pPackage = package;
-    std::strncpy(info.szRouterName, package->szName, sizeof info.szRouterName - 1);
+    CopyField(info.szRouterName, sizeof info.szRouterName, package->szName);
     info.szIPAddress[0] = '\0';
     return info;
 }

@@ -67,6 +67,9 @@ CString ResourceText(UINT id);
 // A new BSTR of a resource text. E_POINTER for null; E_OUTOFMEMORY.
 HRESULT ResourceBstr(UINT id, BSTR* out);
 
+// Copies text into a fixed field, cut to fit and always ended.
+void CopyField(char* field, size_t size, const char* text);
+
 // Copies a recorded router and the choice into a value-initialised record.
 RTR_INFO RouterChoice(const _ROUTER_INFO& router);
 RTR_INFO PackageChoice(const _PACKAGE_INFO* package, bool createFile);
