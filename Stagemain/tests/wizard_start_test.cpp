@@ -322,3 +322,37 @@ TEST_F(MainStateTest, TheStateNamedToStartOnExitFollowsTheWizard)
 }
 
 }  // namespace
+
+namespace {
+
+class AutoLoadSwitchTest : public stagemain_test::StagemainTest {};
+
+TEST_F(AutoLoadSwitchTest, ABasicRateSwitchTypeThePCsCountryDoesNotOfferDropsTheFile)
+{
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/provider.cfg"), "[Skipped Dialogs]\r\n");
+    // A router with a basic-rate interface on a 5ESS switch (North America only).
+    std::string text = hub_test::ReadFile(std::string(TRELLAN_SOURCE_DIR) + "/Devstore/fuzz/corpus/configfile/full.cfg");
+    for (size_t at = text.find("SwitchType="); at != std::string::npos; at = text.find("SwitchType=", at + 1))
+        text.replace(at + 11, 1, "3");
+    hub_test::WriteFile(Cwd("autoload.cfg"),
+                        "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[PC to Router Connection]\r\nConnectionType=2\r\n" + text);
+    Packages(kWren);
+    const struct {
+        int country;
+        bool handedOver;
+    } cases[] = {{45 /* Japan */, false}, {14 /* North America */, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        ASSERT_EQ(RestartHost(), S_OK);
+        CHostPC* host = nullptr;
+        ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+        ASSERT_EQ(host->SetCountry(static_cast<CCountryType>(c.country)), S_OK);
+        ASSERT_EQ(Current(), "SplashState");
+        Next();
+        EXPECT_EQ(log->routerInfos, c.handedOver ? 1 : 0);
+        EXPECT_EQ(log->autoLoadInvalid, c.handedOver ? 0 : 1);
+    }
+}
+
+}  // namespace
