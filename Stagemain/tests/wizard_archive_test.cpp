@@ -159,6 +159,29 @@ TEST_F(WizardArchiveTest, ExitWhileSetupIsIncompleteSavesTheTreeAndTheNextStartR
     EXPECT_FALSE(ArchiveExists());
 }
 
+TEST_F(WizardArchiveTest, ARestoredNewRouterChoiceKeepsItsSetupRootWhenChosenAgain)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Create File for Heron Router"));
+    ASSERT_TRUE(Next());
+    KeepArchive(true);
+    Exit();
+    ASSERT_TRUE(ArchiveExists());
+
+    ASSERT_EQ(RestartHost(), S_OK);
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(Selection()->RouterInfo().dwTargetKind, RTR_TARGET_FILE);
+    EXPECT_EQ(Selection()->RouterInfo().strFileName, "Heron Router.CFG");
+    ASSERT_TRUE(Back());
+    ASSERT_TRUE(Choose("Create File for Heron Router"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->created, 1);
+    EXPECT_EQ(log->routerInfos, 0);
+}
+
 TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnds)
 {
     Packages(kHeron);
