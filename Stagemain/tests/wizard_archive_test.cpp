@@ -1,0 +1,249 @@
+// The wizard-state archive: written at Exit while setup is incomplete, read back at the next start
+// into the same tree at the same state; a damaged archive starts the wizard afresh, whole.
+#include "Stagemain/tests/StagemainHarness.h"
+
+#include "Parcelo/MessageTarget.h"
+#include "Stagemain/SelectRouterState.h"
+#include "Stagemain/WizardArchive.h"
+
+#include <filesystem>
+
+namespace {
+
+using stagemain_test::kBoth;
+using stagemain_test::kHeron;
+
+// Records what the reader makes, in order; each node reads one int of its own.
+class RecordingSink : public IWizardTreeSink {
+public:
+    HRESULT AddRestored(void* parent, const std::u16string& name, DWORD completed, CArchiver& ar, void** node) override
+    {
+        int own = 0;
+        ar >> own;
+        const std::string text = platform::Utf16ToUtf8(name);
+        made.push_back((parent ? *static_cast<std::string*>(parent) + "/" : "") + text + ":" +
+                       std::to_string(completed) + ":" + std::to_string(own));
+        names.push_back(std::make_unique<std::string>(text));
+        *node = names.back().get();
+        return S_OK;
+    }
+    std::vector<std::string> made;
+    std::vector<std::unique_ptr<std::string>> names;
+};
+
+struct RECORD {
+    const char16_t* name;
+    int children;
+    int completed;
+    int own;
+};
+
+std::vector<BYTE> Archive(long id, int rootChildren, std::initializer_list<RECORD> records, DWORD version = 4096)
+{
+    CArchiver ar;
+    ar.CreateForMemoryOut(version);
+    ar << id << rootChildren;
+    for (const RECORD& r : records)
+        ar << r.name << r.children << r.completed << r.own;
+    return ar.GetBytes();
+}
+
+HRESULT Read(const std::vector<BYTE>& bytes, RecordingSink& sink, LONG* id)
+{
+    CArchiver ar;
+    if (FAILED(ar.OpenForMemoryIn(bytes)))
+        return E_FAIL;
+    return ReadWizardTree(ar, sink, id);
+}
+
+TEST(WizardArchiveReader, ReadsStatesDepthFirstEachWithItsOwnValuesBeforeItsChildren)
+{
+    RecordingSink sink;
+    LONG id = 0;
+    ASSERT_EQ(Read(Archive(3, 2, {{u"A", 2, 1, 10}, {u"A1", 0, 1, 11}, {u"A2", 0, 0, 12}, {u"B", 0, 0, 20}}), sink, &id),
+              S_OK);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(sink.made, (std::vector<std::string>{"A:1:10", "A/A1:1:11", "A/A2:0:12", "B:0:20"}));
+}
+
+TEST(WizardArchiveReader, RefusesWhatItCannotTrust)
+{
+    const std::u16string longName(kArchiveNameMax + 1, u'x');
+    const std::vector<BYTE> whole = Archive(1, 1, {{u"A", 1, 0, 1}, {u"A1", 0, 0, 2}});
+    const struct {
+        const char* what;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"too many children", Archive(1, kArchiveChildrenMax + 1, {{u"A", 0, 0, 1}})},
+        {"a negative count", Archive(1, -1, {})},
+        {"a name too long", Archive(1, 1, {{longName.c_str(), 0, 0, 1}})},
+        {"an empty name", Archive(1, 1, {{u"", 0, 0, 1}})},
+        {"more children than records", Archive(1, 2, {{u"A", 0, 0, 1}})},
+        {"a value left unread", [] {
+             std::vector<BYTE> b = Archive(1, 1, {{u"A", 0, 0, 1}});
+             CArchiver more;
+             more.CreateForMemoryOut(4096);
+             more << 7;
+             const auto& extra = more.GetBytes();
+             b.insert(b.end(), extra.begin() + 9, extra.end());
+             return b;
+         }()},
+        {"truncated", std::vector<BYTE>(whole.begin(), whole.end() - 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        LONG id = 0;
+        EXPECT_EQ(Read(c.bytes, sink, &id), E_FAIL);
+    }
+    // Deeper than the bound: one chain of states.
+    CArchiver deep;
+    deep.CreateForMemoryOut(4096);
+    deep << 1L << 1;
+    for (int i = 0; i <= kArchiveDepthMax; ++i)
+        deep << u"D" << 1 << 0 << 0;
+    RecordingSink sink;
+    LONG id = 0;
+    EXPECT_EQ(Read(deep.GetBytes(), sink, &id), E_FAIL);
+    EXPECT_EQ(sink.made.size(), static_cast<size_t>(kArchiveDepthMax));
+}
+
+class WizardArchiveTest : public stagemain_test::StagemainTest {
+protected:
+    void Exit() { CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0); }
+    bool ArchiveExists() { return std::filesystem::exists(Cwd(kWizardArchiveFile)); }
+    CSelectRouterState* Selection()
+    {
+        return static_cast<CSelectRouterState*>(static_cast<CTrellanState*>(State("SelectRouterState")));
+    }
+};
+
+TEST_F(WizardArchiveTest, ExitWhileSetupIsIncompleteSavesTheTreeAndTheNextStartResumesThere)
+{
+    Packages(kBoth);
+    RecordRouter("office", "10.0.0.1", "Heron Router");
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Choose("office"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    const std::string tree = Tree();
+
+    KeepArchive(true);
+    Exit();
+    EXPECT_TRUE(m_app->ExitRequested());
+    ASSERT_TRUE(ArchiveExists());
+
+    ASSERT_EQ(RestartHost(), S_OK);
+    EXPECT_TRUE(session.backend.messageBoxes.empty());
+    EXPECT_EQ(Tree(), tree);
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->restoredInit, 1);
+    EXPECT_EQ(log->routerInfos, 0);
+    EXPECT_STREQ(log->restoredName, "office");
+    EXPECT_EQ(Selection()->SetupStateName(), "HeronSetup\\HeronSState");
+    EXPECT_STREQ(Selection()->RouterInfo().szRouterName, "office");
+    EXPECT_STREQ(SelectedRouterInfo.szRouterName, "office");
+
+    // The same router again keeps the restored setup root.
+    ASSERT_TRUE(Back());
+    ASSERT_EQ(Current(), "SelectRouterState");
+    ASSERT_TRUE(Choose("office"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->created, 1);
+
+    // Setup complete: the archive goes.
+    KeepArchive(false);
+    Exit();
+    EXPECT_TRUE(m_app->ExitRequested());
+    EXPECT_FALSE(ArchiveExists());
+}
+
+TEST_F(WizardArchiveTest, ARestoredNewRouterChoiceKeepsItsSetupRootWhenChosenAgain)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Create File for Heron Router"));
+    ASSERT_TRUE(Next());
+    KeepArchive(true);
+    Exit();
+    ASSERT_TRUE(ArchiveExists());
+
+    ASSERT_EQ(RestartHost(), S_OK);
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(Selection()->RouterInfo().dwTargetKind, RTR_TARGET_FILE);
+    EXPECT_EQ(Selection()->RouterInfo().strFileName, "Heron Router.CFG");
+    ASSERT_TRUE(Back());
+    ASSERT_TRUE(Choose("Create File for Heron Router"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->created, 1);
+    EXPECT_EQ(log->routerInfos, 0);
+}
+
+TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnds)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Add a New Heron Router"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    // A folder in the archive's place: the archive cannot be stored.
+    std::filesystem::create_directory(Cwd(kWizardArchiveFile));
+    KeepArchive(true);
+    session.backend.PushModalScript([](CDialog& question) { question.EndDialog(IDOK); });
+    ASSERT_TRUE(window::ScriptedUser(Frame()).Click(CWizardNavBar::kExit));
+    session.Pump();
+    EXPECT_TRUE(m_app->ExitRequested());
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.backend.messageBoxes[0].text,
+              "Your settings could not be saved.\n\nKolvex Trellan Setup will close now.");
+    EXPECT_TRUE(std::filesystem::is_empty(Cwd(kWizardArchiveFile)));
+}
+
+TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
+{
+    Packages(kHeron);
+    RecordRouter("office", "10.0.0.1", "Heron Router");
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Choose("office"));
+    ASSERT_TRUE(Next());
+    KeepArchive(true);
+    Exit();
+    const std::string good = hub_test::ReadFile(Cwd(kWizardArchiveFile));
+    ASSERT_FALSE(good.empty());
+    EndHost();
+
+    std::string unknownState = good;
+    const std::string name("S\0p\0l\0a\0s\0h\0S\0t\0a\0t\0e\0", 22);
+    const size_t at = unknownState.find(name);
+    ASSERT_NE(at, std::string::npos);
+    unknownState[at] = 'X';  // a state nobody registered
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not an archive", "TRELLAN"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"cut by one byte", good.substr(0, good.size() - 1)},
+        {"a state that is not registered", unknownState},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub_test::WriteFile(Cwd(kWizardArchiveFile), c.bytes);
+        session.backend.ClearRecords();
+        ASSERT_EQ(RestartHost(), S_OK);
+        ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+        EXPECT_EQ(session.backend.messageBoxes[0].text,
+                  "The setup you left last time could not be restored. Setup starts from the beginning.");
+        EXPECT_EQ(Tree(), "CommonSuperState\n  SplashState\n  SelectRouterState\n");
+        EXPECT_EQ(Current(), "SelectRouterState");
+        EXPECT_EQ(log->created, log->destroyed);
+        EXPECT_FALSE(ArchiveExists());
+        EndHost();
+    }
+}
+
+}  // namespace
