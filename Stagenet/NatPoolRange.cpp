@@ -54,7 +54,7 @@ NatPoolAnswer FromNetwork(const std::string& network, const std::string& mask, c
 {
     const DWORD n = CIPAddress::BitAddress(network.c_str()), m = CIPAddress::BitAddress(mask.c_str());
     const bool maskValid = CIPAddress(mask.c_str()).IsValid() != 0;
-    if ((maskValid && (n & ~m) != 0) || !HostAddress(network))
+    if ((n & ~m) != 0 || !HostAddress(network))
         return Refuse(kNetwork, 9531);
     if (used(network))
         return Refuse(kNetwork, 9532);
