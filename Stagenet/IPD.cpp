@@ -169,9 +169,8 @@ HRESULT CIPD::OnRegisterStateForSkipping(BSTR* name, int* registered)
     *registered = 1;
     if (ITLStateMachine* machine = StateMachine()) {
         for (const char* other : {"WANIPAddressAndMaskRCN", "LanIPAddressAndMaskForEthernet0"}) {
-            BSTR text = platform::AllocBstrFromUtf8(other);
-            machine->RegisterSkippableStateName(text, 1);
-            SysFreeString(text);
+            // The machine takes the name.
+            machine->RegisterSkippableStateName(platform::AllocBstrFromUtf8(other), 1);
         }
     }
     return S_OK;
