@@ -336,9 +336,8 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
     if (!m_pPage)
         return E_POINTER;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     m_pPage->ClearIndicators();
     if (Text(&CIPNode::GetIPAddress, node) == "0.0.0.0")
         node->BlankIPAddress();
@@ -441,9 +440,9 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
     if (!(flags & TRANSITION_FORWARD) || (flags & TRANSITION_NO_CHECK))
         return 0;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     if (!m_pPage)
         return E_POINTER;
     const bool lan = m_kind == kLayer3Lan;

@@ -147,9 +147,9 @@ HRESULT CIPXD::OnEnterState(DWORD flags, ITLState** next)
     if (!node)
         return 1;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     CLayer2Node* connection = Connection();
     const int dmz = stagenet::DmzInterfaceNumber(*data);
     if (dmz >= 0 && dmz == stagenet::InterfaceNumberOf(connection))
@@ -205,9 +205,8 @@ HRESULT CIPXD::OnExitState(DWORD flags, ITLState** next)
         m_pPage->DisplayHelpText(9565, 1, 1);
     }
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     const std::string stored = NumberOf(node), typed = m_pPage->GetNumber().Str();
     if (typed == stored && !typed.empty())
         return 0;

@@ -79,9 +79,9 @@ HRESULT CLayer3S::SetContext(DWORD kind, int interfaceIndex, int layer2Index)
     if (interfaceIndex == -1 || layer2Index == -1)
         return S_OK;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     CInterface* iface = nullptr;
     CLayer2Node* node = nullptr;
     if (FAILED(hr = data->GetInterface(interfaceIndex, &iface)) || !iface)

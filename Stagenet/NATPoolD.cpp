@@ -63,6 +63,9 @@ HRESULT CNATPoolD::OnEnterState(DWORD, ITLState** next)
 {
     if (next)
         *next = nullptr;
+    CRouterData* data = nullptr;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     if (stagenet::DestinationOf(stagenet::PublishedConnection(GetStateInterface())) == DEST_BACKUP_ISP)
         return 1;
     CNATService* nat = Service();
@@ -70,10 +73,6 @@ HRESULT CNATPoolD::OnEnterState(DWORD, ITLState** next)
         return 1;
     if (!m_pPage)
         return E_POINTER;
-    CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
     char value[41] = {};
     CGUISetting* setting = nullptr;
     if (SUCCEEDED(data->GetGUISetting(kIspRangeTypeKey, &setting)) && setting)
@@ -108,9 +107,9 @@ HRESULT CNATPoolD::OnEnterState(DWORD, ITLState** next)
 HRESULT CNATPoolD::StoreMode(const char* value)
 {
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     CGUISetting* setting = nullptr;
     if ((FAILED(data->GetGUISetting(kIspRangeTypeKey, &setting)) || !setting) &&
         FAILED(hr = data->AddGUISetting(kIspRangeTypeKey, &setting)))
@@ -127,9 +126,9 @@ HRESULT CNATPoolD::OnExitState(DWORD flags, ITLState** next)
         return 0;
     CNATService* nat = Service();
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     if (!nat || !m_pPage)
         return E_POINTER;
     const int mode = m_pPage->GetMode();
