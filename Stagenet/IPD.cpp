@@ -13,6 +13,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/ProductManager.h"
 #include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
 #include "Stagenet/ConnectionFacts.h"
@@ -369,8 +370,39 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
     ShowAutoDiscovery(node, connection);
     if (m_kind == kLayer3Wan)
         RefreshPicture();
+    ShowBackPanel(connection);
     ShowTopic(true);
     return 0;
+}
+
+void CIPD::ShowBackPanel(CLayer2Node* connection)
+{
+    UINT logical = PR_LAN_LINK_PICTURE;
+    if (m_kind == kLayer3Wan) {
+        CInterface* iface = nullptr;
+        int index = 0;
+        if (SUCCEEDED(connection->GetParent(&iface)) && iface)
+            iface->GetLayer2NodesIndex(connection, &index);
+        logical = index == 1 ? PR_WAN_LINK2_PICTURE : PR_WAN_LINK_PICTURE;
+    }
+    IProductManager* manager = nullptr;
+    IUnknown* unknown = nullptr;
+    if (FAILED(GetProductManager(&manager)) || !manager || FAILED(manager->get_ResourceManager(&unknown)) ||
+        !unknown)
+        return;
+    IResourceManager* resources = nullptr;
+    if (SUCCEEDED(unknown->QueryInterface(IID_IResourceManager, reinterpret_cast<void**>(&resources))) &&
+        resources) {
+        HINSTANCE module = nullptr;
+        UINT bitmap = 0;
+        const HRESULT hr = resources->GetResource(logical, &module, &bitmap, connection);
+        if (hr == S_OK)
+            m_pPage->SetBackPanel(bitmap, module);
+        else if (hr == S_FALSE)
+            m_pPage->SetBackPanel(0);
+        resources->Release();
+    }
+    unknown->Release();
 }
 
 void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)

@@ -225,6 +225,15 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
     ASSERT_EQ(Current(), "SetupLayer3\\IPD");
     ASSERT_NE(IpPage(), nullptr);
     ASSERT_EQ(IpOf(e1)->SetIPNetwork("192.168.5.1", "255.255.255.0"), S_OK);
+    EXPECT_EQ(IpPage()->BackPanel(), 2410u);  // the package's picture of the LAN ports
+
+    // Leaving the address field with the mask empty fills in the address's class mask.
+    TypeIP(CIPAddressTopic::kMask, "");
+    TypeIP(CIPAddressTopic::kAddress, "172.20.1.1");
+    Page()->GetDlgItem(CIPAddressTopic::kAddress)->GetDlgItem(CIPEditControl::kFirstOctetId)->SetFocus();
+    Page()->GetDlgItem(CIPAddressTopic::kDhcp)->SetFocus();
+    Settle();
+    EXPECT_EQ(IpPage()->GetMask().Str(), "255.255.0.0");
 
     const struct {
         const char *address, *mask;

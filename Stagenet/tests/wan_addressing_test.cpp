@@ -301,4 +301,36 @@ TEST_F(WanAddressingTest, AWanIpxPageOfANewNetworkIsPassedOverAsC0ffeeAndTakenNu
     EXPECT_STREQ(number, "C0FFEE");
 }
 
+TEST_F(WanAddressingTest, AConnectionsAddressingHasNoTaskListTitleWhenItIsTheTranslatedOutsideOne)
+{
+    CLayer2Node* isp = Connection(Add(INTERFACE_SERIAL, 0), DEST_ISP);
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    ASSERT_EQ(Start("SetupLayer3\\Layer3S"), S_OK);
+    ASSERT_EQ(State(kHarnessRootName)->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(isp)), S_OK);
+    ITLState* state = State("SetupLayer3\\Layer3S");
+    ITLStateContext* context = nullptr;
+    ASSERT_EQ(state->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context)), S_OK);
+    ITLTaskList* list = nullptr;
+    ASSERT_EQ(state->QueryInterface(IID_ITLTaskList, reinterpret_cast<void**>(&list)), S_OK);
+    auto entry = [&](std::string& text) {
+        BSTR name = nullptr;
+        int current = 0, completed = 0;
+        const HRESULT hr = list->get_TaskListDlg(&name, &current, &completed);
+        text = name ? platform::BstrToUtf8(name) : "";
+        SysFreeString(name);
+        return hr;
+    };
+    std::string text;
+    ASSERT_EQ(context->SetContext(kLayer3Lan, 0, 0), S_OK);
+    EXPECT_EQ(entry(text), E_FAIL);  // a LAN's addressing has no title of its own
+    ASSERT_EQ(context->SetContext(kLayer3Wan, 0, 0), S_OK);
+    EXPECT_EQ(entry(text), S_OK);
+    EXPECT_EQ(text, "Remote Addressing");
+    ASSERT_EQ(dynamic_cast<CNATService*>(Service(SERVICE_NAT))->SetOutsideLayer2Node(isp), S_OK);
+    EXPECT_EQ(entry(text), E_FAIL);
+    list->Release();
+    context->Release();
+}
+
 }  // namespace
