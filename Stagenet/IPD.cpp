@@ -410,6 +410,24 @@ void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)
     int negotiated = 0, skipTest = 0;
     node->GetIPNegotiatedEnabled(&negotiated);
     connection->GetSkipTest(&skipTest);
+    CRouterData* data = nullptr;
+    CHostPC* host = nullptr;
+    int selection = 0;
+    if (skipTest && SUCCEEDED(GetRouterData(data)) && data && SUCCEEDED(CHostPC::Instance(&host)) && host &&
+        SUCCEEDED(host->IsServiceSelectionEnabled(&selection)) && selection == 1 && !CHostPC::bWrenUnListed &&
+        !CHostPC::bWren_HeronUnListed) {
+        // A provider's service selection decides whether the Wren router's address is negotiated.
+        const _PACKAGE_INFO* package = nullptr;
+        CKVTSettings* kvt = Kvt(*data);
+        const DEST_TYPE destination = stagenet::DestinationOf(connection);
+        if (kvt && SUCCEEDED(data->GetRoutersPackage(&package)) && package &&
+            std::string(package->szName) == "Wren Router") {
+            if (destination == DEST_ISP)
+                kvt->GetWANIPAddressNegotiatedISP(&negotiated);
+            else if (destination == DEST_RCN)
+                kvt->GetWANIPAddressNegotiatedRCN(&negotiated);
+        }
+    }
     const std::string address = Text(&CIPNode::GetIPAddress, node), mask = Text(&CIPNode::GetSubnetMask, node);
     bool holding = !address.empty() && !mask.empty() && address != "0.0.0.0" && mask != "0.0.0.0" &&
                    CIPAddress(address.c_str()).IsValid() && CIPAddress(mask.c_str()).IsValid();

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,47 @@ TEST_F(LanAddressingTest, AnUndiscoveredAddressIsClaimedByItsConnectionsPageWhic
     int statics = 1;
     ip->GetStaticEnabled(&statics);
     EXPECT_EQ(statics, 0);
+}
+
+TEST_F(LanAddressingTest, WithAProvidersServiceSelectionTheKeptChoiceDecidesWhetherDiscoveryIsOffered)
+{
+    // A fresh test whose host object finds the service provider's files of the PC's country.
+    TearDown();
+    PageTest::SetUp();
+    UsePlugin("Stagenet");
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    std::filesystem::create_directories(Cwd("ServiceProvider/Germany"));
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/isp.cfg"), "[Router]\r\n");
+    UsePackage(page_test::Family::Wren);
+    CHostPC* host = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    int selection = 0;
+    host->IsServiceSelectionEnabled(&selection);
+    ASSERT_EQ(selection, 1);
+
+    CLayer2Node* isp = AddNode(Add(INTERFACE_BRI, 0), LAYER_2_PPP);
+    isp->SetDestinationType(DEST_ISP);
+    isp->SetSkipTest(1);
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("200.1.1.2", "255.255.255.252"), S_OK);
+    for (const int negotiated : {0, 1}) {
+        SCOPED_TRACE(negotiated);
+        Kvt().SetWANIPAddressNegotiatedISP(negotiated);
+        if (negotiated == 0) {
+            ASSERT_EQ(Start("SetupLayer3\\Layer3S"), S_OK);
+            ITLStateContext* context = nullptr;
+            ASSERT_EQ(State("SetupLayer3\\Layer3S")
+                          ->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context)),
+                      S_OK);
+            ASSERT_EQ(context->SetContext(kLayer3Wan, 0, 0), S_OK);
+            context->Release();
+        }
+        User().Click(CWizardNavBar::kBack);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(IpPage()->GetDlgItem(CIPAddressTopic::kAutoDiscover)->IsWindowVisible() != FALSE, negotiated == 1);
+        User().Click(CWizardNavBar::kBack);
+    }
 }
 
 }  // namespace
