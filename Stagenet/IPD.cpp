@@ -95,10 +95,13 @@ std::string PcAddress()
     return address.GetText().Str();
 }
 
-// The pool's network address + 1 (+ 2 when that is the PC's address).
+// The pool's network address + 1 (+ 2 when that is the PC's address); empty when that would
+// run past the last address.
 std::string FirstPoolHost(const std::string& network, const std::string& pc)
 {
     const DWORD base = CIPAddress::BitAddress(network.c_str());
+    if (base >= 0xFFFFFFFDu)
+        return {};
     std::string host = Quad(base + 1);
     if (host == pc)
         host = Quad(base + 2);
@@ -257,8 +260,10 @@ HRESULT CIPD::SuggestFromPC()
     if (pcDhcp == 1 || serverOn || gatewayAsRouter == 0)
         return S_OK;
     std::string poolNetwork, poolMask;
-    if (FirstDhcpPool(*data, poolNetwork, poolMask))
-        return node->SetIPNetwork(FirstPoolHost(poolNetwork, PcAddress()).c_str(), poolMask.c_str());
+    if (FirstDhcpPool(*data, poolNetwork, poolMask)) {
+        const std::string host = FirstPoolHost(poolNetwork, PcAddress());
+        return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
+    }
     char pc[CHostPC::kTextSize] = {}, mask[CHostPC::kTextSize] = {}, gateway[CHostPC::kTextSize] = {};
     host->ReadIPAddress(pc);
     host->ReadSubnetMask(mask);
@@ -302,7 +307,8 @@ HRESULT CIPD::AlignWithDhcpPool()
     char own[kText] = {};
     if (FAILED(node->GetIPNetwork(&network)) || FAILED(network.GetNetworkAddress(own)) || poolNetwork == own)
         return S_OK;
-    return node->SetIPNetwork(FirstPoolHost(poolNetwork, PcAddress()).c_str(), poolMask.c_str());
+    const std::string host = FirstPoolHost(poolNetwork, PcAddress());
+    return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
 }
 
 HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)

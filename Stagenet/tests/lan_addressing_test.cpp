@@ -1,5 +1,7 @@
 // The LAN addressing folder and the IP address page in the real host and frame, headless.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/DHCPPool.h"
+#include "Devstore/DHCPServerService.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/KVTSettings.h"
 #include "Localsys/HostPC.h"
@@ -462,6 +464,40 @@ TEST_F(LanAddressingTest, WithAProvidersServiceSelectionTheKeptChoiceDecidesWhet
         ASSERT_EQ(Current(), "SetupLayer3\\IPD");
         EXPECT_EQ(IpPage()->GetDlgItem(CIPAddressTopic::kAutoDiscover)->IsWindowVisible() != FALSE, negotiated == 1);
         User().Click(CWizardNavBar::kBack);
+    }
+}
+
+TEST_F(LanAddressingTest, ARouterServingAddressesMovesItsOnlyLanIntoTheDhcpPoolsNetwork)
+{
+    const struct {
+        const char *pool, *mask, *address, *storedMask;
+    } cases[] = {
+        {"10.10.0.0", "255.255.0.0", "10.10.0.1", "255.255.0.0"},
+        {"255.255.255.255", "255.255.255.255", "192.168.1.1", "255.255.255.0"},  // no address after it: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pool);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        CLayer2Node* lan = AddNode(e0, LAYER_2_ETHERNET);
+        CLayer3Node* leaf = nullptr;
+        ASSERT_EQ(lan->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("192.168.1.1", "255.255.255.0"), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetDHCPServerEnabled(1), S_OK);
+        auto* server = dynamic_cast<CDHCPServerService*>(Service(SERVICE_DHCPSERVER));
+        ASSERT_NE(server, nullptr);
+        CDHCPPool* pool = nullptr;
+        ASSERT_EQ(server->AddDHCPPool(&pool), S_OK);
+        pool->SetPoolNetworkAddress(c.pool);
+        pool->SetPoolSubnetMask(c.mask);
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(Stored(IpOf(e0)), c.address);
+        EXPECT_EQ(Stored(IpOf(e0), true), c.storedMask);
+        // The DHCP check shows the node's server.
+        EXPECT_TRUE(IpPage()->GetDlgItem(CIPAddressTopic::kDhcp)->IsWindowVisible());
+        EXPECT_TRUE(IpPage()->GetDhcp());
+        TearDown();
+        SetUp();
     }
 }
 
