@@ -36,6 +36,14 @@ TEST_F(RouterSecurityDisplayTest, ThePageFitsItsFrameAndIsPictured)
         const std::string shot = Screenshot("Stageextras", c.name);
         ASSERT_FALSE(shot.empty());
         EXPECT_GT(std::filesystem::file_size(shot), 0u);
+        // With the marks shown, as a refused value leaves them.
+        for (int field : {CRouterSecurityDlg::kRouterName, CRouterSecurityDlg::kPassword,
+                          CRouterSecurityDlg::kEnablePassword})
+            Page()->SetErrorIndicator(field, 1);
+        Page()->DisplayHelpText(8517, 1, 0);
+        const auto marked = CheckLayout(std::string(c.name) + "#3701 marked");
+        EXPECT_TRUE(marked.empty()) << window::qt::Describe(marked);
+        EXPECT_FALSE(Screenshot("Stageextras", std::string(c.name) + "-refused").empty());
         TearDown();
         SetUp();
     }
