@@ -333,4 +333,27 @@ TEST_F(WanAddressingTest, AConnectionsAddressingHasNoTaskListTitleWhenItIsTheTra
     context->Release();
 }
 
+TEST_F(WanAddressingTest, OnANetworkOfThisProductALaterCorporateConnectionJoinsItUnasked)
+{
+    for (const int hubNumber : {0, 1}) {
+        SCOPED_TRACE(hubNumber);
+        CInterface* serial = Add(INTERFACE_SERIAL, 0);
+        CLayer2Node* first = Connection(serial, DEST_RCN, LAYER_2_FRAME_RELAY);
+        first->SetRCNType(RCN_NEW_NETWORK);
+        first->SetNodeNumber(hubNumber);  // 0: this router is the hub
+        CLayer2Node* later = Connection(serial, DEST_RCN, LAYER_2_FRAME_RELAY);
+        later->SetNodeNumber(2);
+        Open("SetupLayer3\\RCNTypeState", later);
+        EXPECT_EQ(Current(), kHarnessEndName);
+        RCN_TYPE kind = RCN_UNKNOWN;
+        later->GetRCNType(&kind);
+        EXPECT_EQ(kind, RCN_NEW_NETWORK);
+        int number = -1;
+        later->GetNodeNumber(&number);
+        EXPECT_EQ(number, hubNumber == 0 ? 0 : 2);
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
