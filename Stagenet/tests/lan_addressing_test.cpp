@@ -2,6 +2,7 @@
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/DHCPPool.h"
 #include "Devstore/DHCPServerService.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/KVTSettings.h"
 #include "Localsys/HostPC.h"
@@ -499,6 +500,32 @@ TEST_F(LanAddressingTest, ARouterServingAddressesMovesItsOnlyLanIntoTheDhcpPools
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(LanAddressingTest, TheInterfaceTheRouterWasFoundThroughKeepsTheDiscoveredAddressWithANote)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    CCurrentConnection* session = nullptr;
+    ASSERT_EQ(RouterData().GetCurrentConnection(&session), S_OK);
+    ASSERT_EQ(session->SetConnectedInterface(e0), S_OK);
+    ASSERT_EQ(session->SetDiscovered(1), S_OK);
+    ASSERT_EQ(session->SetCurrentIPAddress("10.1.2.3"), S_OK);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(RouterData().AddGUISetting("RouterConnectionType", &setting), S_OK);
+    ASSERT_EQ(setting->SetValue("0"), S_OK);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    // The PC's mask is unknown here: the address's class mask.
+    EXPECT_EQ(Stored(IpOf(e0)), "10.1.2.3");
+    EXPECT_EQ(Stored(IpOf(e0), true), "255.0.0.0");
+    int server = 0;
+    IpOf(e0)->GetDHCPServerEnabled(&server);
+    EXPECT_EQ(server, 1);
+    CString note;
+    IpPage()->GetDlgItem(CIPAddressTopic::kNote)->GetWindowText(note);
+    EXPECT_EQ(note.Str(), "Auto-detected.  Change only if necessary.");
+    EXPECT_EQ(Stored(IpOf(e1)), "");  // the other interface keeps its own
 }
 
 }  // namespace
