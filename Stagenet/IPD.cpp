@@ -522,7 +522,8 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
             if (ConnectionType(*data) == CONNECTION_C_TELNET && !address.empty() && address == PcAddress())
                 return Refuse(kA, 0, 9558);
             int count = 0;
-            if (SUCCEEDED(data->IPExists(&count, address.c_str())) && count > 0)
+            // A check that cannot answer counts as a refusal.
+            if (FAILED(data->IPExists(&count, address.c_str())) || count > 0)
                 return Refuse(kA, 0, lan ? 9554 : 9504);
         }
         if (address == "0.0.0.0")
