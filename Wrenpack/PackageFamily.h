@@ -22,7 +22,8 @@ inline constexpr const CLSID& kProductManagerClass = CLSID_WrenProductManager;
 inline constexpr bool kHeron = false;
 #endif
 
-inline constexpr const char* kRtfFile = "HeronAll_RTF.rtf";
+// The help text the build joins beside the packages (TRELLAN_HELP_TEXT of the build).
+inline constexpr const char* kRtfFile = TRELLAN_HELP_TEXT;
 inline constexpr const char* kHelpFile = "Ktl_WHlp.hlp";
 inline constexpr const char* kPackagesKey = "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Packages";
 
