@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -209,7 +210,8 @@ void CSecurityInfoDlg::OnOK()
     }
     // The secrets now live in the router data only.
     WipeSecrets();
-    m_pModel->EstablishConnection();
+    HRESULT dbg = m_pModel->EstablishConnection();
+    fprintf(stderr, "DBG establish %x\n", (unsigned)dbg);
     progress.DoModal();
 }
 

@@ -63,6 +63,8 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    // The COM references own the object, not its window.
+    void PostNcDestroy() override {}
 
 protected:
     CMainFrame();

@@ -21,6 +21,7 @@
 #include "Wizcore/ITLStateMachine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -250,7 +251,7 @@ HRESULT CMonitorState::GetUserInfo(CModel* model)
         return hr;
     const int remembered = bar->Pane().GetContextItem();
     m_bRouterConnected = FALSE;
-    CSecurityInfoDlg dialog(CString(name), model, nullptr);
+    CSecurityInfoDlg dialog(CString(name), model, m_pMainFrame);
     const INT_PTR result = dialog.DoModal();
     if (result == IDOK || result == IDCONNECTED)
         return m_pMainFrame->SetCurrentRouter(model);
@@ -552,6 +553,7 @@ HRESULT CMonitorState::StopMonitoring()
 void CMonitorState::DeliverRouterMessage(const ROUTER_MESSAGE& message)
 {
     CMonitorEntry* entry = EntryOfGroup(message.group);
+    if (message.msg == 5006 || message.msg == 5004) fprintf(stderr, "DBG deliver %u entry %p current %d\n", (unsigned)message.msg, (void*)entry, entry ? (int)IsCurrent(entry->pChildState) : -1);
     // The host brings the current state's messages itself.
     if (!entry || IsCurrent(entry->pChildState))
         return;
@@ -565,6 +567,7 @@ HRESULT CMonitorState::OnMessage(DWORD group, DWORD msg, LPARAM param)
 {
     if (msg != MT_MODEL_ROUTER_CONNECTED && msg != MT_MODEL_ROUTER_NOT_CONNECTED)
         return S_FALSE;
+    fprintf(stderr, "DBG root %u group %u fwd %d\n", (unsigned)msg, (unsigned)group, m_nForwarding);
     // A router's message counts once: from its own state, bubbled up while that state is
     // current, or carried here by the router's listener.
     if (CMonitorEntry* entry = group ? EntryOfGroup(group) : nullptr)
