@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
 
 namespace {
 
@@ -210,8 +209,7 @@ void CSecurityInfoDlg::OnOK()
     }
     // The secrets now live in the router data only.
     WipeSecrets();
-    HRESULT dbg = m_pModel->EstablishConnection();
-    fprintf(stderr, "DBG establish %x\n", (unsigned)dbg);
+    m_pModel->EstablishConnection();
     progress.DoModal();
 }
 

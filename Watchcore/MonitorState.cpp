@@ -120,6 +120,7 @@ CMonitorState::~CMonitorState()
     for (CMonitorEntry* entry : m_entries)
         delete entry;
     m_entries.clear();
+    m_templates.clear();
     m_pSetupMutex.reset();
     m_pMonitorMutex.reset();
     if (m_pFrame) {
@@ -414,8 +415,7 @@ HRESULT CMonitorState::MonitorRouter()
         return E_FAIL;
     }
     monitor->Release();
-    if (CWinApp* app = AfxGetApp())
-        app->AddDocTemplate(templ);
+    m_templates.emplace_back(templ);
     item->pChildState = child;
     if (group != 0)
         entry->listener = std::make_unique<RouterListener>(group, m_token);
@@ -553,7 +553,6 @@ HRESULT CMonitorState::StopMonitoring()
 void CMonitorState::DeliverRouterMessage(const ROUTER_MESSAGE& message)
 {
     CMonitorEntry* entry = EntryOfGroup(message.group);
-    if (message.msg == 5006 || message.msg == 5004) fprintf(stderr, "DBG deliver %u entry %p current %d\n", (unsigned)message.msg, (void*)entry, entry ? (int)IsCurrent(entry->pChildState) : -1);
     // The host brings the current state's messages itself.
     if (!entry || IsCurrent(entry->pChildState))
         return;
@@ -567,7 +566,6 @@ HRESULT CMonitorState::OnMessage(DWORD group, DWORD msg, LPARAM param)
 {
     if (msg != MT_MODEL_ROUTER_CONNECTED && msg != MT_MODEL_ROUTER_NOT_CONNECTED)
         return S_FALSE;
-    fprintf(stderr, "DBG root %u group %u fwd %d\n", (unsigned)msg, (unsigned)group, m_nForwarding);
     // A router's message counts once: from its own state, bubbled up while that state is
     // current, or carried here by the router's listener.
     if (CMonitorEntry* entry = group ? EntryOfGroup(group) : nullptr)
@@ -585,11 +583,11 @@ HRESULT CMonitorState::OnMessage(DWORD group, DWORD msg, LPARAM param)
 
 void CMonitorState::ReportNotConnected(LPARAM reason)
 {
-    if (m_pMainFrame && m_pFrame && ::IsWindow(m_pMainFrame->GetSafeHwnd())) {
-        CWnd* popup = m_pMainFrame->GetLastActivePopup();
-        if (popup && popup != m_pMainFrame)
-            m_pFrame->AbortPopup(IDCANCEL, FALSE, nullptr);
-    }
+    // Only the attempt's progress ends: the login under it stays open for another try, also when
+    // the failure comes after the progress gave up.
+    if (m_pMainFrame && m_pFrame && !m_pMainFrame->Popups().empty() &&
+        dynamic_cast<CConnectProgressDlg*>(m_pMainFrame->Popups().back()))
+        m_pFrame->AbortPopup(IDCANCEL, FALSE, nullptr);
     UINT text = 3705;
     switch (reason) {
     case NCR_LOGIN_FAILED:

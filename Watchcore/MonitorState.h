@@ -8,6 +8,7 @@
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Handle.h"
 #include "Watchcore/MonitorBaseState.h"
+#include "Window/Frame.h"
 
 #include <memory>
 #include <vector>
@@ -103,4 +104,6 @@ private:
     BOOL m_bRouterConnected = FALSE;
     int m_nForwarding = 0;
     std::shared_ptr<Token> m_token;
+    // The routers' document templates, kept until the windows made from them are gone.
+    std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;
 };

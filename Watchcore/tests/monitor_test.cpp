@@ -83,16 +83,17 @@ TEST_F(MonitorTest, LoginRetriesAfterEachFailureUntilConnected)
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"User credentials invalid"}));
 
         // The router stops answering.
-        m_sims[0]->Stop();
+        m_sims[0].reset();
         SetText(dialog, 3278, kPassword);
         u.Click(IDOK);
         EXPECT_FALSE(dialog.ModalEnded());
         EXPECT_EQ(BoxTexts().back(), "Cannot locate device");
 
         // It is back on its port.
-        m_sims[0]->StartTelnet("127.0.0.1", port);
+        m_sims[0] = std::make_unique<routersim::Simulator>(monitor_test::RouterProfile("Branch"));
+        ASSERT_EQ(m_sims[0]->StartTelnet("127.0.0.1", port), port);
         u.Click(IDOK);
-        EXPECT_TRUE(dialog.ModalEnded());
+        EXPECT_TRUE(dialog.ModalEnded()) << m_waiter.Seen();
         EXPECT_EQ(dialog.GetModalResult(), IDCONNECTED);
     });
     PushProgress();
