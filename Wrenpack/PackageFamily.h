@@ -5,6 +5,16 @@
 #include "Platform/Com.h"
 #include "Platform/Guids.h"
 
+// The classes carry their family's names: the sources write CPackageProductManager and
+// CPackageResourceManager, which each package's build names after its family.
+#if defined(TRELLAN_HERON_PACKAGE)
+#define CPackageProductManager CHeronProductManager
+#define CPackageResourceManager CHeronResourceManager
+#else
+#define CPackageProductManager CWrenProductManager
+#define CPackageResourceManager CWrenResourceManager
+#endif
+
 namespace package {
 
 #if defined(TRELLAN_HERON_PACKAGE)

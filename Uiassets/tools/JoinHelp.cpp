@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         }
         if (!joined.empty() && joined.back() != '\n')
             joined += '\n';
-        joined += text;
+        joined += text.substr(first);
     }
     const std::string output = argv[1], temp = output + ".tmp";
     {
