@@ -203,13 +203,13 @@ void CRouterListPane::OnContextMenu(CWnd*, CPoint point)
 // ---- the caption tab ----
 
 BEGIN_MESSAGE_MAP(CRouterListHeader, CHeaderTab)
-    ON_MESSAGE(WM_TOOLCTRL_CLICK, OnItemClick)
+    ON_MESSAGE(WM_TOOL_ITEMCLICK, OnItemClick)
 END_MESSAGE_MAP()
 
 LRESULT CRouterListHeader::OnItemClick(WPARAM wParam, LPARAM lParam)
 {
     if (CWnd* parent = GetParent())
-        return parent->SendMessage(WM_TOOLCTRL_CLICK, wParam, lParam);
+        return parent->SendMessage(WM_TOOL_ITEMCLICK, wParam, lParam);
     return 0;
 }
 
@@ -219,7 +219,7 @@ BEGIN_MESSAGE_MAP(CRouterListBar, CWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
     ON_WM_SIZE()
-    ON_MESSAGE(WM_TOOLCTRL_CLICK, OnItemClick)
+    ON_MESSAGE(WM_TOOL_ITEMCLICK, OnItemClick)
 END_MESSAGE_MAP()
 
 CRouterListBar::CRouterListBar() : m_strCaption(watchcore::LoadText(3775)) {}
