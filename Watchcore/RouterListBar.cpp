@@ -464,7 +464,7 @@ void CClientSplitter::OnWindowPosChanging(WINDOWPOS* wp)
 {
     if (!wp || !m_pBar || !::IsWindow(m_pBar->GetSafeHwnd()))
         return;
-    if (!IsWindowVisible() && !(wp->flags & SWP_SHOWWINDOW))
+    if (!(GetStyle() & WS_VISIBLE) && !(wp->flags & SWP_SHOWWINDOW))
         return;
     const int cx = (wp->flags & SWP_NOSIZE) ? [this] { CRect r; GetWindowRect(&r); return static_cast<int>(r.Width()); }() : wp->cx;
     const int cy = (wp->flags & SWP_NOSIZE) ? [this] { CRect r; GetWindowRect(&r); return static_cast<int>(r.Height()); }() : wp->cy;
@@ -532,7 +532,8 @@ void CMDIClientSplitterWnd::HidePane()
 
 BOOL CMDIClientSplitterWnd::IsPaneVisible() const
 {
-    return ::IsWindow(m_pane.GetSafeHwnd()) && m_pane.IsWindowVisible();
+    // The pane's own flag: the frame may not be shown yet.
+    return ::IsWindow(m_pane.GetSafeHwnd()) && (m_pane.GetStyle() & WS_VISIBLE) != 0;
 }
 
 void CMDIClientSplitterWnd::OnWindowPosChanging(WINDOWPOS* wp)

@@ -128,7 +128,8 @@ protected:
             return;
         m_sys.SetSystemType(ST_WIN2000);
         ::setenv("TRELLAN_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
-        m_headless = &window::UseHeadlessBackend();
+        if (UsesHeadless())
+            m_headless = &window::UseHeadlessBackend();
         for (const char* name : {"Wrenpack.so", "Heronpack.so", "libWatchcore.so", "WatchcoreTestFamily.so"}) {
             void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + name).c_str(), RTLD_NOW);
             ASSERT_NE(lib, nullptr) << dlerror();
@@ -158,6 +159,9 @@ protected:
         ::unsetenv("TRELLAN_RUNTIME_DIR");
         IsolatedTest::TearDown();
     }
+
+    // Display tests run on Qt's display instead.
+    virtual bool UsesHeadless() const { return true; }
 
     CHostPC* Host()
     {
