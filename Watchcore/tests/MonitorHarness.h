@@ -146,6 +146,8 @@ protected:
     {
         if (m_app) {
             m_app->EndTree();
+            // Messages the routers' workers sent before their models ended hold the host.
+            Pump();
             m_app->Release();
         }
         m_app = nullptr;
