@@ -34,7 +34,8 @@ int Message(CWnd* owner, UINT textId, UINT type = MB_OK)
 void CopyField(char* dest, size_t size, const char* text)
 {
     std::memset(dest, 0, size);
-    std::strncpy(dest, text ? text : "", size - 1);
+    if (text)
+        std::memcpy(dest, text, strnlen(text, size - 1));
 }
 
 constexpr UINT kNameBox = 3282, kModelList = 3280, kAddress = 3281, kTelnetPortBox = 3283, kTelnetRadio = 3284,

@@ -3,6 +3,7 @@
 #include "Localsys/HostPC.h"
 #include "Platform/Com.h"
 #include "Platform/Path.h"
+#include "Platform/Protect.h"
 #include "Platform/Registry.h"
 #include "Platform/Resource.h"
 #include "Platform/System.h"
