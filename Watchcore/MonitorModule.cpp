@@ -14,18 +14,21 @@ namespace watchcore {
 namespace {
 HINSTANCE g_resources = nullptr;
 std::once_flag g_loaded;
+CStateModule* g_module = nullptr;
 }  // namespace
 
 CStateModule& Module()
 {
-    static CStateModule module;
-    return module;
+    static CStateModule own;
+    return g_module ? *g_module : own;
 }
+
+void SetModule(CStateModule* module) { g_module = module; }
 
 HINSTANCE LoadResourceModule()
 {
     std::call_once(g_loaded, [] {
-        const std::string own = platform::ModulePath(platform::ModuleFromAddress(reinterpret_cast<const void*>(&Module)));
+        const std::string own = platform::ModulePath(platform::ModuleFromAddress(reinterpret_cast<const void*>(&LoadResourceModule)));
         const std::string folder = platform::FolderOf(own);
         if (!folder.empty())
             g_resources = ::LoadLibrary((folder + "/Uiassets.dll").c_str());

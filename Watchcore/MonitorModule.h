@@ -8,8 +8,10 @@
 
 namespace watchcore {
 
-// The plug-in's module object (live-object count of DllCanUnloadNow).
+// The plug-in's module object (live-object count of DllCanUnloadNow); a module of the library's
+// own until the plug-in sets its one.
 CStateModule& Module();
+void SetModule(CStateModule* module);
 // Loads the common resource module on first use (beside this library, else by the loader's
 // search) and answers it; null when it cannot be loaded.
 HINSTANCE LoadResourceModule();

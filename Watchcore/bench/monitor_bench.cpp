@@ -39,7 +39,7 @@ struct Environment {
         ::setenv("TRELLAN_RUNTIME_DIR", (root + "/run").c_str(), 1);
         system.SetSystemType(ST_WIN2000);
         const std::string bin = platform::FolderOf(platform::ModulePath(nullptr));
-        for (const char* name : {"Wrenpack.so", "Heronpack.so", "libWatchcore.so"}) {
+        for (const char* name : {"Wrenpack.so", "Heronpack.so", "Watchcore.so"}) {
             void* lib = ::dlopen((bin + "/" + name).c_str(), RTLD_NOW);
             if (!lib || FAILED(reinterpret_cast<PFN_DllRegisterServer>(::dlsym(lib, "DllRegisterServer"))()))
                 std::fprintf(stderr, "cannot register %s\n", name);

@@ -130,7 +130,7 @@ protected:
         ::setenv("TRELLAN_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
         if (UsesHeadless())
             m_headless = &window::UseHeadlessBackend();
-        for (const char* name : {"Wrenpack.so", "Heronpack.so", "libWatchcore.so", "WatchcoreTestFamily.so"}) {
+        for (const char* name : {"Wrenpack.so", "Heronpack.so", "Watchcore.so", "WatchcoreTestFamily.so"}) {
             void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + name).c_str(), RTLD_NOW);
             ASSERT_NE(lib, nullptr) << dlerror();
             auto reg = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
