@@ -1,0 +1,218 @@
+#include "MonitorHarness.h"
+
+#include "Cmdengine/QorvMessages.h"
+#include "Platform/NamedMutex.h"
+#include "Watchcore/MonitorIds.h"
+
+#include <cctype>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using monitor_test::MonitorTest;
+
+// With several routers recorded the list shows and nothing starts by itself.
+class FrameTest : public MonitorTest {
+protected:
+    void SetUp() override
+    {
+        MonitorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Record("Branch", 2301);
+        Record("Depot", 2302);
+        ASSERT_EQ(StartMonitor(), S_OK);
+    }
+    // "Add New Router" filled with a Telnet router.
+    void PushAdd(const char* name, const char* address)
+    {
+        m_headless->PushModalScript([name, address](CDialog& d) {
+            window::ScriptedUser u(&d);
+            SetText(d, 3282, name);
+            u.Check(3284);
+            static_cast<CIPEditControl*>(d.GetDlgItem(3281))->SetIP(address);
+            u.Click(IDOK);
+        });
+    }
+    int Routers()
+    {
+        int count = 0;
+        Host()->GetNumberOfRouters(&count);
+        return count;
+    }
+};
+
+TEST_F(FrameTest, AddingARouterKnownInNameAddressAndPackageStoresNothing)
+{
+    PushAdd("BRANCH", "127.0.0.1");
+    Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
+    EXPECT_EQ(Routers(), 2);
+    PushAdd("Branch", "127.0.0.2");
+    Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
+    // Same name, other address: the record is saved over the old one's address.
+    _ROUTER_INFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(Host()->GetRouter("Branch", &info), S_OK);
+    EXPECT_STREQ(info.szAddress, "127.0.0.2");
+    PushAdd("Annex", "127.0.0.1");
+    Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
+    EXPECT_EQ(Routers(), 3);
+    EXPECT_EQ(List().GetItemCount(), 3);
+    Pump();
+    // Not the first router: nothing is monitored by itself.
+    EXPECT_TRUE(Root()->Entries().empty());
+}
+
+TEST_F(FrameTest, ListKeepsAStateAcrossANameChangeInCaseOnly)
+{
+    ASSERT_EQ(List().Routers().size(), 2u);
+    _ROUTER_ITEM* record = List().Routers()[0];
+    auto* marker = reinterpret_cast<ITLState*>(&record);
+    record->pChildState = marker;
+    _ROUTER_INFO info = record->info;
+    ASSERT_EQ(Host()->ClearRouter(info.szName), S_OK);
+    for (char* c = info.szName; *c; ++c)
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    ASSERT_EQ(Host()->SaveRouter(&info, 1), S_OK);
+    ASSERT_EQ(List().Refresh(), S_OK);
+    bool kept = false;
+    for (_ROUTER_ITEM* r : List().Routers())
+        if (r->pChildState == marker) {
+            kept = true;
+            EXPECT_STREQ(r->info.szName, info.szName);
+        }
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(List().SelectRouterByState(marker), S_OK);
+    EXPECT_EQ(List().ClearRouterState(marker), S_OK);
+    EXPECT_EQ(List().ClearRouterState(marker), E_INVALIDARG);
+}
+
+TEST_F(FrameTest, EachFailureReasonHasItsText)
+{
+    const struct {
+        LPARAM reason;
+        const char* text;
+    } cases[] = {{1, "Cannot locate device"},
+                 {2, "Cannot locate device"},
+                 {3, "User credentials invalid"},
+                 {4, "Failed to query device"},
+                 {5, "Unsupported Qorv verion on device"},
+                 {6, "Device found does not match expected model"},
+                 {7, "Cannot locate device"}};
+    ITLState* root = nullptr;
+    ASSERT_EQ(m_app->Machine().GetRootState(&root), S_OK);
+    for (const auto& c : cases) {
+        m_headless->messageBoxes.clear();
+        root->ProcessMessage(0, MT_MODEL_ROUTER_NOT_CONNECTED, c.reason, FALSE);
+        ASSERT_EQ(m_headless->messageBoxes.size(), 1u) << c.reason;
+        EXPECT_EQ(m_headless->messageBoxes[0].text, c.text) << c.reason;
+        EXPECT_EQ(m_headless->messageBoxes[0].caption, "Kolvex Trellan Monitor");
+    }
+    // Once connected, a late failure shows nothing.
+    root->ProcessMessage(0, MT_MODEL_ROUTER_CONNECTED, 0, FALSE);
+    m_headless->messageBoxes.clear();
+    root->ProcessMessage(0, MT_MODEL_ROUTER_NOT_CONNECTED, 3, FALSE);
+    EXPECT_TRUE(m_headless->messageBoxes.empty());
+}
+
+TEST_F(FrameTest, RegisteredStatesAndCommandStates)
+{
+    ITLState* root = nullptr;
+    m_app->Machine().GetRootState(&root);
+    EXPECT_EQ(Frame()->RegisteredStates().size(), 1u);
+    EXPECT_EQ(Frame()->RegisterState(root, 1), S_OK);
+    EXPECT_EQ(Frame()->RegisteredStates().size(), 1u);
+    EXPECT_EQ(Frame()->RegisterState(reinterpret_cast<ITLState*>(&root), 2), E_INVALIDARG);
+    EXPECT_EQ(Frame()->RegisterState(root, 3), E_INVALIDARG);
+    EXPECT_EQ(Frame()->ShowFrame(7), E_INVALIDARG);
+
+    window::ScriptedUser u(Frame());
+    List().SetContextItem(0);
+    EXPECT_FALSE(u.MenuItemState(Frame(), ID_MON_NEW_ROUTER) & MF_GRAYED);
+    EXPECT_FALSE(u.MenuItemState(Frame(), ID_MON_REMOVE) & MF_GRAYED);
+    EXPECT_TRUE(u.MenuItemState(Frame(), ID_MON_STOP) & MF_GRAYED);
+    EXPECT_TRUE(u.MenuItemState(Frame(), ID_MON_ROUTERS_LIST) & MF_CHECKED);
+    EXPECT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_ROUTERS_LIST));
+    EXPECT_FALSE(Frame()->Splitter().IsPaneVisible());
+    EXPECT_FALSE(u.MenuItemState(Frame(), ID_MON_ROUTERS_LIST) & MF_CHECKED);
+    // The help menu: one item per package above About.
+    CMenu* menu = Frame()->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    CString text;
+    menu->GetMenuString(ID_MON_PACKAGE_HELP, text, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(text.GetString()).find(" Help Contents") != std::string::npos, true);
+}
+
+TEST_F(FrameTest, SplitterStopsAtBothEnds)
+{
+    CClientSplitter& pane = Frame()->Splitter().Pane();
+    auto drag = [&](int to) {
+        CRect r;
+        pane.GetClientRect(&r);
+        pane.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(r.Width() - 3, 10));
+        EXPECT_TRUE(pane.IsHovering());
+        pane.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Width() - 3, 10));
+        pane.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 10));
+        pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 10));
+        CRect now;
+        pane.GetWindowRect(&now);
+        return now.Width();
+    };
+    EXPECT_EQ(drag(2), 14);
+    CRect frame;
+    Frame()->GetClientRect(&frame);
+    const int widest = drag(30000);
+    EXPECT_EQ(widest, frame.Width() - 10 + 4);
+    EXPECT_EQ(drag(120), 124);
+}
+
+// The wizard (or a second monitor) in another process keeps the monitor out; once it ends, the
+// monitor starts.
+TEST_F(MonitorTest, AnotherHolderOfTheMutexKeepsTheMonitorOut)
+{
+    for (const char* name : {"SetupMainState", "Monitor"}) {
+        SCOPED_TRACE(name);
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HANDLE mutex = ::CreateMutex(nullptr, FALSE, name);
+            const char held = mutex && ::WaitForSingleObject(mutex, 100) == WAIT_OBJECT_0 ? 'y' : 'n';
+            if (::write(up[1], &held, 1) != 1)
+                ::_exit(2);
+            char go = 0;
+            if (::read(down[0], &go, 1) < 0)
+                ::_exit(3);
+            ::_exit(0);
+        }
+        char held = 0;
+        ASSERT_EQ(::read(up[0], &held, 1), 1);
+        ASSERT_EQ(held, 'y');
+        m_headless->messageBoxes.clear();
+        EXPECT_EQ(m_app->Start("Monitor"), E_FAIL);
+        ASSERT_EQ(m_headless->messageBoxes.size(), 1u);
+        EXPECT_EQ(m_headless->messageBoxes[0].text.rfind("Failed to start Trellan Monitor.\nThis occured because:", 0), 0u);
+        EXPECT_EQ(m_headless->messageBoxes[0].caption, "Kolvex Trellan");
+        m_app->EndTree();
+        const char go = 'g';
+        ASSERT_EQ(::write(down[1], &go, 1), 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (int fd : {up[0], up[1], down[0], down[1]})
+            ::close(fd);
+        // Nothing recorded: the monitor asks for a router (cancelled here).
+        ASSERT_EQ(StartMonitor(), S_OK);
+        EXPECT_NE(Frame(), nullptr);
+        EXPECT_EQ(m_headless->unscriptedModals, 1);
+        m_headless->unscriptedModals = 0;
+        m_app->EndTree();
+    }
+}
+
+}  // namespace
