@@ -141,8 +141,8 @@ protected:
             const std::string part = from > address.size() ? "" : address.substr(from, dot - from);
             from = dot == std::string::npos ? address.size() + 1 : dot + 1;
             EXPECT_TRUE(User().Focus(254 + octet));
-            User().PressKey(VK_HOME);
-            User().PressKey(VK_END, MK_SHIFT);
+            // Home and End move between octets: the octet's text is selected as a double click does.
+            Control(field)->GetDlgItem(254 + octet)->SendMessage(EM_SETSEL, 0, -1);
             User().PressKey(VK_DELETE);
             if (!part.empty())
                 User().TypeText(part);
