@@ -1,0 +1,63 @@
+// CIPD: the state "SetupLayer3\IPD": the IP address and mask of one LAN interface or WAN connection,
+// with a LAN address suggested from the PC's own network, checked against the PC and the router's
+// other networks and written into the connection's IP node. Its parent (Layer3S) gives it its page
+// through ITLLayer3Page. It claims the test result 500030 (the provider gave no address) of its
+// connection and then offers automatic discovery.
+#pragma once
+
+#include "Stagenet/Layer3Interfaces.h"
+#include "Wizcore/TopicState.h"
+
+class CIPAddressTopic;
+class CIPNode;
+class CLayer2Node;
+
+inline constexpr DWORD MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED = 500030;
+
+class CIPD : public CTopicState, public ITLLayer3Page {
+public:
+    BEGIN_INTERFACE_MAP(CIPD)
+    INTERFACE_ENTRY(ITLState)
+    INTERFACE_ENTRY(ITLTaskList)
+    INTERFACE_ENTRY(ITLLayer3Page)
+    END_INTERFACE_MAP()
+    DECLARE_COM_UNKNOWN()
+
+    // ---- ITLLayer3Page ----
+    HRESULT SetPage(DWORD kind, CWizardTopic* page) override;
+    HRESULT GetPage(CWizardTopic** page) override;
+    HRESULT CreatePage(DWORD kind, CWizardTopic** page) override;
+
+    // The LAN node's address from the PC's settings (telnet, or console when the stack may be
+    // changed), unless the PC or the router serves addresses by DHCP. The router data's failure.
+    HRESULT SuggestFromPC();
+    // With one LAN interface and the node's DHCP server on: the node moves into the DHCP pool's
+    // network. The router data's failure.
+    HRESULT AlignWithDhcpPool();
+
+protected:
+    HRESULT OnEnterState(DWORD flags, ITLState** next) override;
+    // Forward: the checks (PC's own address 9558, used elsewhere 9554/9504, 0.0.0.0 and bad
+    // address 9553/9503, bad mask 9555/9505, networks overlapping 9506, outside the PC's network
+    // 9557) mark their field and answer 1 (stay); unchanged values pass without checks.
+    HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
+    HRESULT OnGetDisplayName(CString& text) override;
+    HRESULT OnRegisterStateForSkipping(BSTR* name, int* registered) override;
+    HRESULT OnOKToSkip() override;
+    HRESULT GetName(CString& name) override;
+
+private:
+    CLayer2Node* Connection();
+    CIPNode* Node();
+    void ChooseSkipName();
+    // Marks the indicators (0: none), shows the help as an error; 1.
+    HRESULT Refuse(int indicator, int second, UINT help);
+    void RefreshPicture();
+    void ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection);
+
+    CIPAddressTopic* m_pPage = nullptr;
+    DWORD m_kind = 1;
+    int m_autoDiscover = 1;
+    DWORD m_claimed = 0;
+};
