@@ -1,6 +1,6 @@
 // The Stagenet plug-in: the addressing states, created by their registered names.
 #include "Stagenet/ConfigLANIfsS.h"
-#include "Stagenet/CostControlStandIn.h"
+#include "Stagenet/CostControl.h"
 #include "Stagenet/IPD.h"
 #include "Stagenet/Layer3S.h"
 #include "Wizcore/StatePlugin.h"
@@ -11,7 +11,7 @@ CStateModule g_module;
 CStateClassFactoryT<CConfigLANIfsS> g_configLanFactory(&g_module);
 CStateClassFactoryT<CLayer3S> g_layer3Factory(&g_module);
 CStateClassFactoryT<CIPD> g_ipFactory(&g_module);
-CStateClassFactoryT<CCostControlStandIn> g_costFactory(&g_module);
+CStateClassFactoryT<CCostControl> g_costFactory(&g_module);
 
 constexpr CLSID kConfigLanClass = {0x4D2A7E10u, 0x3B61, 0x4C95, {0x8E, 0x27, 0x90, 0x1A, 0x5C, 0x33, 0x7D, 0x01}};
 constexpr CLSID kLayer3Class = {0x4D2A7E10u, 0x3B61, 0x4C95, {0x8E, 0x27, 0x90, 0x1A, 0x5C, 0x33, 0x7D, 0x02}};
