@@ -25,7 +25,9 @@ protected:
     void Open(bool twentyFour = true, page_test::Family family = page_test::Family::Wren, bool bri = true)
     {
         UsePlugin("Stagenet");
-        UsePackage(family);
+        if (!m_chosen)  // a test may have chosen it to set the model up first
+            UsePackage(family);
+        m_chosen = false;
         CRouterData* root = &RouterData();
         e2e::Basics(root);
         e2e::LAN(root, 0, "10.1.1.1", "255.255.255.0", 1);
@@ -38,6 +40,12 @@ protected:
         ASSERT_EQ(CHostPC::Instance(&host), S_OK);
         host->Set24HourFormat(twentyFour ? 1 : 0);
         ASSERT_EQ(Start(kCostControl), S_OK);
+    }
+    // The package, chosen before Open to set the model up first.
+    void ChoosePackage(page_test::Family family)
+    {
+        UsePackage(family);
+        m_chosen = true;
     }
     CCostControlTopic* CostPage() { return static_cast<CCostControlTopic*>(Page()); }
     CTimeEdit& TimeField(int id) { return CostPage()->TimeField(id); }
@@ -92,6 +100,7 @@ protected:
     }
 
     CPPPNode* m_dialer = nullptr;
+    bool m_chosen = false;
 };
 
 }  // namespace cost_test
