@@ -3,6 +3,7 @@
 #include "Window/App.h"
 #include "Window/DC.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -255,7 +256,7 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
     m_pFont = dialog->GetFont();
     m_nID = placeholderId;
 
-    int average = 0, height = 0;
+    int average = 0, height = 0, widest = 0;
     {
         CClientDC dc(dialog);
         CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
@@ -264,6 +265,7 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
             average = tm.tmAveCharWidth;
             height = tm.tmHeight;
         }
+        widest = dc.GetTextExtent("PM", 2).cx;
         if (old)
             dc.SelectObject(old);
     }
@@ -271,7 +273,8 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
         average = 7;
     if (height <= 0)
         height = 14;
-    const int fieldWidth = average * 5 / 2;
+    // Two and a half average characters, or more where "PM" is wider in the font.
+    const int fieldWidth = std::max(average * 5 / 2, widest + 4);
     const int spinWidth = 12;
     const int fields = FieldCount();
     const int controlHeight = height + 6;
