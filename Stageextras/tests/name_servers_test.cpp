@@ -138,6 +138,11 @@ TEST_F(NameServersTest, WithoutADhcpServerBothPagesArePassedOverAndTheDnsService
         TearDown();
         SetUp();
     }
+    // Without a DNS service there is nothing to disable: the page is still passed over.
+    Build(Router{.dhcpServer = false});
+    ASSERT_EQ(RouterData().ReleaseService(reinterpret_cast<CService**>(&m_dns)), S_OK);
+    ASSERT_EQ(Start(kDns), S_OK);
+    EXPECT_EQ(Current(), kEnd);
 }
 
 TEST_F(NameServersTest, ThePagesProposeThePoolsAddressesMovedUpOrThePCsOwn)
@@ -238,8 +243,9 @@ TEST_F(NameServersTest, AcceptedAddressesGoIntoThePoolAndTheDnsService)
         int count = -1;
         m_dns->GetNumberOfDNSServers(count);
         EXPECT_EQ(count, c.servers);
-        if (c.enabled)
+        if (c.enabled) {
             EXPECT_EQ(DnsServer(0), c.primary);
+        }
         TearDown();
         SetUp();
     }

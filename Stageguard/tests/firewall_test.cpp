@@ -67,6 +67,17 @@ TEST_F(FirewallTest, YesCreatesTheServiceAndNoRemovesItWithItsEntriesInEitherDir
     EXPECT_EQ(Current(), kPublish);
     EXPECT_EQ(Servers(), nullptr);
 
+    // A router that cannot have the service: the failure keeps the page, nothing is made.
+    TearDown();
+    SetUp();
+    Build(Router{});
+    ASSERT_EQ(RouterData().RemoveSupportedService(SERVICE_INETSERVER), S_OK);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ClickOnPage(CInetSrvDDlg::kYes);
+    Next();
+    EXPECT_EQ(Current(), kPublish);
+    EXPECT_EQ(Servers(), nullptr);
+
     // Without NAT the question is not asked.
     TearDown();
     SetUp();

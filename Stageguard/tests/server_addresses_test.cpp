@@ -93,9 +93,11 @@ TEST_F(ServerAddressesTest, PublicAddressesAreCheckedInPageOrderAndEntriesBefore
         EXPECT_EQ(Current(), kIspAddresses);
         EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(c.help));
         EXPECT_TRUE(Marked(c.refused));
-        for (int k : {kWeb, kMail, kFtp})
-            if (k != c.refused)
+        for (int k : {kWeb, kMail, kFtp}) {
+            if (k != c.refused) {
                 EXPECT_FALSE(Marked(k)) << k;
+            }
+        }
         EXPECT_EQ(Server(SERVER_PROTOCOL_HTTP)->OutsideIPAddress, c.storedWeb);
     }
     TypeAddress(CInetSrvAddrsTopic::kFields[kFtp], "200.1.1.13");

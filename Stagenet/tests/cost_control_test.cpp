@@ -178,6 +178,17 @@ TEST_F(CostControlTest, LeavingWritesTheKvtSettingsMultilinkAndOneTimeRangeServi
     EXPECT_EQ(RangeTimes(), "00:00-23:59");
 }
 
+TEST_F(CostControlTest, ABriInterfaceWithoutAPppConnectionDoesNotKeepThePage)
+{
+    ChoosePackage(Family::Wren);
+    e2e::Interface(&RouterData(), INTERFACE_BRI, 1);  // a line with no connection yet
+    Open(true);
+    ClickOnPage(CCostControlTopic::kOneChannel);
+    Next();
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(Multilink(), 0);  // the other BRI interface's connection
+}
+
 TEST_F(CostControlTest, ASkippedPageStillPutsTheKvtWindowIntoTheTimeRangeService)
 {
     ChoosePackage(Family::Wren);

@@ -73,8 +73,9 @@ TEST_F(TimeEditTest, IsValidWantsACompleteTimeAndReadsAmPmWithoutRegardToCase)
             for (int n = 0; n < (form ? 2 : 3); ++n)
                 TimeField(kStart).Field(n).SetWindowText(c.parts[n]);
             EXPECT_EQ(TimeField(kStart).IsValid() != FALSE, c.valid);
-            if (c.valid)
+            if (c.valid) {
                 EXPECT_EQ(TimeField(kStart).GetTime().Str(), c.time);
+            }
         }
         TearDown();
         SetUp();
