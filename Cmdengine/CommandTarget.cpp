@@ -1,5 +1,6 @@
 #include "Cmdengine/CommandTarget.h"
 
+#include "Cmdengine/RouterRefusal.h"
 #include "Platform/Path.h"
 
 #include <cerrno>
@@ -37,6 +38,11 @@ HRESULT CCommandTarget::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD
 }
 
 HRESULT CCommandTarget::WaitForGreeting(DWORD)
+{
+    return S_OK;
+}
+
+HRESULT CCommandTarget::WaitUntilAnswered(DWORD, DWORD)
 {
     return S_OK;
 }
@@ -93,8 +99,10 @@ HRESULT CCommandTarget::MultiSend(const char* commands, char* out, DWORD outSize
             UseDebugFile(0);
         reply[0] = '\0';
         hr = Send(piece.c_str(), reply.data(), MULTISEND_REPLY_SIZE);
+        if (hr == CMDTARGET_E_REFUSED)
+            UseDebugFile(1); // the router answered in full: nothing of the piece is still to come
         if (FAILED(hr))
-            return hr; // a transcript paused for this piece stays paused
+            return hr; // a transcript paused for an unanswered piece stays paused
         UseDebugFile(1);
         const size_t len = ::strnlen(reply.data(), MULTISEND_REPLY_SIZE);
         if (used + len < outSize) {
@@ -139,4 +147,85 @@ HRESULT CCommandTarget::ImportConfigFile(const char* path)
     }
     ::close(fd);
     return hr;
+}
+
+HRESULT CCommandTarget::GetRefusedCommand(CString& line)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    line = m_refused ? m_refusedLine.c_str() : "";
+    return m_refused ? S_OK : S_FALSE;
+}
+
+void CCommandTarget::ResumeAfterRefusal()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id())
+        m_stopped = false;
+}
+
+HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
+{
+    if (!cmdengine::HoldsRefusalMarker(reply))
+        return S_OK;
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (m_allowed > 0)
+        return S_OK;
+    for (const std::string& line : cmdengine::RefusedLines(command, reply)) {
+        if (cmdengine::IsHarmlessRefusal(line))
+            continue;
+        m_refused = true;
+        m_refusedLine = cmdengine::MaskCredentials(line);
+        if (m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id())
+            m_stopped = true;
+        return CMDTARGET_E_REFUSED;
+    }
+    return S_OK;
+}
+
+bool CCommandTarget::StoppedByRefusal()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    return m_stopped && m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id();
+}
+
+CRefusalAllowed::CRefusalAllowed(CCommandTarget* target) : m_target(target)
+{
+    m_target->LockConnection();
+    std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+    ++m_target->m_allowed;
+}
+
+CRefusalAllowed::~CRefusalAllowed()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+        --m_target->m_allowed;
+    }
+    m_target->UnlockConnection();
+}
+
+CRefusalStop::CRefusalStop(CCommandTarget* target) : m_target(target)
+{
+    std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+    const auto self = std::this_thread::get_id();
+    if (m_target->m_stopDepth > 0 && m_target->m_stopOwner != self)
+        return; // another thread's run: this one does not stop
+    m_owner = true;
+    if (m_target->m_stopDepth++ == 0) {
+        m_target->m_stopOwner = self;
+        m_target->m_stopped = false;
+        m_target->m_refused = false;
+        m_target->m_refusedLine.clear();
+    }
+}
+
+CRefusalStop::~CRefusalStop()
+{
+    if (!m_owner)
+        return;
+    std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+    if (--m_target->m_stopDepth == 0) {
+        m_target->m_stopOwner = std::thread::id();
+        m_target->m_stopped = false;
+    }
 }

@@ -6,9 +6,16 @@
 #include "Platform/WinTypes.h"
 
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
 
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
+
+// Send's answer when the router refused the command ("% Invalid input", "% Incomplete command",
+// "% Ambiguous command", "% Unknown command" in its reply); GetRefusedCommand names the line.
+inline constexpr HRESULT CMDTARGET_E_REFUSED = MAKE_HRESULT_VALUE(0x80040301u);
 
 // Size of the reply buffer MultiSend uses for each piece.
 inline constexpr DWORD MULTISEND_REPLY_SIZE = 30000;
@@ -26,6 +33,10 @@ public:
     virtual HRESULT IsConnected() = 0;
     // Waits for a new session's greeting (up to ms); S_OK at once where there is none to wait for.
     virtual HRESULT WaitForGreeting(DWORD ms);
+    // Waits until the router has answered what was sent: its prompt is back and the line has
+    // been quiet for settleMs; at most ms. S_OK when it has (at once where there is no router),
+    // S_FALSE when ms passed first, E_ABORT when cancelled, ROUTER_E_NOT_CONNECTED.
+    virtual HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
     virtual HRESULT GetDeviceType(DWORD* type) = 0;
     virtual HRESULT UseDebugFile(const char* file, const char* file2);
     virtual HRESULT UseDebugFile(int on) = 0;
@@ -42,16 +53,47 @@ public:
     HRESULT UnlockConnection();
 
     // Sends commands cut at every character of delimiters (null: "|"), piece by piece; empty
-    // pieces are skipped. A piece that may hold a credential is sent with the transcript paused.
-    // Stops at the first failing piece and answers its code. Replies are appended to out while
+    // pieces are skipped. A piece that may hold a credential is sent with the transcript paused
+    // (resumed after it unless it went unanswered). Stops at the first failing piece and answers
+    // its code. Replies are appended to out while
     // they fit in outSize (with the NUL); a reply that does not fit is left out.
     HRESULT MultiSend(const char* commands, char* out, DWORD outSize, const char* delimiters = nullptr);
 
     // Sends a text file in blocks of up to 1024 bytes (a missing file is created empty).
     HRESULT ImportConfigFile(const char* path);
 
+    // The line of the last refused command, credentials masked: S_OK, or S_FALSE and the empty
+    // text when no command was refused since the last configuration run (CRefusalStop) began.
+    HRESULT GetRefusedCommand(CString& line);
+    // Lets the calling thread send again after its run (CRefusalStop) stopped at a refusal, to
+    // leave configuration mode or close the session; the refused line stays recorded.
+    void ResumeAfterRefusal();
+
+protected:
+    // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
+    // with the refused line recorded. A refused removal of what may not exist
+    // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
+    // under the connection lock.
+    HRESULT ReadRefusal(std::string_view command, std::string_view reply);
+    // Whether the calling thread's run (CRefusalStop) has stopped at a refusal: its sends then
+    // answer CMDTARGET_E_REFUSED without sending.
+    bool StoppedByRefusal();
+
 private:
+    friend class CRefusalAllowed;
+    friend class CRefusalStop;
+
     std::recursive_mutex m_connectionLock;
+
+    std::mutex m_refusalLock;
+    std::string m_refusedLine;
+    bool m_refused = false;
+    // the run that stops at the first refusal: its thread, its nesting and whether it stopped
+    std::thread::id m_stopOwner;
+    int m_stopDepth = 0;
+    bool m_stopped = false;
+    // scopes of the thread that holds the connection lock in which every refusal is allowed
+    int m_allowed = 0;
 };
 
 // Holds the connection lock of a target for a scope.
@@ -64,4 +106,33 @@ public:
 
 private:
     CCommandTarget* m_target;
+};
+
+// Allows every refusal for a scope and holds the connection lock meanwhile: a support probe,
+// whose inline help and half-typed line the router may well refuse.
+class CRefusalAllowed {
+public:
+    explicit CRefusalAllowed(CCommandTarget* target);
+    ~CRefusalAllowed();
+    CRefusalAllowed(const CRefusalAllowed&) = delete;
+    CRefusalAllowed& operator=(const CRefusalAllowed&) = delete;
+
+private:
+    CCommandTarget* m_target;
+};
+
+// A run of configuration commands on the calling thread that stops at the first refusal: from
+// then on the thread's sends answer CMDTARGET_E_REFUSED without sending, until the target's
+// ResumeAfterRefusal (to leave configuration mode) or the end of the outermost run. Nested runs share the outer one. The run
+// starts by forgetting an earlier refused command.
+class CRefusalStop {
+public:
+    explicit CRefusalStop(CCommandTarget* target);
+    ~CRefusalStop();
+    CRefusalStop(const CRefusalStop&) = delete;
+    CRefusalStop& operator=(const CRefusalStop&) = delete;
+
+private:
+    CCommandTarget* m_target;
+    bool m_owner = false;
 };

@@ -1,6 +1,16 @@
 #include "Cmdengine/CommandTargetRouter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
+
+namespace {
+
+// Replies are read whole for refusal markers, also where the caller keeps only their start.
+constexpr DWORD kReadWhole = 32768;
+
+} // namespace
 
 CCommandTargetRouter::CCommandTargetRouter() = default;
 
@@ -41,12 +51,31 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
 {
     if (!m_router)
         return E_UNEXPECTED;
-    if (!command)
+    if (!command || (!reply && replySize != 0))
         return E_POINTER;
     if (!*command)
         return S_OK;
     CConnectionLock hold(this);
-    return m_router->Send(command, reply, replySize);
+    if (StoppedByRefusal())
+        return CMDTARGET_E_REFUSED;
+    std::vector<char> whole(std::max(replySize, kReadWhole), '\0');
+    const HRESULT hr = m_router->Send(command, whole.data(), static_cast<DWORD>(whole.size()));
+    const size_t length = ::strnlen(whole.data(), whole.size());
+    if (reply && replySize > 0) {
+        const size_t kept = std::min<size_t>(length, replySize - 1);
+        std::memcpy(reply, whole.data(), kept);
+        reply[kept] = '\0';
+    }
+    if (FAILED(hr))
+        return hr;
+    const HRESULT refused = ReadRefusal(command, std::string_view(whole.data(), length));
+    if (refused == CMDTARGET_E_REFUSED) {
+        // the transcript names the refused line (credentials already masked)
+        CString line;
+        if (SUCCEEDED(GetRefusedCommand(line)))
+            m_router->Note(CString("refused by the router: " + line).GetString());
+    }
+    return refused;
 }
 
 HRESULT CCommandTargetRouter::IsConnected()
@@ -61,6 +90,11 @@ HRESULT CCommandTargetRouter::WaitForGreeting(DWORD ms)
         return S_FALSE;
     const HRESULT hr = m_router->WaitForOutput(ms, 100);
     return hr == ROUTER_E_TIMEOUT ? S_OK : hr;
+}
+
+HRESULT CCommandTargetRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
+{
+    return m_router ? m_router->WaitUntilAnswered(ms, settleMs) : ROUTER_E_NOT_CONNECTED;
 }
 
 HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)

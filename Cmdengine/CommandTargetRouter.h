@@ -13,10 +13,12 @@ public:
     HRESULT Connect(int port) override;
     HRESULT Connect(const char* address, int port) override;
     HRESULT Disconnect() override;
-    // Under the connection lock; the empty text answers S_OK without sending.
+    // Under the connection lock; the empty text answers S_OK without sending. A reply that holds
+    // one of the router's refusal markers answers CMDTARGET_E_REFUSED (the reply is kept).
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
     HRESULT WaitForGreeting(DWORD ms) override;
+    HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs) override;
     HRESULT GetDeviceType(DWORD* type) override;
     HRESULT UseDebugFile(const char* file, const char* file2) override;
     HRESULT UseDebugFile(int on) override;

@@ -94,7 +94,7 @@ HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target)
     const HRESULT greeted = target->WaitForGreeting(2000);
     if (greeted == E_ABORT)
         return greeted;
-    Sleep(250);
+    cmdengine::WaitForAnswer(nullptr, target, 250);
     CConnectionLock hold(target);
     DWORD old = 0;
     HRESULT hr = target->SetTimeout(3000, &old);
@@ -148,7 +148,7 @@ HRESULT CQorv::GoToState(CAsyncObject* request, CRouterData* root, CCommandTarge
     } else if (wanted == QORV_STATE_PRIVILEGED) {
         if (FAILED(hr = target->Send("\x1a", reply, sizeof reply)))
             return hr;
-        if (cmdengine::WaitOnRequest(request, 4000))
+        if (cmdengine::WaitForAnswer(request, target, 4000))
             return E_ABORT;
     }
     if (wanted == QORV_STATE_CONFIG && !IsConfigMode(state)) {
@@ -181,24 +181,25 @@ HRESULT CQorv::ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTa
     char reply[kConfigReply] = "";
     if (SUCCEEDED(target->Send("\r\n\r\n", reply, sizeof reply)))
         *firstWakeUp = true;
+    // only a router that answers the break or the first retry is marked as one of ours
     if (SUCCEEDED(target->Send("\x03\r\n\r\n\r\n", reply, sizeof reply))) {
         *answered = true;
+        cc->SetTrellanRouter(1);
     } else {
-        if (cmdengine::WaitOnRequest(request, 5000))
+        if (cmdengine::WaitForAnswer(request, target, 5000))
             return E_ABORT;
         if (SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply))) {
             *answered = true;
+            cc->SetTrellanRouter(1);
         } else {
-            if (cmdengine::WaitOnRequest(request, 5000))
+            if (cmdengine::WaitForAnswer(request, target, 5000))
                 return E_ABORT;
             target->Send("\r\n\r\n\r\n", reply, sizeof reply);
-            if (cmdengine::WaitOnRequest(request, 5000))
+            if (cmdengine::WaitForAnswer(request, target, 5000))
                 return E_ABORT;
             *answered = SUCCEEDED(target->Send("\r\n\r\n\r\n", reply, sizeof reply));
         }
     }
-    if (*answered)
-        cc->SetTrellanRouter(1);
     return target->SetTimeout(old, nullptr);
 }
 
@@ -288,6 +289,8 @@ HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarg
     HRESULT hr = CurrentConnectionOf(root, &cc);
     if (FAILED(hr))
         return hr;
+    // a run stopped by a refused command may still leave the router's prompt
+    target->ResumeAfterRefusal();
     const bool quiet = m_bOpening || m_bQuietClose;
     QORV_STATE state = QORV_STATE_UNKNOWN;
     // a router that no longer answers is closed all the same
@@ -308,6 +311,11 @@ HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarg
         hr = target->Disconnect();
         if (FAILED(hr) && target->IsConnected() != S_FALSE)
             return hr;
+        // a file that could not be put in place is closed, but its commands are lost
+        if (FAILED(hr) && IsFile(target)) {
+            cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+            return hr;
+        }
     }
     if (request->IsShutdown(0))
         return E_ABORT;

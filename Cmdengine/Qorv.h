@@ -42,6 +42,9 @@ enum QORV_STATE : int {
     QORV_STATE_PASSWORD = 9,       // "Password:"
 };
 
+// ConnectToHTTPServer's answer when a request got no connection or no complete response.
+inline constexpr HRESULT QORV_E_HTTP_UNREACHABLE = MAKE_HRESULT_VALUE(0x80040302u);
+
 class CQorv {
 public:
     // Registers the display names of the session messages (again).
@@ -57,10 +60,13 @@ public:
     // Opens the session: discovery of a new router when no address is known (telnet only),
     // connect, login, version and model checks, the hardware and services of a model without
     // interfaces, neighbours, the PC's interface, interface status. Ends with
-    // MT_MODEL_ROUTER_CONNECTED or MT_MODEL_ROUTER_NOT_CONNECTED with its reason.
+    // MT_MODEL_ROUTER_CONNECTED or MT_MODEL_ROUTER_NOT_CONNECTED with its reason. An open
+    // session answers the interface status update's result (E_FAIL for an interface kind that
+    // "show protocols" cannot be matched for), the failing step's code otherwise.
     virtual HRESULT EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Leaves the router's prompt ("exit") and closes the target; MT_QORV_ROUTER_DISCONNECTED.
-    // E_FAIL when the target is still open afterwards.
+    // E_FAIL when the target is still open afterwards; a file target's failed close (the file
+    // could not be put in place) is answered, without the message.
     virtual HRESULT Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Opens the target by the desired connection type (telnet, console ports COM1..COM4, file).
     // MT_QORV_ROUTER_CONNECTED, or E_FAIL/the target's code and MT_QORV_ROUTER_NOT_CONNECTED.
@@ -74,6 +80,8 @@ public:
     // session.
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
+    // A failure sets the connection type to not connected and sends MT_QORV_ROUTER_NOT_CONNECTED;
+    // a set-up server that cannot be reached answers E_FAIL without a message.
     virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads the hardware ("show version") and the interface numbering ("show protocols") into
     // the model. MT_QORV_QUERY_SUCCESS.
@@ -100,9 +108,9 @@ public:
     // in when needed, run one generator operation in privileged mode and close the session on a
     // failure other than E_ABORT; no message.
     // Writes the node's interface again in connection-test form, waits for the link, runs the
-    // tests and restores the interface. MT_QORV_TEST_CONNECTION_SUCCESS, or
-    // MT_QORV_TEST_CONNECTION_FAIL when the test could not be run; none when cancelled during the
-    // wait for the link.
+    // tests and restores the interface, also when cancelled or failed after the interface was
+    // written. MT_QORV_TEST_CONNECTION_SUCCESS, or MT_QORV_TEST_CONNECTION_FAIL when the test
+    // could not be run; none when cancelled during the wait for the link.
     virtual HRESULT TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // The interface generator's test and restore under the connection lock.
     // MT_QORV_TEST_INTERFACE_SUCCESS, or MT_QORV_TEST_INTERFACE_FAIL when the test could not be
@@ -139,7 +147,8 @@ public:
     // a credential with the transcript paused) and saves it on the router, which must confirm
     // with "[OK]"; the file is deleted after the save. A file target gets the lines and is
     // closed. Nothing is sent when the file cannot be read or one of its lines could change the
-    // command it is typed into. MT_QORV_ROUTER_CONFIGURED.
+    // command it is typed into. A refused line ends the sending: configuration mode is left,
+    // nothing is saved, CMDTARGET_E_REFUSED. MT_QORV_ROUTER_CONFIGURED.
     virtual HRESULT SendTemplateFile(const CString& path, CAsyncObject* request, CRouterData* root,
                                      CCommandTarget* target);
     // ---- configuring the whole router (QorvConfigure.cpp) ----
@@ -147,9 +156,12 @@ public:
     // interfaces, the services' after-interface commands, the time range, lines and the
     // additional commands; on a router it saves ("[OK]" required) and then sends
     // MT_QORV_ROUTER_CONFIGURED; a file target gets the ".qorv" header, "end" and is closed.
+    // A command the router refuses ends the run at once: configuration mode is left, nothing is
+    // saved, CMDTARGET_E_REFUSED is answered and the target's GetRefusedCommand names the line.
     virtual HRESULT ConfigureRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // One object's commands through its generator (configuration mode); a generator failure
-    // other than E_ABORT closes the session.
+    // other than E_ABORT closes the session. A refused command stops the generator at once and
+    // answers CMDTARGET_E_REFUSED.
     virtual HRESULT ConfigureService(CService* service, CAsyncObject* request, CRouterData* root,
                                      CCommandTarget* target);
     virtual HRESULT ConfigureInterface(CInterface* itf, CAsyncObject* request, CRouterData* root,
@@ -172,7 +184,9 @@ protected:
     // From the user prompt to the privileged prompt; MT_QORV_LOGIN_SUCCESSFUL.
     virtual HRESULT SendEnablePassword(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Frees the first two VTY lines of their login and gives the router an enable secret over
-    // its HTTP configuration server. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED.
+    // its HTTP configuration server. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED; a
+    // request without a connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no
+    // message.
     virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Broadcasts the discovery query and takes the address of the router that answers it.
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
@@ -199,6 +213,9 @@ protected:
     // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
     // prompt: QORV_STATE_UNKNOWN without writing anything.
     HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target);
+    // Configuration mode for putting a test back (GoToState; for a cancelled request the prompt
+    // probe and "configure terminal" from the privileged prompt). Results not used.
+    void EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
     HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Logs in when the target is not connected.
@@ -218,7 +235,10 @@ protected:
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,
                          bool* firstWakeUp);
-    HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason);
+    // The opening's steps; status gets the interface status update's result.
+    HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
+                        HRESULT* status);
+    HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 };
 
 class CQorvClassFactory {

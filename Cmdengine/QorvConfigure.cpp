@@ -245,6 +245,13 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
 {
     if (!request || !root || !target)
         return E_POINTER;
+    CRefusalStop run(target);
+    const HRESULT hr = ConfigureWholeRouter(request, root, target);
+    return FAILED(hr) ? cmdengine::EndRefusedRun(this, request, root, target, hr) : hr;
+}
+
+HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return hr;

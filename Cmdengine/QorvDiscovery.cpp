@@ -35,6 +35,9 @@ HRESULT CQorv::DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CComm
         return hr;
     if (FAILED(hr = ResolveName(request, root, target)) || FAILED(hr = ConnectToHTTPServer(request, root, target))) {
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+        // a set-up server that could not be reached is no refusal: E_FAIL without a message
+        if (hr == QORV_E_HTTP_UNREACHABLE)
+            return E_FAIL;
         Notify(MT_QORV_ROUTER_NOT_CONNECTED);
         return hr;
     }
@@ -127,15 +130,17 @@ HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCo
     }
 
     CHTTPSetupClient client(address, CQorvSettings::HTTPSetupPort());
-    // One request; a refusal or no answer ends the set-up.
+    // One request; a refusal (MT_QORV_HTTP_NOT_CONFIGURED) or no answer ends the set-up.
     auto get = [&](const std::string& path, std::string* body) -> HRESULT {
         cmdengine::HTTP_RESPONSE response;
         const HRESULT got = client.Get(path, request, &response);
         if (got == E_ABORT)
             return got;
-        if (FAILED(got) || response.status < 200 || response.status > 299) {
+        if (FAILED(got))
+            return QORV_E_HTTP_UNREACHABLE;
+        if (response.status < 200 || response.status > 299) {
             Notify(MT_QORV_HTTP_NOT_CONFIGURED);
-            return FAILED(got) ? got : E_FAIL;
+            return E_FAIL;
         }
         if (body)
             *body = std::move(response.body);

@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/RequestWait.h"
 #include "Devstore/CurrentConnection.h"
@@ -238,9 +239,9 @@ HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRou
         if (device == DEVICE_TYPE_FILE) {
             // the file target keeps what was written; no "end", no save
             m_bQuietClose = 1;
-            Disconnect(request, root, target);
+            hr = Disconnect(request, root, target);
             m_bQuietClose = 0;
-            return S_OK;
+            return hr;
         }
         if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
             return hr;
@@ -257,7 +258,10 @@ HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRou
     HRESULT hr;
     {
         CConnectionLock hold(target);
+        CRefusalStop run(target);
         hr = send();
+        if (FAILED(hr))
+            hr = cmdengine::EndRefusedRun(this, request, root, target, hr);
     }
     if (FAILED(hr))
         return hr;

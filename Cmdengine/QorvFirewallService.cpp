@@ -7,6 +7,7 @@
 #include "Devstore/FirewallService.h"
 #include "Platform/CString.h"
 
+#include <climits>
 #include <vector>
 
 using platform::FormatString;
@@ -66,6 +67,15 @@ std::string RuleText(const CFirewallProtocol& p)
     }
 }
 
+// A number of the rule set is not set (-1) or one the router takes (0 or more).
+bool IsUnsetOrCount(int value) { return value == -1 || SUCCEEDED(CheckNumberArgument(value, 0, INT_MAX)); }
+
+bool RuleNumbersValid(const CFirewallProtocol& p)
+{
+    return IsUnsetOrCount(p.TimeOut) && IsUnsetOrCount(p.Maximum) && IsUnsetOrCount(p.WaitTime) &&
+           IsUnsetOrCount(p.ProgNum) && IsUnsetOrCount(p.JavaList);
+}
+
 HRESULT FirewallName(CFirewallService* firewall, std::string* name)
 {
     char buffer[1024] = "";
@@ -99,6 +109,8 @@ HRESULT CQorvFirewallService::Configure(CAsyncObject* request, CRouterData*, CCo
         CFirewallProtocol* p = nullptr;
         if (FAILED(hr = firewall->GetInspectedProtocol(i, &p)))
             return hr;
+        if (!RuleNumbersValid(*p))
+            return E_INVALIDARG;
         std::string rule = "ip inspect name " + name + " " + RuleText(*p);
         if (p->TimeOut != -1)
             rule += FormatString(" timeout %d", p->TimeOut);
@@ -108,6 +120,8 @@ HRESULT CQorvFirewallService::Configure(CAsyncObject* request, CRouterData*, CCo
     if (FAILED(hr = firewall->GetTCPIdleTime(&tcp)) || FAILED(hr = firewall->GetUDPIdleTime(&udp)) ||
         FAILED(hr = firewall->GetDNSTimeout(&dns)))
         return hr;
+    if (!IsUnsetOrCount(tcp) || !IsUnsetOrCount(udp) || !IsUnsetOrCount(dns))
+        return E_INVALIDARG;
     if (tcp != -1)
         commands.push_back(FormatString("ip inspect tcp idle-time %d\r\n", tcp));
     if (udp != -1)

@@ -31,14 +31,26 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
     std::unique_ptr<Generator> generator(made);
     if (FAILED(hr = session->GoToState(request, root, target, mode)))
         return hr;
+    CRefusalStop run(target);
     hr = (generator.get()->*op)(request, root, target);
     generator.reset();
     if (FAILED(hr) && hr != E_ABORT)
         session->Disconnect(request, root, target);
-    return hr;
+    return FAILED(hr) ? EndRefusedRun(session, request, root, target, hr) : hr;
 }
 
 } // namespace
+
+HRESULT EndRefusedRun(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target, HRESULT hr)
+{
+    CString line;
+    if (target->GetRefusedCommand(line) != S_OK)
+        return hr;
+    target->ResumeAfterRefusal();
+    if (target->IsConnected() == S_OK)
+        session->GoToState(request, root, target, QORV_STATE_PRIVILEGED);
+    return CMDTARGET_E_REFUSED;
+}
 
 HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CService* service, GeneratorOp<CQorvService> op,
                           CAsyncObject* request, CRouterData* root, CCommandTarget* target)

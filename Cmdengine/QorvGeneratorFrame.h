@@ -1,7 +1,8 @@
 // The frame of CQorv's per-object operations: log in when the target is not connected, make the
 // object's generator, bring the router to mode, run the generator's operation. A failure of the
-// operation other than E_ABORT closes the session. E_POINTER for a null argument; the factory's
-// code when it makes no generator (S_OK without one is E_FAIL).
+// operation other than E_ABORT closes the session. A command the router refuses stops the
+// operation at once (CRefusalStop) and answers CMDTARGET_E_REFUSED. E_POINTER for a null
+// argument; the factory's code when it makes no generator (S_OK without one is E_FAIL).
 // Also the walk over the model's objects that the whole-router operations share.
 #pragma once
 
@@ -24,6 +25,11 @@ HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CInterface* itf, Gene
                           CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CLine* line, GeneratorOp<CQorvLine> op,
                           CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+
+// The end of a run under CRefusalStop that failed with hr: when the router refused a command, the
+// thread may send again, an open session is brought back to the privileged prompt (out of
+// configuration mode) and CMDTARGET_E_REFUSED is answered; otherwise hr.
+HRESULT EndRefusedRun(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target, HRESULT hr);
 
 // Runs op on each of the root's count objects of one kind (get: &CRouterData::GetInterface,
 // GetService or GetLine), in order. The first failure of get or op ends the walk with its code; a

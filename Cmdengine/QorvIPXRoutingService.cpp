@@ -29,6 +29,8 @@ constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kBlockReply = 4096;
 constexpr DWORD kShowReply = 32768;
 constexpr size_t kMaxLines = 1000;
+constexpr long long kMaxAutonomousSystem = 65535;
+constexpr long long kMaxSAPInterval = 65535; // minutes
 
 CIPXNode* IPXNodeOf(CLayer2Node* node)
 {
@@ -182,6 +184,8 @@ HRESULT CQorvIPXRoutingService::ConfigureLayer2Node(CAsyncObject* request, CRout
         return hr;
     if (FAILED(hr = routing->GetSAPInterval(&interval)))
         return hr;
+    if (FAILED(CheckNumberArgument(interval, 0, kMaxSAPInterval)))
+        return E_INVALIDARG;
     const std::string line = FormatString(" ipx sap-interval %d\r\n", interval);
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
@@ -204,6 +208,9 @@ HRESULT CQorvIPXRoutingService::ConfigureAfter(CAsyncObject* request, CRouterDat
         return hr;
     if (FAILED(hr = routing->GetRoutingType(&type)) || FAILED(hr = routing->GetAutonomousSystem(&as)))
         return hr;
+    // EIGRP needs its autonomous system; one above 0 is removed from the other forms
+    if ((type == IP_ROUTING_EIGRP || as > 0) && FAILED(CheckNumberArgument(as, 1, kMaxAutonomousSystem)))
+        return E_INVALIDARG;
     std::string networks;
     int count = 0;
     if (FAILED(hr = routing->GetNumberOfRoutingLayer2Nodes(&count)))

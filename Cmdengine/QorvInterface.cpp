@@ -100,6 +100,9 @@ HRESULT EachServiceGenerator(DWORD group, const CString& version, CAsyncObject* 
     return S_OK;
 }
 
+// sum + v for the counters of router text (both 0 or more), stopping at the top of the range.
+long long AddCapped(long long sum, long long v) { return v > LLONG_MAX - sum ? LLONG_MAX : sum + v; }
+
 int ClampInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 unsigned int ClampUnsigned(long long v) { return v > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(v); }
 
@@ -343,11 +346,11 @@ HRESULT CQorvInterface::ParseInterfaceStatus(CAsyncObject* request, CRouterData*
         const CString input = CQorvParser::GetLine(text, "packets input", k);
         if (input.IsEmpty())
             continue;
-        packetsIn += FirstNumber(input.View());
-        bytesIn += NumberAfter(input.View(), ", ");
+        packetsIn = AddCapped(packetsIn, FirstNumber(input.View()));
+        bytesIn = AddCapped(bytesIn, NumberAfter(input.View(), ", "));
         const CString output = CQorvParser::GetLine(text, "packets output", k);
-        packetsOut += FirstNumber(output.View());
-        bytesOut += NumberAfter(output.View(), ", ");
+        packetsOut = AddCapped(packetsOut, FirstNumber(output.View()));
+        bytesOut = AddCapped(bytesOut, NumberAfter(output.View(), ", "));
         const CString mtu = CQorvParser::GetLine(text, "MTU", k);
         if (!mtu.IsEmpty())
             bandwidth = NumberAfter(mtu.View(), "BW");

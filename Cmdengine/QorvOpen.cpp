@@ -106,18 +106,23 @@ HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCo
         return E_POINTER;
     m_bOpening = 1;
     int reason = 0;
-    const HRESULT hr = OpenSession(request, root, target, &reason);
+    HRESULT status = S_OK;
+    const HRESULT hr = OpenSession(request, root, target, &reason, &status);
     m_bOpening = 0;
-    if (SUCCEEDED(hr))
-        Notify(MT_MODEL_ROUTER_CONNECTED, 0);
-    else
+    if (FAILED(hr)) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
-    return hr;
+        return hr;
+    }
+    // the interface status update's result is the answer; the session is open either way
+    Notify(MT_MODEL_ROUTER_CONNECTED, 0);
+    return status;
 }
 
-HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason)
+HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
+                           HRESULT* status)
 {
     *reason = 0;
+    *status = S_OK;
     CCurrentConnection* cc = nullptr;
     HRESULT hr = root->GetCurrentConnection(&cc);
     if (FAILED(hr))
@@ -201,14 +206,18 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
     int neighbors = 0;
     if (FAILED(hr = root->GetRouterNeighborhood(&neighborhood)))
         return hr;
-    if (neighborhood && SUCCEEDED(neighborhood->GetNumberOfRouters(&neighbors)) && neighbors == 0 &&
-        FAILED(hr = FindNeighborhood(request, root, target)))
+    if (neighborhood && SUCCEEDED(neighborhood->GetNumberOfRouters(&neighbors)) && neighbors == 0) {
+        if (FAILED(hr = FindNeighborhood(request, root, target)))
+            return hr;
+    } else if (interfaces == 0 && FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED))) {
+        // the service search left the router in configuration mode
         return hr;
+    }
     if (FAILED(hr = FindInterfaceConnectedTo(request, root, target)))
         return hr;
-    hr = UpdateInterfaceStatus(request, root, target);
+    *status = UpdateInterfaceStatus(request, root, target);
     Notify(MT_QORV_FEATURES_OK);
-    return SUCCEEDED(hr) ? hr : S_OK;
+    return S_OK;
 }
 
 HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

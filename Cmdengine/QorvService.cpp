@@ -56,6 +56,8 @@ const SupportProbe* ProbeOf(SERVICE_TYPE type)
 
 // Wipes the half-typed command: Ctrl-U erases the line, the line end gives a fresh prompt.
 constexpr const char* kWipeLine = "\x15\r\n";
+// Ends what is left of the help exchange.
+constexpr const char* kEndHelp = "\r\n\r\n";
 
 class Probe {
 public:
@@ -73,16 +75,18 @@ public:
             return hr;
         if (!std::strstr(reply.data(), "Unrecognized"))
             m_root->AddSupportedService(type);
-        return Wipe();
+        if (FAILED(hr = SendShort(kWipeLine)))
+            return hr;
+        return SendShort(kEndHelp);
     }
 
-    HRESULT Wipe()
+    HRESULT SendShort(const char* text)
     {
         char reply[1024] = "";
-        return m_target->Send(kWipeLine, reply, sizeof reply);
+        return m_target->Send(text, reply, sizeof reply);
     }
 
-    HRESULT Settle() { return cmdengine::WaitOnRequest(m_request, 500) ? E_ABORT : S_OK; }
+    HRESULT Settle() { return cmdengine::WaitForAnswer(m_request, m_target, 500) ? E_ABORT : S_OK; }
 
     // The basic-rate probe: only a router with "bri 0" is asked, inside that interface.
     HRESULT AutoSPID()
@@ -92,12 +96,10 @@ public:
         if (FAILED(hr))
             return hr;
         if (std::strstr(reply, "Invalid"))
-            return S_OK;
-        hr = Ask("isdn autodetect ?", 1024, SERVICE_AUTO_SPID);
-        if (FAILED(hr))
+            return SendShort(kEndHelp);
+        if (FAILED(hr = Ask("isdn autodetect ?", 1024, SERVICE_AUTO_SPID)))
             return hr;
-        reply[0] = '\0';
-        return m_target->Send("exit\r\n", reply, sizeof reply);
+        return SendShort("exit\r\n\r\n");
     }
 
 private:
@@ -163,13 +165,13 @@ HRESULT CQorvService::CheckSupport(CAsyncObject* request, CRouterData* root, CCo
             SERVICE_TYPE type;
         } pairs[] = {{"ip nat pool ?", SERVICE_NAT}, {"ip nat ?", SERVICE_PAT}};
         for (const auto& pair : pairs) {
-            CConnectionLock hold(target);
+            CRefusalAllowed probing(target);
             if (FAILED(hr = p.Ask(pair.text, probe->replySize, pair.type)) || FAILED(hr = p.Settle()))
                 return hr;
         }
         return S_OK;
     }
-    CConnectionLock hold(target);
+    CRefusalAllowed probing(target);
     hr = probe->form == ProbeForm::AutoSPID ? p.AutoSPID() : p.Ask(probe->text, probe->replySize, type);
     if (FAILED(hr))
         return hr;

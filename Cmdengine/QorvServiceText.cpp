@@ -224,12 +224,16 @@ HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_
     char reply[1024] = "";
     HRESULT hr;
     if (connection == CONNECTION_C_TELNET || connection == CONNECTION_C_CONSOLE) {
-        if (FAILED(hr = target->Send(question, reply, sizeof reply)))
-            return hr;
-        const bool known = !std::strstr(reply, "Unrecognized");
-        if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
-            return hr;
-        if (WaitOnRequest(request, 500))
+        bool known = false;
+        {
+            CRefusalAllowed probing(target);
+            if (FAILED(hr = target->Send(question, reply, sizeof reply)))
+                return hr;
+            known = !std::strstr(reply, "Unrecognized");
+            if (FAILED(hr = target->Send("\x15\r\n", reply, sizeof reply)))
+                return hr;
+        }
+        if (WaitForAnswer(request, target, 500))
             return E_ABORT;
         if (!known)
             return S_OK;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kDefaultSettleMs = 20;
+
 std::string ReadText(const char* key, const char* def)
 {
     CIniFile ini(CRouterData::kAdminFile);
@@ -63,6 +65,13 @@ std::string CQorvSettings::ISDNCallAddress()
     std::string address = ReadText("ISDNCallAddress", "192.0.2.1");
     CIPAddress check(address.c_str());
     return check.IsValid() ? address : std::string("192.0.2.1");
+}
+
+int CQorvSettings::AnswerSettleMs()
+{
+    CIniFile ini(CRouterData::kAdminFile);
+    const int ms = devstore::ReadIniInt(ini, CRouterData::kAdminSection, "AnswerSettleTime", kDefaultSettleMs);
+    return ms >= 0 && ms <= 5000 ? ms : kDefaultSettleMs;
 }
 
 std::string CQorvSettings::RandomSecret(size_t length)

@@ -8,6 +8,8 @@
 //   NewRouterEnableSecret  enable secret given to a new router; may be stored protected;
 //                          empty: a random secret per set-up             (default "")
 //   ISDNCallAddress        address pinged to make a dialer place a call  (default "192.0.2.1")
+//   AnswerSettleTime       ms the line stays quiet after the router's prompt is back before a
+//                          pause for its answer ends (late console messages; 0 to 5000)  (default 20)
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ public:
     static std::string NewRouterEnableSecret();
     // A dotted quad.
     static std::string ISDNCallAddress();
+    static int AnswerSettleMs();
     // A random secret of letters and digits.
     static std::string RandomSecret(size_t length = 16);
 };

@@ -163,23 +163,29 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
     hr = generator->Configure(request, root, target);
     if (FAILED(hr) && hr != E_ABORT)
         Disconnect(request, root, target);
+    // from here the interface is in its test form: every way out puts it back
+    auto restored = [&](HRESULT code) {
+        EnterConfigForRestore(request, root, target);
+        generator->RestoreAfterTest(request, root, target);
+        return code;
+    };
     if (cmdengine::WaitOnRequest(request, kLinkWait))
-        return E_ABORT;
+        return restored(E_ABORT);
 
     CQorvLayer2* madeLink = nullptr;
     if (FAILED(hr = CQorvLayer2Factory::Create(m_dwGroup, node, m_strVersion, &madeLink)))
-        return failed(hr);
+        return failed(restored(hr));
     if (!madeLink)
-        return failed(E_FAIL);
+        return failed(restored(E_FAIL));
     std::unique_ptr<CQorvLayer2> link(madeLink);
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
-        return failed(hr);
+        return failed(restored(hr));
     generator->Test(request, root, target);
     INTERFACE_TYPE type = INTERFACE_NONE;
     if (SUCCEEDED(itf->GetType(&type)) && (type == INTERFACE_BRI || type == INTERFACE_BRI_LEASED))
         link->Test(request, root, target);
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
-        return failed(hr);
+        return failed(restored(hr));
     hr = generator->RestoreAfterTest(request, root, target);
     generator.reset();
     link.reset();
@@ -189,6 +195,21 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
     }
     Notify(MT_QORV_TEST_CONNECTION_SUCCESS, reinterpret_cast<LPARAM>(node));
     return hr;
+}
+
+void CQorv::EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request->IsShutdown(0)) {
+        GoToState(request, root, target, QORV_STATE_CONFIG);
+        return;
+    }
+    // a cancelled request still puts the router's test form back, from configuration mode
+    CConnectionLock hold(target);
+    QORV_STATE state = QORV_STATE_UNKNOWN;
+    if (SUCCEEDED(GetCurrentState(&state, target)) && state == QORV_STATE_PRIVILEGED) {
+        char reply[kConfigReply] = "";
+        target->Send("configure terminal\r\n", reply, sizeof reply);
+    }
 }
 
 HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -215,7 +236,7 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
             const HRESULT tested = generator->Test(request, root, target);
             // what the test changed is put back also after a failed test, as far as the
             // session still answers
-            GoToState(request, root, target, QORV_STATE_CONFIG);
+            EnterConfigForRestore(request, root, target);
             rc = generator->RestoreAfterTest(request, root, target);
             if (FAILED(tested) && tested != E_ABORT)
                 rc = tested;

@@ -1,5 +1,7 @@
 #include "Cmdengine/RequestWait.h"
 
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvSettings.h"
 #include "Parcelo/AsyncObject.h"
 #include "Platform/Clock.h"
 
@@ -10,18 +12,42 @@ namespace cmdengine {
 namespace {
 // A cancelled request ends a pause within this much clock time.
 constexpr DWORD kStepMs = 20;
+
+bool Cancelled(CAsyncObject* request)
+{
+    return request && request->IsShutdown(0);
+}
 } // namespace
 
 bool WaitOnRequest(CAsyncObject* request, DWORD ms)
 {
     for (DWORD left = ms;;) {
-        if (request && request->IsShutdown(0))
+        if (Cancelled(request))
             return true;
         if (left == 0)
             return false;
         const DWORD step = std::min(left, kStepMs);
         Sleep(step);
         left -= step;
+    }
+}
+
+bool WaitForAnswer(CAsyncObject* request, CCommandTarget* target, DWORD ms)
+{
+    const DWORD settle = std::min(static_cast<DWORD>(CQorvSettings::AnswerSettleMs()), ms);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (Cancelled(request))
+            return true;
+        const ULONGLONG spent = GetTickCount64() - start;
+        if (spent >= ms)
+            return false;
+        const DWORD left = static_cast<DWORD>(ms - spent);
+        const HRESULT hr = target ? target->WaitUntilAnswered(std::min(left, kStepMs), settle) : ROUTER_E_NOT_CONNECTED;
+        if (hr == S_OK)
+            return Cancelled(request);
+        if (hr != S_FALSE)
+            return WaitOnRequest(request, left);
     }
 }
 

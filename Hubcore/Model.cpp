@@ -631,6 +631,13 @@ HRESULT CModel::GetRequestResult(DWORD handle, LONG* result)
     return m_RequestEngine.GetRequestResult(handle, result);
 }
 
+HRESULT CModel::GetRefusedCommand(CString& line)
+{
+    line = "";
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    return target ? target->GetRefusedCommand(line) : E_UNEXPECTED;
+}
+
 HRESULT CModel::CancelRequest(DWORD handle, BOOL bWait)
 {
     return m_RequestEngine.CancelRequest(handle, bWait);

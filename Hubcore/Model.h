@@ -110,6 +110,10 @@ public:
     // ---- requests (see CRequestEngine) ----
     HRESULT IsRequestComplete(DWORD handle, BOOL* done);
     HRESULT GetRequestResult(DWORD handle, LONG* result);
+    // The line of the last command the router refused (the one that ended a request with
+    // CMDTARGET_E_REFUSED), credentials masked: S_OK; S_FALSE and the empty text when none was
+    // refused since the last configuration run began; E_UNEXPECTED without a command target.
+    HRESULT GetRefusedCommand(CString& line);
     HRESULT CancelRequest(DWORD handle, BOOL bWait);
     HRESULT CancelAllRequests(BOOL bWait);
     // Requests started and not yet ended.

@@ -12,6 +12,7 @@ constexpr size_t kMaxHostName = 63; // longest host name a router takes
 constexpr size_t kMaxHosts = 8;     // names one exchange may learn
 constexpr char kBackspace = '\b';
 constexpr char kLineKill = 0x15;    // Ctrl-U
+constexpr char kCtrlZ = 0x1a;
 
 std::string_view TrimRight(std::string_view s)
 {
@@ -156,13 +157,23 @@ void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size
     SplitSent(sent, m_enters, m_partial);
     m_needsNewLine = false;
     const size_t help = m_partial.rfind('?');
+    m_help.clear();
     if (help != std::string::npos) {
+        m_help = TrimRight(std::string_view(m_partial).substr(0, help + 1));
         m_partial.erase(help);
+        m_needsNewLine = true;
+    } else if (sent.find(kCtrlZ, sent.find_last_of("\r\n") + 1) != std::string_view::npos) {
+        m_help = "^Z"; // Ctrl-Z after the last enter: its echo, a line end, the prompt
         m_needsNewLine = true;
     }
     m_prompt.assign(promptChars.empty() ? kDefaultPrompt : promptChars);
+    m_answerChars.assign(kDefaultPrompt);
+    for (char c : m_prompt) {
+        if (m_answerChars.find(c) == std::string::npos)
+            m_answerChars.push_back(c);
+    }
     m_answered = 0;
-    m_newLines = 0;
+    m_helpShown = false;
     m_received = 0;
     m_cap = cap;
     m_reply.clear();
@@ -179,6 +190,7 @@ void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size
     if (mark != std::string::npos)
         LearnHost(std::string_view(m_startLine).substr(0, mark + 1));
     if (!m_hosts.empty()) {
+        m_atPrompt = true; // a half-typed command behind the prompt
         std::string name;
         for (const std::string& typed : m_enters) {
             if (NameFromTyped(typed, &name) && m_hosts.size() < kMaxHosts)
@@ -203,9 +215,13 @@ void ReplyMatcher::Feed(std::string_view data)
         m_reply.append(data.substr(0, m_cap - m_reply.size()));
     for (char c : data) {
         if (c == '\n') {
-            if (m_answered < m_enters.size() && LineAnswers(m_line, m_enters[m_answered]))
-                ++m_answered;
-            ++m_newLines;
+            // inline help shows on the lines after the one that answers the last enter
+            if (m_answered < m_enters.size()) {
+                if (LineAnswers(m_line, m_enters[m_answered]))
+                    ++m_answered;
+            } else if (m_needsNewLine && EndsWith(TrimRight(m_line), m_help)) {
+                m_helpShown = true;
+            }
             m_line.clear();
         } else if (c != '\r' && c != '\0') {
             AppendToLine(m_line, c);
@@ -218,33 +234,47 @@ bool ReplyMatcher::IsPromptChar(char c) const
     return m_prompt.find(c) != std::string::npos;
 }
 
+bool ReplyMatcher::IsQuestion(std::string_view text)
+{
+    const std::string_view q = TrimRight(text);
+    return q.size() >= 2 && (q.back() == '?' || q.back() == ':' || EndsWith(q, "[confirm]"));
+}
+
+bool ReplyMatcher::IsAnsweringPrompt(std::string_view text, bool learn)
+{
+    const std::string_view p = TrimRight(text);
+    if (p.empty())
+        return false;
+    if (IsQuestion(p))
+        return true; // a login prompt ends in ':' as well
+    std::string host;
+    if (!ParsePrompt(p, m_answerChars, &host))
+        return false;
+    if (m_hosts.empty() || std::find(m_hosts.begin(), m_hosts.end(), host) != m_hosts.end())
+        return true;
+    // a new host name shows in the prompts that answer its lines
+    if (!learn || m_hosts.size() >= kMaxHosts)
+        return false;
+    m_hosts.push_back(host);
+    return true;
+}
+
 bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed)
 {
-    const auto isMark = [this](char c) {
-        return c == '>' || c == '#' || c == ':' || c == '?' || c == ']' || IsPromptChar(c);
-    };
     const std::string_view l = TrimRight(line);
     const std::string_view t = TrimRight(typed);
-    if (t.empty()) {
-        if (l.empty())
-            return !m_atPrompt;
-        if (!isMark(l.back()))
-            return false;
-        if (!m_hosts.empty())
-            LearnHost(l);
-        return true;
-    }
     // the first line continues what the router showed (a command begun before inline help)
     if (m_answered == 0 && !m_startLine.empty() && l == TrimRight(m_startLine + typed))
         return true;
-    if (EndsWith(l, t)) {
-        const std::string_view prefix = TrimRight(l.substr(0, l.size() - t.size()));
-        if (!prefix.empty() && isMark(prefix.back())) {
-            if (!m_hosts.empty())
-                LearnHost(prefix); // a new host name shows in the prompts that answer its lines
-            return true;
-        }
+    if (t.empty()) {
+        if (l.empty())
+            return !m_atPrompt;
+        // an empty enter is answered by a prompt alone: output such as "to core ->" or "[OK]"
+        // is not one, nor a prompt of a name the router does not carry
+        return IsAnsweringPrompt(l, false);
     }
+    if (EndsWith(l, t) && IsAnsweringPrompt(l.substr(0, l.size() - t.size()), true))
+        return true;
     return IsLoginPrompt(l); // a password is answered without an echo
 }
 
@@ -265,7 +295,7 @@ bool ReplyMatcher::Done() const
 {
     if (m_received == 0 || m_answered < m_enters.size())
         return false;
-    if (m_needsNewLine && m_newLines == 0)
+    if (m_needsNewLine && !m_helpShown)
         return false;
     if (m_partial.empty())
         return IsFinalPrompt(m_line);

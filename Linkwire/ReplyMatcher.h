@@ -1,11 +1,14 @@
 // Decides where a router's answer to one Send ends.
 //
 // Every line end in the sent text is one "enter". The router answers each enter with a line that
-// holds a prompt (command prompt, login prompt, confirmation) followed by the echo of what was
-// typed; a password is not echoed, so a login prompt alone also answers an enter. Once every
-// enter is answered, the reply ends at a command or login prompt at the end of the received text.
-// Text after the last enter (a control character such as Ctrl-Z, or a partial command ending in
-// "?" for inline help) must show up again behind that prompt, the way the router reprints it.
+// holds a prompt (command prompt, login prompt, question) followed by the echo of what was typed;
+// a password is not echoed, so a login prompt alone also answers an enter. An empty enter is
+// answered by such a prompt alone: output lines ending in ">" or "#", or "[OK]", are not one.
+// Text the router showed behind its prompt before the send (a command reprinted after inline
+// help) begins the first answered line. Once every enter is answered, the reply ends at a command
+// or login prompt at the end of the received text. Inline help ("?") or Ctrl-Z after the last
+// enter first shows its own echo line; a partial command before the "?" must then show up again
+// behind the final prompt, the way the router reprints it.
 //
 // A command prompt is a line of the prompt's own form: the router's host name, an optional mode
 // in parentheses, then a prompt character ("Router>", "Edge7(config-if)#"); a ">" or "#" anywhere
@@ -48,6 +51,8 @@ public:
     // them: a backspace takes back one character, Ctrl-U the whole line.
     static void SplitSent(std::string_view sent, std::vector<std::string>& lines, std::string& partial);
     static bool IsLoginPrompt(std::string_view text);
+    // A question the router waits at ("...[startup-config]? ", "[yes/no]: ", "... [confirm]").
+    static bool IsQuestion(std::string_view text);
     // Updates a "line so far" with more received text (no reply kept).
     static void TrackLine(std::string& line, std::string_view data);
     // True when text (trailing blanks aside) is a command prompt of the router's form ending in
@@ -56,6 +61,9 @@ public:
 
 private:
     bool LineAnswers(const std::string& line, const std::string& typed);
+    // A line the router prints and then waits at: a command prompt (of a name it carries; with
+    // learn, a new name is taken up), a login prompt or a question.
+    bool IsAnsweringPrompt(std::string_view text, bool learn);
     bool IsFinalPrompt(std::string_view text) const;
     bool IsPromptChar(char c) const;
     void LearnHost(std::string_view prompt);
@@ -66,9 +74,11 @@ private:
     bool m_atPrompt = false;     // the router showed a prompt when the text was sent
     std::string m_startLine;     // the router's line when the text was sent (prompt, partial command)
     std::string m_prompt{kDefaultPrompt};
+    std::string m_answerChars{kDefaultPrompt}; // prompt characters of lines answering an enter
     std::vector<std::string> m_hosts; // names a final prompt may carry; empty: any
     size_t m_answered = 0;
-    size_t m_newLines = 0;
+    std::string m_help;          // the typed text up to its "?", echoed before the help lines
+    bool m_helpShown = false;    // that echo's line has ended
     size_t m_received = 0;
     size_t m_cap = 0;
     std::string m_reply;

@@ -67,6 +67,9 @@ struct RouterSession {
     std::string pending;   // received, not yet taken by an exchange
     std::string lineSoFar; // the router's unfinished last line between exchanges
     uint64_t heard = 0;    // characters received since the session opened
+    ULONGLONG lastHeardMs = 0; // platform clock when the last of them came (or the session opened)
+    uint64_t heardAtSend = 0;  // heard when the last text was sent
+    bool promptBack = false;   // a prompt has come since then (or since the session opened)
     DWORD timeout = ROUTER_DEFAULT_TIMEOUT_MS;
     std::string prompt{ReplyMatcher::kDefaultPrompt};
     ROUTER_NOTIFY_CALLBACK callback = nullptr;
@@ -111,6 +114,9 @@ HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
         pending.clear();
         lineSoFar.clear();
         heard = 0;
+        lastHeardMs = GetTickCount64();
+        heardAtSend = 0;
+        promptBack = false;
     }
     reader = std::thread([this, raw] { ReaderLoop(raw); });
     return S_OK;
@@ -147,6 +153,7 @@ void RouterSession::ReaderLoop(Transport* t)
             std::lock_guard<std::mutex> lk(mu);
             pending += text;
             heard += text.size();
+            lastHeardMs = GetTickCount64();
             cv.notify_all();
         }
     }
@@ -290,6 +297,8 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     matcher.Begin(sent, m->lineSoFar, size ? size - 1 : 0, m->prompt);
     const DWORD timeout = m->timeout;
     linkwire::Transport* link = m->link.get();
+    m->heardAtSend = m->heard;
+    m->promptBack = false;
     lk.unlock();
 
     {
@@ -329,6 +338,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     if (!matcher.Done())
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
     m->lineSoFar = matcher.CurrentLine();
+    m->promptBack = matcher.Done();
     lk.unlock();
 
     if (reply && size != 0) {
@@ -371,6 +381,54 @@ HRESULT CRouter::WaitForOutput(DWORD ms, DWORD quietMs)
         if (left == 0 ||
             !platform::WaitFor(lk, m->cv, std::min(left, quietMs), [&] { return m->heard != seen || m->cancelled || !m->open; }))
             return S_OK;
+    }
+}
+
+HRESULT CRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
+{
+    // polled in naps of the platform clock, so a clock whose sleeps cost nothing makes it free
+    constexpr DWORD kNapMs = 5;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        DWORD nap;
+        {
+            std::lock_guard<std::mutex> lk(m->mu);
+            if (m->cancelled)
+                return E_ABORT;
+            if (!m->open)
+                return ROUTER_E_NOT_CONNECTED;
+            const ULONGLONG now = GetTickCount64();
+            const ULONGLONG spent = now - start;
+            if (spent >= ms)
+                return S_FALSE;
+            nap = std::min<DWORD>(kNapMs, static_cast<DWORD>(ms - spent));
+            if (!m->promptBack && m->heard != m->heardAtSend) {
+                // a prompt at the end of the line, or one a late message has already followed
+                const auto isPrompt = [this](const std::string& line) {
+                    return linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, nullptr) ||
+                           linkwire::ReplyMatcher::IsQuestion(line);
+                };
+                std::string line = m->lineSoFar; // what is pending stays for the next exchange
+                for (char c : m->pending) {
+                    if (c == '\n') {
+                        m->promptBack = m->promptBack || isPrompt(line);
+                        line.clear();
+                    } else {
+                        linkwire::ReplyMatcher::TrackLine(line, std::string_view(&c, 1));
+                    }
+                }
+                m->promptBack = m->promptBack || isPrompt(line);
+            }
+            // once the prompt is back, what comes after it (a late console message) only has to
+            // end: the line must then stay quiet for the settle time
+            if (m->promptBack) {
+                const ULONGLONG quiet = now - std::min(now, m->lastHeardMs);
+                if (quiet >= settleMs)
+                    return S_OK;
+                nap = std::min<DWORD>(static_cast<DWORD>(settleMs - quiet), static_cast<DWORD>(ms - spent));
+            }
+        }
+        Sleep(nap);
     }
 }
 
@@ -438,6 +496,17 @@ HRESULT CRouter::UseDebugFile(int on)
 {
     std::lock_guard<std::mutex> lk(m->logMu);
     m->paused = (on == 0);
+    return S_OK;
+}
+
+HRESULT CRouter::Note(const char* text)
+{
+    if (!text)
+        return E_POINTER;
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+            return E_INVALIDARG;
+    m->Log(false, std::string("\r\n*** ") + text + "\r\n");
     return S_OK;
 }
 

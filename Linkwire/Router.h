@@ -49,6 +49,12 @@ public:
     // paused for quietMs, at most ms in all (at once when it has spoken before). S_OK when
     // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
     HRESULT WaitForOutput(DWORD ms, DWORD quietMs);
+    // Waits until the router has answered what was sent last: a prompt (a command prompt of the
+    // prompt characters, a login prompt or a question) has come since, at the end of the line or
+    // followed by late console messages, and nothing more has come for settleMs; at most ms in
+    // all. S_OK when it has, S_FALSE when ms passed first, E_ABORT when cancelled,
+    // ROUTER_E_NOT_CONNECTED. What came meanwhile stays for the next Send.
+    HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
     HRESULT IsConnected();
     HRESULT SetTimeout(DWORD ms, DWORD* old);
     HRESULT CancelCommand();
@@ -59,6 +65,9 @@ public:
     HRESULT UseDebugFile(const char* file, const char* file2);
     // 0 pauses the transcript, 1 resumes it.
     HRESULT UseDebugFile(int on);
+    // Writes one line of our own into the transcript ("*** text"), unless it is paused. S_OK,
+    // E_POINTER, E_INVALIDARG for a text with a control character.
+    HRESULT Note(const char* text);
     // The prompt characters that end a reply (default ">#"); a login prompt always ends it.
     HRESULT SetPrompt(const char* prompt);
     HRESULT GetPrompt(CString& prompt);

@@ -22,13 +22,14 @@ void CAddressTopic::SetText(int id, const CString& text)
 void CAddressTopic::SetPrompt(const CString& text) { SetText(kPrompt, text); }
 void CAddressTopic::SetCaption(const CString& text) { SetText(m_captionId, text); }
 
-void CAddressTopic::SetBackPanel(UINT bitmap)
+void CAddressTopic::SetBackPanel(UINT bitmap, HINSTANCE module)
 {
+    m_backPanelId = bitmap;
     if (!::IsWindow(m_backPanel.m_hWnd))
         return;
     m_backPanel.ClearAll(0);
     if (bitmap != 0)
-        m_backPanel.AddBitmap(bitmap, 0, 0);
+        m_backPanel.AddBitmap(bitmap, 0, 0, module);
     m_backPanel.ShowWindow(bitmap != 0 ? SW_SHOW : SW_HIDE);
 }
 

@@ -21,8 +21,9 @@ public:
 
     void SetPrompt(const CString& text);
     void SetCaption(const CString& text);
-    // The package's bitmap; 0 hides the picture.
-    void SetBackPanel(UINT bitmap);
+    // The bitmap of the module (null: the current resource module); 0 hides the picture.
+    void SetBackPanel(UINT bitmap, HINSTANCE module = nullptr);
+    UINT BackPanel() const { return m_backPanelId; }
     void SetNetworkPicture(const std::vector<NetworkPicturePart>& parts);
     const std::vector<BMP_ENTRY>& NetworkBitmaps() const { return m_network.Bitmaps(); }
 
@@ -37,4 +38,5 @@ private:
     int m_captionId;
     CBitmapControl m_network;
     CBitmapControl m_backPanel;
+    UINT m_backPanelId = 0;
 };

@@ -103,9 +103,9 @@ HRESULT CConfigLANIfsS::Rebuild()
 {
     RemoveChildren();
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     if (FAILED(hr = ApplyProtocols(*data)))
         return hr;
     int count = 0;

@@ -13,6 +13,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/ProductManager.h"
 #include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
 #include "Stagenet/ConnectionFacts.h"
@@ -94,10 +95,13 @@ std::string PcAddress()
     return address.GetText().Str();
 }
 
-// The pool's network address + 1 (+ 2 when that is the PC's address).
+// The pool's network address + 1 (+ 2 when that is the PC's address); empty when that would
+// run past the last address.
 std::string FirstPoolHost(const std::string& network, const std::string& pc)
 {
     const DWORD base = CIPAddress::BitAddress(network.c_str());
+    if (base >= 0xFFFFFFFDu)
+        return {};
     std::string host = Quad(base + 1);
     if (host == pc)
         host = Quad(base + 2);
@@ -256,8 +260,10 @@ HRESULT CIPD::SuggestFromPC()
     if (pcDhcp == 1 || serverOn || gatewayAsRouter == 0)
         return S_OK;
     std::string poolNetwork, poolMask;
-    if (FirstDhcpPool(*data, poolNetwork, poolMask))
-        return node->SetIPNetwork(FirstPoolHost(poolNetwork, PcAddress()).c_str(), poolMask.c_str());
+    if (FirstDhcpPool(*data, poolNetwork, poolMask)) {
+        const std::string host = FirstPoolHost(poolNetwork, PcAddress());
+        return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
+    }
     char pc[CHostPC::kTextSize] = {}, mask[CHostPC::kTextSize] = {}, gateway[CHostPC::kTextSize] = {};
     host->ReadIPAddress(pc);
     host->ReadSubnetMask(mask);
@@ -301,7 +307,8 @@ HRESULT CIPD::AlignWithDhcpPool()
     char own[kText] = {};
     if (FAILED(node->GetIPNetwork(&network)) || FAILED(network.GetNetworkAddress(own)) || poolNetwork == own)
         return S_OK;
-    return node->SetIPNetwork(FirstPoolHost(poolNetwork, PcAddress()).c_str(), poolMask.c_str());
+    const std::string host = FirstPoolHost(poolNetwork, PcAddress());
+    return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
 }
 
 HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
@@ -336,9 +343,8 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
     if (!m_pPage)
         return E_POINTER;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     m_pPage->ClearIndicators();
     if (Text(&CIPNode::GetIPAddress, node) == "0.0.0.0")
         node->BlankIPAddress();
@@ -370,8 +376,39 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
     ShowAutoDiscovery(node, connection);
     if (m_kind == kLayer3Wan)
         RefreshPicture();
+    ShowBackPanel(connection);
     ShowTopic(true);
     return 0;
+}
+
+void CIPD::ShowBackPanel(CLayer2Node* connection)
+{
+    UINT logical = PR_LAN_LINK_PICTURE;
+    if (m_kind == kLayer3Wan) {
+        CInterface* iface = nullptr;
+        int index = 0;
+        if (SUCCEEDED(connection->GetParent(&iface)) && iface)
+            iface->GetLayer2NodesIndex(connection, &index);
+        logical = index == 1 ? PR_WAN_LINK2_PICTURE : PR_WAN_LINK_PICTURE;
+    }
+    IProductManager* manager = nullptr;
+    IUnknown* unknown = nullptr;
+    if (FAILED(GetProductManager(&manager)) || !manager || FAILED(manager->get_ResourceManager(&unknown)) ||
+        !unknown)
+        return;
+    IResourceManager* resources = nullptr;
+    if (SUCCEEDED(unknown->QueryInterface(IID_IResourceManager, reinterpret_cast<void**>(&resources))) &&
+        resources) {
+        HINSTANCE module = nullptr;
+        UINT bitmap = 0;
+        const HRESULT hr = resources->GetResource(logical, &module, &bitmap, connection);
+        if (hr == S_OK)
+            m_pPage->SetBackPanel(bitmap, module);
+        else if (hr == S_FALSE)
+            m_pPage->SetBackPanel(0);
+        resources->Release();
+    }
+    unknown->Release();
 }
 
 void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)
@@ -379,6 +416,24 @@ void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)
     int negotiated = 0, skipTest = 0;
     node->GetIPNegotiatedEnabled(&negotiated);
     connection->GetSkipTest(&skipTest);
+    CRouterData* data = nullptr;
+    CHostPC* host = nullptr;
+    int selection = 0;
+    if (skipTest && SUCCEEDED(GetRouterData(data)) && data && SUCCEEDED(CHostPC::Instance(&host)) && host &&
+        SUCCEEDED(host->IsServiceSelectionEnabled(&selection)) && selection == 1 && !CHostPC::bWrenUnListed &&
+        !CHostPC::bWren_HeronUnListed) {
+        // A provider's service selection decides whether the Wren router's address is negotiated.
+        const _PACKAGE_INFO* package = nullptr;
+        CKVTSettings* kvt = Kvt(*data);
+        const DEST_TYPE destination = stagenet::DestinationOf(connection);
+        if (kvt && SUCCEEDED(data->GetRoutersPackage(&package)) && package &&
+            std::string(package->szName) == "Wren Router") {
+            if (destination == DEST_ISP)
+                kvt->GetWANIPAddressNegotiatedISP(&negotiated);
+            else if (destination == DEST_RCN)
+                kvt->GetWANIPAddressNegotiatedRCN(&negotiated);
+        }
+    }
     const std::string address = Text(&CIPNode::GetIPAddress, node), mask = Text(&CIPNode::GetSubnetMask, node);
     bool holding = !address.empty() && !mask.empty() && address != "0.0.0.0" && mask != "0.0.0.0" &&
                    CIPAddress(address.c_str()).IsValid() && CIPAddress(mask.c_str()).IsValid();
@@ -441,9 +496,9 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
     if (!(flags & TRANSITION_FORWARD) || (flags & TRANSITION_NO_CHECK))
         return 0;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     if (!m_pPage)
         return E_POINTER;
     const bool lan = m_kind == kLayer3Lan;
@@ -467,7 +522,8 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
             if (ConnectionType(*data) == CONNECTION_C_TELNET && !address.empty() && address == PcAddress())
                 return Refuse(kA, 0, 9558);
             int count = 0;
-            if (SUCCEEDED(data->IPExists(&count, address.c_str())) && count > 0)
+            // A check that cannot answer counts as a refusal.
+            if (FAILED(data->IPExists(&count, address.c_str())) || count > 0)
                 return Refuse(kA, 0, lan ? 9554 : 9504);
         }
         if (address == "0.0.0.0")

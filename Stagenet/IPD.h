@@ -55,6 +55,8 @@ private:
     HRESULT Refuse(int indicator, int second, UINT help);
     void RefreshPicture();
     void ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection);
+    // The package's picture of the connection's back panel; hidden when the package has none.
+    void ShowBackPanel(CLayer2Node* connection);
 
     CIPAddressTopic* m_pPage = nullptr;
     DWORD m_kind = 1;

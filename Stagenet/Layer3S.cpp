@@ -79,9 +79,9 @@ HRESULT CLayer3S::SetContext(DWORD kind, int interfaceIndex, int layer2Index)
     if (interfaceIndex == -1 || layer2Index == -1)
         return S_OK;
     CRouterData* data = nullptr;
-    HRESULT hr = GetRouterData(data);
-    if (FAILED(hr) || !data)
-        return FAILED(hr) ? hr : E_POINTER;
+    HRESULT hr = S_OK;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
     CInterface* iface = nullptr;
     CLayer2Node* node = nullptr;
     if (FAILED(hr = data->GetInterface(interfaceIndex, &iface)) || !iface)
@@ -97,14 +97,13 @@ HRESULT CLayer3S::SetContext(DWORD kind, int interfaceIndex, int layer2Index)
             if (FAILED(hr = data->GetCurrentConnection(&connection)))
                 return hr;
             CInterface* through = nullptr;
-            int throughNumber = -1, ownNumber = -1, discovered = 0;
+            int throughNumber = -1, discovered = 0;
             if (connection) {
                 connection->GetConnectedInterface(&through);
                 connection->GetDiscovered(&discovered);
             }
             if (through)
                 through->GetInterfaceNumber(&throughNumber);
-            iface->GetInterfaceNumber(&ownNumber);
             // The connected interface's number against this context's interface (the index).
             if (through && throughNumber == interfaceIndex && discovered) {
                 note = widgetry::LoadText(6527);
@@ -130,7 +129,6 @@ HRESULT CLayer3S::SetContext(DWORD kind, int interfaceIndex, int layer2Index)
                     ip->SetDHCPServerEnabled(std::atoi(value) == 0 ? 1 : 0);
                 }
             }
-            (void)ownNumber;
         }
         if (FAILED(hr = BuildPage(iface, node, LAYER_3_IP, note)))
             return hr;

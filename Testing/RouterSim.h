@@ -160,6 +160,7 @@ public:
 
     // faults on demand
     void SetSilent(bool on);          // read input, answer nothing
+    void SetSilentLines(int count);   // the next count lines are echoed, not answered
     void DropLinks();                 // close every open session now
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
@@ -185,6 +186,8 @@ public:
     int EraseCount() const;
     int ReloadCount() const;
     int ConnectionCount() const;      // sessions accepted so far (telnet and console)
+    uint64_t BytesSent() const;       // bytes written to and read from every session's line
+    uint64_t BytesReceived() const;
     bool Reloading() const;
     std::vector<std::string> HttpRequests() const;    // request paths, in order
     int DnsQueries() const;

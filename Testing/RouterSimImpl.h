@@ -94,11 +94,21 @@ struct Simulator::Impl {
     int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
 
     std::atomic<bool> silent{false}, refuse{false};
+    std::atomic<int> silentLines{0};  // lines still to be taken without an answer
+    // Whether the line just ended is one of the silent ones (counted down).
+    bool TakeSilentLine()
+    {
+        int n = silentLines.load();
+        while (n > 0 && !silentLines.compare_exchange_weak(n, n - 1)) {
+        }
+        return n > 0;
+    }
     std::atomic<int> dnsFault{0};
     std::atomic<bool> dnsGenuineToo{false};
     std::string httpRefusePrefix;       // under mu
     int httpRefuseStatus = 0;
     std::atomic<int> delayMs{0};
+    std::atomic<uint64_t> bytesOut{0}, bytesIn{0}; // on every session's line, telnet options included
 
     std::vector<Command> added, builtin;
 

@@ -531,9 +531,12 @@ void Simulator::Stop()
 }
 
 void Simulator::SetSilent(bool on) { impl_->silent = on; }
+void Simulator::SetSilentLines(int count) { impl_->silentLines = count; }
 void Simulator::DropLinks() { impl_->DropAll(true); }
 void Simulator::SetRefusePassword(bool on) { impl_->refuse = on; }
 void Simulator::SetAnswerDelayMs(int ms) { impl_->delayMs = ms < 0 ? 0 : ms; }
+uint64_t Simulator::BytesSent() const { return impl_->bytesOut; }
+uint64_t Simulator::BytesReceived() const { return impl_->bytesIn; }
 
 void Simulator::SetDnsFault(DnsFault fault, bool genuineToo)
 {

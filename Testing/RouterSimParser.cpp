@@ -220,17 +220,19 @@ HelpList Simulator::Impl::Help(Mode m, const std::string& sub, const std::vector
 bool Simulator::Impl::Unsupported(const std::vector<std::string>& words, size_t* at) const
 {
     std::lock_guard<std::mutex> g(mu);
+    // a command the router lacks is unknown in its "no" form too
+    const size_t skip = IsNo(words) ? 1 : 0;
     for (const auto& u : profile.unsupported) {
         std::vector<std::string> uw = Split(u);
-        if (uw.empty() || words.size() < uw.size()) continue;
+        if (uw.empty() || words.size() < skip + uw.size()) continue;
         bool ok = true;
         for (size_t i = 0; i < uw.size() && ok; ++i) {
-            std::string t = Lower(words[i]), k = Lower(uw[i]);
+            std::string t = Lower(words[skip + i]), k = Lower(uw[i]);
             // the last typed word may be abbreviated
-            ok = t == k || (i + 1 == words.size() && WordMatches(t, k));
+            ok = t == k || (skip + i + 1 == words.size() && WordMatches(t, k));
         }
         if (ok) {
-            if (at) *at = uw.size() - 1;
+            if (at) *at = skip + uw.size() - 1;
             return true;
         }
     }

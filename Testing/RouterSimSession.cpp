@@ -237,6 +237,7 @@ void Session::SendRaw(const std::string& bytes)
                             : write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            impl_.bytesOut += static_cast<uint64_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -310,6 +311,7 @@ void Session::Erase(size_t n)
 
 void Session::Feed(const unsigned char* p, size_t n)
 {
+    impl_.bytesIn += n;
     for (size_t i = 0; i < n; ++i) {
         if (telnet_) Telnet(p[i]);
         else Byte(p[i]);
@@ -465,7 +467,7 @@ void Session::EndOfLine()
     std::string l;
     l.swap(line_);
     out_ += "\r\n";
-    if (impl_.silent) {
+    if (impl_.silent || impl_.TakeSilentLine()) {
         impl_.Record(Trim(l));
         return;
     }
@@ -551,6 +553,7 @@ void Session::Execute(const std::string& l)
 {
     std::vector<std::string> w = Split(l);
     if (w.empty()) return;
+    if (w[0][0] == '!') return; // a comment, as in a configuration file
     std::string text;
     if (!IsConfigMode(mode_) && impl_.Override(l, &text)) {
         Print(text);

@@ -231,7 +231,9 @@ LRESULT CIPEditControl::OnEnd(WPARAM wParam, LPARAM)
 
 LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
 {
-    if (OctetOf(static_cast<WPARAM>(lParam)) != 0)
+    // Moving between this field's own octets is no leaving; another field's octets share the ids.
+    const auto next = reinterpret_cast<HWND>(lParam);
+    if (next && ::GetParent(next) == m_hWnd)
         return 0;
     const int n = OctetOf(wParam);
     if (n == 0)

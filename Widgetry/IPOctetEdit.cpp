@@ -94,7 +94,7 @@ void CIPOctetEdit::OnSetFocus(CWnd*)
 void CIPOctetEdit::OnKillFocus(CWnd* next)
 {
     if (next)
-        ToField(WM_IPEDIT_OCTET_KILLFOCUS, next->GetDlgCtrlID());
+        ToField(WM_IPEDIT_OCTET_KILLFOCUS, reinterpret_cast<LPARAM>(next->m_hWnd));
     Default();
 }
 

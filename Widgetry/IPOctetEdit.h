@@ -9,7 +9,7 @@ inline constexpr UINT WM_IPEDIT_TAB = WM_USER + 1;       // lParam 1: a Tab char
 inline constexpr UINT WM_IPEDIT_SHIFTTAB = WM_USER + 2;
 inline constexpr UINT WM_IPEDIT_HOME = WM_USER + 3;      // answer 0: the field moved the caret
 inline constexpr UINT WM_IPEDIT_END = WM_USER + 4;       // answer 0: the field moved the caret
-inline constexpr UINT WM_IPEDIT_OCTET_KILLFOCUS = WM_USER + 5;  // lParam = the id of the new focus
+inline constexpr UINT WM_IPEDIT_OCTET_KILLFOCUS = WM_USER + 5;  // lParam = the window taking the focus
 
 class CIPOctetEdit : public CEdit {
 public:

@@ -76,6 +76,8 @@ public:
     virtual SIZE Extent(const FontDesc& font, std::string_view text) = 0;
     // Dialog base units of a dialog font (x, y); by default those documented above.
     virtual SIZE DialogBaseUnits(const FontDesc& font);
+    // The screen's size in pixels; 1024 x 768 without a display. Any thread.
+    virtual SIZE ScreenSize() { return SIZE{1024, 768}; }
 
     // The core's news (the headless backend ignores them).
     virtual void WindowCreated(HWND) {}

@@ -43,6 +43,22 @@ std::string StripPrefix(const std::string& s)
     return out;
 }
 
+// Where the character a single '&' marks lands in the text without prefixes; -1 when none.
+int MnemonicOffset(const std::string& s)
+{
+    size_t shown = 0;
+    for (size_t i = 0; i < s.size(); ++i, ++shown) {
+        if (s[i] != '&')
+            continue;
+        if (i + 1 >= s.size())
+            return -1;
+        if (s[i + 1] != '&')
+            return static_cast<int>(shown);
+        ++i;
+    }
+    return -1;
+}
+
 int Width(const FontDesc& f, const std::string& s)
 {
     return static_cast<int>(Backend().Extent(f, s).cx);
@@ -514,6 +530,12 @@ int CDC::DrawText(LPCSTR text, int count, LPRECT r, UINT format)
     DrawOp op{DrawKind::Text, rc};
     op.text = shown;
     op.flags = format;
+    // The marked character is underlined where the laid-out text still holds it in its place.
+    if (!(format & DT_NOPREFIX)) {
+        const int at = MnemonicOffset(s);
+        if (at >= 0 && StripPrefix(s).size() == shown.size() && shown[static_cast<size_t>(at)] != '\n')
+            op.mnemonic = at;
+    }
     Record(op);
     return height;
 }

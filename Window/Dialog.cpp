@@ -9,6 +9,7 @@
 #include "Window/WindowImpl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <strings.h>
 
 using namespace window;
@@ -160,10 +161,22 @@ BOOL CDialog::CreateFrom(const DialogTemplate& t, CWnd* parent, bool modal)
     }
     if (!::IsWindow(self))
         return FALSE;
+    if ((t.style & DS_CENTER) && !(style & WS_CHILD))
+        CenterWindow(parentHwnd ? FromHandle(parentHwnd) : nullptr);
+    CRect before;
+    GetWindowRect(&before);
     HWND first = ::GetNextDlgTabItem(self, nullptr, FALSE);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0);
     if (!::IsWindow(self))
         return FALSE;
+    // A modal dialog that did not place itself while it started sits over its owner, as the
+    // platform's framework does.
+    if (modal) {
+        CRect after;
+        GetWindowRect(&after);
+        if (after.TopLeft() == before.TopLeft() && !(GetStyle() & (WS_CHILD | WS_VISIBLE)))
+            CenterWindow(parentHwnd ? FromHandle(parentHwnd) : nullptr);
+    }
     if (visible)
         ShowWindow(SW_SHOW);
     if (focusFirst && ::IsWindowVisible(self)) {
@@ -301,13 +314,134 @@ void CDialog::MapDialogRect(LPRECT r) const
 
 // ---- Keyboard handling of dialogs ----
 
+namespace {
+
+// The character a single '&' marks in a text, upper-cased; 0 when none.
+char MnemonicOf(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+bool IsLabel(const WindowData& w)
+{
+    if (::strcasecmp(w.className.c_str(), "Static") == 0) {
+        const DWORD type = w.style & SS_TYPEMASK;
+        return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+    }
+    return ::strcasecmp(w.className.c_str(), "Button") == 0 && (w.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Whether an enabled button or label marks the letter (upper-cased) in its text.
+bool Marks(const WindowData* w, char letter)
+{
+    if (!w || (w->style & WS_DISABLED))
+        return false;
+    const bool takes = ::strcasecmp(w->className.c_str(), "Static") == 0
+                           ? IsLabel(*w) && !(w->style & SS_NOPREFIX)
+                           : ::strcasecmp(w->className.c_str(), "Button") == 0;
+    return takes && MnemonicOf(w->text) == letter;
+}
+
+// The dialog's visible controls in Tab order, those of the pages inside it included.
+void CollectControls(HWND dlg, std::vector<HWND>& out)
+{
+    WindowData* d = Lookup(dlg);
+    if (!d)
+        return;
+    for (HWND c : d->children) {
+        WindowData* w = Lookup(c);
+        if (!w || !(w->style & WS_VISIBLE))
+            continue;
+        if (w->exStyle & WS_EX_CONTROLPARENT)
+            CollectControls(c, out);
+        else
+            out.push_back(c);
+    }
+}
+
+void FocusControl(HWND h)
+{
+    ::SetFocus(h);
+    if (::SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        ::SendMessage(h, EM_SETSEL, 0, -1);
+}
+
+// Alt and a letter: the control whose text marks it. A button is clicked (a check box or radio
+// button takes the focus too); a label or group box hands the focus to the next control in Tab
+// order. When several controls mark the letter, each press moves the focus to the next of them.
+BOOL Mnemonic(HWND dlg, HWND focus, UINT vk)
+{
+    std::vector<HWND> order;
+    CollectControls(dlg, order);
+    size_t start = order.size();
+    for (HWND h = focus; h && h != dlg && start == order.size(); h = ::GetParent(h))
+        start = static_cast<size_t>(std::find(order.begin(), order.end(), h) - order.begin());
+    const char wanted = static_cast<char>(std::toupper(static_cast<int>(vk)));
+    std::vector<size_t> hits;
+    for (size_t k = 1; k <= order.size(); ++k) {
+        const size_t i = (start == order.size() ? k - 1 : start + k) % order.size();
+        if (Marks(Lookup(order[i]), wanted))
+            hits.push_back(i);
+    }
+    if (hits.empty())
+        return FALSE;
+    const size_t at = hits.front();
+    const HWND hit = order[at];
+    WindowData* w = Lookup(hit);
+    if (IsLabel(*w)) {
+        for (size_t k = 1; k < order.size(); ++k) {
+            const HWND next = order[(at + k) % order.size()];
+            WindowData* n = Lookup(next);
+            if (n && (n->style & WS_TABSTOP) && !(n->style & WS_DISABLED)) {
+                FocusControl(next);
+                break;
+            }
+        }
+        return TRUE;
+    }
+    const DWORD type = w->style & BS_TYPEMASK;
+    const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+    if (hits.size() > 1 || !push)
+        FocusControl(hit);
+    if (hits.size() == 1)
+        ::SendMessage(hit, BM_CLICK, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+namespace window {
+
+bool HasMnemonic(HWND dlg, UINT vk)
+{
+    std::vector<HWND> order;
+    CollectControls(dlg, order);
+    const char wanted = static_cast<char>(std::toupper(static_cast<int>(vk)));
+    return std::any_of(order.begin(), order.end(), [wanted](HWND h) { return Marks(Lookup(h), wanted); });
+}
+
+}  // namespace window
+
 BOOL IsDialogMessage(HWND dlg, LPMSG msg)
 {
-    if (!msg || !::IsWindow(dlg) || msg->message != WM_KEYDOWN)
+    if (!msg || !::IsWindow(dlg) || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     if (msg->hwnd != dlg && !::IsChild(dlg, msg->hwnd))
         return FALSE;
     const HWND focus = msg->hwnd;
+    const bool alt = msg->message == WM_SYSKEYDOWN || (::GetKeyState(static_cast<int>(VK_MENU)) & 0x8000);
+    if (alt) {
+        const bool letter = (msg->wParam >= 'A' && msg->wParam <= 'Z') || (msg->wParam >= '0' && msg->wParam <= '9');
+        return letter && !(::GetKeyState(static_cast<int>(VK_CONTROL)) & 0x8000) ? Mnemonic(dlg, focus, static_cast<UINT>(msg->wParam))
+                                                                             : FALSE;
+    }
     const LRESULT code = focus != dlg ? ::SendMessage(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
     if (code & DLGC_WANTALLKEYS)
         return FALSE;

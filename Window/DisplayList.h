@@ -46,6 +46,7 @@ struct DrawOp {
     FontDesc font;
     void* handle = nullptr; // icon, bitmap or image list
     int index = -1;         // image list index
+    int mnemonic = -1;      // Text: byte offset in text of the character a '&' marked (underlined)
     int dx = 0, dy = 0;     // Scroll
 };
 

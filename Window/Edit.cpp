@@ -42,13 +42,35 @@ void EditChanged(WindowData& w)
         NotifyParent(*again, EN_CHANGE);
 }
 
+// Zeroes the whole buffer, then empties it.
+void Wipe(std::string& s)
+{
+    s.resize(s.capacity());
+    ::explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+// A password edit wipes the buffer it lets go of, so no copy of its text stays behind.
+void StoreText(WindowData& w, std::string next)
+{
+    const bool secret = (w.style & ES_PASSWORD) != 0;
+    if (secret)
+        Wipe(w.text);
+    w.text = std::move(next);
+    if (secret)
+        Wipe(next);  // what the move left there
+}
+
 void EditReplace(WindowData& w, const std::string& with, bool notify)
 {
     EditState& e = Ed(w);
     size_t a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
     a = std::min(a, w.text.size());
     b = std::min(b, w.text.size());
-    w.text.replace(a, b - a, with);
+    std::string next;
+    next.reserve(w.text.size() - (b - a) + with.size());
+    next.append(w.text, 0, a).append(with).append(w.text, b, std::string::npos);
+    StoreText(w, std::move(next));
     e.anchor = e.caret = a + with.size();
     if (notify)
         EditChanged(w);
@@ -77,7 +99,7 @@ LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
     const bool readOnly = (w.style & ES_READONLY) != 0;
     switch (m) {
     case WM_SETTEXT: {
-        w.text = lp ? reinterpret_cast<const char*>(lp) : "";
+        StoreText(w, lp ? reinterpret_cast<const char*>(lp) : "");
         e.anchor = e.caret = 0;
         EditChanged(w);
         if (WindowData* again = Lookup(w.hwnd))
@@ -122,9 +144,16 @@ LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
             NotifyParent(w, EN_MAXTEXT);
             return 0;
         }
+        const bool secret = (w.style & ES_PASSWORD) != 0;
         EditReplace(w, add, true);
+        if (secret)
+            Wipe(add);
         return 0;
     }
+    case WM_DESTROY:
+        if (w.style & ES_PASSWORD)
+            Wipe(w.text);
+        return GenericDefProc(w, m, wp, lp);
     case WM_KEYDOWN: {
         const bool shift = ShiftDown();
         size_t to = e.caret;

@@ -173,9 +173,9 @@ int DeviceCaps(int index)
     case LOGPIXELSY:
         return 96;
     case HORZRES:
-        return 1024;
+        return static_cast<int>(Backend().ScreenSize().cx);
     case VERTRES:
-        return 768;
+        return static_cast<int>(Backend().ScreenSize().cy);
     case RASTERCAPS:
         return 0;
     case SIZEPALETTE:
@@ -592,9 +592,9 @@ int GetSystemMetrics(int index)
 {
     switch (index) {
     case SM_CXSCREEN:
-        return 1024;
+        return static_cast<int>(window::Backend().ScreenSize().cx);
     case SM_CYSCREEN:
-        return 768;
+        return static_cast<int>(window::Backend().ScreenSize().cy);
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CXHSCROLL:

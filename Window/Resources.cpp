@@ -300,6 +300,11 @@ HCURSOR StandardCursor(LPCSTR id)
     return IS_INTRESOURCE(id) ? Standard(reinterpret_cast<uintptr_t>(id), true) : nullptr;
 }
 
+HICON StandardIcon(LPCSTR id)
+{
+    return IS_INTRESOURCE(id) ? Standard(reinterpret_cast<uintptr_t>(id), false) : nullptr;
+}
+
 }  // namespace window
 
 using namespace window;

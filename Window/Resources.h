@@ -109,6 +109,9 @@ HICON MakeIcon(std::shared_ptr<Image> image, bool cursor = false, POINT hotspot 
 HCURSOR CurrentCursor();
 // The standard cursor of an IDC_ id (IDC_WAIT, ...), or null.
 HCURSOR StandardCursor(LPCSTR id);
+// The system's icon of an IDI_ id (IDI_WARNING, ...): a plain square that a display backend
+// draws as the desktop's own.
+HICON StandardIcon(LPCSTR id);
 
 }  // namespace window
 

@@ -181,6 +181,36 @@ bool ScriptedUser::Type(int id, const std::string& text)
     return TypeText(text);
 }
 
+namespace {
+
+// Focuses the control as Tab would: the control taking the focus (the control or one inside it)
+// has its text selected.
+bool FocusSelected(CWnd* w)
+{
+    if (!w)
+        return false;
+    if (::GetFocus() != w->m_hWnd && !::IsChild(w->m_hWnd, ::GetFocus()))
+        ::SetFocus(w->m_hWnd);
+    const HWND focus = ::GetFocus();
+    if (!focus || !(::SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        return false;
+    ::SendMessage(focus, EM_SETSEL, 0, -1);
+    Pump();
+    return true;
+}
+
+}  // namespace
+
+bool ScriptedUser::Replace(int id, const std::string& text)
+{
+    return FocusSelected(Usable(id)) && TypeText(text);
+}
+
+bool ScriptedUser::Clear(int id)
+{
+    return FocusSelected(Usable(id)) && PressKey(VK_DELETE);
+}
+
 bool ScriptedUser::PressKey(UINT vk, UINT modifiers)
 {
     HWND target = ::GetFocus();
@@ -188,7 +218,7 @@ bool ScriptedUser::PressKey(UINT vk, UINT modifiers)
         target = ::GetActiveWindow();
     if (!target)
         return false;
-    SetKeyModifiers((modifiers & MK_SHIFT ? 1u : 0u) | (modifiers & MK_CONTROL ? 2u : 0u) | (modifiers & 4u ? 4u : 0u));
+    SetKeyModifiers((modifiers & MK_SHIFT ? 1u : 0u) | (modifiers & MK_CONTROL ? 2u : 0u) | (modifiers & kAlt ? 4u : 0u));
     Post(target, WM_KEYDOWN, vk, 1);
     Pump();
     if (HWND now = ::GetFocus() ? ::GetFocus() : target; ::IsWindow(now))

@@ -31,7 +31,13 @@ public:
     bool Type(int id, const std::string& text);
     // Types into whatever has the focus.
     bool TypeText(const std::string& text);
-    // Key down and up at the focus (or the active window); modifiers: MK_SHIFT, MK_CONTROL, 4 = Alt.
+    // Focuses the field as Tab would (its text selected) and types text over it.
+    bool Replace(int id, const std::string& text);
+    // Focuses the field, selects its text and deletes it.
+    bool Clear(int id);
+    // Alt held, for PressKey's modifiers.
+    static constexpr UINT kAlt = 0x100;
+    // Key down and up at the focus (or the active window); modifiers: MK_SHIFT, MK_CONTROL, kAlt.
     bool PressKey(UINT vk, UINT modifiers = 0);
     bool Focus(int id);
     // Sets a check box or radio button to checked / unchecked by clicking it when it differs.

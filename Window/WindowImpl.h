@@ -111,6 +111,8 @@ void Unlink(WindowData& w);
 void DestroyTree(HWND hwnd);
 // The tab stops of a dialog in Tab order, entering control-parent children.
 void CollectTabStops(HWND dlg, std::vector<HWND>& out);
+// Whether a visible, enabled button or label of the window (its pages included) marks the letter.
+bool HasMnemonic(HWND dlg, UINT vk);
 
 // The record of a live window; null for a dead or unknown handle.
 WindowData* Lookup(HWND hwnd);

@@ -679,13 +679,19 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     WindowData* w = Lookup(m_hWnd);
     if (!w)
         return;
-    CRect area(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    const CRect screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    CRect area = screen;
     CWnd* owner = alternateOwner ? alternateOwner : GetOwner();
-    if (owner && Lookup(owner->m_hWnd))
+    if (owner && Lookup(owner->m_hWnd) && ::IsWindowVisible(owner->m_hWnd) && !owner->IsIconic())
         owner->GetWindowRect(&area);
     CRect mine;
     GetWindowRect(&mine);
     CPoint tl(area.left + (area.Width() - mine.Width()) / 2, area.top + (area.Height() - mine.Height()) / 2);
+    // A top-level window stays on the screen.
+    if (!(w->style & WS_CHILD)) {
+        tl.x = std::max(screen.left, std::min(tl.x, static_cast<LONG>(screen.right - mine.Width())));
+        tl.y = std::max(screen.top, std::min(tl.y, static_cast<LONG>(screen.bottom - mine.Height())));
+    }
     if (w->style & WS_CHILD)
         if (CWnd* p = GetParent())
             p->ScreenToClient(&tl);

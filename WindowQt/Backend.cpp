@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -71,6 +72,20 @@ struct QtBackend::Input {
     std::function<void()> end;
 };
 
+// The primary screen's size, kept for other threads (Qt's screens are the window thread's).
+struct QtBackend::Screen {
+    std::atomic<int> width{1024};
+    std::atomic<int> height{768};
+
+    void Read()
+    {
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            width = s->geometry().width();
+            height = s->geometry().height();
+        }
+    }
+};
+
 QtBackend* Current()
 {
     return g_current;
@@ -92,8 +107,18 @@ auto QtBackend::OnWindowThread(F f) -> decltype(f())
     }
 }
 
-QtBackend::QtBackend() : m_wake(std::make_shared<WakeState>()), m_input(std::make_unique<Input>())
+QtBackend::QtBackend()
+    : m_wake(std::make_shared<WakeState>()), m_input(std::make_unique<Input>()), m_screen(std::make_shared<Screen>())
 {
+    m_screen->Read();
+    auto watch = [this](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, this, [this] { m_screen->Read(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, this, watch);
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { m_screen->Read(); });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, this, [this] { m_screen->Read(); });
     m_wake->target = this;
     auto wake = m_wake;
     MessageQueue::ForThisThread()->SetWakeHandler([wake] { wake->Post(); });
@@ -154,6 +179,11 @@ SIZE QtBackend::Extent(const FontDesc& font, std::string_view text)
 SIZE QtBackend::DialogBaseUnits(const FontDesc& font)
 {
     return DialogUnits(font);
+}
+
+SIZE QtBackend::ScreenSize()
+{
+    return SIZE{m_screen->width.load(), m_screen->height.load()};
 }
 
 // ---- The core's news ----
@@ -502,7 +532,7 @@ int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string
         choices = {{QMessageBox::Ok, IDOK}};
         break;
     }
-    QMessageBox box(TopWidget(owner));
+    QMessageBox box(TopWidget(owner ? owner : ::GetActiveWindow()));
     box.setWindowTitle(ToQString(caption));
     box.setText(ToQString(text));
     switch (type & MB_ICONMASK) {
@@ -521,14 +551,38 @@ int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string
     default:
         break;
     }
-    for (const Choice& c : choices)
-        box.addButton(c.button);
+    // The buttons' mnemonics are the platform's.
+    for (const Choice& c : choices) {
+        QPushButton* b = box.addButton(c.button);
+        const char* text = c.answer == IDABORT ? "&Abort" : c.answer == IDRETRY ? "&Retry" : c.answer == IDIGNORE ? "&Ignore"
+                           : c.answer == IDYES ? "&Yes" : c.answer == IDNO ? "&No" : nullptr;
+        if (b && text)
+            b->setText(QString::fromLatin1(text));
+    }
     const size_t def = (type & MB_DEFMASK) >> 8;
     box.setDefaultButton(choices[def < choices.size() ? def : 0].button);
     int escape = -1;
     for (const Choice& c : choices)
         if (c.answer == IDCANCEL || choices.size() == 1)
             escape = c.answer, box.setEscapeButton(c.button);
+    // Centred over the owner's window (the active one when none is named), else on the screen,
+    // once the box has its size.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QWidget* over = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    const QRect area = over && over->isVisible() ? over->frameGeometry()
+                       : box.screen()                 ? box.screen()->availableGeometry()
+                                                      : QRect();
+    if (area.isValid()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(area.center());
+        if (const QScreen* s = box.screen()) {
+            const QRect room = s->availableGeometry();
+            frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+            frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+        }
+        box.move(frame.topLeft());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const Choice& c : choices)

@@ -93,6 +93,7 @@ public:
     TEXTMETRIC Metrics(const FontDesc& font) override;
     SIZE Extent(const FontDesc& font, std::string_view text) override;
     SIZE DialogBaseUnits(const FontDesc& font) override;
+    SIZE ScreenSize() override;
     void WindowCreated(HWND hwnd) override;
     void WindowDestroyed(HWND hwnd) override;
     void WindowChanged(HWND hwnd, unsigned what) override;
@@ -146,6 +147,7 @@ private:
         QSystemTrayIcon* icon;
     };
     struct Input;
+    struct Screen;
 
     Mirror* Find(HWND hwnd) const;
     void MarkDirty(HWND hwnd, unsigned bits);
@@ -213,7 +215,9 @@ private:
     int m_loopCode = 0;
     bool m_quit = false;
     std::unique_ptr<Input> m_input;
+    std::shared_ptr<Screen> m_screen;
     HWND m_focus = nullptr;
+    bool m_keyboardFocus = false;  // the user's last input was a key
 };
 
 // The Qt backend in use; null when another backend is.

@@ -2,7 +2,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QStyle>
 
 #include "Window/Gdi.h"
 #include "Window/Image.h"
@@ -146,8 +149,29 @@ QImage BitmapPicture(void* bitmap)
 
 QImage IconPicture(void* icon)
 {
+    // The system's icons are the desktop's.
+    struct System {
+        LPCSTR id;
+        QStyle::StandardPixmap pixmap;
+    };
+    static const System system[] = {{IDI_HAND, QStyle::SP_MessageBoxCritical},
+                                    {IDI_QUESTION, QStyle::SP_MessageBoxQuestion},
+                                    {IDI_EXCLAMATION, QStyle::SP_MessageBoxWarning},
+                                    {IDI_ASTERISK, QStyle::SP_MessageBoxInformation}};
     auto img = IconImage(icon);
-    return img ? ToQImage(*img) : QImage();
+    if (!img)
+        return QImage();
+    if (qApp && qobject_cast<QApplication*>(qApp))
+        for (const System& s : system)
+            if (icon == StandardIcon(s.id)) {
+                const QIcon shown = QApplication::style()->standardIcon(s.pixmap);
+                const QImage picture = shown.pixmap(QSize(img->width, img->height)).toImage();
+                if (!picture.isNull())
+                    return picture.size() == QSize(img->width, img->height)
+                               ? picture
+                               : picture.scaled(img->width, img->height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+    return ToQImage(*img);
 }
 
 QImage ListPicture(void* imageList, int index)

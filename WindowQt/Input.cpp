@@ -26,6 +26,7 @@
 #include "Window/Controls.h"
 #include "Window/ControlsImpl.h"
 #include "Window/ListCtrl.h"
+#include "Window/Menu.h"
 #include "Window/Resources.h"
 #include "Window/MessageQueue.h"
 #include "Window/ToolTipCtrl.h"
@@ -33,6 +34,7 @@
 #include "Window/WindowImpl.h"
 #include "WindowQt/Fonts.h"
 
+#include <cctype>
 #include <strings.h>
 
 namespace window {
@@ -110,6 +112,23 @@ bool OnCheckBox(const QAbstractItemView* view, const QRect& cell, QPoint pos)
 {
     const int box = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
     return pos.x() >= cell.left() && pos.x() < cell.left() + box + 8;
+}
+
+// Whether a menu bar's title marks the letter (Alt and the letter open that menu).
+bool MenuMarks(HMENU bar, UINT vk)
+{
+    for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+        char text[128] = {};
+        ::GetMenuString(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        for (const char* c = text; *c && c[1]; ++c) {
+            if (*c != '&')
+                continue;
+            if (c[1] != '&')
+                return std::toupper(static_cast<unsigned char>(c[1])) == static_cast<int>(vk);
+            ++c;
+        }
+    }
+    return false;
 }
 
 // The top-level window a window is in.
@@ -354,6 +373,8 @@ bool QtBackend::KeyInput(Mirror& m, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const UINT vk = VirtualKey(key->key());
     const Qt::KeyboardModifiers mods = key->modifiers();
+    if (event->type() == QEvent::KeyPress)
+        m_keyboardFocus = true;
     // A combo box's list opens Qt's way (F4, Alt+Down).
     if (m.kind == Kind::ComboBox && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (mods & Qt::AltModifier))))
         return false;
@@ -483,6 +504,7 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
                m.kind != Kind::RichEdit && m.kind != Kind::TextEdit && m.kind != Kind::LineEdit;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        m_keyboardFocus = false;
         const bool twice = type == QEvent::MouseButtonDblClick;
         UINT message = 0;
         if (mouse->button() == Qt::LeftButton)
@@ -548,6 +570,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Move:
     case QEvent::ToolTip:
     case QEvent::WindowActivate:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
         break;
     default:
         return false;
@@ -588,6 +612,22 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
         if (widget == m->outer && widget->isWindow() && !m_syncing)
             Activated(*m);
         return false;
+    case QEvent::ShortcutOverride: {
+        // Alt and a letter a control of the window marks is the core's mnemonic, not a Qt shortcut
+        // of the mirrors (whose buttons the core clicks itself).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const UINT vk = VirtualKey(key->key());
+        const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        const HWND top = TopOf(h);
+        if (letter && (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            !MenuMarks(::GetMenu(top), vk) && HasMnemonic(top, vk)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Shortcut:
+        return m->kind == Kind::PushButton || m->kind == Kind::CheckBox || m->kind == Kind::RadioButton;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:

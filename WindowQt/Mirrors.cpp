@@ -81,6 +81,21 @@ QImage Beside(const QImage& first, const QImage& second)
     return both;
 }
 
+// A read-only edit is greyed as the platform shows it: the dialog's face behind its text.
+void ShowReadOnly(QWidget* edit, bool readOnly)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        line->setReadOnly(readOnly);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(edit))
+        text->setReadOnly(readOnly);
+    QPalette pal = edit->palette();
+    const QPalette normal = edit->style()->standardPalette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(g, QPalette::Base, readOnly ? normal.color(g, QPalette::Window) : normal.color(g, QPalette::Base));
+    if (pal != edit->palette())
+        edit->setPalette(pal);
+}
+
 HIMAGELIST ListOf(CImageList* list)
 {
     return list ? list->m_hImageList : nullptr;
@@ -596,12 +611,14 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         auto* e = static_cast<QLineEdit*>(o);
         const QSignalBlocker block(e);
         e->setEchoMode((w->style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
-        e->setReadOnly((w->style & ES_READONLY) != 0);
+        ShowReadOnly(e, (w->style & ES_READONLY) != 0);
         const Qt::Alignment along = (w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         e->setAlignment(along | Qt::AlignVCenter);
-        if (w->text != m.shownText || e->text() != text) {
+        // A password's text is not kept a second time here.
+        const bool secret = (w->style & ES_PASSWORD) != 0;
+        if ((!secret && w->text != m.shownText) || e->text() != text) {
             e->setText(text);
-            m.shownText = w->text;
+            m.shownText = secret ? std::string() : w->text;
         }
         if (m.selecting)
             break;
@@ -619,7 +636,7 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
     case Kind::TextEdit: {
         auto* e = static_cast<QPlainTextEdit*>(o);
         const QSignalBlocker block(e);
-        e->setReadOnly((w->style & ES_READONLY) != 0);
+        ShowReadOnly(e, (w->style & ES_READONLY) != 0);
         if (w->text != m.shownText) {
             e->setPlainText(QString(text).remove(QLatin1Char('\r')));
             m.shownText = w->text;
@@ -1018,7 +1035,12 @@ void QtBackend::SyncFocus()
     Mirror* m = Find(focus);
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {
-        target->setFocus(Qt::OtherFocusReason);
+        // Moved by the keyboard (Tab, arrows, a mnemonic): the style draws the focus frame.
+        target->window()->setAttribute(Qt::WA_KeyboardFocusChange, m_keyboardFocus);
+        target->setFocus(m_keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        // The selection is the core's, not the one Qt makes on tabbing in.
+        if (m->kind == Kind::LineEdit || m->kind == Kind::TextEdit)
+            ApplyContent(*m, ChangeState);
         HWND top = focus;
         for (WindowData* w = Lookup(focus); w && (w->style & WS_CHILD) && Lookup(w->parent); w = Lookup(w->parent))
             top = w->parent;

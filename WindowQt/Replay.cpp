@@ -7,6 +7,7 @@
 #include "WindowQt/Fonts.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace window::qt {
 namespace {
@@ -68,7 +69,16 @@ void Text(QPainter& p, const DrawOp& op)
     if (!(op.flags & DT_NOCLIP) && op.flags)
         p.setClipRect(r, Qt::IntersectClip);
     const QStringList lines = ToQString(op.text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    // The line and the place in it of the mnemonic's character.
+    qsizetype markLine = -1, markAt = -1;
+    if (op.mnemonic >= 0 && static_cast<size_t>(op.mnemonic) < op.text.size() && op.text.find('\r') == std::string::npos) {
+        const std::string_view before = std::string_view(op.text).substr(0, static_cast<size_t>(op.mnemonic));
+        markLine = static_cast<qsizetype>(std::count(before.begin(), before.end(), '\n'));
+        const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+        markAt = ToQString(before.substr(lineStart)).size();
+    }
     const int lineH = fm.height();
+    qsizetype lineNo = 0;
     int y = r.top();
     if ((op.flags & DT_SINGLELINE) && (op.flags & DT_VCENTER))
         y = r.top() + (r.height() - lineH) / 2;
@@ -84,6 +94,12 @@ void Text(QPainter& p, const DrawOp& op)
         if (op.opaque)
             p.fillRect(QRect(x, y, w, lineH), ToQColor(op.fill));
         TextLine(p, fm, x, y + fm.ascent(), line);
+        if (lineNo++ == markLine && markAt < line.size() && !line.left(markAt + 1).contains(QLatin1Char('\t'))) {
+            const int from = x + fm.horizontalAdvance(line.left(markAt));
+            const int width = fm.horizontalAdvance(line.mid(markAt, 1));
+            const int under = y + fm.ascent() + std::max(1, fm.underlinePos());
+            p.fillRect(QRect(from, under, std::max(1, width), std::max(1, fm.lineWidth())), ToQColor(op.color));
+        }
         y += lineH;
     }
     p.restore();

@@ -23,10 +23,10 @@
 
 namespace sessionbench {
 
-// The clock scaled to zero for the session's fixed pauses: a sleep moves virtual time at once,
-// except that the first pause before a prompt probe after GreetingPause takes 10 real ms, time
-// for the router's greeting to come in; besides, virtual time moves 100 ms every 25 real ms,
-// so a reply that never comes still times out.
+// The clock scaled to zero for the session's pauses: a sleep moves virtual time at once (the
+// pause before a prompt probe still waits for the router's greeting to show its prompt);
+// besides, virtual time moves 100 ms every 25 real ms, so a reply that never comes still times
+// out.
 class PauselessClock : public platform::IClock {
 public:
     PauselessClock() : m_mover([this] {
@@ -44,18 +44,11 @@ public:
     }
     int64_t WallMs() override { return m_manual.WallMs(); }
     uint64_t MonotonicMs() override { return m_manual.MonotonicMs(); }
-    void SleepMs(uint64_t ms) override
-    {
-        if (ms >= 250 && m_greeting.exchange(false))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        m_manual.SleepMs(ms);
-    }
-    void GreetingPause() { m_greeting = true; }
+    void SleepMs(uint64_t ms) override { m_manual.SleepMs(ms); }
     std::chrono::nanoseconds RealTimeFor(uint64_t ms) override { return m_manual.RealTimeFor(ms); }
 
 private:
     platform::ManualClock m_manual;
-    std::atomic<bool> m_greeting{false};
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
 };

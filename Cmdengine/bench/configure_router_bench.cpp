@@ -72,7 +72,6 @@ void ConfigureIntoSimulator(benchmark::State& state)
     CAsyncObject request(1, nullptr, nullptr, 0);
     for (auto _ : state) {
         CCommandTargetRouter target;
-        clock->GreetingPause();
         const HRESULT hr = session.ConfigureRouter(&request, &root, &target);
         if (!sessionbench::EndSession(state, hr, "the router was not configured", target))
             break;

@@ -41,7 +41,6 @@ void OpenSession(benchmark::State& state)
         CCommandTargetRouter target;
         CQorv session(group);
         CAsyncObject request(1, nullptr, nullptr, 0);
-        clock->GreetingPause();
         const HRESULT hr = session.EstablishConnection(&request, &root, &target);
         if (!sessionbench::EndSession(state, hr, "the session did not open", target))
             break;

@@ -435,6 +435,22 @@ TEST_F(BRILine, ConnectionTestThatLosesTheSessionFails)
     EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_SUCCESS), 0);
 }
 
+TEST_F(BRILine, ConnectionTestCancelledWhileTheLinkComesUpIsPutBack)
+{
+    // the request is cancelled while the interface is written in its test form
+    m_sim->AddCommand({routersim::Mode::ConfigIf, routersim::Mode::ConfigOther}, "ip address negotiated",
+                      [this](routersim::Context&, const std::vector<std::string>&) { m_request.Shutdown(); });
+    EXPECT_EQ(m_qorv->TestConnection(m_node, &m_request, m_root.get(), &m_target), E_ABORT);
+    EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_SUCCESS), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_FAIL), 0);
+    EXPECT_EQ(m_sim->CallCount(), 0);
+    // put back as after a finished test, from configuration mode
+    EXPECT_EQ(ReceivedCount("logging console"), 1);
+    EXPECT_EQ(ReceivedCount("undebug all"), 1);
+    CString refused;
+    EXPECT_EQ(m_target.GetRefusedCommand(refused), S_FALSE) << refused;
+}
+
 TEST_F(BRILine, TimeRangeThatIsNoTimeIsNotSent)
 {
     AddEnabledService(m_root.get(), SERVICE_TIMERANGEACCLIST);

@@ -128,6 +128,12 @@ TEST(MultiSend, PausesTheTranscriptForCredentialPieces)
     char out[8];
     EXPECT_EQ(f.MultiSend("enable secret abc\r\n", out, sizeof out), E_FAIL);
     EXPECT_TRUE(f.paused);
+    // one the router answered in full, refusing it, resumes it and ends the run
+    RecordingTarget r;
+    r.results = {CMDTARGET_E_REFUSED};
+    EXPECT_EQ(r.MultiSend("enable secret abc\r\n|end\r\n", out, sizeof out), CMDTARGET_E_REFUSED);
+    EXPECT_FALSE(r.paused);
+    EXPECT_EQ(r.sent.size(), 1u);
 }
 
 TEST(MultiSend, RefusesNullArguments)

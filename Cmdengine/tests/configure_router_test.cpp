@@ -337,6 +337,57 @@ TEST_F(ConfigureRouter, RelayLeftOutWhenTheRouterDoesNotKnowItOrTheLanServesDhcp
     EXPECT_TRUE(Received("ip helper-address 10.9.9.9"));
 }
 
+TEST_F(ConfigureRouter, ARefusedCommandStopsAtOnceAndNothingIsSaved)
+{
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    // a router without a name-server command: the removal "no ip name-server" is refused harmlessly,
+    // the first server is refused and ends the configuration
+    m_profile.unsupported = {"ip name-server"};
+    FreshRouter();
+    m_listener->Clear();
+    EXPECT_EQ(Run(), CMDTARGET_E_REFUSED);
+    CString line;
+    EXPECT_EQ(m_watched.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip name-server 194.25.2.129");
+
+    const auto lines = m_sim->ReceivedLines();
+    EXPECT_TRUE(Received("no ip name-server"));
+    const auto at = std::find(lines.begin(), lines.end(), "ip name-server 194.25.2.129");
+    ASSERT_NE(at, lines.end());
+    // after the refused line only the way out of configuration mode: prompt probes and "exit"
+    for (auto next = at + 1; next != lines.end(); ++next)
+        EXPECT_TRUE(next->empty() || *next == "exit" || *next == "end" || (*next)[0] == '\x1a' || *next == "^Z")
+            << *next;
+    EXPECT_FALSE(Received("ip name-server 194.25.2.130"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    if (m_watched.IsConnected() == S_OK) {
+        QORV_STATE state = QORV_STATE_UNKNOWN;
+        ASSERT_EQ(m_qorv->GetCurrentState(&state, &m_watched), S_OK);
+        EXPECT_EQ(state, QORV_STATE_PRIVILEGED);
+    }
+
+    // the next run starts afresh and, on a router that takes everything, succeeds
+    m_profile.unsupported.clear();
+    FreshRouter();
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(m_watched.GetRefusedCommand(line), S_FALSE);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+}
+
+TEST_F(ConfigureRouter, ARefusedCredentialIsNamedWithoutIt)
+{
+    e2e::Basics(m_root.get());
+    m_profile.unsupported = {"username"};
+    FreshRouter();
+    EXPECT_EQ(Run(), CMDTARGET_E_REFUSED);
+    CString line;
+    ASSERT_EQ(m_watched.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "username Branch-7 password *****");
+    EXPECT_FALSE(Received("enable secret"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
 // A telnet session over the interface whose address changes moves to the new address.
 class AddressChange : public ConfigureRouter {
 protected:

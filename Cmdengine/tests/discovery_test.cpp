@@ -181,6 +181,28 @@ TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
     }
 }
 
+TEST_F(Discovery, ASetUpServerThatCannotBeReachedFailsWithoutAMessage)
+{
+    // a port that takes no connection
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &len);
+    m_httpPort = ntohs(a.sin_port);
+    Settings();
+    EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
+    ::close(closed);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 0);
+    CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&current);
+    EXPECT_EQ(current, CONNECTION_C_NOT_CONNECTED);
+}
+
 TEST_F(Discovery, RefusedRequestFailsTheSetUp)
 {
     Settings();

@@ -198,6 +198,26 @@ protected:
                                          "!\n";
 };
 
+TEST_F(Template, ARefusedLineEndsTheSendingOutOfConfigurationModeUnsaved)
+{
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+    const std::string path = Write("hostname Tmpl\n"
+                                   "ip frobnicate 7\n"
+                                   "interface Ethernet0\n"
+                                   " description LAN side\n");
+    EXPECT_EQ(m_qorv->SendTemplateFile(path.c_str(), &m_request, m_root.get(), &m_target), CMDTARGET_E_REFUSED);
+    CString line;
+    ASSERT_EQ(m_target.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip frobnicate 7");
+    EXPECT_TRUE(Received("hostname Tmpl"));
+    EXPECT_FALSE(Received("interface Ethernet0"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    QORV_STATE state = QORV_STATE_UNKNOWN;
+    ASSERT_EQ(m_qorv->GetCurrentState(&state, &m_target), S_OK);
+    EXPECT_EQ(state, QORV_STATE_PRIVILEGED);
+}
+
 TEST_F(Template, SentLineByLineSavedAndDeleted)
 {
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
@@ -229,6 +249,23 @@ TEST_F(Template, ToAFileTargetCopiesTheLinesOnly)
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
     EXPECT_EQ(m_sim->ConnectionCount(), 0);
+}
+
+TEST_F(Template, AFileThatCannotBePutInPlaceIsAFailure)
+{
+    m_cc->SetDesiredConnectionType(CONNECTION_C_FILE);
+    CCommandTargetFile file;
+    const std::string out = Cwd() + "/taken";
+    std::filesystem::create_directory(out);  // the written file cannot take the name of a folder
+    ASSERT_EQ(file.SetFilename(out.c_str()), S_OK);
+    const std::string path = Write(kText);
+    EXPECT_EQ(m_qorv->SendTemplateFile(path.c_str(), &m_request, m_root.get(), &file), E_FAIL);
+    EXPECT_EQ(file.IsConnected(), S_FALSE);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(out));
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    m_cc->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_NOT_CONNECTED);
 }
 
 TEST_F(Template, UnusableTemplateSendsNothing)

@@ -136,6 +136,10 @@ protected:
             Block("Ethernet11 is up, line protocol is down", "", "00:00:05", "8000 bits/sec, 1 packets/sec", in50);
         m_profile.showOutputs["show interfaces ethernet 12"] =
             Block("Ethernet12 is administratively down, line protocol is down", "", "never", "0 bits/sec, 0 packets/sec", "");
+        const std::string huge = "     9223372036854775000 packets input, 99999999999999999999 bytes, 0 no buffer\n"
+                                 "     9223372036854775000 packets output, 99999999999999999999 bytes, 0 underruns\n";
+        m_profile.showOutputs["show interfaces ethernet 13"] =
+            Block("Ethernet13 is up, line protocol is up", "", "never", "0 bits/sec, 0 packets/sec", huge);
     }
     static std::string Block(const std::string& first, const std::string& description, const std::string& lastInput,
                              const std::string& inputRate, const std::string& packets)
@@ -214,6 +218,14 @@ TEST_F(InterfaceStatistics, BlocksAddUpAndTheFirstBlockGivesStatusAndDestination
     // a second block without counters adds nothing
     itf = Read("show interfaces ethernet 10\r\n|show interfaces ethernet 12\r\n", 2);
     EXPECT_EQ(Value(itf, &CInterface::GetPacketsIn), 100);
+}
+
+TEST_F(InterfaceStatistics, CountersNearTheTopOfTheRangeSumWithoutOverflow)
+{
+    CInterface* itf = Read("show interfaces ethernet 13\r\n|show interfaces ethernet 13\r\n", 2);
+    for (auto get : {&CInterface::GetPacketsIn, &CInterface::GetBytesIn, &CInterface::GetPacketsOut,
+                     &CInterface::GetBytesOut})
+        EXPECT_EQ(Value(itf, get), INT_MAX);
 }
 
 TEST_F(InterfaceStatistics, LineProtocolGivesTheStatus)

@@ -131,6 +131,56 @@ TEST_F(RouterTarget, MultiSendStopsAtFailingPiece)
     EXPECT_NE(std::string(out).find("Router(config)#"), std::string::npos) << out;
 }
 
+TEST_F(RouterTarget, ARefusedPieceEndsMultiSendAndARunSendsNothingAfterIt)
+{
+    LogIn();
+    char out[8192];
+    // outside a run: the refused piece ends MultiSend, its reply kept, the line named
+    EXPECT_EQ(target.MultiSend("configure terminal\r\n|ip frob 7\r\n|hostname Never\r\n", out, sizeof out),
+              CMDTARGET_E_REFUSED);
+    EXPECT_FALSE(Got("hostname Never"));
+    CString line;
+    ASSERT_EQ(target.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip frob 7");
+    char reply[4096] = "";
+    EXPECT_EQ(target.Send("ip frob 8\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+    EXPECT_NE(std::string(reply).find("% Invalid input"), std::string::npos) << reply;
+    // the removal of a routing process the router does not know, and a probe, pass
+    EXPECT_EQ(target.Send("no router frob 5\r\n", reply, sizeof reply), S_OK);
+    EXPECT_NE(std::string(reply).find("% Invalid input"), std::string::npos) << reply;
+    {
+        CRefusalAllowed probing(&target);
+        EXPECT_EQ(target.Send("frob ?", reply, sizeof reply), S_OK);
+        EXPECT_EQ(target.Send("\x15\r\n", reply, sizeof reply), S_OK);
+        EXPECT_EQ(target.Send("hostname\r\n", reply, sizeof reply), S_OK);
+    }
+    ASSERT_EQ(target.GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip frob 8");
+
+    // inside a run: after the refusal this thread sends nothing until it resumes
+    {
+        CRefusalStop run(&target);
+        EXPECT_EQ(target.GetRefusedCommand(line), S_FALSE);
+        EXPECT_EQ(target.Send("hostname Edge5\r\n", reply, sizeof reply), S_OK);
+        EXPECT_EQ(target.Send("ip frob 9\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+        const size_t before = Lines().size();
+        EXPECT_EQ(target.Send("hostname Never\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+        EXPECT_EQ(Lines().size(), before);
+        // another thread's sends go on
+        std::thread other([&] {
+            char r[4096] = "";
+            EXPECT_EQ(target.Send("hostname Other\r\n", r, sizeof r), S_OK);
+        });
+        other.join();
+        target.ResumeAfterRefusal();
+        EXPECT_EQ(target.Send("end\r\n", reply, sizeof reply), S_OK);
+        ASSERT_EQ(target.GetRefusedCommand(line), S_OK);
+        EXPECT_EQ(std::string(line), "ip frob 9");
+    }
+    EXPECT_FALSE(Got("hostname Never"));
+    EXPECT_TRUE(Got("hostname Other"));
+}
+
 TEST_F(RouterTarget, MultiSendConfiguresAndEmptySendLeavesReply)
 {
     LogIn();
@@ -180,3 +230,20 @@ TEST_F(RouterTarget, TranscriptNeverHoldsASecretWhileOthersSend)
 }
 
 } // namespace
+
+TEST_F(RouterTarget, TheTranscriptNamesARefusedLineWithItsCredentialMasked)
+{
+    ASSERT_EQ(target.UseDebugFile("router.out", "router.out"), S_OK);
+    LogIn();
+    char reply[4096] = "";
+    EXPECT_EQ(target.Send("ip frob 7\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+    EXPECT_EQ(target.Send("frob password Zq9-secret\r\n", reply, sizeof reply), CMDTARGET_E_REFUSED);
+    target.Disconnect();
+
+    std::ifstream in("router.out", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find("*** refused by the router: ip frob 7"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Zq9-secret"), std::string::npos) << t;
+}

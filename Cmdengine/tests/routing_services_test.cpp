@@ -218,6 +218,16 @@ TEST_F(Routing, IPXRoutingBlocksRoutesAndServers)
     ipx->SetSAPInterval(1);
     EXPECT_EQ(Layer2(ipx, lan), " ipx sap-interval 1\r\n");
     EXPECT_EQ(Layer2(ipx, plain), "");
+    ipx->SetSAPInterval(70000);
+    EXPECT_EQ(Written(ipx, [lan](CQorvService& g, CAsyncObject* r, CRouterData* root, CCommandTarget* t) {
+                  return g.ConfigureLayer2Node(r, root, t, lan);
+              }, E_INVALIDARG),
+              "");
+    ipx->SetSAPInterval(1);
+
+    // EIGRP with its autonomous system never set (-1) is refused before anything is written
+    ipx->SetRoutingType(IP_ROUTING_EIGRP);
+    EXPECT_EQ(Written(ipx, ConfigureAfter, E_INVALIDARG), "");
 
     struct Case {
         IP_ROUTING_TYPE type;
@@ -232,6 +242,10 @@ TEST_F(Routing, IPXRoutingBlocksRoutesAndServers)
         {IP_ROUTING_EIGRP, 7, "ipx router eigrp 7\r\n network 10\r\n network 20\r\nno ipx router rip\r\n", S_OK},
         {IP_ROUTING_OSPF, 7, "", E_FAIL},
         {IP_ROUTING_IGRP, 7, "", E_FAIL},
+        // numbers the router cannot take are refused before anything is written
+        {IP_ROUTING_EIGRP, 0, "", E_INVALIDARG},
+        {IP_ROUTING_EIGRP, 65536, "", E_INVALIDARG},
+        {IP_ROUTING_RIP, 70000, "", E_INVALIDARG},
     };
     for (const Case& c : cases) {
         ipx->SetRoutingType(c.type);

@@ -114,6 +114,29 @@ TEST_F(Opening, RefusalsCarryTheirReason)
     }
 }
 
+TEST_F(Opening, PausesEndOnceTheRouterHasAnsweredAndTheLineIsQuiet)
+{
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    // time moves only through the session's own sleeps
+    platform::ScopedClock manual(std::make_shared<platform::ManualClock>());
+    const auto leaveConfig = [this] {
+        EXPECT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_CONFIG), S_OK);
+        const ULONGLONG start = GetTickCount64();
+        // the prompt probe, Ctrl-Z and the wait for the router to be back (at most 250 and 4000 ms)
+        EXPECT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
+        return GetTickCount64() - start;
+    };
+    ULONGLONG spent = leaveConfig();
+    EXPECT_GE(spent, 2 * 20u); // the default settle time, twice
+    EXPECT_LT(spent, 250u);
+    // a longer settle time from the settings; the pause's own time still bounds it
+    WriteAdmin("AnswerSettleTime=300\r\n");
+    spent = leaveConfig();
+    EXPECT_GE(spent, 250u + 300u);
+    EXPECT_LT(spent, 1000u);
+    EXPECT_EQ(m_sim->ReceivedLines().back(), "^Z");
+}
+
 TEST_F(Opening, KnownModelSkipsTheQueriesItHasAnswersFor)
 {
     CInterface* eth = nullptr;
@@ -131,6 +154,25 @@ TEST_F(Opening, KnownModelSkipsTheQueriesItHasAnswersFor)
     int count = 0;
     m_root->GetNumberOfInterfaces(&count);
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(Opening, KnownNeighboursAfterTheServiceSearchStillFindThePCsInterface)
+{
+    // a model without interfaces (as after an erase) whose neighbours are recorded: the service
+    // search leaves configuration mode, and no neighbour search brings the router back
+    CRouterNeighborhood* n = nullptr;
+    m_root->GetRouterNeighborhood(&n);
+    n->AddRouter("Known", "10.0.0.2", "1600");
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_QORV_SUPPORTED_SERVICES_SEARCHED), 1);
+    EXPECT_FALSE(Received("show nbx neighbor"));
+    CString refused;
+    EXPECT_EQ(m_target.GetRefusedCommand(refused), S_FALSE) << refused;
+    CInterface* eth = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&eth, INTERFACE_ETHERNET, 0, -1), S_OK);
+    CInterface* connected = nullptr;
+    ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
+    EXPECT_EQ(connected, eth);
 }
 
 TEST_F(Opening, FileTargetOpensWithoutLogin)
@@ -180,6 +222,35 @@ TEST_F(Opening, OverTheConsole)
     EXPECT_TRUE(Received("exit") || Received("^Z"));
 }
 
+TEST_F(Opening, AConsoleThatAnswersOnlyTheLastWakeUpIsNoTrellanRouter)
+{
+    const std::string pty = m_sim->StartConsole();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
+    m_cc->set_COMPortNumber(2);
+    m_cc->SetTrellanRouter(0);
+    // the first wake-up (2 lines), the break (3) and the first two retries (3 and 3) go unanswered
+    m_sim->SetSilentLines(11);
+    const HRESULT hr = m_qorv->Connect(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(hr, S_OK);
+    int flag = -1;
+    m_cc->GetTrellanRouter(&flag);
+    EXPECT_EQ(flag, 0);
+    m_cc->GetEraseConfig(&flag);
+    EXPECT_EQ(flag, 0);
+
+    // one that answers the break is
+    m_target.Disconnect();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", pty.c_str(), 1), 0);
+    m_sim->SetSilentLines(2);
+    const HRESULT second = m_qorv->Connect(&m_request, m_root.get(), &m_target);
+    ::unsetenv("TRELLAN_COM2");
+    ASSERT_EQ(second, S_OK);
+    m_cc->GetTrellanRouter(&flag);
+    EXPECT_EQ(flag, 1);
+}
+
 class Statuses : public SessionFixture {
 protected:
     Statuses()
@@ -226,9 +297,56 @@ TEST_F(Statuses, StatusesAndTheConnectedInterface)
     EXPECT_EQ(connected, e0);
 }
 
+TEST_F(Statuses, AnOpeningAnswersTheStatusUpdateButStaysOpen)
+{
+    Add(INTERFACE_ETHERNET, 0);
+    Add(INTERFACE_LOOPBACK, 0);
+    CRouterNeighborhood* n = nullptr;
+    m_root->GetRouterNeighborhood(&n);
+    n->AddRouter("Known", "10.0.0.2", "1600");
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);  // no line for a loopback
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FEATURES_OK), 1);
+    EXPECT_EQ(m_target.IsConnected(), S_OK);
+}
+
 } // namespace
 
 namespace {
+
+// What a probe leaves on the line: its question, the line wipe, "\r\n\r\n", and for the
+// basic-rate probe "exit\r\n\r\n" (each line end an empty line at the router).
+class ProbeBytes : public SessionFixture {
+protected:
+    std::vector<std::string> LinesFrom(const std::string& first)
+    {
+        const auto lines = m_sim->ReceivedLines();
+        const auto at = std::find(lines.begin(), lines.end(), first);
+        return at == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(at, lines.end());
+    }
+    HRESULT Probe(SERVICE_TYPE type)
+    {
+        CService* service = nullptr;
+        CRouterData* root = m_root.get();
+        EXPECT_EQ(CService::InstantiateService(&root, type, &service), S_OK);
+        std::unique_ptr<CService> owned(service);
+        return m_qorv->CheckIfServiceSupported(service, &m_request, m_root.get(), &m_target);
+    }
+};
+
+TEST_F(ProbeBytes, TheHelpLineIsWipedAndEnded)
+{
+    ASSERT_EQ(Probe(SERVICE_BRIDGING), S_OK);
+    EXPECT_EQ(LinesFrom("bridge ?"), (std::vector<std::string>{"bridge ?", "", "", ""}));
+    ASSERT_EQ(Probe(SERVICE_AUTO_SPID), S_OK);
+    EXPECT_EQ(LinesFrom("interface bri 0"),
+              (std::vector<std::string>{"interface bri 0", "isdn autodetect ?", "", "", "", "exit", ""}));
+    EXPECT_EQ(Supported(SERVICE_AUTO_SPID), 1);
+    QORV_STATE state = QORV_STATE_UNKNOWN;
+    ASSERT_EQ(m_qorv->GetCurrentState(&state, &m_target), S_OK);
+    EXPECT_EQ(state, QORV_STATE_CONFIG);
+}
 
 class Probes : public SessionFixture {
 protected:
@@ -261,6 +379,14 @@ TEST_F(Probes, OneServiceAtATime)
     EXPECT_TRUE(Received("interface bri 0"));
     EXPECT_FALSE(Received("isdn autodetect ?"));
     EXPECT_FALSE(Received("bridge"));
+    // a router without "bri 0" refuses the interface: the probe ends with "\r\n\r\n" and no exit
+    const auto lines = m_sim->ReceivedLines();
+    const auto bri = std::find(lines.begin(), lines.end(), "interface bri 0");
+    ASSERT_NE(bri, lines.end());
+    EXPECT_EQ(std::vector<std::string>(bri, std::min(bri + 3, lines.end())),
+              (std::vector<std::string>{"interface bri 0", "", ""}));
+    CString refused;
+    EXPECT_EQ(m_target.GetRefusedCommand(refused), S_FALSE) << refused;  // a probe's refusals are expected
     EXPECT_EQ(m_target.IsConnected(), S_OK);
     m_request.Shutdown();
     EXPECT_EQ(Probe(SERVICE_DNS), E_ABORT);

@@ -68,6 +68,16 @@ TEST_F(SmallServices, FirewallRulesIdleTimesAndBinding)
     EXPECT_EQ(bind(lan), " ip inspect firewall in\r\n");
     EXPECT_EQ(bind(wan), "");
 
+    // a rule number below -1 (from a file) refuses the whole rule set before anything is written
+    CFirewallProtocol* bad = nullptr;
+    ASSERT_EQ(fw->AddInspectedProtocol(&bad), S_OK);
+    bad->ProtocolType = SERVER_PROTOCOL_HTTP;
+    bad->JavaList = -7;
+    EXPECT_EQ(Written(fw, Configure, E_INVALIDARG), "");
+    bad->JavaList = -1;
+    bad->TimeOut = -2;
+    EXPECT_EQ(Written(fw, Configure, E_INVALIDARG), "");
+
     ASSERT_EQ(fw->SetServiceEnabled(0), S_OK);
     EXPECT_EQ(Written(fw, Configure), "");
     EXPECT_EQ(bind(lan), "");

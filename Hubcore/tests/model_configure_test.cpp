@@ -174,6 +174,30 @@ TEST_F(ConfigureTest, AChosenTemplateIsSentInsteadOfTheModelUntilItIsDropped)
     EXPECT_EQ(m_sim->SaveCount(), 2);
 }
 
+TEST_F(ConfigureTest, ARefusedCommandFailsTheRequestAndIsNamed)
+{
+    IspOverIsdn();
+    Open();
+    CString line;
+    EXPECT_EQ(model->GetRefusedCommand(line), S_FALSE);
+    hub_test::WriteFile(Path("branch.tpl"), "! Provider template\r\n! Kolvex Trellan Template\r\n"
+                                            "hostname <name,\"Router name\",String,\"Basics\">\r\nip frobnicate 7\r\n"
+                                            "interface Ethernet0\r\n");
+    CTemplateFileParser parser;
+    ASSERT_EQ(parser.SetInputFileName(Path("branch.tpl").c_str()), S_OK);
+    ASSERT_EQ(parser.SetOutputFileName(Path("branch.out").c_str()), S_OK);
+    ASSERT_EQ(parser.Parse(), S_OK);
+    ASSERT_EQ(parser.SetFieldValue(0, "Tmpl-1"), S_OK);
+    ASSERT_EQ(parser.Generate(), S_OK);
+    ASSERT_EQ(model->SetTFP(&parser), S_OK);
+    EXPECT_EQ(Run([&] { return model->ConfigureRouter(); }), CMDTARGET_E_REFUSED);
+    ASSERT_EQ(model->GetRefusedCommand(line), S_OK);
+    EXPECT_EQ(std::string(line), "ip frobnicate 7");
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_bus->Count(MT_QORV_ROUTER_CONFIGURED), 0u);
+    ASSERT_EQ(model->SetTFP(nullptr), S_OK);
+}
+
 TEST_F(ConfigureTest, OneObjectsOperationsRunAsRequests)
 {
     IspOverIsdn();

@@ -1,11 +1,13 @@
 // Waiting for a new session's first words, against a plain TCP peer on loopback.
 #include "Linkwire/Router.h"
+#include "Platform/Clock.h"
 
 #include "LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -65,6 +67,22 @@ TEST_F(Greeting, ASilentPeerTimesOut)
     EXPECT_EQ(router.WaitForOutput(150, 50), ROUTER_E_TIMEOUT);
     router.Disconnect();
     EXPECT_EQ(router.WaitForOutput(150, 50), ROUTER_E_NOT_CONNECTED);
+}
+
+TEST_F(Greeting, APromptFollowedByLateMessagesAnswersOnceTheLineIsQuiet)
+{
+    // the prompt, then a console message that ends the line without a new prompt
+    Serve({{0, "\r\nRouter#"}, {40, "\r\n%LINK-3-UPDOWN: Interface Serial0, changed state to up\r\n"}});
+    CRouter router;
+    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
+    // ten real ms are one of this clock's: the message comes well within the settle time
+    platform::ScopedClock slow(std::make_shared<platform::ScaledClock>(0.1));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(router.WaitUntilAnswered(500, 30), S_OK);
+    const ULONGLONG spent = GetTickCount64() - start;
+    EXPECT_GE(spent, 30u);
+    EXPECT_LT(spent, 500u);
+    router.Disconnect();
 }
 
 } // namespace

@@ -91,7 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
              {"configure terminal\r\nEnter configuration commands.\r\nRouter(config)#", "host Edge7\r\nEdge7(config)#",
               "end\r\n", "Edge7#"}, 3},
         // no prompt shown before the send: a prompt of any name ends the reply
-        Case{"any_name_after_login", "Pw0rd-xq\r\n", "Password: ", {"\r\n", "Edge9>"}, 1}),
+        Case{"any_name_after_login", "Pw0rd-xq\r\n", "Password: ", {"\r\n", "Edge9>"}, 1},
+        // an enter submits the command reprinted after inline help: it runs silently, then the
+        // empty enter's prompt follows
+        Case{"enter_after_inline_help", "\r\n\r\n", "Router(config)#service dhcp ",
+             {"\r\n", "Router(config)#", "\r\n", "Router(config)#"}, 3},
+        // output lines ending in a prompt character or a host-like prompt do not answer an empty
+        // enter; only the prompts do
+        Case{"empty_enter_after_output", "show interfaces description\r\n\r\n", "Router#",
+             {"show interfaces description\r\nInterface  Status  Description\r\n",
+              "Et0  up  to core ->\r\nSe0  down  Core#\r\n", "Router#", "\r\n", "Router#"}, 4},
+        // "[OK]" is output, not a question waiting for the empty enter
+        Case{"save_then_empty_enter", "write memory\r\n\r\n", "Router#",
+             {"write memory\r\n", "Building configuration...\r\n", "[OK]\r\n", "Router#", "\r\n", "Router#"}, 5},
+        // questions do wait for the empty enter
+        // inline help behind a command: the command's prompt with the half-typed text is not the end
+        Case{"help_after_a_command", "configure terminal\r\nservice dhcp ?", "Router#",
+             {"configure terminal\r\nEnter configuration commands.\r\nRouter(config)#service dhcp ", "?\r\n  <cr>\r\n",
+              "Router(config)#service dhcp "}, 2},
+        Case{"ctrl_z_after_a_command", "interface Ethernet0\r\n\x1a", "Router(config)#",
+             {"interface Ethernet0\r\nRouter(config-if)#", "^Z\r\n", "Router#"}, 2},
+        // after a line wipe at a half-typed command, blank output lines answer no empty enter
+        Case{"wipe_then_empty_enters", "\x15\r\n\r\n", "Router#show ",
+             {Repeat("\b \b", 5) + "\r\n\r\n\r\n", "Router#\r\n", "Router#"}, 2},
+        Case{"question_answered_by_empty_enter", "erase startup-config\r\n\r\n", "Router#",
+             {"erase startup-config\r\nErasing the nvram filesystem will remove all files! Continue? [confirm]",
+              "\r\n[OK]\r\nErase of nvram: complete\r\n", "Router#"}, 2}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ReplyMatcher, KeepsOnlyCapCharactersButStillFindsThePrompt)

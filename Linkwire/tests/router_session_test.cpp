@@ -305,6 +305,64 @@ TEST_P(RouterSession, ReloadThatGoesSilentFailsWithoutHanging)
     EXPECT_EQ(sim.ReloadCount(), 1);
 }
 
+TEST_P(RouterSession, PauseForTheAnswerEndsAtThePromptAfterIt)
+{
+    LogIn();
+    // the router works a while between its first line and its last one and the prompt
+    sim.AddCommand({routersim::Mode::Privileged}, "write memory", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Print("Building configuration...\n");
+        c.Pause(300);
+        c.Print("[OK]\n");
+    });
+    // already answered: the prompt is back, the pause is the settle time
+    {
+        auto manual = std::make_shared<platform::ManualClock>();
+        platform::ScopedClock use(manual);
+        Send("show clock\r\n");
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(router.WaitUntilAnswered(4000, 30), S_OK);
+        const ULONGLONG spent = GetTickCount64() - start;
+        EXPECT_GE(spent, 30u);
+        EXPECT_LT(spent, 100u);
+    }
+    // sent without waiting: the old prompt does not count, the one after the answer does
+    platform::ScopedClock scaled(std::make_shared<platform::ScaledClock>(10.0));
+    DWORD old = 0;
+    ASSERT_EQ(router.SetTimeout(0, &old), S_OK);
+    Send("write memory\r\n");
+    ASSERT_EQ(router.SetTimeout(old, nullptr), S_OK);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(router.WaitUntilAnswered(60000, 30), S_OK);
+    const ULONGLONG spent = GetTickCount64() - start;
+    EXPECT_GE(spent, 2000u); // the router's 300 real ms are 3000 of this clock
+    EXPECT_LT(spent, 60000u);
+    // what came during the pause is no part of the next reply
+    const std::string r = Send("show clock\r\n");
+    EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
+    EXPECT_EQ(r.find("[OK]"), std::string::npos) << r;
+}
+
+TEST_P(RouterSession, PauseForTheAnswerEndsAtItsBoundCancelOrClose)
+{
+    LogIn();
+    auto manual = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock use(manual);
+    sim.SetSilent(true);
+    DWORD old = 0;
+    ASSERT_EQ(router.SetTimeout(0, &old), S_OK);
+    Send("show clock\r\n");
+    ASSERT_EQ(router.SetTimeout(old, nullptr), S_OK);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(router.WaitUntilAnswered(1000, 30), S_FALSE);
+    EXPECT_GE(GetTickCount64() - start, 1000u);
+
+    ASSERT_EQ(router.CancelCommand(), S_OK);
+    EXPECT_EQ(router.WaitUntilAnswered(1000, 30), E_ABORT);
+    ASSERT_EQ(router.UncancelCommand(), S_OK);
+    ASSERT_EQ(router.Disconnect(), S_OK);
+    EXPECT_EQ(router.WaitUntilAnswered(1000, 30), ROUTER_E_NOT_CONNECTED);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, RouterSession, ::testing::Values(Link::Telnet, Link::Console),
                          [](const ::testing::TestParamInfo<Link>& i) {
                              return std::string(i.param == Link::Telnet ? "Telnet" : "Console");

@@ -1,5 +1,17 @@
 // The LAN addressing folder and the IP address page in the real host and frame, headless.
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/DHCPPool.h"
+#include "Devstore/DHCPServerService.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
+#include "Devstore/KVTSettings.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/NetworkLookup.h"
+#include "Platform/Registry.h"
+#include "Stagenet/IPD.h"
+#include "Stagenet/IPXAddressTopic.h"
+#include "Stagenet/Layer3Interfaces.h"
+#include "Testing/pages/HarnessRoot.h"
 #include "Devstore/IPRoutingService.h"
 #include "Devstore/IPXNode.h"
 #include "Devstore/InetServerService.h"
@@ -15,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +113,16 @@ protected:
         return text;
     }
     void Next() { User().Click(CWizardNavBar::kNext); }
+    // Types into a field of the shown page (the hidden pages of the frame hold the same ids).
+    void TypeInto(int id, const std::string& text)
+    {
+        CWnd* field = Page()->GetDlgItem(id);
+        ASSERT_NE(field, nullptr);
+        field->SetFocus();
+        field->SendMessage(EM_SETSEL, 0, -1);
+        User().TypeText(text);
+        Settle();
+    }
     // The router's service of that type, added (as supported) when missing.
     CService* Service(SERVICE_TYPE type)
     {
@@ -111,6 +134,40 @@ protected:
         return service;
     }
     void Send(DWORD msg, LPARAM param) { State(kFolder)->ProcessMessage(0, msg, param, 0); }
+    // The PC's network settings where the host object reads them: one adapter with a fixed
+    // address (a gateway when given). The host object made next reads them.
+    void FixedAddressPC(const std::string& ip, const std::string& mask, const std::string& gateway)
+    {
+        Set(std::string(localsys::kNetworkCardsKey) + "\\1", "ServiceName", REG_SZ, Sz("Lan1"));
+        Set("SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", "Hostname", REG_SZ, Sz("office-pc"));
+        DWORD two = 2;
+        Set("SYSTEM\\Select", "Default", REG_DWORD, std::string(reinterpret_cast<const char*>(&two), 4));
+        for (const char* key : {"SYSTEM\\CurrentControlSet\\Services\\Lan1\\Parameters\\Tcpip",
+                                "SYSTEM\\ControlSet002\\Services\\Lan1\\Parameters\\Tcpip"}) {
+            DWORD zero = 0;
+            Set(key, "EnableDHCP", REG_DWORD, std::string(reinterpret_cast<const char*>(&zero), 4));
+            Set(key, "IPAddress", REG_MULTI_SZ, Sz(ip) + '\0');
+            Set(key, "SubnetMask", REG_MULTI_SZ, Sz(mask) + '\0');
+            Set(key, "DefaultGateway", REG_MULTI_SZ, Sz(gateway) + '\0');
+        }
+    }
+    static std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+    static void Set(const std::string& key, const char* name, DWORD type, const std::string& bytes)
+    {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueEx(k, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+    CKVTSettings& Kvt()
+    {
+        CKVTSettings* kvt = nullptr;
+        EXPECT_EQ(RouterData().GetKVTSettings(&kvt), S_OK);
+        return *kvt;
+    }
 };
 
 TEST_F(LanAddressingTest, TheFolderPutsTheCostControlPageFirstThenOneAddressingStatePerEthernetInterface)
@@ -175,6 +232,15 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
     ASSERT_EQ(Current(), "SetupLayer3\\IPD");
     ASSERT_NE(IpPage(), nullptr);
     ASSERT_EQ(IpOf(e1)->SetIPNetwork("192.168.5.1", "255.255.255.0"), S_OK);
+    EXPECT_EQ(IpPage()->BackPanel(), 2410u);  // the package's picture of the LAN ports
+
+    // Leaving the address field with the mask empty fills in the address's class mask.
+    TypeIP(CIPAddressTopic::kMask, "");
+    TypeIP(CIPAddressTopic::kAddress, "172.20.1.1");
+    Page()->GetDlgItem(CIPAddressTopic::kAddress)->GetDlgItem(CIPEditControl::kFirstOctetId)->SetFocus();
+    Page()->GetDlgItem(CIPAddressTopic::kDhcp)->SetFocus();
+    Settle();
+    EXPECT_EQ(IpPage()->GetMask().Str(), "255.255.0.0");
 
     const struct {
         const char *address, *mask;
@@ -222,6 +288,247 @@ TEST_F(LanAddressingTest, TheDmzInterfacesPageIsPassedOverWithItsFixedNetwork)
     Next();
     EXPECT_EQ(Stored(IpOf(e1)), "192.168.88.1");
     EXPECT_EQ(Stored(IpOf(e1), true), "255.255.255.0");
+}
+
+TEST_F(LanAddressingTest, TheLanAddressIsSuggestedFromThePcsNetworkAndThePcsOwnAddressIsRefused)
+{
+    const struct {
+        const char* gateway;
+        const char *address, *mask;
+        int lanIpAsGateway;
+    } cases[] = {
+        {"192.168.3.254", "192.168.3.254", "255.255.255.0", 0},  // the PC's gateway, with its class mask
+        {"", "172.16.3.1", "255.255.252.0", 1},                  // no gateway: the PC's network's .1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        // A fresh test whose package is chosen after the PC's settings are in place.
+        TearDown();
+        PageTest::SetUp();
+        UsePlugin("Stagenet");
+        FixedAddressPC(*c.gateway ? "192.168.3.10" : "172.16.3.10", *c.gateway ? "255.255.255.0" : "255.255.252.0",
+                       c.gateway);
+        UsePackage(page_test::Family::Wren);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        Kvt().SetPCGatewayAsRouterLANIP(1);
+        Kvt().SetAutomaticStackChangeByTrellan(0);
+        CCurrentConnection* session = nullptr;
+        ASSERT_EQ(RouterData().GetCurrentConnection(&session), S_OK);
+        ASSERT_EQ(session->SetCurrentConnectionType(CONNECTION_C_TELNET), S_OK);  // set up over telnet
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(Stored(IpOf(e0)), c.address);
+        EXPECT_EQ(Stored(IpOf(e0), true), c.mask);
+        EXPECT_EQ(IpPage()->GetAddress().Str(), c.address);
+        int flag = -1;
+        Kvt().GetRouterLANIPAsPCGateway(&flag);
+        EXPECT_EQ(flag, c.lanIpAsGateway);
+
+        // Over telnet the PC's own address is refused.
+        TypeIP(CIPAddressTopic::kAddress, *c.gateway ? "192.168.3.10" : "172.16.3.10");
+        Next();
+        EXPECT_EQ(IpPage()->ShownRtfID(), 9558);
+        EXPECT_EQ(Current(), "SetupLayer3\\IPD");
+    }
+}
+
+TEST_F(LanAddressingTest, TheLanIpxPageMapsFrameTypesAndRefusesANumberInUse)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CLayer2Node* wan = AddNode(Add(INTERFACE_SERIAL, 0), LAYER_2_PPP);
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(wan->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    ASSERT_EQ(wan->AddLayer3Node(LAYER_3_IPX, &leaf), S_OK);
+    ASSERT_EQ(dynamic_cast<CIPXNode*>(leaf)->SetNetworkNumber("BEEF"), S_OK);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    CLayer3Node* lanLeaf = nullptr;
+    ASSERT_EQ(NodeOf(e0)->GetLayer3Node(&lanLeaf, LAYER_3_IPX), S_OK);
+    auto* ipx = dynamic_cast<CIPXNode*>(lanLeaf);
+    ASSERT_EQ(ipx->SetFramingType(IPX_FRAMING_NOVELL_ETHER), S_OK);
+    TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
+    TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+    Next();
+    ASSERT_EQ(Current(), "SetupLayer3\\IPXD");
+    auto* page = dynamic_cast<CIPXAddressTopic*>(Page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->GetDlgItem(CIPXAddressTopic::kFrameType)->IsWindowEnabled());
+    EXPECT_EQ(page->GetFrameType(), IPX_FRAMING_NOVELL_ETHER);  // "802.3"
+
+    TypeInto(CIPXAddressTopic::kNumber, "beef");  // the WAN's number
+    page->GetDlgItem(CIPXAddressTopic::kFrameType)->SendMessage(CB_SETCURSEL, 3, 0);  // "SNAP"
+    Next();
+    EXPECT_EQ(page->ShownRtfID(), 9564);
+    IPX_FRAMING_TYPE type = IPX_FRAMING_UNKNOWN;
+    ipx->GetFramingType(&type);
+    EXPECT_EQ(type, IPX_FRAMING_SNAP);  // the frame type is taken even when the number is refused
+
+    TypeInto(CIPXAddressTopic::kNumber, "1A2B");
+    Next();
+    char number[16] = {};
+    ipx->GetNetworkNumber(number, sizeof number);
+    EXPECT_STREQ(number, "1A2B");
+
+    // A "skip" mark counts only while the stored number is valid IPX.
+    ITLState* state = State("SetupLayer3\\IPXD");
+    ASSERT_EQ(RouterData().SetStateSkipped("IPXLANIPAddressAndFrameTypeForEthernet0", 1), S_OK);
+    int skippable = -1;
+    ASSERT_EQ(state->get_Skippable(&skippable), S_OK);
+    EXPECT_EQ(skippable, 1);
+    ASSERT_EQ(ipx->SetNetworkNumber("FFFFFFFF"), S_OK);
+    ASSERT_EQ(state->get_Skippable(&skippable), S_OK);
+    EXPECT_EQ(skippable, 0);
+}
+
+TEST_F(LanAddressingTest, AnUndiscoveredAddressIsClaimedByItsConnectionsPageWhichThenOffersDiscovery)
+{
+    CInterface* bri = Add(INTERFACE_BRI, 0);
+    CLayer2Node* isp = AddNode(bri, LAYER_2_PPP);
+    isp->SetDestinationType(DEST_ISP);
+    isp->SetSkipTest(1);
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    auto* ip = dynamic_cast<CIPNode*>(leaf);
+    ASSERT_EQ(ip->SetIPNetwork("200.1.1.2", "255.255.255.252"), S_OK);
+    CLayer2Node* other = AddNode(bri, LAYER_2_PPP);
+
+    ASSERT_EQ(Start("SetupLayer3\\Layer3S"), S_OK);
+    ITLStateContext* context = nullptr;
+    ASSERT_EQ(State("SetupLayer3\\Layer3S")->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context)),
+              S_OK);
+    ASSERT_EQ(context->SetContext(kLayer3Wan, 0, 0), S_OK);
+    context->Release();
+    ITLState* page = State("SetupLayer3\\IPD");
+    ASSERT_NE(page, nullptr);
+
+    // Sent back by a test state of another connection: not claimed.
+    ITLState* root = State(kHarnessRootName);
+    ASSERT_EQ(root->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(other)), S_OK);
+    ITLState* sender = root;
+    EXPECT_EQ(page->ProcessMessage(0, MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED, reinterpret_cast<LPARAM>(&sender), 0), 1);
+    EXPECT_EQ(sender, root);
+    ASSERT_EQ(root->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(isp)), S_OK);
+    EXPECT_EQ(page->ProcessMessage(0, MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED, reinterpret_cast<LPARAM>(&sender), 0), 0);
+    EXPECT_EQ(sender, page);
+    int negotiated = 0;
+    ip->GetIPNegotiatedEnabled(&negotiated);
+    EXPECT_EQ(negotiated, 1);
+
+    // Its page now offers discovery, marked, with the discovery's help.
+    User().Click(CWizardNavBar::kBack);  // from the addressing state into its page
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    EXPECT_TRUE(IpPage()->GetDlgItem(CIPAddressTopic::kAutoDiscover)->IsWindowVisible());
+    EXPECT_TRUE(IpPage()->GetAutoDiscover());
+    EXPECT_TRUE(IpPage()->GetDlgItem(CIPAddressTopic::kAutoIndicator)->IsWindowVisible());
+    EXPECT_EQ(IpPage()->ShownRtfID(), 9508);
+    EXPECT_FALSE(IpPage()->GetDlgItem(CIPAddressTopic::kAddress)->IsWindowEnabled());
+
+    // Leaving with discovery set: negotiated, no fixed address, no checks.
+    Next();
+    EXPECT_EQ(Stored(ip), "0.0.0.0");
+    int statics = 1;
+    ip->GetStaticEnabled(&statics);
+    EXPECT_EQ(statics, 0);
+}
+
+TEST_F(LanAddressingTest, WithAProvidersServiceSelectionTheKeptChoiceDecidesWhetherDiscoveryIsOffered)
+{
+    // A fresh test whose host object finds the service provider's files of the PC's country.
+    TearDown();
+    PageTest::SetUp();
+    UsePlugin("Stagenet");
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    std::filesystem::create_directories(Cwd("ServiceProvider/Germany"));
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/isp.cfg"), "[Router]\r\n");
+    UsePackage(page_test::Family::Wren);
+    CHostPC* host = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    int selection = 0;
+    host->IsServiceSelectionEnabled(&selection);
+    ASSERT_EQ(selection, 1);
+
+    CLayer2Node* isp = AddNode(Add(INTERFACE_BRI, 0), LAYER_2_PPP);
+    isp->SetDestinationType(DEST_ISP);
+    isp->SetSkipTest(1);
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("200.1.1.2", "255.255.255.252"), S_OK);
+    for (const int negotiated : {0, 1}) {
+        SCOPED_TRACE(negotiated);
+        Kvt().SetWANIPAddressNegotiatedISP(negotiated);
+        if (negotiated == 0) {
+            ASSERT_EQ(Start("SetupLayer3\\Layer3S"), S_OK);
+            ITLStateContext* context = nullptr;
+            ASSERT_EQ(State("SetupLayer3\\Layer3S")
+                          ->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context)),
+                      S_OK);
+            ASSERT_EQ(context->SetContext(kLayer3Wan, 0, 0), S_OK);
+            context->Release();
+        }
+        User().Click(CWizardNavBar::kBack);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(IpPage()->GetDlgItem(CIPAddressTopic::kAutoDiscover)->IsWindowVisible() != FALSE, negotiated == 1);
+        User().Click(CWizardNavBar::kBack);
+    }
+}
+
+TEST_F(LanAddressingTest, ARouterServingAddressesMovesItsOnlyLanIntoTheDhcpPoolsNetwork)
+{
+    const struct {
+        const char *pool, *mask, *address, *storedMask;
+    } cases[] = {
+        {"10.10.0.0", "255.255.0.0", "10.10.0.1", "255.255.0.0"},
+        {"255.255.255.255", "255.255.255.255", "192.168.1.1", "255.255.255.0"},  // no address after it: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pool);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        CLayer2Node* lan = AddNode(e0, LAYER_2_ETHERNET);
+        CLayer3Node* leaf = nullptr;
+        ASSERT_EQ(lan->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("192.168.1.1", "255.255.255.0"), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetDHCPServerEnabled(1), S_OK);
+        auto* server = dynamic_cast<CDHCPServerService*>(Service(SERVICE_DHCPSERVER));
+        ASSERT_NE(server, nullptr);
+        CDHCPPool* pool = nullptr;
+        ASSERT_EQ(server->AddDHCPPool(&pool), S_OK);
+        pool->SetPoolNetworkAddress(c.pool);
+        pool->SetPoolSubnetMask(c.mask);
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(Stored(IpOf(e0)), c.address);
+        EXPECT_EQ(Stored(IpOf(e0), true), c.storedMask);
+        // The DHCP check shows the node's server.
+        EXPECT_TRUE(IpPage()->GetDlgItem(CIPAddressTopic::kDhcp)->IsWindowVisible());
+        EXPECT_TRUE(IpPage()->GetDhcp());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LanAddressingTest, TheInterfaceTheRouterWasFoundThroughKeepsTheDiscoveredAddressWithANote)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    CCurrentConnection* session = nullptr;
+    ASSERT_EQ(RouterData().GetCurrentConnection(&session), S_OK);
+    ASSERT_EQ(session->SetConnectedInterface(e0), S_OK);
+    ASSERT_EQ(session->SetDiscovered(1), S_OK);
+    ASSERT_EQ(session->SetCurrentIPAddress("10.1.2.3"), S_OK);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(RouterData().AddGUISetting("RouterConnectionType", &setting), S_OK);
+    ASSERT_EQ(setting->SetValue("0"), S_OK);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    // The PC's mask is unknown here: the address's class mask.
+    EXPECT_EQ(Stored(IpOf(e0)), "10.1.2.3");
+    EXPECT_EQ(Stored(IpOf(e0), true), "255.0.0.0");
+    int server = 0;
+    IpOf(e0)->GetDHCPServerEnabled(&server);
+    EXPECT_EQ(server, 1);
+    CString note;
+    IpPage()->GetDlgItem(CIPAddressTopic::kNote)->GetWindowText(note);
+    EXPECT_EQ(note.Str(), "Auto-detected.  Change only if necessary.");
+    EXPECT_EQ(Stored(IpOf(e1)), "");  // the other interface keeps its own
 }
 
 }  // namespace

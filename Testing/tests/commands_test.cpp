@@ -119,6 +119,18 @@ TEST_F(Commands, UnknownAndIncompleteLinesAreRefusedInEveryModeAndNotKept)
     }
 }
 
+TEST_F(Commands, CommentLinesAreTakenInEveryModeAndChangeNothing)
+{
+    const std::string before = sim.RunningConfig();
+    for (const auto& [typed, prompt] : std::vector<std::pair<std::string, std::string>>{
+             {"!", "Router#"}, {"configure terminal", "Router(config)#"}, {"! Provider template", "Router(config)#"},
+             {"interface ethernet 0", "Router(config-if)#"}, {"  !", "Router(config-if)#"}, {"end", "Router#"}}) {
+        const std::string r = Cmd(typed + "\r\n", prompt);
+        EXPECT_FALSE(Has(r, "% ")) << typed << " -> " << r;
+    }
+    EXPECT_EQ(sim.RunningConfig(), before);
+}
+
 TEST_F(Commands, WhatTheGeneratorsSendIsTaken)
 {
     // one line of each kind the configuration steps send, in the modes they send it in

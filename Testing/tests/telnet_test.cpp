@@ -215,6 +215,7 @@ TEST_F(Logged, MissingInterfaceAndUnsupportedCommandAreInvalid)
     Cmd("configure terminal\r\n", "(config)#");
     EXPECT_TRUE(Has(Cmd("interface serial 7\r\n", "(config)#"), "Invalid input"));
     EXPECT_TRUE(Has(Cmd("pots country us\r\n", "(config)#"), "Invalid input"));
+    EXPECT_TRUE(Has(Cmd("no pots country us\r\n", "(config)#"), "Invalid input"));
     EXPECT_FALSE(Has(sim.RunningConfig(), "pots"));
     EXPECT_FALSE(Has(sim.RunningConfig(), "Serial7"));
 }

@@ -201,6 +201,21 @@ TEST_F(EditsTest, LeavingTheFieldIsToldOnceAndComingBackReturnsToTheOctetLeft)
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 2));
 }
 
+TEST_F(EditsTest, ClickingIntoAnotherFieldLeavesTheFirst)
+{
+    ip.SetIP("10.20.30.40");
+    mask.SetIP("255.255.0.0");
+    ASSERT_TRUE(user.Click(&ip.Octet(0)));
+    dialog.heard.clear();
+    // The other field's octets have the same ids as this one's.
+    ASSERT_TRUE(user.Click(&mask.Octet(1)));
+    EXPECT_EQ(::GetFocus(), mask.Octet(1).m_hWnd);
+    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 left", "1101 killfocus", "1103 setfocus"}));
+    dialog.heard.clear();
+    ASSERT_TRUE(user.Click(&ip.Octet(3)));
+    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1103 left", "1103 killfocus", "1101 setfocus"}));
+}
+
 TEST_F(EditsTest, AMaskFieldTakesTheFocusWhereItReadsZero)
 {
     mask.SetIP("255.255.0.0");

@@ -16,6 +16,12 @@ public:
     std::vector<std::string> log;
     void OnOK() override { log.push_back("ok"); }
     void OnCancel() override { log.push_back("cancel"); }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (LOWORD(wParam) >= 1502 && LOWORD(wParam) <= 1504 && HIWORD(wParam) == BN_CLICKED)
+            log.push_back(std::to_string(LOWORD(wParam)));
+        return CDialog::OnCommand(wParam, lParam);
+    }
 };
 
 class Page : public CDialog {
@@ -263,6 +269,67 @@ TEST_F(DialogTest, TabOrderRunsThroughTheFrameAndThePage)
     EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1502)->m_hWnd);
 }
 
+TEST_F(DialogTest, AltAndAMarkedLetterClicksItsButtonOrMovesPastItsLabel)
+{
+    constexpr UINT kAlt = window::ScriptedUser::kAlt;
+    ASSERT_TRUE(user.Focus(1002));
+    page.log.clear();
+    // A check box or radio button of the page takes the focus and is clicked.
+    user.PressKey('E', kAlt);
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1004)->m_hWnd);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1004));
+    user.PressKey('S', kAlt);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1006));
+    EXPECT_EQ(page.log, (std::vector<std::string>{"1004 clicked", "1006 clicked"}));
+    // A push button of the frame is clicked, as by the mouse.
+    user.PressKey('X', kAlt);
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"1504"}));
+    // "&Next >" and "&Name:" share a letter: each press moves on to the next, clicking nothing; the
+    // label hands the focus to its edit, its text selected.
+    page.SetDlgItemText(1001, "rtr");
+    user.PressKey('N', kAlt);
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
+    EXPECT_EQ(static_cast<CEdit*>(page.GetDlgItem(1001))->GetSel(), MAKELONG(0, 3));
+    user.PressKey('N', kAlt);
+    EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1503)->m_hWnd);
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"1504"}));
+    // A letter nobody marks, a disabled button's and the same letter without Alt do nothing.
+    page.GetDlgItem(1018)->EnableWindow(FALSE);
+    user.PressKey('Q', kAlt);
+    user.PressKey('A', kAlt);
+    user.PressKey('E');
+    EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1503)->m_hWnd);
+    EXPECT_TRUE(page.IsDlgButtonChecked(1004));
+    // The label draws its mark underlined.
+    page.GetDlgItem(1000)->Invalidate();
+    Pump();
+    const window::DisplayList& drawn = window::LastPaint(page.GetDlgItem(1000)->m_hWnd);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().text, "Name:");
+    EXPECT_EQ(drawn.back().mnemonic, 0);
+}
+
+TEST_F(DialogTest, TheUserReplacesAndClearsAFieldsText)
+{
+    page.SetDlgItemText(1001, "Office");
+    page.log.clear();
+    ASSERT_TRUE(user.Replace(1001, "Lab"));
+    EXPECT_EQ(user.Text(1001), "Lab");
+    ASSERT_TRUE(user.Clear(1001));
+    EXPECT_EQ(user.Text(1001), "");
+    // Each step is the user's: the page hears every change.
+    EXPECT_EQ(page.log, (std::vector<std::string>{"1001 setfocus", "1001 change", "1001 change", "1001 change",
+                                                   "1001 change"}));
+    // A field the user cannot reach, or one without text to select, is left alone.
+    EXPECT_FALSE(user.Replace(1019, "x"));  // hidden
+    EXPECT_FALSE(user.Clear(1004));         // a check box
+    page.GetDlgItem(1002)->EnableWindow(FALSE);
+    EXPECT_FALSE(user.Replace(1002, "secret"));
+    // A read-only field keeps its text.
+    ASSERT_TRUE(user.Clear(1003));
+    EXPECT_EQ(user.Text(1003), "fixed");
+}
+
 TEST_F(DialogTest, EnterAndEscapeInAPageReachTheFrame)
 {
     ASSERT_TRUE(user.Focus(1001));
@@ -313,6 +380,62 @@ TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswer)
 
     CDialog missing(9999, &frame);
     EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST_F(DialogTest, ACentredDialogSitsOverItsOwnerAndStaysOnTheScreen)
+{
+    struct Case {
+        CRect owner;  // empty: none
+        CPoint centre;
+    } cases[] = {{CRect(100, 50, 500, 350), CPoint(300, 200)},
+                 {CRect(), CPoint(512, 384)},
+                 {CRect(900, 700, 1100, 800), CPoint(-1, -1)}};  // off the corner: kept on the screen
+    for (const Case& c : cases) {
+        CWnd owner;
+        if (!c.owner.IsRectEmpty()) {
+            ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_VISIBLE, c.owner.left, c.owner.top,
+                                       c.owner.Width(), c.owner.Height(), nullptr, nullptr));
+        }
+        CDialog centred;
+        ASSERT_TRUE(centred.Create(301, c.owner.IsRectEmpty() ? nullptr : &owner));
+        CRect r;
+        centred.GetWindowRect(&r);
+        if (c.centre.x >= 0) {
+            EXPECT_LE(std::abs(r.CenterPoint().x - c.centre.x), 1) << c.centre.x;
+            EXPECT_LE(std::abs(r.CenterPoint().y - c.centre.y), 1) << c.centre.y;
+        } else {
+            EXPECT_EQ(r.BottomRight(), CPoint(1024, 768));
+        }
+        centred.DestroyWindow();
+        if (::IsWindow(owner.m_hWnd))
+            owner.DestroyWindow();
+    }
+    // Without the style a modeless dialog stays where its template puts it; a modal one sits over
+    // its owner unless it placed itself.
+    CDialog plain;
+    ASSERT_TRUE(plain.Create(300, &frame));
+    CRect r;
+    plain.GetWindowRect(&r);
+    EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
+    plain.DestroyWindow();
+    frame.MoveWindow(200, 100, 600, 400);
+    CRect modal;
+    backend->PushModalScript([&modal](CDialog& d) { d.GetWindowRect(&modal); });
+    CDialog(300, &frame).DoModal();
+    EXPECT_LE(std::abs(modal.CenterPoint().x - 500), 1);
+    EXPECT_LE(std::abs(modal.CenterPoint().y - 300), 1);
+    class Placed : public CDialog {
+    public:
+        explicit Placed(CWnd* owner) : CDialog(300, owner) {}
+        BOOL OnInitDialog() override
+        {
+            SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            return CDialog::OnInitDialog();
+        }
+    };
+    backend->PushModalScript([&modal](CDialog& d) { d.GetWindowRect(&modal); });
+    Placed(&frame).DoModal();
+    EXPECT_EQ(modal.TopLeft(), CPoint(10, 20));
 }
 
 TEST_F(DialogTest, MessageBoxesAndFileDialogsTakeScriptedAnswers)

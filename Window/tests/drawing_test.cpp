@@ -169,6 +169,29 @@ TEST_F(DrawingTest, DrawTextLaysOutLinesAndEllipses)
     EXPECT_EQ(dc.Recorded().back().text, "Exit & go");
 }
 
+TEST_F(DrawingTest, DrawTextMarksTheMnemonicsCharacterForItsUnderline)
+{
+    CClientDC dc(&host);
+    struct Case {
+        const char* text;
+        UINT format;
+        const char* shown;
+        int mnemonic;
+    } cases[] = {{"&Name:", DT_SINGLELINE, "Name:", 0},
+                 {"Save && E&xit", DT_SINGLELINE, "Save & Exit", 8},
+                 {"Fish && chips", DT_SINGLELINE, "Fish & chips", -1},
+                 {"&Name:", DT_SINGLELINE | DT_NOPREFIX, "&Name:", -1},
+                 {"Trailing&", DT_SINGLELINE, "Trailing", -1},
+                 {"Primary &DNS server address", DT_WORDBREAK, "Primary\nDNS\nserver\naddress", 8},
+                 {"A long &label", DT_SINGLELINE | DT_END_ELLIPSIS, "A ...", -1}};  // cut away
+    for (const Case& c : cases) {
+        CRect r(0, 0, 40, 60);
+        dc.DrawText(c.text, &r, c.format);
+        EXPECT_EQ(dc.Recorded().back().text, c.shown) << c.text;
+        EXPECT_EQ(dc.Recorded().back().mnemonic, c.mnemonic) << c.text;
+    }
+}
+
 TEST_F(DrawingTest, DialogUnitsFollowTheDialogFont)
 {
     EXPECT_EQ(DialogBaseUnits("MS Sans Serif", 8), CSize(6, 13));

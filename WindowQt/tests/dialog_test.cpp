@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -79,6 +80,58 @@ TEST_F(DialogTest, MessageBoxesAnswerTheButtonTheUserClicked)
         });
         EXPECT_EQ(owner.MessageBox("Replace the router's settings?", "Trellan", c.type), c.answer) << c.type;
         EXPECT_EQ(text, QStringLiteral("Replace the router's settings?"));
+    }
+}
+
+TEST_F(DialogTest, TheScreenIsQtsAndMessageBoxesAndCentredDialogsSitOverTheirOwner)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN), screen.width());
+    EXPECT_EQ(::GetSystemMetrics(SM_CYSCREEN), screen.height());
+
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 300, 150, 400, 300,
+                               nullptr, nullptr));
+    Settle();
+    const QPoint centre = WidgetOf(owner.m_hWnd)->frameGeometry().center();
+    auto near = [&centre](QPoint p) { return (p - centre).manhattanLength() <= 4; };
+    QPoint box;
+    WhenModal([&box](QWidget* modal) {
+        box = modal->frameGeometry().center();
+        static_cast<QDialog*>(modal)->accept();
+    });
+    owner.MessageBox("The router did not answer.", "Trellan", MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(near(box)) << box.x() << ", " << box.y() << " vs " << centre.x() << ", " << centre.y();
+
+    CDialog centred(301, &owner);
+    QPoint dialog;
+    WhenModal([&dialog, &centred](QWidget* modal) {
+        dialog = modal->frameGeometry().center();
+        centred.EndDialog(IDOK);
+    });
+    EXPECT_EQ(centred.DoModal(), IDOK);
+    EXPECT_TRUE(near(dialog)) << dialog.x() << ", " << dialog.y() << " vs " << centre.x() << ", " << centre.y();
+}
+
+TEST_F(DialogTest, AMessageBoxsButtonsTakeAltAndTheirMarkedLetter)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    Settle();
+    struct Case {
+        UINT type;
+        Qt::Key key;
+        int answer;
+    } cases[] = {{MB_ABORTRETRYIGNORE, Qt::Key_R, IDRETRY}, {MB_ABORTRETRYIGNORE, Qt::Key_I, IDIGNORE},
+                 {MB_YESNOCANCEL, Qt::Key_N, IDNO}, {MB_RETRYCANCEL, Qt::Key_R, IDRETRY}};
+    for (const Case& c : cases) {
+        WhenModal([c](QWidget* modal) {
+            modal->activateWindow();
+            QTimer::singleShot(20, modal, [modal, c] { QTest::keyClick(modal, c.key, Qt::AltModifier); });
+            // A box the keys did not close is closed after a while (and the answer is wrong).
+            QTimer::singleShot(2000, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+        });
+        EXPECT_EQ(owner.MessageBox("The line is busy.", "Trellan", c.type), c.answer) << c.type;
     }
 }
 

@@ -2,7 +2,9 @@
 // kept until the next paint.
 #include "QtWindowTest.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QStyle>
 
 #include "WindowQt/Fonts.h"
 
@@ -112,6 +114,54 @@ TEST_F(DrawingTest, TextAndDialogUnitsAreMeasuredWithTheRealFont)
     page.ScreenToClient(&edit);
     const CRect expected(MulDiv(50, units.cx, 4), MulDiv(5, units.cy, 8), MulDiv(150, units.cx, 4), MulDiv(17, units.cy, 8));
     EXPECT_TRUE(edit == expected) << edit.left << "," << edit.top << " " << edit.right << "," << edit.bottom;
+}
+
+TEST_F(DrawingTest, SystemIconsAreTheDesktopsAndLabelsUnderlineTheirMarkedLetter)
+{
+    struct Case {
+        LPCSTR id;
+        QStyle::StandardPixmap desktop;
+    } cases[] = {{IDI_WARNING, QStyle::SP_MessageBoxWarning},
+                 {IDI_QUESTION, QStyle::SP_MessageBoxQuestion},
+                 {IDI_ERROR, QStyle::SP_MessageBoxCritical},
+                 {IDI_INFORMATION, QStyle::SP_MessageBoxInformation}};
+    for (const Case& c : cases) {
+        const QImage want = QApplication::style()->standardIcon(c.desktop).pixmap(32, 32).toImage();
+        EXPECT_EQ(window::qt::IconPicture(::LoadIcon(nullptr, c.id)), want);
+    }
+
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "Labels", WS_POPUP | WS_VISIBLE, 20, 20, 220, 80, nullptr, nullptr));
+    CStatic icon, marked, plain;
+    ASSERT_TRUE(icon.Create("", WS_CHILD | WS_VISIBLE | SS_ICON, CRect(4, 4, 36, 36), &parent, 7));
+    icon.SetIcon(::LoadIcon(nullptr, IDI_WARNING));
+    ASSERT_TRUE(marked.Create("&Name:", WS_CHILD | WS_VISIBLE, CRect(50, 4, 200, 24), &parent, 8));
+    ASSERT_TRUE(plain.Create("Name:", WS_CHILD | WS_VISIBLE, CRect(50, 30, 200, 50), &parent, 9));
+    CFont font;
+    font.CreatePointFont(80, "MS Sans Serif");
+    marked.SetFont(&font);
+    plain.SetFont(&font);
+    Settle();
+    // The static shows the desktop's warning sign, not a flat square.
+    const QImage* sign = backend->SurfaceOf(icon.m_hWnd);
+    ASSERT_NE(sign, nullptr);
+    const QImage warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32).toImage();
+    EXPECT_EQ(sign->copy(0, 0, 32, 32).convertToFormat(QImage::Format_ARGB32),
+              warning.convertToFormat(QImage::Format_ARGB32));
+    // The marked label differs from the plain one only below its first letter.
+    const QImage* a = backend->SurfaceOf(marked.m_hWnd);
+    const QImage* b = backend->SurfaceOf(plain.m_hWnd);
+    ASSERT_TRUE(a && b);
+    const QFontMetrics fm(window::qt::ToQFont(window::FontOf(static_cast<HFONT>(font.m_hObject))));
+    int differ = 0, elsewhere = 0;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (a->pixel(x, y) != b->pixel(x, y)) {
+                ++differ;
+                elsewhere += x >= fm.horizontalAdvance(QStringLiteral("N")) || y < fm.ascent();
+            }
+    EXPECT_GT(differ, 3);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolTip>
@@ -304,6 +306,53 @@ TEST_F(PageTest, ClicksAndTypingReachTheCoreAsItsMessages)
     frame.EnableWindow(TRUE);
     Click(1004);
     EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_UNCHECKED));
+}
+
+TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocus)
+{
+    Click(1015);
+    // The check box's own Qt shortcut would only flip the widget: the core clicks it.
+    QTest::keyClick(Item(1015), Qt::Key_E, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(static_cast<QCheckBox*>(Item(1004))->isChecked());
+    QTest::keyClick(Item(1004), Qt::Key_A, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(page.log, (std::vector<std::string>{"1004 clicked", "1018 clicked"}));
+    // "&Name:" (a label the core draws) hands the focus to its edit, the frame's "&Next >" sharing
+    // its letter taking the focus first.
+    QTest::keyClick(Item(1018), Qt::Key_N, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1503)->m_hWnd);
+    QTest::keyClick(WidgetOf(frame.GetDlgItem(1503)->m_hWnd), Qt::Key_N, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
+    EXPECT_EQ(Item(1001)->window()->focusWidget(), Item(1001));
+    EXPECT_EQ(static_cast<QLineEdit*>(Item(1001))->selectedText(), QStringLiteral("Office"));
+
+    // Tabbing onto a button shows its focus frame; a click does not.
+    auto keyboardFocus = [this](int id) {
+        QStyleOption o;
+        o.initFrom(Item(id));
+        return Item(id)->window()->focusWidget() == Item(id) && (o.state & QStyle::State_KeyboardFocusChange);
+    };
+    Click(1015);
+    QTest::keyClick(Item(1015), Qt::Key_Tab);
+    Settle();
+    ASSERT_EQ(::GetFocus(), page.GetDlgItem(1018)->m_hWnd);
+    EXPECT_TRUE(keyboardFocus(1018));
+    Click(1004);
+    EXPECT_FALSE(keyboardFocus(1004));
+}
+
+TEST_F(PageTest, AReadOnlyEditIsGreyed)
+{
+    auto base = [this](int id) { return Item(id)->palette().color(QPalette::Base); };
+    EXPECT_EQ(base(1003), Item(1003)->palette().color(QPalette::Window));
+    EXPECT_NE(base(1003), base(1001));
+    page.SendDlgItemMessage(1003, EM_SETREADONLY, FALSE, 0);
+    Settle();
+    EXPECT_EQ(base(1003), base(1001));
 }
 
 TEST_F(PageTest, TheCoresChangesReachTheWidgets)

@@ -1,0 +1,28 @@
+// Reading a router's reply for the markers of a command it did not take.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cmdengine {
+
+// The router's error markers: "% Invalid input", "% Incomplete command", "% Ambiguous command",
+// "% Unknown command".
+bool HoldsRefusalMarker(std::string_view reply);
+
+// The lines of command (what was sent) that reply shows refused, in order, each once. A marker
+// is laid to the echoed line above it (the caret line skipped); an echo that matches none of the
+// sent lines is taken without its prompt, and a marker without an echo to the only sent line.
+// Empty when the reply holds no marker.
+std::vector<std::string> RefusedLines(std::string_view command, std::string_view reply);
+
+// Whether a refused line is the "no" form of a command that removes what may not exist (a route,
+// a routing process, an access list, a time range, ...): its refusal changes nothing.
+bool IsHarmlessRefusal(std::string_view line);
+
+// The line as it may be shown or logged: what follows a credential word ("username",
+// "password", "enable", "secret", "key") is replaced by "*****".
+std::string MaskCredentials(std::string_view line);
+
+} // namespace cmdengine

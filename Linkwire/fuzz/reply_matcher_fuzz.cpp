@@ -1,0 +1,186 @@
+// The reply matcher against a small router model. The model answers a random run of sends
+// (commands, empty enters, questions answered by type-ahead, inline help, line wipes, Ctrl-Z,
+// host name changes) with random output made of prompt-like characters, "[OK]" and blank lines,
+// delivered in random pieces. Each reply must end exactly where the model's answer ends: not
+// before its last byte, at its last byte, with the router's last line kept for the next send.
+#include "Linkwire/ReplyMatcher.h"
+#include "Platform/fuzz/FuzzSupport.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+
+namespace {
+
+using fuzzsupport::Fail;
+using linkwire::ReplyMatcher;
+
+// Output words: prompt characters and prompt-like forms of other names, never a line that
+// ends in a question ("?", ":") or is a prompt of a name the model's router carries.
+constexpr const char* kWords[] = {
+    "Et0", "up", "down", "to", "core", "->", ">", "#", "*>", "[OK]", "Core#", "Core>", "Core(config)#",
+    "(config)#", "<cr>", "a#b", "10.0.0.1", "%", "[", "]", "Router", "Branch-7",
+};
+
+constexpr const char* kExecCommands[] = {"show version", "show interfaces description", "show ip route",
+                                         "ping 10.0.0.2", "clear counters"};
+constexpr const char* kConfigCommands[] = {"ip routing", "no service dhcp", "ip host core 10.0.0.9",
+                                           "interface Ethernet0", "service dhcp"};
+constexpr const char* kHelpWords[] = {"show", "service dhcp", "ip", "", "show ip"};
+constexpr const char* kHosts[] = {"Router", "Branch-7"};
+
+class RouterModel {
+public:
+    explicit RouterModel(FuzzedDataProvider& in) : m_in(in) {}
+
+    std::string Screen() const { return Prompt() + m_pending; }
+
+    // Builds one send and the router's whole answer to it.
+    void NextExchange(std::string& sent, std::string& answer)
+    {
+        sent.clear();
+        answer.clear();
+        const bool wipe = !m_pending.empty() && m_in.ConsumeBool();
+        if (wipe) {
+            sent += '\x15';
+            for (size_t i = 0; i < m_pending.size(); ++i)
+                answer += "\b \b";
+            m_pending.clear();
+        }
+        const size_t items = m_in.ConsumeIntegralInRange<size_t>(wipe ? 1 : 0, 4);
+        for (size_t i = 0; i < items; ++i)
+            Item(sent, answer);
+        // the tail: nothing, inline help, or Ctrl-Z in configuration mode
+        const int tail = m_in.ConsumeIntegralInRange<int>(0, 2);
+        if ((tail == 1 || items == 0) && m_pending.empty()) {
+            const std::string word = kHelpWords[m_in.ConsumeIntegralInRange<size_t>(0, std::size(kHelpWords) - 1)];
+            const std::string typed = word.empty() ? std::string() : word + " ";
+            sent += typed + "?";
+            answer += typed + "?\r\n";
+            Output(answer);
+            m_pending = typed;
+            answer += Prompt() + m_pending;
+        } else if (tail == 2 && m_config && m_pending.empty()) {
+            sent += '\x1a';
+            answer += "^Z\r\n";
+            m_config = false;
+            answer += Prompt();
+        } else if (items == 0) {
+            // help is pending: submit it
+            Enter(sent, answer, "");
+        }
+    }
+
+private:
+    std::string Prompt() const { return m_host + (m_config ? "(config)#" : "#"); }
+
+    void Output(std::string& answer)
+    {
+        for (size_t lines = m_in.ConsumeIntegralInRange<size_t>(0, 4); lines > 0; --lines) {
+            std::string line;
+            for (size_t words = m_in.ConsumeIntegralInRange<size_t>(0, 5); words > 0; --words) {
+                if (!line.empty())
+                    line += m_in.ConsumeBool() ? " " : "  ";
+                line += kWords[m_in.ConsumeIntegralInRange<size_t>(0, std::size(kWords) - 1)];
+            }
+            answer += line + "\r\n";
+        }
+    }
+
+    // One typed line and its answer: the echo behind what the router shows, then the output,
+    // then the next prompt.
+    void Enter(std::string& sent, std::string& answer, const std::string& typed)
+    {
+        sent += typed + "\r\n";
+        answer += typed + "\r\n";
+        const bool plain = m_pending.empty();
+        m_pending.clear();
+        if (!plain || typed.empty()) {
+            if (!typed.empty() || m_in.ConsumeBool())
+                Output(answer);
+        } else if (typed == "configure terminal") {
+            answer += "Enter configuration commands, one per line.  End with CNTL/Z.\r\n";
+            m_config = true;
+        } else if (typed == "end") {
+            m_config = false;
+        } else if (typed.rfind("hostname ", 0) == 0) {
+            m_host = typed.substr(9);
+        } else if (typed == "write memory") {
+            answer += "Building configuration...\r\n[OK]\r\n";
+        } else {
+            Output(answer);
+        }
+        answer += Prompt();
+    }
+
+    void Item(std::string& sent, std::string& answer)
+    {
+        switch (m_in.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0:
+            Enter(sent, answer, "");
+            return;
+        case 1:
+            Enter(sent, answer, m_config ? "end" : "configure terminal");
+            return;
+        case 2:
+            if (m_config) {
+                Enter(sent, answer, std::string("hostname ") + kHosts[m_in.ConsumeBool() ? 1 : 0]);
+            } else {
+                Enter(sent, answer, "write memory");
+            }
+            return;
+        case 3:
+            if (!m_config && m_pending.empty()) {
+                // a question answered by the type-ahead of an empty enter
+                sent += "copy running-config startup-config\r\n\r\n";
+                answer += "copy running-config startup-config\r\nDestination filename [startup-config]? \r\n"
+                          "Building configuration...\r\n[OK]\r\n" +
+                          Prompt();
+                return;
+            }
+            [[fallthrough]];
+        default: {
+            const auto& list = m_config ? kConfigCommands : kExecCommands;
+            Enter(sent, answer, list[m_in.ConsumeIntegralInRange<size_t>(0, std::size(list) - 1)]);
+            return;
+        }
+        }
+    }
+
+    FuzzedDataProvider& m_in;
+    std::string m_host = "Router";
+    bool m_config = false;
+    std::string m_pending; // typed before inline help, reprinted behind the prompt
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    RouterModel router(in);
+    std::string screen = router.Screen();
+    std::string sent, answer;
+    for (int exchange = 0; exchange < 8 && in.remaining_bytes() > 0; ++exchange) {
+        router.NextExchange(sent, answer);
+        ReplyMatcher matcher;
+        matcher.Begin(sent, screen, answer.size() + 1, ReplyMatcher::kDefaultPrompt);
+        const std::string what = "sent: " + sent + "\nanswer: " + answer;
+        size_t fed = 0;
+        while (fed < answer.size()) {
+            const size_t piece = in.ConsumeIntegralInRange<size_t>(1, answer.size() - fed);
+            matcher.Feed(std::string_view(answer).substr(fed, piece));
+            fed += piece;
+            if (fed < answer.size() && matcher.Done())
+                Fail("the reply ended before the router's answer did", what + "\nended after: " + answer.substr(0, fed));
+        }
+        if (!matcher.Done())
+            Fail("the reply did not end with the router's answer", what);
+        if (matcher.Reply() != answer)
+            Fail("the reply is not the router's answer", what);
+        screen = matcher.CurrentLine();
+        if (screen != router.Screen())
+            Fail("the router's last line was not kept", what);
+    }
+    return 0;
+}
