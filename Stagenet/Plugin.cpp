@@ -1,6 +1,6 @@
 // The Stagenet plug-in: the addressing states, created by their registered names.
 #include "Stagenet/ConfigLANIfsS.h"
-#include "Stagenet/CostControlStandIn.h"
+#include "Stagenet/CostControl.h"
 #include "Stagenet/IPD.h"
 #include "Stagenet/IPXD.h"
 #include "Stagenet/LANATD.h"
@@ -23,7 +23,7 @@ CStateClassFactoryT<CNATPoolD> g_natPoolFactory(&g_module);
 CStateClassFactoryT<CSelectWANServicesDState> g_wanServicesFactory(&g_module);
 CStateClassFactoryT<CRCNTypeState> g_rcnTypeFactory(&g_module);
 CStateClassFactoryT<CRCNNodeNumberState> g_rcnNodeFactory(&g_module);
-CStateClassFactoryT<CCostControlStandIn> g_costFactory(&g_module);
+CStateClassFactoryT<CCostControl> g_costFactory(&g_module);
 
 constexpr CLSID Class(unsigned char n)
 {

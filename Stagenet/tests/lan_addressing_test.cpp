@@ -180,9 +180,12 @@ TEST_F(LanAddressingTest, TheFolderPutsTheCostControlPageFirstThenOneAddressingS
     ASSERT_EQ(Start(kFolder), S_OK);
     EXPECT_EQ(Children(), (std::vector<std::string>{"SetupLayer3\\CostControl", "SetupLayer3\\Layer3S",
                                                     "SetupLayer3\\Layer3S"}));
-    // The BRI connection's IP reaches every LAN interface, and the first one's page is shown.
+    // The BRI connection's IP reaches every LAN interface; the cost control page of the Wren
+    // router's BRI line is shown, then the first one's page.
     EXPECT_TRUE(Has(e0, LAYER_3_IP));
     EXPECT_TRUE(Has(e1, LAYER_3_IP));
+    EXPECT_EQ(Current(), "SetupLayer3\\CostControl");
+    Next();
     EXPECT_EQ(Current(), "SetupLayer3\\IPD");
 }
 

@@ -1,0 +1,562 @@
+#include "Stagenet/TimeEdit.h"
+
+#include "Window/App.h"
+#include "Window/DC.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A text of digits only (1 or 2 of them) read as a number; -1 otherwise.
+int Number(const CString& text)
+{
+    const std::string& s = text.Str();
+    if (s.empty() || s.size() > 2)
+        return -1;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return -1;
+    return std::atoi(s.c_str());
+}
+
+CString TwoDigits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return CString(text);
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+// ---- one field ----
+
+BEGIN_MESSAGE_MAP(CTimeFieldEdit, CEdit)
+    ON_WM_CHAR()
+    ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_WM_MOUSEMOVE()
+    ON_WM_GETDLGCODE()
+END_MESSAGE_MAP()
+
+UINT CTimeFieldEdit::OnGetDlgCode()
+{
+    UINT code = static_cast<UINT>(Default());
+    if (!(::GetKeyState(VK_SHIFT) & 0x8000))
+        code |= DLGC_WANTTAB;
+    return code;
+}
+
+LRESULT CTimeFieldEdit::ToControl(UINT message, LPARAM lParam)
+{
+    CWnd* control = GetParent();
+    return control ? control->SendMessage(message, static_cast<WPARAM>(GetDlgCtrlID()), lParam) : 0;
+}
+
+int CTimeFieldEdit::CaretIndex() const
+{
+    int start = 0, end = 0;
+    GetSel(start, end);
+    return end;
+}
+
+void CTimeFieldEdit::Range(int& low, int& high) const
+{
+    switch (m_kind) {
+    case kHours:
+        low = m_b24 ? 0 : 1;
+        high = m_b24 ? 23 : 12;
+        break;
+    case kMinutes:
+        low = 0;
+        high = 59;
+        break;
+    case kAmPm:
+        low = 0;
+        high = 1;
+        break;
+    }
+}
+
+bool CTimeFieldEdit::Leave(bool forward, bool byTab)
+{
+    CString text;
+    GetWindowText(text);
+    text.Trim();
+    if (!text.IsEmpty()) {
+        CString replacement;
+        if (m_kind == kAmPm) {
+            const std::string upper = Upper(text.Str());
+            if (upper != "AM" && upper != "PM")
+                replacement = "PM";
+            else if (upper != text.Str()) {
+                int start = 0, end = 0;
+                GetSel(start, end);
+                SetWindowText(CString(upper.c_str()));  // "am" is AM
+                SetSel(start, end);
+            }
+        } else {
+            int low = 0, high = 0;
+            Range(low, high);
+            const int value = Number(text);
+            if (value < low || value > high)
+                replacement = TwoDigits(m_kind == kMinutes ? 59 : high);
+        }
+        if (!replacement.IsEmpty()) {
+            SetWindowText(replacement);
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            SetSel(0, -1);
+            SetFocus();
+            return false;
+        }
+    }
+    ToControl(forward ? WM_TIMEEDIT_NEXT_FIELD : WM_TIMEEDIT_PREV_FIELD, forward && byTab ? 1 : 0);
+    return true;
+}
+
+void CTimeFieldEdit::OnChar(UINT ch, UINT, UINT)
+{
+    if (ch == '\t')
+        return;  // taken on its key (OnKeyDown)
+    if (ch == ' ' || ch == '.' || ch == ':') {
+        if (CaretIndex() > 0)
+            Leave(true, false);
+        return;
+    }
+    if (m_kind != kAmPm && ((ch >= 32 && ch <= 47) || ch >= 58)) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    Default();
+    if (::IsWindow(m_hWnd) && GetWindowTextLength() == 2 && CaretIndex() == 2)
+        Leave(true, false);
+}
+
+void CTimeFieldEdit::OnKeyDown(UINT key, UINT, UINT)
+{
+    switch (key) {
+    case VK_TAB:
+        Leave(true, true);
+        break;
+    case VK_BACK:
+    case VK_LEFT:
+        if (CaretIndex() == 0)
+            Leave(false, false);
+        Default();
+        break;
+    case VK_RIGHT:
+        if (CaretIndex() == GetWindowTextLength())
+            Leave(true, false);
+        Default();
+        break;
+    case VK_HOME:
+        if (ToControl(WM_TIMEEDIT_HOME) != 0)
+            Default();
+        break;
+    case VK_END:
+        if (ToControl(WM_TIMEEDIT_END) != 0)
+            Default();
+        break;
+    default:
+        Default();
+        break;
+    }
+}
+
+void CTimeFieldEdit::OnSetFocus(CWnd*)
+{
+    Default();
+    CWnd* control = GetParent();
+    CWnd* dialog = control ? control->GetParent() : nullptr;
+    if (control && dialog)
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control->GetDlgCtrlID()), EN_SETFOCUS),
+                            reinterpret_cast<LPARAM>(control->m_hWnd));
+    if (!m_pSpin || !::IsWindow(m_pSpin->m_hWnd))
+        return;
+    Range(m_nMin, m_nMax);
+    CString text;
+    GetWindowText(text);
+    int position = m_nMin;
+    if (m_kind == kAmPm) {
+        const std::string upper = Upper(text.Str());
+        position = upper == "PM" ? 1 : 0;
+    } else if (const int value = Number(text); value >= m_nMin && value <= m_nMax) {
+        position = value;
+    }
+    m_pSpin->SetRange32(m_nMin, m_nMax);
+    m_pSpin->SetBuddy(this);
+    m_pSpin->SetPos(position);
+    SetWindowText(m_kind == kAmPm ? CString(position ? "PM" : "AM") : TwoDigits(position));
+}
+
+void CTimeFieldEdit::OnKillFocus(CWnd* next)
+{
+    ToControl(WM_TIMEEDIT_FIELD_LOST_FOCUS, next ? next->GetDlgCtrlID() : 0);
+    if (m_kind != kAmPm && ::IsWindow(m_hWnd)) {
+        CString text;
+        GetWindowText(text);
+        if (text.GetLength() == 1)
+            SetWindowText("0" + text);
+    }
+    Default();
+}
+
+void CTimeFieldEdit::OnMouseMove(UINT flags, CPoint point)
+{
+    if (CWnd* control = GetParent())
+        control->SendMessage(WM_MOUSEMOVE, flags, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+}
+
+// ---- the control ----
+
+BEGIN_MESSAGE_MAP(CTimeEdit, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_TIMEEDIT_NEXT_FIELD, OnNextField)
+    ON_MESSAGE(WM_TIMEEDIT_PREV_FIELD, OnPrevField)
+    ON_MESSAGE(WM_TIMEEDIT_HOME, OnHome)
+    ON_MESSAGE(WM_TIMEEDIT_END, OnEnd)
+    ON_MESSAGE(WM_TIMEEDIT_FIELD_LOST_FOCUS, OnFieldLostFocus)
+    ON_WM_SETFOCUS()
+    ON_WM_ENABLE()
+    ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+CTimeEdit::~CTimeEdit() = default;
+
+BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BOOL readOnly)
+{
+    m_b24 = twentyFourHour;
+    CWnd* placeholder = dialog ? dialog->GetDlgItem(static_cast<int>(placeholderId)) : nullptr;
+    if (!placeholder)
+        return FALSE;
+    CRect rect;
+    placeholder->GetWindowRect(&rect);
+    dialog->ScreenToClient(&rect);
+    CWnd* before = placeholder->GetWindow(GW_HWNDPREV);
+    const HWND beforeHwnd = before ? before->m_hWnd : nullptr;
+    if (!placeholder->DestroyWindow())
+        return FALSE;
+
+    m_crWindow = ::GetSysColor(COLOR_WINDOW);
+    m_crFace = ::GetSysColor(COLOR_BTNFACE);
+    m_crShadow = ::GetSysColor(COLOR_BTNSHADOW);
+    m_crDarkShadow = ::GetSysColor(COLOR_3DDKSHADOW);
+    m_pFont = dialog->GetFont();
+    m_nID = placeholderId;
+
+    int average = 0, height = 0, widest = 0;
+    {
+        CClientDC dc(dialog);
+        CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+        TEXTMETRIC tm{};
+        if (dc.GetTextMetrics(&tm)) {
+            average = tm.tmAveCharWidth;
+            height = tm.tmHeight;
+        }
+        widest = dc.GetTextExtent("PM", 2).cx;
+        if (old)
+            dc.SelectObject(old);
+    }
+    if (average <= 0)
+        average = 7;
+    if (height <= 0)
+        height = 14;
+    // Two and a half average characters, or more where "PM" is wider in the font.
+    const int fieldWidth = std::max(average * 5 / 2, widest + 4);
+    const int spinWidth = 12;
+    const int fields = FieldCount();
+    const int controlHeight = height + 6;
+
+    CRect frame(rect.left, rect.top, rect.left + (fields + 1) * fieldWidth + height, rect.top + controlHeight);
+    if (!CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, frame, dialog, placeholderId))
+        return FALSE;
+    const WPARAM font = reinterpret_cast<WPARAM>(m_pFont ? m_pFont->m_hObject : nullptr);
+    SendMessage(WM_SETFONT, font, FALSE);
+
+    const CTimeFieldEdit::Kind kinds[3] = {CTimeFieldEdit::kHours, CTimeFieldEdit::kMinutes, CTimeFieldEdit::kAmPm};
+    int x = 4;
+    for (int n = 0; n < fields; ++n) {
+        const CRect place(x, 3, x + fieldWidth, 3 + height);
+        if (!m_fields[n].Create(WS_CHILD | WS_VISIBLE | ES_CENTER, place, this, static_cast<UINT>(kHoursId + n)))
+            return FALSE;
+        m_fields[n].Setup(kinds[n], m_b24, &m_spin);
+        m_fields[n].SendMessage(WM_SETFONT, font, FALSE);
+        m_fields[n].SetLimitText(2);
+        if (n < 2)
+            m_separators[n] = x + fieldWidth;
+        x += fieldWidth + average;
+    }
+    const int spinLeft = x - average + 4;
+    if (!m_spin.Create(WS_CHILD | WS_VISIBLE | UDS_WRAP | UDS_SETBUDDYINT | UDS_ARROWKEYS,
+                       CRect(spinLeft, 2, spinLeft + spinWidth, height + 4), this, kSpinId))
+        return FALSE;
+    m_spin.ShowWindow(SW_SHOW);
+    const int width = spinLeft + spinWidth - 4 + 5;
+    SetWindowPos(beforeHwnd ? CWnd::FromHandle(beforeHwnd) : &wndTop, rect.left, rect.top, width, controlHeight,
+                 SWP_SHOWWINDOW);
+    SetReadOnly(readOnly);
+    return TRUE;
+}
+
+BOOL CTimeEdit::SetReadOnly(BOOL readOnly)
+{
+    m_bReadOnly = readOnly;
+    for (int n = 0; n < FieldCount(); ++n) {
+        if (!::IsWindow(m_fields[n].m_hWnd))
+            continue;
+        m_fields[n].SendMessage(EM_SETREADONLY, readOnly);
+        m_fields[n].Invalidate(TRUE);
+    }
+    if (::IsWindow(m_spin.m_hWnd))
+        m_spin.EnableWindow(!readOnly);
+    if (::IsWindow(m_hWnd))
+        Invalidate(TRUE);
+    return readOnly;
+}
+
+void CTimeEdit::SetTime(const char* time) { SetTime(CString(time ? time : "")); }
+
+void CTimeEdit::SetTime(const CString& time)
+{
+    std::vector<std::string> parts;
+    const std::string& text = time.Str();
+    size_t start = 0;
+    while (parts.size() < 3) {
+        const size_t colon = text.find(':', start);
+        parts.push_back(Upper(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start)));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    parts.resize(3);
+    if (!m_b24 && text.size() < 8) {
+        const int h = std::atoi(parts[0].c_str());
+        if (!parts[0].empty()) {
+            if (h == 0) {
+                parts[0] = "12";
+                parts[2] = "AM";
+            } else if (h < 12) {
+                parts[0] = std::to_string(h);
+                parts[2] = "AM";
+            } else if (h == 12) {
+                parts[0] = "12";
+                parts[2] = "PM";
+            } else {
+                parts[0] = std::to_string(h - 12);
+                parts[2] = "PM";
+            }
+        }
+    }
+    CWnd* focus = CWnd::GetFocus();
+    const bool inside = focus && (focus == this || IsChild(focus));
+    for (int n = 0; n < FieldCount(); ++n) {
+        std::string value = parts[static_cast<size_t>(n)];
+        if (n < 2 && value.size() == 1)
+            value = "0" + value;
+        m_fields[n].SetWindowText(CString(value.c_str()));
+        if (inside && value.empty())
+            m_fields[n].SetFocus();
+    }
+}
+
+CString CTimeEdit::GetTime()
+{
+    CString texts[3];
+    std::string joined;
+    bool allEmpty = true;
+    for (int n = 0; n < FieldCount(); ++n) {
+        m_fields[n].GetWindowText(texts[n]);
+        texts[n].Trim();
+        allEmpty = allEmpty && texts[n].IsEmpty();
+        if (n)
+            joined += ":";
+        joined += texts[n].Str();
+    }
+    if (m_b24)
+        return CString(joined.c_str());
+    if (allEmpty)
+        return CString();
+    if (joined.size() != 8)
+        return CString(joined.c_str());
+    int h = std::atoi(joined.substr(0, 2).c_str());
+    if (Upper(joined.substr(6)) == "AM")
+        h = h == 12 ? 0 : h;
+    else if (h != 12)
+        h += 12;
+    return TwoDigits(h) + ":" + CString(joined.substr(3, 2).c_str());
+}
+
+BOOL CTimeEdit::IsValid()
+{
+    CString texts[3];
+    for (int n = 0; n < FieldCount(); ++n) {
+        m_fields[n].GetWindowText(texts[n]);
+        texts[n].Trim();
+    }
+    const int hours = Number(texts[0]), minutes = Number(texts[1]);
+    if (minutes < 0 || minutes > 59)
+        return FALSE;
+    if (m_b24)
+        return hours >= 0 && hours <= 23;
+    // The AM/PM field is read without regard to case; another text is no time.
+    const std::string half = Upper(texts[2].Str());
+    return hours >= 1 && hours <= 12 && (half == "AM" || half == "PM");
+}
+
+CTimeFieldEdit* CTimeEdit::FocusedField()
+{
+    CWnd* focus = CWnd::GetFocus();
+    for (int n = 0; n < FieldCount(); ++n)
+        if (focus == &m_fields[n] || (focus && focus->m_hWnd == m_fields[n].m_hWnd))
+            return &m_fields[n];
+    return nullptr;
+}
+
+void CTimeEdit::FocusField(int index, bool atEnd)
+{
+    CTimeFieldEdit& field = m_fields[index];
+    field.SetFocus();
+    const int at = atEnd ? field.GetWindowTextLength() : 0;
+    field.SetSel(at, at);
+}
+
+void CTimeEdit::Notify(UINT code)
+{
+    if (CWnd* dialog = GetParent())
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), static_cast<WORD>(code)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CTimeEdit::NextTabItem()
+{
+    if (CWnd* dialog = GetParent())
+        if (CWnd* next = dialog->GetNextDlgTabItem(this, FALSE))
+            next->SetFocus();
+}
+
+LRESULT CTimeEdit::OnNextField(WPARAM wParam, LPARAM lParam)
+{
+    const int id = static_cast<int>(wParam);
+    if (id == kHoursId)
+        FocusField(1, false);
+    else if (id == kMinutesId && !m_b24)
+        FocusField(2, false);
+    else if ((id == kMinutesId || id == kAmPmId) && lParam != 0)
+        NextTabItem();
+    return 0;
+}
+
+LRESULT CTimeEdit::OnPrevField(WPARAM wParam, LPARAM)
+{
+    const int id = static_cast<int>(wParam);
+    if (id == kMinutesId)
+        FocusField(0, true);
+    else if (id == kAmPmId)
+        FocusField(1, true);
+    return 0;
+}
+
+LRESULT CTimeEdit::OnHome(WPARAM wParam, LPARAM)
+{
+    if (static_cast<int>(wParam) == kHoursId)
+        return 1;
+    FocusField(0, false);
+    return 0;
+}
+
+LRESULT CTimeEdit::OnEnd(WPARAM wParam, LPARAM)
+{
+    const int last = FieldCount() - 1;
+    if (static_cast<int>(wParam) == kHoursId + last)
+        return 1;
+    FocusField(last, true);
+    return 0;
+}
+
+LRESULT CTimeEdit::OnFieldLostFocus(WPARAM wParam, LPARAM lParam)
+{
+    const int to = static_cast<int>(lParam);
+    if (to >= kHoursId && to < kHoursId + FieldCount())
+        return 0;
+    const int from = static_cast<int>(wParam) - kHoursId;
+    if (from >= 0 && from < FieldCount()) {
+        m_pReturnField = &m_fields[from];
+        m_pReturnField->GetSel(m_nReturnStart, m_nReturnEnd);
+    }
+    Notify(EN_KILLFOCUS);
+    return 0;
+}
+
+void CTimeEdit::OnSetFocus(CWnd*)
+{
+    Default();
+    if (m_pReturnField) {
+        CTimeFieldEdit* field = m_pReturnField;
+        m_pReturnField = nullptr;
+        field->SetFocus();
+        field->SetSel(m_nReturnStart, m_nReturnEnd);
+        return;
+    }
+    for (int n = 0; n < FieldCount(); ++n)
+        if (m_fields[n].GetWindowTextLength() == 0) {
+            FocusField(n, false);
+            return;
+        }
+    FocusField(0, false);
+}
+
+void CTimeEdit::OnEnable(BOOL enable)
+{
+    if ((enable && m_bReadOnly) || (!enable && !m_bReadOnly)) {
+        m_bReadOnly = !enable;
+        for (int n = 0; n < FieldCount(); ++n) {
+            m_fields[n].EnableWindow(enable);
+            m_fields[n].Invalidate(TRUE);
+        }
+        Invalidate(TRUE);
+    }
+    Default();
+}
+
+void CTimeEdit::OnVScroll(UINT, UINT, CScrollBar*)
+{
+    if (CTimeFieldEdit* field = FocusedField()) {
+        const int position = m_spin.GetPos();
+        if (field->GetKind() == CTimeFieldEdit::kAmPm)
+            field->SetWindowText(position ? "PM" : "AM");
+        else
+            field->SetWindowText(TwoDigits(position));
+    }
+    Default();
+}
+
+void CTimeEdit::OnPaint()
+{
+    CPaintDC dc(this);
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    CRect r;
+    GetClientRect(&r);
+    dc.Draw3dRect(&r, m_crShadow, m_crWindow);
+    r.DeflateRect(1, 1);
+    dc.Draw3dRect(&r, m_crDarkShadow, m_crFace);
+    r.DeflateRect(1, 1);
+    const COLORREF back = m_bReadOnly ? m_crFace : m_crWindow;
+    dc.FillSolidRect(&r, back);
+    dc.SetBkColor(back);
+    for (int n = 0; n < FieldCount() - 1; ++n)
+        dc.TextOut(m_separators[n], 3, ":", 1);
+    if (old)
+        dc.SelectObject(old);
+}

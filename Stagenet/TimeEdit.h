@@ -1,0 +1,110 @@
+// CTimeEdit: a time-of-day field: hours, minutes and, in 12-hour form, AM/PM, separated by colons
+// in one sunken frame, with an up-down control that steps the field that has the focus. It replaces
+// a placeholder control of a dialog (its id, left and top and its place in the tab order) and tells
+// the dialog EN_SETFOCUS and EN_KILLFOCUS like an edit. Callers set and read 24-hour "HH:MM"
+// whatever the form shown. User-interface thread only.
+#pragma once
+
+#include "Platform/CString.h"
+#include "Window/Controls.h"
+#include "Window/Gdi.h"
+#include "Window/Wnd.h"
+
+// Field to its control; wParam = the field's id.
+inline constexpr UINT WM_TIMEEDIT_NEXT_FIELD = WM_USER + 1;         // lParam 1: left by Tab
+inline constexpr UINT WM_TIMEEDIT_PREV_FIELD = WM_USER + 2;
+inline constexpr UINT WM_TIMEEDIT_HOME = WM_USER + 3;               // answer non-zero: the field handles Home
+inline constexpr UINT WM_TIMEEDIT_END = WM_USER + 4;                // answer non-zero: the field handles End
+inline constexpr UINT WM_TIMEEDIT_FIELD_LOST_FOCUS = WM_USER + 5;   // lParam: id of the new focus, or 0
+
+class CTimeFieldEdit : public CEdit {
+public:
+    enum Kind { kHours = 1, kMinutes = 2, kAmPm = 3 };
+    void Setup(Kind kind, BOOL twentyFourHour, CSpinButtonCtrl* spin)
+    {
+        m_kind = kind;
+        m_b24 = twentyFourHour;
+        m_pSpin = spin;
+    }
+    Kind GetKind() const { return m_kind; }
+    // The up-down range of the field's kind.
+    void Range(int& low, int& high) const;
+
+protected:
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    // The field takes Tab (not Shift+Tab) itself: Tab moves between the parts.
+    afx_msg UINT OnGetDlgCode();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    LRESULT ToControl(UINT message, LPARAM lParam = 0);
+    int CaretIndex() const;
+    // Checks a non-empty text; a value out of range is replaced (with a beep, the text selected,
+    // the focus kept) and answers false; else tells the control the field was left.
+    bool Leave(bool forward, bool byTab);
+
+    CSpinButtonCtrl* m_pSpin = nullptr;
+    int m_nMin = 0;
+    int m_nMax = 0;
+    Kind m_kind = kHours;
+    BOOL m_b24 = TRUE;
+};
+
+class CTimeEdit : public CWnd {
+public:
+    static constexpr int kHoursId = 1100, kMinutesId = 1101, kAmPmId = 1102, kSpinId = 1103;
+
+    CTimeEdit() = default;
+    ~CTimeEdit() override;
+
+    // Builds the control in the place of the dialog's placeholder. FALSE when the placeholder is
+    // missing or cannot be destroyed, or a part cannot be made.
+    BOOL Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BOOL readOnly);
+    // Shows a 24-hour "HH:MM" time (in 12-hour form as hours, minutes and AM/PM).
+    void SetTime(const char* time);
+    void SetTime(const CString& time);
+    // The time shown as 24-hour "HH:MM"; meaningful while IsValid.
+    CString GetTime();
+    // TRUE when the fields hold a complete time.
+    BOOL IsValid();
+    BOOL SetReadOnly(BOOL readOnly);
+    BOOL IsReadOnly() const { return m_bReadOnly; }
+    BOOL Is24Hour() const { return m_b24; }
+    CTimeFieldEdit& Field(int index) { return m_fields[index]; }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnNextField(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPrevField(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHome(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFieldLostFocus(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnEnable(BOOL enable);
+    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int FieldCount() const { return m_b24 ? 2 : 3; }
+    // The field that has the focus, or null.
+    CTimeFieldEdit* FocusedField();
+    void FocusField(int index, bool atEnd);
+    void Notify(UINT code);
+    void NextTabItem();
+
+    BOOL m_b24 = TRUE;
+    COLORREF m_crWindow = 0, m_crFace = 0, m_crShadow = 0, m_crDarkShadow = 0;
+    CFont* m_pFont = nullptr;
+    int m_separators[2] = {0, 0};
+    BOOL m_bReadOnly = FALSE;
+    UINT m_nID = 0;
+    CTimeFieldEdit m_fields[3];
+    CSpinButtonCtrl m_spin;
+    CTimeFieldEdit* m_pReturnField = nullptr;
+    int m_nReturnStart = 0;
+    int m_nReturnEnd = 0;
+};

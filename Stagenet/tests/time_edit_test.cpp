@@ -1,0 +1,234 @@
+// The time-of-day field in the cost control page, in 24- and 12-hour form: what SetTime shows,
+// what GetTime and IsValid answer, the checks when a part is left and the moves between parts.
+#include "CostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cost_test::CostTest;
+constexpr int kStart = CCostControlTopic::kStart, kEnd = CCostControlTopic::kEnd;
+constexpr int kHours = CTimeEdit::kHoursId, kMinutes = CTimeEdit::kMinutesId, kAmPm = CTimeEdit::kAmPmId;
+
+class TimeEditTest : public CostTest {
+protected:
+    // The part's text selected, as a double click does.
+    void SelectAll(int part) { TimeField(kStart).Field(part).SetSel(0, -1); }
+};
+
+TEST_F(TimeEditTest, SetTimeShowsEachFormAndGetTimeAnswersTwentyFourHours)
+{
+    const struct {
+        bool twentyFour;
+        const char* time;
+        const char* shown;
+    } cases[] = {
+        {true, "00:05", "00|05"},     {true, "7:5", "07|05"},       {true, "23:59", "23|59"},
+        {false, "00:10", "12|10|AM"}, {false, "07:05", "07|05|AM"}, {false, "11:00", "11|00|AM"},
+        {false, "12:30", "12|30|PM"}, {false, "13:45", "01|45|PM"}, {false, "23:59", "11|59|PM"},
+    };
+    for (bool form : {true, false}) {
+        Open(form);
+        for (const auto& c : cases) {
+            if (c.twentyFour != form)
+                continue;
+            SCOPED_TRACE(c.time);
+            TimeField(kStart).SetTime(c.time);
+            EXPECT_EQ(Fields(kStart), c.shown);
+            EXPECT_TRUE(TimeField(kStart).IsValid());
+            const std::string expected = std::string(c.time) == "7:5" ? "07:05" : c.time;
+            EXPECT_EQ(TimeField(kStart).GetTime().Str(), expected);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TimeEditTest, IsValidWantsACompleteTimeAndReadsAmPmWithoutRegardToCase)
+{
+    const struct {
+        bool twentyFour;
+        const char* parts[3];
+        bool valid;
+        const char* time;
+    } cases[] = {
+        {true, {"07", "30"}, true, "07:30"},
+        {true, {"07", "75"}, false, nullptr},
+        {true, {"24", "00"}, false, nullptr},
+        {true, {"", "10"}, false, nullptr},
+        {false, {"07", "30", "am"}, true, "07:30"},
+        {false, {"12", "00", "am"}, true, "00:00"},
+        {false, {"07", "30", "pm"}, true, "19:30"},
+        {false, {"13", "00", "PM"}, false, nullptr},
+        {false, {"00", "00", "AM"}, false, nullptr},
+        {false, {"07", "30", ""}, false, nullptr},
+        {false, {"07", "30", "XM"}, false, nullptr},
+    };
+    for (bool form : {true, false}) {
+        Open(form);
+        for (const auto& c : cases) {
+            if (c.twentyFour != form)
+                continue;
+            SCOPED_TRACE(std::string(c.parts[0]) + ":" + c.parts[1] + (form ? "" : std::string(" ") + c.parts[2]));
+            for (int n = 0; n < (form ? 2 : 3); ++n)
+                TimeField(kStart).Field(n).SetWindowText(c.parts[n]);
+            EXPECT_EQ(TimeField(kStart).IsValid() != FALSE, c.valid);
+            if (c.valid) {
+                EXPECT_EQ(TimeField(kStart).GetTime().Str(), c.time);
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithABeep)
+{
+    Open(true);
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    FocusPart(kStart, kHours);
+    EXPECT_EQ(Fields(kStart), "00|00");  // focusing keeps 00
+    SelectAll(0);
+    Type("12");
+    EXPECT_EQ(FocusId(), kMinutes);  // two digits move on
+    const size_t before = Beeps();
+    SelectAll(1);
+    Type("75");
+    EXPECT_EQ(Fields(kStart), "12|59");
+    EXPECT_EQ(FocusId(), kMinutes);  // the focus stays on the replaced value
+    EXPECT_EQ(Beeps(), before + 1);
+
+    // A letter in the hours is dropped with a beep.
+    FocusPart(kStart, kHours);
+    SelectAll(0);
+    Type("x");
+    EXPECT_EQ(Beeps(), before + 2);
+    EXPECT_EQ(Fields(kStart), "12|59");
+
+    // An hour of 30 becomes 23 when the part is left by Tab.
+    SelectAll(0);
+    Type("3");
+    Type("0");
+    EXPECT_EQ(Fields(kStart), "23|59");
+    EXPECT_EQ(Beeps(), before + 3);
+    EXPECT_EQ(FocusId(), kHours);
+    // A valid one-digit hour left by Tab: on to the minutes, and the hour gets its "0".
+    SelectAll(0);
+    Type("7\t");
+    EXPECT_EQ(FocusId(), kMinutes);
+    EXPECT_EQ(Fields(kStart), "07|59");
+}
+
+TEST_F(TimeEditTest, MinutesLeftByMouseAreNotCheckedAndTheTimeIsNotValid)
+{
+    Open(true);
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    FocusPart(kStart, kMinutes);
+    SelectAll(1);
+    User().PressKey(VK_DELETE);
+    Type("7");
+    // A click elsewhere: no check on the way out, one digit gets its "0".
+    ClickOnPage(CCostControlTopic::kOneChannel);
+    EXPECT_EQ(Fields(kStart), "00|07");
+    TimeField(kStart).Field(1).SetWindowText("75");
+    EXPECT_FALSE(TimeField(kStart).IsValid());
+}
+
+TEST_F(TimeEditTest, KeysMoveBetweenThePartsAndTabLeavesTheFieldForTheNextControl)
+{
+    {
+        SCOPED_TRACE("24-hour");
+        Open(true);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        FocusPart(kStart, kMinutes);
+        TimeField(kStart).Field(1).SetSel(0, 0);
+        User().PressKey(VK_LEFT);  // at the start: back to the hours, caret after the text
+        Settle();
+        EXPECT_EQ(FocusId(), kHours);
+        User().PressKey(VK_END);  // End jumps to the last part
+        Settle();
+        EXPECT_EQ(FocusId(), kMinutes);
+        User().PressKey(VK_HOME);
+        Settle();
+        EXPECT_EQ(FocusId(), kHours);
+        Type(":");  // the caret is at the start: nothing happens
+        EXPECT_EQ(FocusId(), kHours);
+        User().PressKey(VK_END);
+        Settle();
+        Type("\t");
+        // The next control of the page's tab order: the end time, which gives its hours the focus.
+        CWnd* focus = CWnd::GetFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->GetParent(), &TimeField(kEnd));
+        EXPECT_EQ(FocusId(), kHours);
+        TearDown();
+        SetUp();
+    }
+    {
+        SCOPED_TRACE("12-hour");
+        Open(false);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        TimeField(kStart).SetTime("07:30");
+        FocusPart(kStart, kMinutes);
+        Type("\t");
+        EXPECT_EQ(FocusId(), kAmPm);
+        SelectAll(2);
+        Type("pm");
+        User().PressKey(VK_BACK);  // not at the start: stays
+        Settle();
+        EXPECT_EQ(FocusId(), kAmPm);
+        TimeField(kStart).Field(2).SetWindowText("pm");
+        TimeField(kStart).Field(2).SetSel(0, 0);
+        User().PressKey(VK_LEFT);  // leaves back: "pm" is PM
+        Settle();
+        EXPECT_EQ(FocusId(), kMinutes);
+        EXPECT_EQ(Fields(kStart), "07|30|PM");
+        EXPECT_EQ(TimeField(kStart).GetTime().Str(), "19:30");
+        // A wrong AM/PM becomes PM with a beep.
+        FocusPart(kStart, kAmPm);
+        TimeField(kStart).Field(2).SetWindowText("QQ");
+        const size_t before = Beeps();
+        TimeField(kStart).Field(2).SetSel(0, 0);
+        User().PressKey(VK_LEFT);
+        Settle();
+        EXPECT_EQ(Fields(kStart), "07|30|PM");
+        EXPECT_EQ(FocusId(), kAmPm);
+        EXPECT_EQ(Beeps(), before + 1);
+    }
+}
+
+TEST_F(TimeEditTest, TheArrowsStepThePartThatHasTheFocusAndWrap)
+{
+    Open(false);
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    TimeField(kStart).SetTime("12:59");
+    FocusPart(kStart, kMinutes);
+    User().SetRoot(&TimeField(kStart));
+    EXPECT_TRUE(User().Spin(CTimeEdit::kSpinId, true));
+    EXPECT_EQ(Fields(kStart), "12|00|PM");
+    FocusPart(kStart, kAmPm);
+    User().SetRoot(&TimeField(kStart));
+    User().Spin(CTimeEdit::kSpinId, false);
+    EXPECT_EQ(Fields(kStart), "12|00|AM");
+    EXPECT_EQ(TimeField(kStart).GetTime().Str(), "00:00");
+}
+
+TEST_F(TimeEditTest, ADisabledFieldIsReadOnlyAndGreyAndEnablingRestoresIt)
+{
+    Open(true);
+    CTimeEdit& edit = TimeField(kStart);
+    EXPECT_TRUE(edit.IsReadOnly());  // the window is off at first
+    EXPECT_FALSE(edit.Field(0).IsWindowEnabled());
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    EXPECT_FALSE(edit.IsReadOnly());
+    EXPECT_TRUE(edit.Field(0).IsWindowEnabled());
+    EXPECT_TRUE(edit.Field(1).IsWindowEnabled());
+    edit.EnableWindow(FALSE);
+    EXPECT_TRUE(edit.IsReadOnly());
+    EXPECT_FALSE(edit.Field(1).IsWindowEnabled());
+    edit.EnableWindow(TRUE);
+    EXPECT_FALSE(edit.IsReadOnly());
+    EXPECT_TRUE(edit.Field(1).IsWindowEnabled());
+}
+
+}  // namespace
