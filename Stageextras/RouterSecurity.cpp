@@ -6,6 +6,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Line.h"
 #include "Stageextras/RouterSecurityDlg.h"
+#include "Platform/Trace.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
 
@@ -156,6 +157,8 @@ HRESULT CRouterSecurity::OnExitState(DWORD flags, ITLState** next)
         }
         if (FAILED(hr = vty->SetLoginType(3)))
             return hr;
+    } else {
+        TRACE0("Router security: demo mode, the VTY login type is left unchanged\n");
     }
     return 0;
 }
