@@ -21,7 +21,7 @@ inline constexpr DWORD MT_GUI_TIMER = 500011;              // each tick of the f
 
 // ---- Window messages ----
 // Tool bar to its parent: wParam = the clicked item's index.
-inline constexpr UINT WM_TOOLCTRL_CLICK = WM_USER + 10;
+inline constexpr UINT WM_TOOL_ITEMCLICK = WM_USER + 10;
 // Frame to every descendant window on each tick; wParam and lParam 0.
 inline constexpr UINT WM_FRAME_TIMER = WM_USER + 20;
 // A control to its page: show the control's help at once.

@@ -1,5 +1,5 @@
-// The resource module of the first registered product package: where the wizard frame's product
-// picture and the router list's default icons always come from.
+// The first registered product package: its resource module, where the wizard frame's product
+// picture and the router list's default icons always come from, and its help text.
 #pragma once
 
 #include "Platform/WinTypes.h"
@@ -9,5 +9,11 @@ namespace widgetry {
 // Package 0's module (its resource manager's get_Module); null when there is no host object, no
 // package, no product manager or no resource manager.
 HINSTANCE FirstPackageModule();
+
+// Loads package 0's help text (its product manager's get_RtfFileName, a file of the current
+// folder) into CRtfBufManList, where the pages' DisplayHelpText finds its sections. S_OK when
+// loaded now; S_FALSE when a help text of that name is loaded already; E_FAIL without a package or
+// when the file cannot be loaded (nothing is kept).
+HRESULT LoadPackageHelp();
 
 }  // namespace widgetry

@@ -23,6 +23,14 @@ CRouterListCtrl::~CRouterListCtrl()
         delete p;
 }
 
+int CRouterListCtrl::SetupIcon(HINSTANCE module, UINT groupId, int size, CImageList* list)
+{
+    if (!list)
+        return -1;
+    HICON picture = static_cast<HICON>(::LoadImage(module, MAKEINTRESOURCE(groupId), IMAGE_ICON, size, size, 0));
+    return picture ? list->Add(picture) : -1;
+}
+
 HRESULT CRouterListCtrl::Init(DWORD style, RECT* rect, CWnd* parent, UINT mode)
 {
     if (mode != kReportView && mode != kIconView)
@@ -97,9 +105,7 @@ HRESULT CRouterListCtrl::Init(DWORD style, RECT* rect, CWnd* parent, UINT mode)
                     UINT group = 0;
                     if (resources->GetResource(icon.logical, &module, &group, nullptr) != S_OK)
                         continue;
-                    HICON picture = static_cast<HICON>(
-                        ::LoadImage(module, MAKEINTRESOURCE(group), IMAGE_ICON, modeSize, modeSize, 0));
-                    const int index = picture ? modeList.Add(picture) : -1;
+                    const int index = SetupIcon(module, group, modeSize, &modeList);
                     if (index >= 0)
                         *icon.image = index;
                 }

@@ -43,6 +43,10 @@ public:
     HRESULT SetToolTextIds(UINT routerTip, UINT addTip, UINT createFileTip, UINT noneTip, UINT routerRtf,
                            UINT addRtf, UINT createFileRtf, UINT noneRtf);
 
+    // Adds the picture of the given square size from the module's icon group to the list. The
+    // picture's index in the list; -1 when the module has no such icon or the list refuses it.
+    static int SetupIcon(HINSTANCE module, UINT groupId, int size, CImageList* list);
+
     const std::vector<CPackageInfo*>& Packages() const { return m_aPackages; }
     const std::vector<CRouterInfo*>& Routers() const { return m_aRouters; }
 

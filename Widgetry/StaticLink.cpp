@@ -25,7 +25,7 @@ CStaticLink::CStaticLink(const char* link, BOOL deleteOnDestroy)
 
 CStaticLink::~CStaticLink() = default;
 
-long CStaticLink::SetString(CString& text)
+long CStaticLink::SetString(const CString& text)
 {
     if (text.IsEmpty())
         return 1;

@@ -20,7 +20,7 @@ public:
     ~CStaticLink() override;
 
     // 1 when text is empty (the link stays), else the link becomes text and the answer is 0.
-    long SetString(CString& text);
+    long SetString(const CString& text);
     const CString& GetLink() const { return m_link; }
     COLORREF GetColor() const { return m_color; }
 

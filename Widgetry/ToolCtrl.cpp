@@ -394,7 +394,7 @@ void CToolCtrl::OnLButtonUp(UINT, CPoint point)
     const HWND self = m_hWnd;
     if (m_nPressed != -1)
         if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_TOOLCTRL_CLICK, static_cast<WPARAM>(m_nPressed), 0);
+            parent->SendMessage(WM_TOOL_ITEMCLICK, static_cast<WPARAM>(m_nPressed), 0);
     if (!::IsWindow(self))
         return;
     _OnMouseMove(point);

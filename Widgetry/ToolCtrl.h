@@ -1,7 +1,7 @@
 // CToolCtrl: a bar of large icon items with captions below, laid out in a column or a row, with a
 // hover frame around the icon under the mouse, a selection highlight and two arrow buttons that
 // scroll the bar when the items do not fit. A press and release on one item (no move between)
-// sends WM_TOOLCTRL_CLICK with its index to the parent, which answers with SetCurSel. The hover
+// sends WM_TOOL_ITEMCLICK with its index to the parent, which answers with SetCurSel. The hover
 // frame goes when the mouse moves off the items, or at the next second's tick once the mouse has
 // left the control. Only the large image list is drawn. User-interface thread only.
 #pragma once

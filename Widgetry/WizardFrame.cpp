@@ -122,6 +122,8 @@ BOOL CWizardFrame::OnInitDialog()
     SetIcon(m_hIcon, FALSE);
     m_taskList.InitIcons(2501, 2502, 0, 0, 0, 0);
     m_bitmap.SetResourceID(GetProdManResourceHandle(), 2503);
+    // The pages' help and error texts come from the package's help text.
+    widgetry::LoadPackageHelp();
     InitChildDialogs();
     CenterWindow();
     if (CWnd* next = NavButton(CWizardNavBar::kNext))

@@ -28,7 +28,14 @@ BEGIN_MESSAGE_MAP(CWizardTopic, CDialog)
     ON_MESSAGE(WM_FIELD_CLICK, OnLeftButtonSelect)
 END_MESSAGE_MAP()
 
-CWizardTopic::CWizardTopic(CWnd* parent) : CDialog(kTemplateId, parent), m_pParent(parent) {}
+CWizardTopic::CWizardTopic(CWnd* parent) : CWizardTopic(kTemplateId, parent) {}
+
+CWizardTopic::CWizardTopic(UINT templateId, CWnd* parent) : CDialog(templateId, parent), m_pParent(parent) {}
+
+BOOL CWizardTopic::CreateTopic()
+{
+    return Create(m_nIDTemplate, m_pParent);
+}
 
 CWizardTopic::~CWizardTopic() = default;
 
@@ -181,13 +188,14 @@ BOOL CWizardTopic::ShowWindow(int cmdShow)
     return wasVisible;
 }
 
-HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int focus)
+HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int on)
 {
     CWnd* control = GetDlgItem(ctrlId);
     if (!control)
         return E_INVALIDARG;
-    if (focus)
-        control->SetFocus();
+    if (!on)
+        return ClearErrorIndicator(ctrlId);
+    control->SetFocus();
     if (control->GetRuntimeClass() == RUNTIME_CLASS(CEdit))
         static_cast<CEdit*>(control)->SetSel(0, -1);
     for (const _HELP_INFO& entry : m_aHelp) {
@@ -195,8 +203,7 @@ HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int focus)
             continue;
         if (CWnd* indicator = GetDlgItem(entry.nIndicatorID))
             indicator->ShowWindow(SW_SHOW);
-        if (focus)
-            ::MessageBeep(MB_ICONEXCLAMATION);
+        ::MessageBeep(MB_ICONEXCLAMATION);
     }
     return S_OK;
 }

@@ -34,7 +34,13 @@ public:
     static constexpr UINT kTemplateId = 2504;
 
     explicit CWizardTopic(CWnd* parent);
+    // A page of that template (a page derived from this base names its own).
+    CWizardTopic(UINT templateId, CWnd* parent);
     ~CWizardTopic() override;
+
+    // Creates the page's window from its template, as a child of the parent given to the
+    // constructor. FALSE when the template cannot be found or built.
+    BOOL CreateTopic();
 
     // A help entry for a control of the page (no tooltip is added here). E_INVALIDARG when the
     // page has no such control.
@@ -51,9 +57,10 @@ public:
     // Shows or hides the page; showing resets and shows its help (error help beeps), hiding
     // resets it and forgets the error help. Answers whether the page was visible.
     BOOL ShowWindow(int cmdShow);
-    // Marks a field wrong: with focus, the field takes the focus (an edit's text selected) and
-    // each of its entries with an indicator beeps once. E_INVALIDARG when there is no such control.
-    HRESULT SetErrorIndicator(int ctrlId, int focus);
+    // on non-zero: marks a field wrong: the field takes the focus (an edit's text selected), the
+    // indicator of each of its entries shows and beeps once. on 0: hides the field's indicators
+    // (ClearErrorIndicator). E_INVALIDARG when there is no such control.
+    HRESULT SetErrorIndicator(int ctrlId, int on);
     // Shows an indicator, beeping when asked. E_INVALIDARG when there is no such control.
     HRESULT SetErrorIndicatorRaw(int indicatorId, int beep);
     HRESULT ClearErrorIndicator(int ctrlId);

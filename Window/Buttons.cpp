@@ -239,7 +239,8 @@ LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
                 Send(w.parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(w.hwnd));
             if (!Lookup(w.hwnd))
                 return 0;
-            UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+            UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
+                       ((w.style & SS_NOPREFIX) ? DT_NOPREFIX : 0u);
             dc.DrawText(w.text.c_str(), -1, &r, fmt);
         }
         return 0;

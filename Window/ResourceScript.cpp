@@ -206,7 +206,7 @@ const std::map<std::string, std::vector<Word>>& KindWords()
          {{"left", SS_LEFT, SS_TYPEMASK, false}, {"center", SS_CENTER, SS_TYPEMASK, false},
           {"right", SS_RIGHT, SS_TYPEMASK, false}, {"notify", SS_NOTIFY, 0, false}, {"sunken", SS_SUNKEN, 0, false},
           {"centerimage", SS_CENTERIMAGE, 0, false}, {"blackrect", SS_BLACKRECT, SS_TYPEMASK, false},
-          {"etched", SS_ETCHEDHORZ, SS_TYPEMASK, false}}},
+          {"etched", SS_ETCHEDHORZ, SS_TYPEMASK, false}, {"noprefix", SS_NOPREFIX, 0, false}}},
         {"ListBox",
          {{"sort", LBS_SORT, 0, false}, {"nointegralheight", LBS_NOINTEGRALHEIGHT, 0, false},
           {"multiplesel", LBS_MULTIPLESEL, 0, false}, {"hasstrings", LBS_HASSTRINGS, 0, false},

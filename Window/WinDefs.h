@@ -152,7 +152,7 @@ inline constexpr DWORD ES_LEFT = 0x0u, ES_CENTER = 0x1u, ES_RIGHT = 0x2u, ES_MUL
                        ES_WANTRETURN = 0x1000u, ES_NUMBER = 0x2000u;
 inline constexpr DWORD SS_LEFT = 0x0u, SS_CENTER = 0x1u, SS_RIGHT = 0x2u, SS_ICON = 0x3u,
                        SS_BLACKRECT = 0x4u, SS_ETCHEDHORZ = 0x10u, SS_BITMAP = 0xEu, SS_TYPEMASK = 0x1Fu,
-                       SS_NOTIFY = 0x100u, SS_CENTERIMAGE = 0x200u, SS_SUNKEN = 0x1000u;
+                       SS_NOPREFIX = 0x80u, SS_NOTIFY = 0x100u, SS_CENTERIMAGE = 0x200u, SS_SUNKEN = 0x1000u;
 inline constexpr DWORD LBS_NOTIFY = 0x1u, LBS_SORT = 0x2u, LBS_OWNERDRAWFIXED = 0x10u,
                        LBS_HASSTRINGS = 0x40u, LBS_NOINTEGRALHEIGHT = 0x100u, LBS_MULTIPLESEL = 0x8u,
                        LBS_STANDARD = 0xA00003u;

@@ -3,6 +3,31 @@
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
 
+CTopicState::~CTopicState() { DestroyOwnTopic(); }
+
+CWnd* CTopicState::FrameWindow(CWizardFrame* frame) { return frame; }
+
+HRESULT CTopicState::AdoptTopic(CWizardTopic* page)
+{
+    if (!page->CreateTopic()) {
+        delete page;
+        return E_FAIL;
+    }
+    DestroyOwnTopic();
+    m_pOwnTopic = page;
+    return SetTopic(page);
+}
+
+void CTopicState::DestroyOwnTopic()
+{
+    if (!m_pOwnTopic)
+        return;
+    if (m_pTopic == m_pOwnTopic)
+        m_pTopic = nullptr;
+    delete m_pOwnTopic;  // its window goes with it
+    m_pOwnTopic = nullptr;
+}
+
 HRESULT CTopicState::get_TaskListTitle(BSTR* title, int* flag)
 {
     if (title)

@@ -5,6 +5,16 @@
 #include "Platform/Com.h"
 #include "Platform/Guids.h"
 
+// The classes carry their family's names: the sources write CPackageProductManager and
+// CPackageResourceManager, which each package's build names after its family.
+#if defined(TRELLAN_HERON_PACKAGE)
+#define CPackageProductManager CHeronProductManager
+#define CPackageResourceManager CHeronResourceManager
+#else
+#define CPackageProductManager CWrenProductManager
+#define CPackageResourceManager CWrenResourceManager
+#endif
+
 namespace package {
 
 #if defined(TRELLAN_HERON_PACKAGE)
@@ -22,7 +32,8 @@ inline constexpr const CLSID& kProductManagerClass = CLSID_WrenProductManager;
 inline constexpr bool kHeron = false;
 #endif
 
-inline constexpr const char* kRtfFile = "HeronAll_RTF.rtf";
+// The help text the build joins beside the packages (TRELLAN_HELP_TEXT of the build).
+inline constexpr const char* kRtfFile = TRELLAN_HELP_TEXT;
 inline constexpr const char* kHelpFile = "Ktl_WHlp.hlp";
 inline constexpr const char* kPackagesKey = "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Packages";
 

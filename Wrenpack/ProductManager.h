@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Localsys/ProductManager.h"
+#include "Wrenpack/PackageFamily.h"
 #include "Platform/Com.h"
 
 #include <vector>
@@ -38,9 +39,3 @@ private:
     std::vector<char> m_versionInfo;  // empty until read
     IResourceManager* m_pResourceManager = nullptr;
 };
-
-#if defined(TRELLAN_HERON_PACKAGE)
-using CHeronProductManager = CPackageProductManager;
-#else
-using CWrenProductManager = CPackageProductManager;
-#endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Localsys/ProductManager.h"
+#include "Wrenpack/PackageFamily.h"
 #include "Platform/Com.h"
 
 class CInterface;
@@ -28,9 +29,3 @@ public:
     // or above number 1; the failures of the reads.
     static HRESULT IsOnboardWANPort(CUniqueListMember* context, int* onboard);
 };
-
-#if defined(TRELLAN_HERON_PACKAGE)
-using CHeronResourceManager = CPackageResourceManager;
-#else
-using CWrenResourceManager = CPackageResourceManager;
-#endif

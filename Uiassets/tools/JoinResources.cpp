@@ -2,11 +2,20 @@
 // build time from the resource files given (dialogs, menus, accelerators and pictures; a later
 // file's entry of the same id wins) and the picture manifests painted into "<library>.res/".
 //
-//   trellan_rcjoin OUTPUT.rc.json RES-FOLDER-NAME [--pictures MANIFEST]... [RESOURCE-FILE]...
+//   trellan_rcjoin OUTPUT.rc.json RES-FOLDER-NAME [--family NAME] [--pictures MANIFEST]...
+//                 [RESOURCE-FILE]... [--own RESOURCE-FILE]...
 //
 // Picture files named by a resource file are made absolute; painted pictures are named relative
 // to the output ("<RES-FOLDER-NAME>/bitmap/<id>.bmp"). A resource file's own entry wins over a
-// painted picture of the same id.
+// painted picture of the same id. Files after --own belong to one deliverable each: a dialog,
+// menu or accelerator id that one of them gives and another file gives too is an error.
+//
+// Beyond the module's runtime format, a source control may carry:
+//   "family": {"wren": {"text": ..., "image": ...}, "heron": {...}}  what differs per product
+//      family; the entry of --family NAME is applied, the field never reaches the output;
+//   "kind": "indicator"  the shared error indicator: a hidden picture of the manifests' "mark"
+//      drawing (its rect as given).
+// Every picture or icon a control shows must be in the joined module, or the join fails.
 #include "PictureManifest.h"
 
 #include <nlohmann/json.hpp>
@@ -26,7 +35,9 @@ namespace fs = std::filesystem;
 
 struct Joined {
     std::map<long, json> dialogs, menus, accelerators;
+    std::map<std::string, std::string> ownerOf;  // "dialogs:3701" -> the first file that gave it
     json bitmaps = json::object(), icons = json::object(), cursors = json::object();
+    std::string indicator;  // bitmap id of the "mark" drawing, "" when no manifest has one
 };
 
 std::string Absolute(const fs::path& folder, const std::string& file)
@@ -47,13 +58,15 @@ bool ReadManifest(const std::string& path, const std::string& resFolder, Joined&
         const std::string file = resFolder + "/" + manifest::PictureFile(p);
         if (p.kind == "bitmap")
             out.bitmaps[p.id] = file;
+        if (p.kind == "bitmap" && p.drawing == "mark")
+            out.indicator = p.id;
         else
             out.icons[p.id] = json::array({file});
     }
     return true;
 }
 
-bool ReadResources(const std::string& path, Joined& out)
+bool ReadResources(const std::string& path, bool own, Joined& out)
 {
     std::ifstream in(path);
     if (!in) {
@@ -85,7 +98,14 @@ bool ReadResources(const std::string& path, Joined& out)
                                  key.c_str());
                     return false;
                 }
-                (*byId)[item["id"].get<long>()] = item;
+                const long id = item["id"].get<long>();
+                auto [at, added] = out.ownerOf.emplace(key + ":" + std::to_string(id), path);
+                if (!added && own) {
+                    std::fprintf(stderr, "trellan_rcjoin: %s: %s %ld is also given by %s\n", path.c_str(),
+                                 key.c_str(), id, at->second.c_str());
+                    return false;
+                }
+                (*byId)[id] = item;
             }
         } else if ((key == "bitmaps" || key == "icons" || key == "cursors") && it->is_object()) {
             json& into = key == "bitmaps" ? out.bitmaps : key == "icons" ? out.icons : out.cursors;
@@ -109,6 +129,75 @@ bool ReadResources(const std::string& path, Joined& out)
     return true;
 }
 
+// Applies the family's overrides and expands indicators in every control of the dialogs, then
+// checks that each picture a control shows is in the module. False with the reason on stderr.
+bool Finish(Joined& joined, const std::string& family)
+{
+    for (auto& [id, dialog] : joined.dialogs) {
+        if (!dialog.contains("controls") || !dialog["controls"].is_array())
+            continue;
+        for (json& control : dialog["controls"]) {
+            if (!control.is_object())
+                continue;
+            const std::string where = "dialog " + std::to_string(id) + ", control " +
+                                      (control.contains("id") ? control["id"].dump() : std::string("-1"));
+            if (control.contains("family")) {
+                const json& overrides = control["family"];
+                if (!overrides.is_object()) {
+                    std::fprintf(stderr, "trellan_rcjoin: %s: \"family\" is not an object\n", where.c_str());
+                    return false;
+                }
+                for (auto f = overrides.begin(); f != overrides.end(); ++f) {
+                    if (f.key() != "wren" && f.key() != "heron") {
+                        std::fprintf(stderr, "trellan_rcjoin: %s: unknown family \"%s\"\n", where.c_str(),
+                                     f.key().c_str());
+                        return false;
+                    }
+                    if (!f->is_object()) {
+                        std::fprintf(stderr, "trellan_rcjoin: %s: a family entry is not an object\n", where.c_str());
+                        return false;
+                    }
+                    for (auto v = f->begin(); v != f->end(); ++v)
+                        if (v.key() != "text" && v.key() != "image") {
+                            std::fprintf(stderr, "trellan_rcjoin: %s: a family overrides only text and image, not \"%s\"\n",
+                                         where.c_str(), v.key().c_str());
+                            return false;
+                        }
+                }
+                if (overrides.contains(family))
+                    for (auto v = overrides[family].begin(); v != overrides[family].end(); ++v)
+                        control[v.key()] = *v;
+                control.erase("family");
+            }
+            if (control.value("kind", "") == "indicator") {
+                if (joined.indicator.empty()) {
+                    std::fprintf(stderr, "trellan_rcjoin: %s: an indicator, but no manifest paints the \"mark\"\n",
+                                 where.c_str());
+                    return false;
+                }
+                control["kind"] = "picture";
+                control["image"] = std::stol(joined.indicator);
+                json style = control.value("style", json::array());
+                if (!style.is_array())
+                    style = json::array({style});
+                style.push_back("hidden");
+                control["style"] = style;
+            }
+            const std::string kind = control.value("kind", "");
+            if ((kind == "picture" || kind == "icon") && control.contains("image")) {
+                const std::string image = control["image"].dump();
+                const json& table = kind == "picture" ? joined.bitmaps : joined.icons;
+                if (!table.contains(image)) {
+                    std::fprintf(stderr, "trellan_rcjoin: %s: %s %s is not in the module\n", where.c_str(),
+                                 kind == "picture" ? "bitmap" : "icon", image.c_str());
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 json Values(const std::map<long, json>& byId)
 {
     json list = json::array();
@@ -122,24 +211,32 @@ json Values(const std::map<long, json>& byId)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: trellan_rcjoin OUTPUT RES-FOLDER-NAME [--pictures MANIFEST]... [FILE]...\n");
+        std::fprintf(stderr, "usage: trellan_rcjoin OUTPUT RES-FOLDER-NAME [--family NAME] [--pictures MANIFEST]... "
+                             "[FILE]... [--own FILE]...\n");
         return 2;
     }
     const std::string output = argv[1], resFolder = argv[2];
     Joined joined;
-    std::vector<std::string> files;
+    std::string family = "wren";
+    std::vector<std::pair<std::string, bool>> files;  // file, own
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pictures" && i + 1 < argc) {
             if (!ReadManifest(argv[++i], resFolder, joined))
                 return 1;
+        } else if (arg == "--family" && i + 1 < argc) {
+            family = argv[++i];
+        } else if (arg == "--own" && i + 1 < argc) {
+            files.emplace_back(argv[++i], true);
         } else {
-            files.push_back(arg);
+            files.emplace_back(arg, false);
         }
     }
-    for (const std::string& f : files)
-        if (!ReadResources(f, joined))
+    for (const auto& [f, own] : files)
+        if (!ReadResources(f, own, joined))
             return 1;
+    if (!Finish(joined, family))
+        return 1;
     json out = json::object();
     if (!joined.dialogs.empty())
         out["dialogs"] = Values(joined.dialogs);

@@ -4,7 +4,8 @@
 // Options: [ports=N] [mark=I[,J]] [globe] [tint=RRGGBB] [bg=RRGGBB]. drawing: panel (a back panel with N ports, the marked ones lit, a globe
 // beside it when asked), router (the router seen from the front), add (a router with a plus),
 // file (a sheet of paper), logo (the product's band), box (an empty check box), check (a ticked
-// check box). bg: the background (white by default).
+// check box), mark (the error indicator: a red disc with a white bar and dot). bg: the background
+// (white by default). An unknown drawing is an error.
 #include "PictureManifest.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ Rgb Tint(const std::string& hex, Rgb fallback)
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 
-void Paint(Canvas& c, int w, int h, const std::string& drawing, int ports, const std::vector<int>& marks, bool globe,
+bool Paint(Canvas& c, int w, int h, const std::string& drawing, int ports, const std::vector<int>& marks, bool globe,
            Rgb body)
 {
     if (drawing == "panel") {
@@ -146,7 +147,15 @@ void Paint(Canvas& c, int w, int h, const std::string& drawing, int ports, const
         c.Frame(w / 4, 2, w / 2, h - 4, kBlack);
         for (int y = 8; y < h - 6; y += 4)
             c.Rect(w / 4 + 3, y, w / 2 - 6, 1, kGrey);
+    } else if (drawing == "mark") {
+        const Rgb red{0xD0, 0x20, 0x20};
+        c.Disc(w / 2, h / 2, std::min(w, h) / 2 - 1, red);
+        c.Rect(w / 2 - 1, h / 5, 2, h / 2 - 1, kWhite);
+        c.Rect(w / 2 - 1, h * 3 / 4 - 1, 2, 2, kWhite);
+    } else {
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -194,7 +203,10 @@ int main(int argc, char** argv)
             }
         }
         Canvas canvas(w, h, background);
-        Paint(canvas, w, h, picture.drawing, ports, marks, globe, body);
+        if (!Paint(canvas, w, h, picture.drawing, ports, marks, globe, body)) {
+            std::fprintf(stderr, "%s:%d: unknown drawing %s\n", argv[1], picture.line, picture.drawing.c_str());
+            return 1;
+        }
         const std::filesystem::path file = std::filesystem::path(argv[2]) / manifest::PictureFile(picture);
         std::filesystem::create_directories(file.parent_path());
         if (!canvas.Save(file.string())) {

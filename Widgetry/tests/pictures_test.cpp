@@ -192,6 +192,7 @@ TEST_F(LinkTest, OnlyMailAndWebLinksOpenAndAnOpenedLinkTurnsPurple)
     }
     CString empty;
     EXPECT_EQ(link.SetString(empty), 1);
+    EXPECT_EQ(link.SetString(CString()), 1);
     EXPECT_EQ(link.GetLink(), "https://example.com/support");
     // The text is drawn underlined in the link's colour.
     link.Invalidate();

@@ -1,6 +1,7 @@
 // The router list with the two real packages registered: entries per view, their order, routers
 // of packages no longer registered, the kept selection, the help of the entry under the pointer.
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/PackageResources.h"
 #include "Widgetry/RouterListCtrl.h"
 #include "WidgetryTest.h"
 
@@ -164,6 +165,20 @@ TEST_F(RouterListTest, WithoutAPackageThereAreNoDefaultIconsAndNoList)
     CRouterListCtrl list;
     EXPECT_EQ(Init(list, 2), E_FAIL);
     EXPECT_FALSE(::IsWindow(list.m_hWnd));
+}
+
+TEST_F(RouterListTest, SetupIconAddsTheIconOfTheSizeAskedOrNothing)
+{
+    RegisterPackages({0});
+    const HINSTANCE module = widgetry::FirstPackageModule();
+    ASSERT_NE(module, nullptr);
+    CImageList list;
+    ASSERT_TRUE(list.Create(32, 32, ILC_MASK | ILC_COLOR32, 2, 1));
+    EXPECT_EQ(CRouterListCtrl::SetupIcon(module, 2503, 32, &list), 0);
+    EXPECT_EQ(CRouterListCtrl::SetupIcon(module, 2501, 32, &list), 1);
+    EXPECT_EQ(CRouterListCtrl::SetupIcon(module, 4711, 32, &list), -1);
+    EXPECT_EQ(CRouterListCtrl::SetupIcon(module, 2503, 32, nullptr), -1);
+    EXPECT_EQ(list.GetImageCount(), 2);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ToolHost, CDialog)
-    ON_MESSAGE(WM_TOOLCTRL_CLICK, OnToolClick)
+    ON_MESSAGE(WM_TOOL_ITEMCLICK, OnToolClick)
 END_MESSAGE_MAP()
 
 class ToolbarsTest : public widgetry_test::WidgetryTest {

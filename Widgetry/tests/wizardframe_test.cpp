@@ -1,6 +1,9 @@
 // The wizard frame: navigation messages, the exit question and the end of the wizard, the clock,
 // showing pages, the paint announcements, the layout, the system menu, help and the task list.
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/PackageResources.h"
+#include "Widgetry/RtfBufManList.h"
+#include "Widgetry/RtfBufferManager.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
@@ -437,6 +440,33 @@ TEST_F(WizardFramePackagesTest, TheProductPictureComesFromTheFirstPackage)
     for (const window::DrawOp& op : window::LastPaint(frame.Picture().m_hWnd))
         drawn = drawn || op.kind == window::DrawKind::Image;
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(WizardFramePackagesTest, TheFrameLoadsThePackagesHelpTextOnce)
+{
+    RegisterPackages({0, 1});
+    const std::string file = "HeronAll_RTF.rtf";
+    auto loaded = [&] {
+        int n = 0;
+        for (CRtfBufferManager* manager : CRtfBufManList::Managers())
+            n += file == manager->GetFileName().GetString();
+        return n;
+    };
+    CRtfBufManList::RemoveRtf(file.c_str());
+    {
+        // Not in the current folder: nothing is kept, the frame opens.
+        CWizardFrame frame;
+        EXPECT_EQ(loaded(), 0);
+    }
+    std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + file, file);
+    {
+        CWizardFrame frame;
+        EXPECT_EQ(loaded(), 1);
+    }
+    CWizardFrame again;
+    EXPECT_EQ(loaded(), 1);
+    EXPECT_EQ(widgetry::LoadPackageHelp(), S_FALSE);
+    CRtfBufManList::RemoveRtf(file.c_str());
 }
 
 }  // namespace

@@ -158,9 +158,15 @@ TEST_F(WizardTopicTest, ErrorIndicatorsShowPerEntryWithOneBeepEach)
     EXPECT_EQ(Beeps(), 2u);
     EXPECT_EQ(::GetFocus(), page->GetDlgItem(1004)->m_hWnd);
 
-    EXPECT_EQ(page->SetErrorIndicator(1001, 0), S_OK);
+    // Off hides that field's marks alone, without a beep.
+    EXPECT_EQ(page->SetErrorIndicator(1001, 1), S_OK);
     EXPECT_TRUE(page->GetDlgItem(1003)->IsWindowVisible());
-    EXPECT_EQ(Beeps(), 2u);
+    EXPECT_EQ(Beeps(), 3u);
+    EXPECT_EQ(page->SetErrorIndicator(1001, 0), S_OK);
+    EXPECT_FALSE(page->GetDlgItem(1003)->IsWindowVisible());
+    EXPECT_TRUE(page->GetDlgItem(1005)->IsWindowVisible());
+    EXPECT_EQ(page->SetErrorIndicator(1001, 1), S_OK);
+    EXPECT_EQ(Beeps(), 4u);
 
     EXPECT_EQ(page->ClearErrorIndicator(1004), S_OK);
     EXPECT_FALSE(page->GetDlgItem(1005)->IsWindowVisible());
@@ -171,7 +177,7 @@ TEST_F(WizardTopicTest, ErrorIndicatorsShowPerEntryWithOneBeepEach)
 
     EXPECT_EQ(page->SetErrorIndicatorRaw(1005, 1), S_OK);
     EXPECT_TRUE(page->GetDlgItem(1005)->IsWindowVisible());
-    EXPECT_EQ(Beeps(), 3u);
+    EXPECT_EQ(Beeps(), 5u);
     EXPECT_EQ(page->ClearErrorIndicatorRaw(1005), S_OK);
     EXPECT_FALSE(page->GetDlgItem(1005)->IsWindowVisible());
     // Controls the page does not have.
@@ -179,7 +185,7 @@ TEST_F(WizardTopicTest, ErrorIndicatorsShowPerEntryWithOneBeepEach)
     EXPECT_EQ(page->SetErrorIndicatorRaw(4242, 1), E_INVALIDARG);
     EXPECT_EQ(page->ClearErrorIndicatorRaw(4242), E_INVALIDARG);
     EXPECT_EQ(page->SetHelpID(4242, 1, 1, -1), E_INVALIDARG);
-    EXPECT_EQ(Beeps(), 3u);
+    EXPECT_EQ(Beeps(), 5u);
 }
 
 TEST_F(WizardTopicTest, TooltipsCoverTheControlAndItsChildrenAndFollowTheIconUnderThePointer)

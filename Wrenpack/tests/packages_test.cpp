@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 #include <sys/wait.h>
 
 namespace {
@@ -317,6 +320,34 @@ TEST_F(PackagesTest, LogicalResourcesFollowTheModelAndTheInterface)
     // Without the onboard models' strings in the current resource module the test fails.
     AfxSetResourceHandle(Module("Wren Router"));
     EXPECT_EQ(heron->GetResource(503, &module, &resource, hnASerial0), E_FAIL);
+    ReleaseResources();
+}
+
+std::string ClassName(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+TEST_F(PackagesTest, EachPackagesManagersCarryTheirFamilysClassNames)
+{
+    Register({0, 1});
+    const struct {
+        const char* package;
+        const char* product;
+        const char* resources;
+    } cases[] = {{"Wren Router", "CWrenProductManager", "CWrenResourceManager"},
+                 {"Heron Router", "CHeronProductManager", "CHeronResourceManager"}};
+    for (const auto& c : cases) {
+        IProductManager* manager = Manager(c.package);
+        ASSERT_NE(manager, nullptr) << c.package;
+        EXPECT_EQ(ClassName(typeid(*manager)), c.product);
+        IResourceManager* resources = Resources(c.package);
+        EXPECT_EQ(ClassName(typeid(*resources)), c.resources);
+    }
     ReleaseResources();
 }
 

@@ -1,0 +1,246 @@
+#include "WindowQt/LayoutCheck.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
+#include "Window/Controls.h"
+#include "Window/DC.h"
+#include "Window/Gdi.h"
+#include "WindowQt/Backend.h"
+#include "WindowQt/Fonts.h"
+
+#include <algorithm>
+#include <sstream>
+#include <strings.h>
+
+namespace window::qt {
+namespace {
+
+struct Item {
+    HWND hwnd;
+    int id;
+    std::string className;
+    DWORD style;
+    CRect rect;  // in the window's client coordinates, as shown
+    std::string text;
+};
+
+bool Is(const Item& c, const char* name)
+{
+    return ::strcasecmp(c.className.c_str(), name) == 0;
+}
+
+bool IsGroupBox(const Item& c)
+{
+    return Is(c, "Button") && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Text as shown: "&&" is one '&', a single '&' marks the next character.
+std::string Shown(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+QStyle* StyleOf(HWND hwnd)
+{
+    if (QtBackend* backend = Current())
+        if (QWidget* w = backend->WidgetOf(hwnd))
+            return w->style();
+    return QApplication::style();
+}
+
+FontDesc FontOfControl(HWND hwnd)
+{
+    auto font = reinterpret_cast<HFONT>(::SendMessage(hwnd, WM_GETFONT, 0, 0));
+    return FontOf(font ? font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+}
+
+// The combo box's shown height: Qt's widget when it has one, else one line and its frame.
+int ComboHeight(const Item& c, const QFontMetrics& fm)
+{
+    if (QtBackend* backend = Current())
+        if (QWidget* w = backend->WidgetOf(c.hwnd))
+            return std::min(c.rect.Height(), w->height());
+    return std::min(c.rect.Height(), fm.height() + 8);
+}
+
+void CheckText(const Item& c, const std::string& where, std::vector<LayoutProblem>& out)
+{
+    const FontDesc font = FontOfControl(c.hwnd);
+    const QFontMetrics fm(ToQFont(font));
+    const int width = c.rect.Width(), height = c.rect.Height();
+    auto clipped = [&](const std::string& detail) {
+        out.push_back(LayoutProblem{where, LayoutProblem::TextClipped, c.id, 0, detail});
+    };
+    auto wide = [&](int need, const std::string& text) {
+        std::ostringstream s;
+        s << "\"" << text << "\" needs " << need << " px, the control is " << width << " px wide";
+        clipped(s.str());
+    };
+    QStyle* style = StyleOf(c.hwnd);
+    if (Is(c, "Static")) {
+        const DWORD type = c.style & SS_TYPEMASK;
+        if ((type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT) || c.text.empty())
+            return;
+        const UINT format = DT_WORDBREAK | ((c.style & SS_NOPREFIX) ? DT_NOPREFIX : 0u);
+        const std::vector<std::string> lines = LayoutText(font, c.text, width, format);
+        int widest = 0;
+        for (const std::string& l : lines)
+            widest = std::max(widest, static_cast<int>(Backend().Extent(font, l).cx));
+        const int tall = static_cast<int>(lines.size()) * static_cast<int>(Backend().Metrics(font).tmHeight);
+        if (widest > width) {
+            wide(widest, Shown(c.text));
+        } else if (tall > height) {
+            std::ostringstream s;
+            s << "\"" << Shown(c.text) << "\" takes " << lines.size() << " lines, " << tall << " px; the control is "
+              << height << " px high";
+            clipped(s.str());
+        }
+        return;
+    }
+    if (Is(c, "Button")) {
+        const std::string text = Shown(c.text);
+        if (text.empty() || (c.style & (BS_BITMAP | BS_ICON)))
+            return;
+        const int advance = fm.horizontalAdvance(ToQString(text));
+        int need = advance;
+        switch (c.style & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            need += style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+            break;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            need += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                    style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+            break;
+        case BS_GROUPBOX:
+            need += 2 * fm.averageCharWidth() + 4;
+            break;
+        case BS_OWNERDRAW:
+            return;
+        default:
+            need += 2 * style->pixelMetric(QStyle::PM_ButtonMargin) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            break;
+        }
+        if (need > width)
+            wide(need, text);
+        return;
+    }
+    if (Is(c, "ComboBox")) {
+        const int arrow = style->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+        const int n = static_cast<int>(::SendMessage(c.hwnd, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            const int length = static_cast<int>(::SendMessage(c.hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+            if (length <= 0)
+                continue;
+            std::string entry(static_cast<size_t>(length) + 1, '\0');
+            ::SendMessage(c.hwnd, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+            entry.resize(static_cast<size_t>(length));
+            const int need = fm.horizontalAdvance(ToQString(entry)) + arrow;
+            if (need > width) {
+                wide(need, entry);
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where)
+{
+    std::vector<LayoutProblem> out;
+    if (!::IsWindow(window.m_hWnd))
+        return out;
+    CRect client;
+    window.GetClientRect(&client);
+    std::vector<Item> items;
+    for (CWnd* child = window.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (!(child->GetStyle() & WS_VISIBLE))
+            continue;
+        Item c{child->m_hWnd, child->GetDlgCtrlID(), {}, child->GetStyle(), {}, {}};
+        c.className = child->GetClassName().GetString();
+        child->GetWindowRect(&c.rect);
+        window.ScreenToClient(&c.rect);
+        CString text;
+        child->GetWindowText(text);
+        c.text = text.GetString();
+        if (Is(c, "ComboBox")) {
+            const QFontMetrics fm(ToQFont(FontOfControl(c.hwnd)));
+            c.rect.bottom = c.rect.top + ComboHeight(c, fm);
+        }
+        items.push_back(std::move(c));
+    }
+    for (const Item& c : items) {
+        if (c.rect.left < client.left || c.rect.top < client.top || c.rect.right > client.right ||
+            c.rect.bottom > client.bottom) {
+            std::ostringstream s;
+            s << "(" << c.rect.left << ", " << c.rect.top << ", " << c.rect.right << ", " << c.rect.bottom
+              << ") leaves the client area (" << client.Width() << " x " << client.Height() << ")";
+            out.push_back(LayoutProblem{where, LayoutProblem::Outside, c.id, 0, s.str()});
+        }
+        CheckText(c, where, out);
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        for (size_t k = i + 1; k < items.size(); ++k) {
+            const Item& a = items[i];
+            const Item& b = items[k];
+            CRect both;
+            if (!both.IntersectRect(&a.rect, &b.rect))
+                continue;
+            auto holds = [](const Item& box, const Item& inner) {
+                CRect u;
+                u.UnionRect(&box.rect, &inner.rect);
+                return IsGroupBox(box) && u == box.rect;
+            };
+            if (holds(a, b) || holds(b, a))
+                continue;
+            std::ostringstream s;
+            s << "(" << a.rect.left << ", " << a.rect.top << ", " << a.rect.right << ", " << a.rect.bottom << ") and ("
+              << b.rect.left << ", " << b.rect.top << ", " << b.rect.right << ", " << b.rect.bottom << ")";
+            out.push_back(LayoutProblem{where, LayoutProblem::Overlap, a.id, b.id, s.str()});
+        }
+    return out;
+}
+
+std::string Describe(const LayoutProblem& p)
+{
+    std::ostringstream s;
+    s << p.where << ": control " << p.control;
+    switch (p.kind) {
+    case LayoutProblem::TextClipped:
+        s << ": text does not fit: ";
+        break;
+    case LayoutProblem::Overlap:
+        s << " overlaps control " << p.other << ": ";
+        break;
+    case LayoutProblem::Outside:
+        s << " leaves the window: ";
+        break;
+    }
+    s << p.detail;
+    return s.str();
+}
+
+std::string Describe(const std::vector<LayoutProblem>& problems)
+{
+    std::string out;
+    for (const LayoutProblem& p : problems)
+        out += Describe(p) + "\n";
+    return out;
+}
+
+}  // namespace window::qt
