@@ -212,3 +212,66 @@ TEST_F(ConnectTest, ARouterTheFamilyCannotSetUpGoesBackToTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+class NewRouterConnectTest : public ConnectTest {
+protected:
+    // A factory-fresh router found by its discovery answer on loopback and set up over HTTP.
+    void UseFreshRouter()
+    {
+        auto profile = setup_test::BranchProfile();
+        profile.factoryFresh = true;
+        profile.hostname = "Router";
+        profile.discoveryHost = "setup.wren.test";
+        profile.routerAddress = "127.0.0.1";
+        UseSimulator(page_test::Family::Wren, profile);
+        const uint16_t dns = m_sim->StartDns();
+        const uint16_t http = m_sim->StartHttp();
+        hub_test::WriteFile(Cwd("trellan.ini"),
+                            "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\n"
+                            "DiscoveryPort=" + std::to_string(dns) + "\r\nHTTPSetupPort=" + std::to_string(http) + "\r\n");
+        RTR_INFO& info = script->info;
+        info.bNewRouter = TRUE;
+        script->telnetPort = info.nTelnetPortNumber;
+        info.szRouterName[0] = '\0';
+        info.szIPAddress[0] = '\0';
+    }
+};
+
+TEST_F(NewRouterConnectTest, AFactoryFreshRouterIsFoundByDiscovery)
+{
+    UseFreshRouter();
+    SelectRouter();
+    ASSERT_TRUE(WaitToLeave(kConnect)) << Current();
+    EXPECT_EQ(Connect()->Reason(), 0);
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS");
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    EXPECT_GE(m_sim->DnsQueries(), 1);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+}
+
+TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
+{
+    UseFreshRouter();
+    // Only wrong discovery answers come: the search for the router goes on.
+    m_sim->SetDnsFault(routersim::Simulator::DnsFault::WrongId);
+    SelectRouter(false);
+    ASSERT_EQ(Current(), kConnect);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->DnsQueries() >= 1; }));
+    const int queries = m_sim->DnsQueries();
+    // When the count passes the point where a delayed attempt would start, the running one is
+    // still searching: no second search is started.
+    Ticks(CConnectState::kBudget - CConnectState::kDelayedStart + 1);
+    EXPECT_EQ(Current(), kConnect);
+    EXPECT_TRUE(Connect()->RequestPending());
+    EXPECT_EQ(RootModel()->GetOutstandingRequests(), 1);
+    EXPECT_EQ(m_sim->DnsQueries(), queries);
+    Ticks(CConnectState::kDelayedStart - 1);
+    MoveClock();  // the cancelled attempt ends with the waits of a router that says nothing
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+    EXPECT_EQ(Connect()->Reason(), 2);
+}
+
+}  // namespace
