@@ -76,7 +76,7 @@ void BM_ConnectThroughTheWizard(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_ConnectThroughTheWizard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ConnectThroughTheWizard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EstablishConnectionAlone(benchmark::State& state)
 {
@@ -92,6 +92,6 @@ void BM_EstablishConnectionAlone(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_EstablishConnectionAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EstablishConnectionAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
