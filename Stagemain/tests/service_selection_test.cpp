@@ -1,0 +1,482 @@
+// The ISP selection and service provider pages and states in the real host, on a temporary
+// "ServiceProvider" tree and "Country.dat": the countries and services offered, adding service
+// files, the checks of a chosen configuration file and the hand-over to the setup root.
+#include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Stagemain/CountryNames.h"
+#include "Stagemain/ProviderStates.h"
+#include "Stagemain/ServiceFiles.h"
+#include "Stagemain/tests/StagemainHarness.h"
+#include "Widgetry/WizardNavBar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using stagemain_test::kBoth;
+using stagemain_test::kHeron;
+using stagemain_test::kWren;
+
+std::string SourceFile(const char* name)
+{
+    return hub_test::ReadFile(std::string(TRELLAN_SOURCE_DIR) + "/Devstore/fuzz/corpus/configfile/" + name);
+}
+
+// A router configuration to be reached as the connection type says.
+std::string Configuration(int connectionType, const char* base = "lan.cfg")
+{
+    return "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[PC to Router Connection]\r\nConnectionType=" +
+           std::to_string(connectionType) + "\r\n" + SourceFile(base);
+}
+
+// A router with a basic-rate interface on a 5ESS switch (North America only).
+std::string BasicRateConfiguration()
+{
+    std::string text = SourceFile("full.cfg");
+    for (size_t at = text.find("SwitchType="); at != std::string::npos; at = text.find("SwitchType=", at + 1))
+        text.replace(at + 11, 1, "3");
+    return "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[PC to Router Connection]\r\nConnectionType=2\r\n" + text;
+}
+
+const char* kTemplate = "Kolvex Trellan Template\r\nhostname <Router name;General;text>\r\n";
+
+class ServiceSelectionTest : public stagemain_test::StagemainTest {
+protected:
+    void Provider(const std::string& country, const std::string& file, const std::string& text)
+    {
+        hub_test::WriteFile(Cwd("ServiceProvider/" + country + "/" + file), text);
+    }
+    bool Has(const std::string& country, const std::string& file)
+    {
+        return std::filesystem::is_regular_file(Cwd("ServiceProvider/" + country + "/" + file));
+    }
+    CProviderTopic* Provider() { return dynamic_cast<CProviderTopic*>(Page()); }
+    std::vector<std::string> Countries()
+    {
+        std::vector<std::string> out;
+        if (CProviderTopic* page = Provider())
+            for (int i = 0; i < page->Countries().GetCount(); ++i) {
+                CString text;
+                page->Countries().GetLBText(i, text);
+                out.push_back(text.Str());
+            }
+        return out;
+    }
+    std::string Country()
+    {
+        CProviderTopic* page = Provider();
+        CString text;
+        if (page && page->Countries().GetCurSel() >= 0)
+            page->Countries().GetLBText(page->Countries().GetCurSel(), text);
+        return text.Str();
+    }
+    std::vector<std::string> Services()
+    {
+        std::vector<std::string> out;
+        if (CProviderTopic* page = Provider())
+            for (int i = 0; i < page->Services().GetCount(); ++i) {
+                CString text;
+                page->Services().GetText(i, text);
+                out.push_back(text.Str());
+            }
+        return out;
+    }
+    std::string Chosen()
+    {
+        CProviderTopic* page = Provider();
+        CString text;
+        if (page && page->Services().GetCurSel() >= 0)
+            page->Services().GetText(page->Services().GetCurSel(), text);
+        return text.Str();
+    }
+    bool ChooseCountry(const std::string& shown)
+    {
+        return window::ScriptedUser(Provider()).SelectText(CProviderTopic::kCountryId, shown);
+    }
+    bool ChooseService(const std::string& shown)
+    {
+        return window::ScriptedUser(Provider()).SelectText(CProviderTopic::kServicesId, shown);
+    }
+    bool Unlisted() { return window::ScriptedUser(Provider()).Click(CProviderTopic::kUnlistedId); }
+    // The add button with the file dialog answered by path.
+    bool Add(const std::string& path)
+    {
+        session.backend.PushFileAnswer(path);
+        return window::ScriptedUser(Provider()).Click(CProviderTopic::kAddId);
+    }
+    std::string Help()
+    {
+        auto* page = dynamic_cast<CWizardTopic*>(Page());
+        return page ? std::to_string(page->ShownRtfID()) : "";
+    }
+
+    // A single Wren package with service files for Germany: Next from the welcome page shows the
+    // ISP selection page.
+    void StartAtIspSelection()
+    {
+        hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+        Packages(kWren);
+        ASSERT_EQ(StartHost(), S_OK);
+        ASSERT_EQ(Current(), "SplashState");
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), "ISPSelectionState");
+    }
+};
+
+TEST_F(ServiceSelectionTest, CountryNamesMatchTheirShownNamesExactly)
+{
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    const struct {
+        const char* english;
+        const char* shown;
+    } pairs[] = {{"United States", "United States of America"}, {"U.A.E.", "United Arab Emirates"},
+                 {"Peru", "Peru"}, {"People's Republic of China", "People's Republic of China"},
+                 {"Islamic Republic of Pakistan", "Islamic Republic of Pakistan"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.english);
+        CString out;
+        EXPECT_EQ(stagemain::LookupCountryDisplayName(p.english, &out), 0);
+        EXPECT_EQ(out, p.shown);
+        EXPECT_EQ(stagemain::LookupCountryEnglishName(p.shown, &out), 0);
+        EXPECT_EQ(out, p.english);
+    }
+    for (const char* none : {"united states", "United States ", "USA", "", "Atlantis"}) {
+        SCOPED_TRACE(none);
+        CString out = "x";
+        EXPECT_EQ(stagemain::LookupCountryDisplayName(none, &out), 1);
+        EXPECT_EQ(out, "");
+    }
+    // An English name that is not shown as such is no shown name.
+    CString out = "x";
+    EXPECT_EQ(stagemain::LookupCountryEnglishName("United States", &out), 1);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(ServiceSelectionTest, TheHostTableTakesEveryCountryOfThePagesWithoutTheLocale)
+{
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    sys.SetCountryName("Japan");
+    for (int row = 0; row < stagemain::kCountryCount; ++row) {
+        const char* english = stagemain::CountryEnglishName(row);
+        SCOPED_TRACE(english);
+        CCountryType type = COUNTRY_FIRST;
+        EXPECT_TRUE(CCountry::TypeOfChosenName(english, &type));
+        CCountry::m_strCountryName = english;
+        CCountry().GetType(&type);
+        EXPECT_EQ(CCountry::m_strCountryName, english);
+        if (std::string(english) != "Japan") {
+            EXPECT_NE(type, 45);
+        }
+    }
+    CCountry::m_strCountryName.Empty();
+}
+
+TEST_F(ServiceSelectionTest, ThePageOffersCountriesWithServiceFilesAndListsTheirFiles)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    Provider("Germany", "acme.TPL", kTemplate);
+    Provider("Germany", "Zeta.tpl", kTemplate);
+    Provider("Germany", "readme.txt", "not a service");
+    Provider("France", "Only.tpl", kTemplate);
+    Provider("Spain", "notes.txt", "no service here");
+    Provider("italy", "Lower.cfg", Configuration(2));
+    Provider("United States", "Star.cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=United States\r\n");
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "ISPSelectionState");
+    EXPECT_EQ(Title(), "Service Selection");
+    EXPECT_EQ(Countries(), (std::vector<std::string>{"France", "Germany", "United States of America"}));
+    EXPECT_EQ(Country(), "United States of America");
+    EXPECT_EQ(Services(), std::vector<std::string>{"Star"});
+    EXPECT_EQ(Chosen(), "Star");
+
+    ASSERT_TRUE(ChooseCountry("Germany"));
+    EXPECT_EQ(Services(), (std::vector<std::string>{"Acme", "acme_tpl", "Zeta"}));
+    EXPECT_EQ(Chosen(), "Acme");
+    auto* page = dynamic_cast<ISPSelectionDlg*>(Provider());
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* shown;
+        const char* file;
+    } choices[] = {{"Acme", "Acme.cfg"}, {"acme_tpl", "acme.TPL"}, {"Zeta", "Zeta.tpl"}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_TRUE(ChooseService(c.shown));
+        page->SaveSelection();
+        CString file, country;
+        page->GetServiceFile(file);
+        page->GetCountryName(country);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(country, "Germany");
+    }
+}
+
+TEST_F(ServiceSelectionTest, CountryFileLinesAreReadAsTheyStand)
+{
+    const struct {
+        const char* bytes;
+        const char* country;
+    } cases[] = {{"Any=United States\r\nSecond=Germany", "United States"},
+                 {"United States", "United States"},
+                 {"Country= United States\n", " United States"},
+                 {"A=B=C\r", "B=C"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(stagemain::ParseCountryLine(c.bytes), c.country);
+    }
+    // A name that is a path is no country folder.
+    for (const char* hostile : {"../Germany", "Germany/..", "a\\b", ""})
+        EXPECT_EQ(stagemain::CountryFolder(hostile), "") << hostile;
+}
+
+TEST_F(ServiceSelectionTest, AddingAFileCopiesItInAndReplacesTheServiceOfTheSameName)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    Provider("Germany", "Beta.tpl", kTemplate);
+    hub_test::WriteFile(Cwd("outside/Acme.tpl"), kTemplate);
+    hub_test::WriteFile(Cwd("outside/New.cfg"), Configuration(2));
+    hub_test::WriteFile(Cwd("outside/ACME.TPL"), std::string(kTemplate) + "second\r\n");
+    hub_test::WriteFile(Cwd("outside/notes.txt"), "text");
+    hub_test::WriteFile(Cwd("outside/Beta.cfg"), Configuration(2));
+    StartAtIspSelection();
+
+    // A new name is listed and chosen.
+    ASSERT_TRUE(Add(Cwd("outside/New.cfg")));
+    EXPECT_TRUE(Has("Germany", "New.cfg"));
+    EXPECT_EQ(Services(), (std::vector<std::string>{"Acme", "Beta", "New"}));
+    EXPECT_EQ(Chosen(), "New");
+    ASSERT_EQ(session.backend.fileDialogs.size(), 1u);
+    EXPECT_EQ(session.backend.fileDialogs[0].filter, "All Trellan Files (*.cfg;*.tpl)|*.cfg; *.tpl|All Files (*.*)|*.*|");
+
+    // A template of a listed configuration's name replaces it; the older file goes only after the copy.
+    ASSERT_TRUE(Add(Cwd("outside/Acme.tpl")));
+    EXPECT_TRUE(Has("Germany", "Acme.tpl"));
+    EXPECT_FALSE(Has("Germany", "Acme.cfg"));
+    EXPECT_EQ(Services(), (std::vector<std::string>{"Acme", "Beta", "New"}));
+    EXPECT_EQ(Chosen(), "Acme");
+
+    // The same name in other letters is the same file: it is overwritten, never deleted.
+    ASSERT_TRUE(Add(Cwd("outside/ACME.TPL")));
+    EXPECT_TRUE(Has("Germany", "Acme.tpl"));
+    EXPECT_EQ(hub_test::ReadFile(Cwd("ServiceProvider/Germany/Acme.tpl")), std::string(kTemplate) + "second\r\n");
+
+    // The file onto itself: nothing changes, its entry is chosen, nothing is told.
+    ASSERT_TRUE(ChooseService("New"));
+    ASSERT_TRUE(Add(Cwd("ServiceProvider/Germany/Beta.tpl")));
+    EXPECT_EQ(Chosen(), "Beta");
+    EXPECT_TRUE(Has("Germany", "Beta.tpl"));
+    EXPECT_TRUE(session.backend.messageBoxes.empty());
+
+    // Another kind of file is refused and told; nothing is copied or deleted.
+    ASSERT_TRUE(Add(Cwd("outside/notes.txt")));
+    EXPECT_FALSE(Has("Germany", "notes.txt"));
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_NE(session.backend.messageBoxes[0].text.find("notes.txt"), std::string::npos);
+
+    // A copy that cannot be put in place keeps the service it would replace.
+    std::filesystem::create_directories(Cwd("ServiceProvider/Germany/Beta.cfg"));
+    ASSERT_TRUE(Add(Cwd("outside/Beta.cfg")));
+    EXPECT_TRUE(Has("Germany", "Beta.tpl"));
+    EXPECT_EQ(session.backend.messageBoxes.size(), 2u);
+    EXPECT_EQ(Services(), (std::vector<std::string>{"Acme", "Beta", "New"}));
+}
+
+TEST_F(ServiceSelectionTest, TheUnlistedChoiceLeavesWithoutAHandOver)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    StartAtIspSelection();
+    ASSERT_TRUE(Unlisted());
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, 0);
+    EXPECT_EQ(CHostPC::bWrenUnListed, 1);
+    EXPECT_EQ(CHostPC::strCountryName, "");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "");
+    EXPECT_EQ(Current(), "SelectRouterState");
+}
+
+TEST_F(ServiceSelectionTest, AChosenServiceFileHandsOverAsItsConnectionSays)
+{
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    Provider("Germany", "Console.cfg", Configuration(3));
+    Provider("Germany", "File.cfg", Configuration(4));
+    Provider("Germany", "Plan.tpl", kTemplate);
+    StartAtIspSelection();
+    const struct {
+        const char* shown;
+        DWORD kind;
+        int newRouter;
+        const char* fileName;
+    } cases[] = {{"Telnet", RTR_TARGET_ROUTER, 1, ""},
+                 {"Console", RTR_TARGET_ROUTER, 0, ""},
+                 {"File", RTR_TARGET_FILE, 1, "Wren Router.CFG"},
+                 {"Plan", RTR_TARGET_ROUTER, 1, ""}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+        ASSERT_TRUE(ChooseService(c.shown));
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+        EXPECT_EQ(log->created, ++made);
+        EXPECT_EQ(log->destroyed, made - 1);  // the earlier root went first
+        EXPECT_EQ(log->targetKind, c.kind);
+        EXPECT_EQ(log->newRouter, c.newRouter);
+        EXPECT_STREQ(log->fileName, c.fileName);
+        EXPECT_STREQ(log->routerName, "Wren Router");
+        EXPECT_EQ(CHostPC::strCountryName, "Germany");
+        EXPECT_EQ(CHostPC::strCFG_FileName, std::string(c.shown) + (c.shown[0] == 'P' ? ".tpl" : ".cfg"));
+        EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
+    }
+    // The same choice again keeps its setup root.
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, made);
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+}
+
+TEST_F(ServiceSelectionTest, AServiceFileThatCannotBeUsedKeepsTheUserOnThePageAndSaysWhich)
+{
+    Provider("Germany", "Broken.cfg", "not a configuration");
+    Provider("Germany", "Short.cfg", Configuration(2).substr(0, 300));
+    Provider("Germany", "Huge.cfg",
+             "[RouterData]\r\nRouterName=x\r\nInterfaceCount=2000000000\r\nInterfaceListItem(0)=Ethernet interface(0)\r\n"
+             "ServiceCount=99999999\r\n");
+    Provider("Germany", "Isdn.cfg", BasicRateConfiguration());
+    Provider("United States", "Isdn.cfg", BasicRateConfiguration());
+    StartAtIspSelection();
+    for (const char* shown : {"Broken", "Huge", "Isdn", "Short"}) {
+        SCOPED_TRACE(shown);
+        session.backend.messageBoxes.clear();
+        ASSERT_TRUE(ChooseService(shown));
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(Current(), "ISPSelectionState");
+        EXPECT_EQ(log->created, 0);
+        EXPECT_EQ(Help(), "7007");
+        ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+        EXPECT_NE(session.backend.messageBoxes[0].text.find(std::string(shown) + ".cfg"), std::string::npos)
+            << session.backend.messageBoxes[0].text;
+    }
+    // The country's switch types decide: the 5ESS line is one of the United States'.
+    ASSERT_TRUE(ChooseCountry("United States of America"));
+    ASSERT_TRUE(ChooseService("Isdn"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(CHostPC::strCountryName, "United States");
+}
+
+TEST_F(ServiceSelectionTest, NamesThatAreNotPlainNameNoServiceFile)
+{
+    // Names from the pages or the archive become paths under the program's folder only when plain.
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("autoload.cfg"), Configuration(2));
+    const struct {
+        const char* country;
+        const char* file;
+    } hostile[] = {{"Germany", "../../autoload.cfg"}, {"..", "autoload.cfg"}, {"Germany/..", "Acme.cfg"},
+                   {"Germany", "sub\\Acme.cfg"}, {"", "Acme.cfg"}, {"Germany", ""}};
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(std::string(h.country) + " | " + h.file);
+        EXPECT_EQ(stagemain::ServiceFilePath(h.country, h.file), "");
+        stagemain::ServiceFileFacts facts;
+        std::string why;
+        EXPECT_EQ(stagemain::ReadServiceFile(h.country, h.file, facts, why), nullptr);
+        EXPECT_FALSE(why.empty());
+    }
+    stagemain::ServiceFileFacts facts;
+    std::string why;
+    EXPECT_NE(stagemain::ReadServiceFile("Germany", "Acme.cfg", facts, why), nullptr) << why;
+    EXPECT_TRUE(facts.allRead);
+    EXPECT_EQ(facts.connectionType, 2u);
+}
+
+TEST_F(ServiceSelectionTest, TheChoiceAndTheHandOverAreKeptInTheArchive)
+{
+    Provider("Germany", "Acme.cfg", Configuration(3));
+    Provider("Germany", "Beta.cfg", Configuration(2));
+    StartAtIspSelection();
+    ASSERT_TRUE(ChooseService("Beta"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    KeepArchive(true);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0);
+    CHostPC::strCountryName.Empty();
+    CHostPC::strCFG_FileName.Empty();
+    ASSERT_EQ(RestartHost(), S_OK);
+    EXPECT_EQ(CHostPC::strCountryName, "Germany");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "Beta.cfg");
+    auto* state = dynamic_cast<CISPSelectionState*>(State("ISPSelectionState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->SetupStateName(), "HeronSetup\\HeronSState");
+    EXPECT_STREQ(state->RouterInfo().szRouterName, "Wren Router");
+    EXPECT_EQ(state->RouterInfo().nTelnetPortNumber, 23);
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    EXPECT_EQ(Chosen(), "Beta");
+}
+
+class ServiceProviderTest : public ServiceSelectionTest {
+protected:
+    void StartAtServiceProvider()
+    {
+        hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+        Packages(kBoth);
+        ASSERT_EQ(StartHost(), S_OK);
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), "SelectRouterState");
+        ASSERT_TRUE(Choose("Add a New Wren Router"));
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), "ServiceProviderState");
+    }
+};
+
+TEST_F(ServiceProviderTest, TheProviderPageHandsOverTheChosenRouterAlsoForTheUnlistedChoice)
+{
+    Provider("Germany", "Console.cfg", Configuration(3));
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    StartAtServiceProvider();
+    EXPECT_EQ(Country(), "Germany");
+
+    // A console configuration for a new router turns the hand-over into a console connection.
+    ASSERT_TRUE(ChooseService("Console"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->newRouter, 0);
+    EXPECT_STREQ(log->packageName, "Wren Router");
+    EXPECT_EQ(SelectionSetupRootName, "HeronSetup\\HeronSState");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "Console.cfg");
+
+    // The unlisted choice also hands over, with the names emptied.
+    ASSERT_EQ(Machine().GotoStateEx(State("ServiceProviderState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Unlisted());
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, 2);
+    EXPECT_EQ(log->newRouter, 1);
+    EXPECT_EQ(CHostPC::bWren_HeronUnListed, 1);
+    EXPECT_EQ(CHostPC::strCountryName, "");
+    EXPECT_EQ(CHostPC::strCFG_FileName, "");
+    EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
+}
+
+TEST_F(ServiceProviderTest, AHeronRouterPassesThePageOver)
+{
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    Packages(kBoth);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Add a New Heron Router"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    auto* state = dynamic_cast<CProviderStateBase*>(State("ServiceProviderState"));
+    ASSERT_NE(state, nullptr);
+    BSTR text = nullptr;
+    int current = 0, completed = 0;
+    EXPECT_EQ(state->get_TaskListDlg(&text, &current, &completed), E_FAIL);
+}
+
+}  // namespace
