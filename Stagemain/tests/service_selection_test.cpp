@@ -419,6 +419,42 @@ TEST_F(ServiceSelectionTest, TheChoiceAndTheHandOverAreKeptInTheArchive)
     EXPECT_EQ(Chosen(), "Beta");
 }
 
+TEST_F(ServiceSelectionTest, TheIspStateClaimsTheConnectStatesReturnsUnlessAnUnlistedChoiceStands)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    StartAtIspSelection();
+    ITLState* isp = State("ISPSelectionState");
+    ASSERT_NE(isp, nullptr);
+    const struct {
+        DWORD msg;
+        int unlisted;
+        HRESULT answer;
+        bool claimed;
+        const char* help;
+    } cases[] = {{MT_CONNECT_VERSION_TOO_OLD, 0, 0, true, "2105"},
+                 {MT_CONNECT_MODEL_NOT_SUPPORTED, 0, 0, true, "2103"},
+                 {MT_CONNECT_VERSION_TOO_OLD, 1, 1, false, nullptr},
+                 {MT_CONNECT_RETRY_PROVIDER, 1, 0, true, "7007"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        // The user went on (the unlisted choice shows the router selection) ...
+        ASSERT_TRUE(Unlisted());
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), "SelectRouterState");
+        CHostPC::bWrenUnListed = c.unlisted;
+        ITLState* claimer = nullptr;
+        EXPECT_EQ(isp->ProcessMessage(0, c.msg, reinterpret_cast<LPARAM>(&claimer), 0), c.answer);
+        EXPECT_EQ(claimer, c.claimed ? isp : nullptr);
+        if (c.help) {
+            // ... and the claim's help shows when the connect state sends the user back.
+            ASSERT_EQ(Machine().GotoStateEx(isp, TRANSITION_JUMP), S_OK);
+            EXPECT_EQ(Help(), c.help);
+        } else {
+            ASSERT_EQ(Machine().GotoStateEx(isp, TRANSITION_JUMP), S_OK);
+        }
+    }
+}
+
 class ServiceProviderTest : public ServiceSelectionTest {
 protected:
     void StartAtServiceProvider()
@@ -459,6 +495,29 @@ TEST_F(ServiceProviderTest, TheProviderPageHandsOverTheChosenRouterAlsoForTheUnl
     EXPECT_EQ(CHostPC::bWren_HeronUnListed, 1);
     EXPECT_EQ(CHostPC::strCountryName, "");
     EXPECT_EQ(CHostPC::strCFG_FileName, "");
+    EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
+}
+
+TEST_F(ServiceProviderTest, TheProviderStateOnlyNotesTheVersionAndModelReturns)
+{
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    StartAtServiceProvider();
+    ITLState* state = State("ServiceProviderState");
+    ASSERT_NE(state, nullptr);
+    ITLState* claimer = nullptr;
+    EXPECT_EQ(state->ProcessMessage(0, MT_CONNECT_MODEL_NOT_SUPPORTED, reinterpret_cast<LPARAM>(&claimer), 0), 1);
+    EXPECT_EQ(claimer, nullptr);
+    EXPECT_EQ(state->ProcessMessage(0, MT_CONNECT_RETRY_PROVIDER, reinterpret_cast<LPARAM>(&claimer), 0), 1);
+    EXPECT_EQ(claimer, state);
+    EXPECT_EQ(dynamic_cast<CProviderStateBase*>(state)->ReturnReason(), MT_CONNECT_RETRY_PROVIDER);
+    // After a noted return the same choice counts as new: a second root replaces the first.
+    ASSERT_TRUE(ChooseService("Telnet"));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, 1);
+    ASSERT_EQ(Machine().GotoStateEx(state, TRANSITION_JUMP), S_OK);
+    state->ProcessMessage(0, MT_CONNECT_VERSION_TOO_OLD, 0, 0);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(log->created, 2);
     EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
 }
 
