@@ -154,6 +154,19 @@ TEST_F(ServiceSelectionTest, CountryNamesMatchTheirShownNamesExactly)
     EXPECT_EQ(out, "");
 }
 
+TEST_F(ServiceSelectionTest, WithoutShownNamesInThePackageThePagesShowTheEnglishNames)
+{
+    Packages(kHeron);
+    ASSERT_EQ(StartHost(), S_OK);
+    CString out;
+    EXPECT_EQ(stagemain::LookupCountryDisplayName("United States", &out), 0);
+    EXPECT_EQ(out, "United States");
+    EXPECT_EQ(stagemain::LookupCountryEnglishName("U.A.E.", &out), 0);
+    EXPECT_EQ(out, "U.A.E.");
+    EXPECT_EQ(stagemain::LookupCountryEnglishName("", &out), 1);
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(ServiceSelectionTest, TheHostTableTakesEveryCountryOfThePagesWithoutTheLocale)
 {
     Packages(kWren);
