@@ -7,6 +7,7 @@
 #include "Stagemain/ServiceFiles.h"
 #include "Stagemain/tests/StagemainHarness.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Window/DC.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,35 @@ TEST_F(ServiceSelectionTest, ThePageOffersCountriesWithServiceFilesAndListsTheir
         EXPECT_EQ(file, c.file);
         EXPECT_EQ(country, "Germany");
     }
+}
+
+TEST_F(ServiceSelectionTest, ANameThatFitsOnlyWithoutTheMarginIsShortenedOnTheIspPageAlone)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    StartAtIspSelection();
+    auto* isp = dynamic_cast<ISPSelectionDlg*>(Provider());
+    ASSERT_NE(isp, nullptr);
+    CRect client;
+    isp->Services().GetClientRect(&client);
+    CClientDC dc(&isp->Services());
+    TEXTMETRIC metrics{};
+    ASSERT_TRUE(dc.GetTextMetrics(&metrics));
+    ASSERT_GT(metrics.tmAveCharWidth, 0);
+    // n characters fit the list, n + 2 do not.
+    const size_t n = static_cast<size_t>(client.Width() / metrics.tmAveCharWidth);
+    ASSERT_GT(n, 8u);
+    std::string stem(n, 'w');
+    Provider("Germany", stem + ".cfg", Configuration(2));
+    isp->RefreshPage();
+    EXPECT_EQ(Services(), (std::vector<std::string>{"Acme", stem.substr(0, n - 4) + "..."}));
+
+    ServiceProviderDlg provider(Frame());
+    provider.SetCountryName("Germany");
+    provider.RefreshPage();
+    ASSERT_EQ(provider.Services().GetCount(), 2);
+    CString shown;
+    provider.Services().GetText(1, shown);
+    EXPECT_EQ(shown, stem);
 }
 
 TEST_F(ServiceSelectionTest, CountryFileLinesAreReadAsTheyStand)
