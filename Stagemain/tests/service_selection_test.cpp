@@ -112,6 +112,21 @@ protected:
         return page ? std::to_string(page->ShownRtfID()) : "";
     }
 
+    // The most characters of a name that fit the service list (without the ISP page's margin).
+    size_t FittingLength()
+    {
+        CProviderTopic* page = Provider();
+        if (!page)
+            return 0;
+        CRect client;
+        page->Services().GetClientRect(&client);
+        CClientDC dc(&page->Services());
+        TEXTMETRIC metrics{};
+        if (!dc.GetTextMetrics(&metrics) || metrics.tmAveCharWidth <= 0)
+            return 0;
+        return static_cast<size_t>(client.Width() / metrics.tmAveCharWidth);
+    }
+
     // A single Wren package with service files for Germany: Next from the welcome page shows the
     // ISP selection page.
     void StartAtIspSelection()
@@ -236,14 +251,7 @@ TEST_F(ServiceSelectionTest, ANameThatFitsOnlyWithoutTheMarginIsShortenedOnTheIs
     StartAtIspSelection();
     auto* isp = dynamic_cast<ISPSelectionDlg*>(Provider());
     ASSERT_NE(isp, nullptr);
-    CRect client;
-    isp->Services().GetClientRect(&client);
-    CClientDC dc(&isp->Services());
-    TEXTMETRIC metrics{};
-    ASSERT_TRUE(dc.GetTextMetrics(&metrics));
-    ASSERT_GT(metrics.tmAveCharWidth, 0);
-    // n characters fit the list, n + 2 do not.
-    const size_t n = static_cast<size_t>(client.Width() / metrics.tmAveCharWidth);
+    const size_t n = FittingLength();
     ASSERT_GT(n, 8u);
     std::string stem(n, 'w');
     Provider("Germany", stem + ".cfg", Configuration(2));
@@ -257,6 +265,25 @@ TEST_F(ServiceSelectionTest, ANameThatFitsOnlyWithoutTheMarginIsShortenedOnTheIs
     CString shown;
     provider.Services().GetText(1, shown);
     EXPECT_EQ(shown, stem);
+}
+
+TEST_F(ServiceSelectionTest, TheFileReplacedIsFoundByItsNameNotByItsShortenedText)
+{
+    Provider("Germany", "Zeta.cfg", Configuration(2));
+    StartAtIspSelection();
+    const size_t n = FittingLength() + 2;
+    const std::string first = std::string(n - 1, 'w') + "A", second = std::string(n - 1, 'w') + "B";
+    Provider("Germany", first + ".cfg", Configuration(2));
+    Provider("Germany", second + ".cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("outside/" + second + ".tpl"), kTemplate);
+    Provider()->RefreshPage();
+    // Both names show the same shortened text.
+    ASSERT_EQ(Services().size(), 3u);
+    ASSERT_EQ(Services()[0], Services()[1]);
+    ASSERT_TRUE(Add(Cwd("outside/" + second + ".tpl")));
+    EXPECT_TRUE(Has("Germany", first + ".cfg"));
+    EXPECT_FALSE(Has("Germany", second + ".cfg"));
+    EXPECT_TRUE(Has("Germany", second + ".tpl"));
 }
 
 TEST_F(ServiceSelectionTest, CountryFileLinesAreReadAsTheyStand)
