@@ -8,6 +8,14 @@
 #include "Stagemain/tests/StagemainHarness.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Window/DC.h"
+#include "Devstore/CurrentConnection.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/TemplateFileParser.h"
+#include "Testing/RouterSim.h"
+#include "Wizcore/StateTypes.h"
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +48,7 @@ std::string BasicRateConfiguration()
     return "[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n[PC to Router Connection]\r\nConnectionType=2\r\n" + text;
 }
 
-const char* kTemplate = "Kolvex Trellan Template\r\nhostname <Router name;General;text>\r\n";
+const char* kTemplate = "! Kolvex Trellan Template\r\nhostname <Host,\"Router name\",String,\"General\">\r\n";
 
 class ServiceSelectionTest : public stagemain_test::StagemainTest {
 protected:
@@ -523,6 +531,80 @@ TEST_F(ServiceSelectionTest, TheIspStateClaimsTheConnectStatesReturnsUnlessAnUnl
             ASSERT_EQ(Machine().GotoStateEx(isp, TRANSITION_JUMP), S_OK);
         }
     }
+}
+
+TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTemplateOrNotAtAll)
+{
+    Provider("Germany", "Office.cfg", Configuration(2));
+    StartAtIspSelection();
+    ASSERT_TRUE(ChooseService("Office"));
+    ASSERT_TRUE(Next());
+    ITLState* root = State("HeronSetup\\HeronSState");
+    ASSERT_NE(root, nullptr);
+
+    // The setup root's model, connected to a router on the simulator.
+    routersim::Profile profile;
+    profile.hostname = "Branch";
+    profile.model = "WN-H 12";
+    routersim::Simulator sim(profile);
+    const uint16_t port = sim.StartTelnet();
+    auto model = std::make_unique<CModel>(CMessageTarget::NewGroup(), 11, 2, 9, nullptr);
+    RTR_INFO info;
+    std::strcpy(info.szRouterName, "Branch");
+    std::strcpy(info.szIPAddress, "127.0.0.1");
+    info.dwConnectionType = CONNECTION_C_TELNET;
+    info.nTelnetPortNumber = port;
+    info.pPackage = stagemain::Package(0);
+    ASSERT_EQ(model->NewRouter(&info, FALSE), S_OK);
+    CRouterData* data = nullptr;
+    ASSERT_EQ(model->GetRouterData(&data), S_OK);
+    CCurrentConnection* connection = nullptr;
+    ASSERT_EQ(data->GetCurrentConnection(&connection), S_OK);
+    connection->SetUserName(profile.loginUser.c_str());
+    connection->SetPassword(profile.loginPassword.c_str());
+    connection->SetEnablePassword(profile.enablePassword.c_str());
+    ASSERT_EQ(model->EstablishConnection(), E_PENDING);
+    // The router answers in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (model->IsConnected() != S_OK && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(model->IsConnected(), S_OK);
+    ASSERT_EQ(root->SetData(STATE_DATA_MODEL, reinterpret_cast<DWORD_PTR>(model.get())), S_OK);
+    int interfaces = 0;
+    data->GetNumberOfInterfaces(&interfaces);
+
+    // The same file, now a template: the model takes it as its template and the wizard goes on.
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"), kTemplate);
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    CTemplateFileParser* parser = nullptr;
+    model->GetTFP(&parser);
+    ASSERT_NE(parser, nullptr);
+    CString output;
+    parser->GetOutputFileName(output);
+    EXPECT_EQ(output, "Template.out");
+
+    // A configuration of other interfaces that is no template either: refused and told, the
+    // model as it was, the template dropped.
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"), Configuration(2, "full.cfg"));
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    session.backend.messageBoxes.clear();
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "ISPSelectionState");
+    EXPECT_EQ(Help(), "7007");
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_NE(session.backend.messageBoxes[0].text.find("Office.cfg"), std::string::npos);
+    int after = 0;
+    data->GetNumberOfInterfaces(&after);
+    EXPECT_EQ(after, interfaces);
+    model->GetTFP(&parser);
+    EXPECT_EQ(parser, nullptr);
+    EXPECT_EQ(log->created, 1);
+    root->SetData(STATE_DATA_MODEL, 0);
+    model.reset();
+    // The model's messages from its workers wait for the host's loop.
+    m_loop.RunPending();
 }
 
 class ServiceProviderTest : public ServiceSelectionTest {
