@@ -585,8 +585,29 @@ TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTem
     parser->GetOutputFileName(output);
     EXPECT_EQ(output, "Template.out");
 
+    // A configuration of the router's own interfaces is taken whole, the template dropped; the
+    // way to the router stays.
+    CInterface* ethernet = nullptr;
+    ASSERT_EQ(data->AddInterface(INTERFACE_ETHERNET, &ethernet), S_OK);
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"),
+                        "[Router Security]\r\nRouterName=Edge-2\r\n" + Configuration(4));
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    char routerName[64] = {};
+    data->GetRouterName(routerName, sizeof routerName);
+    EXPECT_STREQ(routerName, "Edge-2");
+    CONNECTION_C_TYPE desired = CONNECTION_C_FILE;
+    connection = nullptr;
+    ASSERT_EQ(data->GetCurrentConnection(&connection), S_OK);
+    connection->GetDesiredConnectionType(&desired);
+    EXPECT_NE(desired, CONNECTION_C_FILE);
+    model->GetTFP(&parser);
+    EXPECT_EQ(parser, nullptr);
+    data->GetNumberOfInterfaces(&interfaces);
+
     // A configuration of other interfaces that is no template either: refused and told, the
-    // model as it was, the template dropped.
+    // model as it was.
     hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"), Configuration(2, "full.cfg"));
     ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
     session.backend.messageBoxes.clear();
@@ -598,8 +619,9 @@ TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTem
     int after = 0;
     data->GetNumberOfInterfaces(&after);
     EXPECT_EQ(after, interfaces);
-    model->GetTFP(&parser);
-    EXPECT_EQ(parser, nullptr);
+    routerName[0] = '\0';
+    data->GetRouterName(routerName, sizeof routerName);
+    EXPECT_STREQ(routerName, "Edge-2");
     EXPECT_EQ(log->created, 1);
     root->SetData(STATE_DATA_MODEL, 0);
     model.reset();
