@@ -129,7 +129,9 @@ void CTechInfoDlg::ApplyContacts()
     CString mail;
     m_mail.GetWindowText(mail);
     const std::string address(mail.GetString());
-    m_mailLink = stageverify::IsMailAddress(address) ? CString(("mailto:" + address).c_str()) : CString();
+    const bool shown = m_usesTemplateContacts || !m_details[9].IsEmpty();
+    m_mailLink = shown && stageverify::IsMailAddress(address) ? CString(("mailto:" + address).c_str()) : CString();
+    // A refused address stays plain text: "-" is a link the control never opens.
     m_mail.SetString(m_mailLink.IsEmpty() ? CString("-") : m_mailLink);
     CString web;
     m_web.GetWindowText(web);
