@@ -36,7 +36,7 @@ void CGermanSuccessDlg::ResetTexts()
     m_pTechInfo = nullptr;
     m_pTest = nullptr;
     m_lines[0] = widgetry::LoadText(6044);
-    m_lines[1] = widgetry::LoadText(9061);
+    m_lines[1] = widgetry::LoadText(9062);  // the template's own line; 9061 repeats the router line
     m_lines[2] = widgetry::LoadText(6027) + m_routerName + ".";
     m_lines[3] = widgetry::LoadText(9063);
     Refresh();

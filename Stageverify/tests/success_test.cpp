@@ -11,6 +11,7 @@
 #include "Stageverify/GermanSuccessState.h"
 #include "Stageverify/TechInfoDlg.h"
 #include "Stageverify/TechInfoText.h"
+#include "Stageverify/TestConnectionDlg.h"
 #include "Testing/pages/HarnessRoot.h"
 #include "Testing/pages/PageHarness.h"
 #include "Window/Backend.h"
@@ -313,6 +314,41 @@ TEST_F(TechInfoDialogTest, WithoutProviderDetailsTheTemplateContactsStay)
             EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowVisible()) << id;
         dialog.EndDialog(IDOK);
     });
+}
+
+}  // namespace
+
+namespace {
+
+class TestDialogTest : public SuccessTest {};
+
+TEST_F(TestDialogTest, CountsDownTenMinutesThenGivesUp)
+{
+    Wan(INTERFACE_SERIAL, 0, true);
+    ASSERT_EQ(Start(kSuccess), S_OK);
+    CTestConnectionDlg dialog(SuccessPage());
+    ASSERT_TRUE(dialog.Create(CTestConnectionDlg::IDD, SuccessPage()));
+    dialog.ShowWindow(SW_SHOW);
+    auto text = [&](int id) {
+        CString t;
+        dialog.GetDlgItem(id)->GetWindowText(t);
+        return std::string(t.GetString());
+    };
+    EXPECT_EQ(text(CTestConnectionDlg::kStatus), "Testing in Progress.");
+    EXPECT_FALSE(dialog.GetDlgItem(CTestConnectionDlg::kTroubleGroup)->IsWindowVisible());
+    RunFor(539 * 1000);
+    EXPECT_EQ(text(CTestConnectionDlg::kTimeLeft), "1 Minute, 1 Seconds Remaining");
+    RunFor(1000);
+    EXPECT_EQ(text(CTestConnectionDlg::kTimeLeft), "60 Seconds Remaining");
+    RunFor(60 * 1000);
+    EXPECT_TRUE(dialog.Finished());
+    EXPECT_EQ(text(CTestConnectionDlg::kStatus), "Testing Completed.");
+    EXPECT_TRUE(dialog.GetDlgItem(CTestConnectionDlg::kTroubleGroup)->IsWindowVisible());
+    EXPECT_TRUE(dialog.ProblemView().IsWindowVisible());
+    EXPECT_NE(dialog.ProblemView().Document().PlainText().find("ten minutes"), std::string::npos);
+    RunFor(5000);
+    EXPECT_EQ(dialog.Elapsed(), 600);
+    dialog.DestroyWindow();
 }
 
 }  // namespace
