@@ -5,6 +5,7 @@
 #include "Stageheron/tests/standins/SetupFixture.h"
 #include "Stageverify/GermanSuccessDlg.h"
 #include "Stageverify/GermanSuccessState.h"
+#include "Stageverify/TechInfoDlg.h"
 #include "Stageverify/TestConnectionDlg.h"
 #include "Window/Backend.h"
 
@@ -22,7 +23,7 @@ constexpr const char* kSuccess = "SetupTest\\GermanSuccessState";
 class RetestTest : public setup_test::SetupTest {
 protected:
     // The simulator with Serial0 in the given state; a listed provider's service file.
-    void Router(const std::string& serialStatus)
+    void Router(const std::string& serialStatus, const std::string& techSupport = {})
     {
         std::ofstream(Cwd("Country.dat")) << "Country=Germany\r\n";
         fs::create_directories(Cwd("ServiceProvider/Germany"));
@@ -31,6 +32,8 @@ protected:
         routersim::Profile profile = setup_test::BranchProfile();
         profile.interfaces[1].status = serialStatus;
         profile.interfaces[1].protocol = serialStatus == "up" ? "up" : "down";
+        if (!techSupport.empty())
+            profile.showOutputs["show tech-support"] = techSupport;
         UseSimulator(page_test::Family::Wren, profile);
         RightCredentials();
         SelectRouter();
@@ -126,6 +129,39 @@ TEST_F(RetestTest, ADownLineShowsTheProblemFound)
         EXPECT_TRUE(dialog.GetDlgItem(CTestConnectionDlg::kTroubleGroup)->IsWindowVisible());
         dialog.EndDialog(IDOK);
     });
+}
+
+TEST_F(RetestTest, TheRoutersSupportOutputArrivesWithoutItsSecrets)
+{
+    const routersim::Profile branch = setup_test::BranchProfile();
+    Router("up", "------------------ show running-config ------------------\nhostname Branch\nenable password " +
+                     branch.enablePassword + "\nusername " + branch.loginUser + " password 0 " +
+                     branch.loginPassword + "\n");
+    ProviderConnection();
+    CServiceSelection* selection = nullptr;
+    ASSERT_EQ(RootData()->GetServiceSelection(&selection), S_OK);
+    selection->SetTechInfoButtonStatus(1);
+    GoToSuccessPage();
+    bool ran = false;
+    Backend().PushModalScript([&](CDialog& dialog) {
+        ran = true;
+        auto& info = dynamic_cast<CTechInfoDlg&>(dialog);
+        EXPECT_FALSE(info.GetDlgItem(CTechInfoDlg::kSave)->IsWindowEnabled());
+        ASSERT_TRUE(SettleUntil([&] { return info.GetDlgItem(CTechInfoDlg::kSave)->IsWindowEnabled(); }));
+        const std::string text = info.GetText().GetString();
+        EXPECT_NE(text.find("show running-config"), std::string::npos);
+        EXPECT_NE(text.find("enable password <removed>"), std::string::npos);
+        EXPECT_NE(text.find("password 0 <removed>"), std::string::npos);
+        EXPECT_NE(text.find("Router Output file content follows"), std::string::npos);
+        for (const std::string& secret : {m_profile.loginPassword, m_profile.enablePassword})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        info.EndDialog(IDOK);
+    });
+    window::ScriptedUser user;
+    user.SetRoot(SuccessPage());
+    ASSERT_TRUE(user.Click(CGermanSuccessDlg::kTechButton));
+    Settle();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
