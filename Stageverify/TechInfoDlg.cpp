@@ -13,6 +13,8 @@
 BEGIN_MESSAGE_MAP(CTechInfoDlg, CDialog)
     ON_BN_CLICKED(kSave, OnSave)
     ON_BN_CLICKED(kPrint, OnPrint)
+    ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 namespace {
@@ -55,7 +57,56 @@ BOOL CTechInfoDlg::OnInitDialog()
             control->EnableWindow(ready ? TRUE : FALSE);
     ShowText();
     CenterWindow();
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    m_startSize = CSize(window.Width(), window.Height());
+    m_startClient = CSize(client.Width(), client.Height());
     return TRUE;
+}
+
+void CTechInfoDlg::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    if (m_startClient.cx == 0 || cx <= 0 || cy <= 0)
+        return;
+    // Layout is from the template's positions: the buttons sit on the bottom edge, the text fills
+    // what is between the contacts and the buttons.
+    CRect text;
+    CWnd* box = GetDlgItem(kText);
+    CWnd* ok = GetDlgItem(IDOK);
+    if (!box || !ok)
+        return;
+    CRect okAt;
+    ok->GetWindowRect(&okAt);
+    ScreenToClient(&okAt);
+    box->GetWindowRect(&text);
+    ScreenToClient(&text);
+    const int gap = okAt.top - text.bottom;
+    const int bottomMargin = m_lastClient.cy > 0 ? m_lastClient.cy - okAt.bottom : m_startClient.cy - okAt.bottom;
+    const int rightMargin = (m_lastClient.cx > 0 ? m_lastClient.cx : m_startClient.cx) - okAt.right;
+    const int buttonTop = cy - bottomMargin - okAt.Height();
+    const int dx = cx - rightMargin - okAt.right;
+    for (int id : {kSave, kPrint}) {
+        if (CWnd* button = GetDlgItem(id)) {
+            CRect r;
+            button->GetWindowRect(&r);
+            ScreenToClient(&r);
+            button->MoveWindow(r.left, buttonTop, r.Width(), r.Height());
+        }
+    }
+    ok->MoveWindow(okAt.left + dx, buttonTop, okAt.Width(), okAt.Height());
+    box->MoveWindow(text.left, text.top, text.Width() + dx, buttonTop - gap - text.top);
+    m_lastClient = CSize(cx, cy);
+    Invalidate();
+}
+
+void CTechInfoDlg::OnGetMinMaxInfo(MINMAXINFO* mmi)
+{
+    if (mmi && m_startSize.cx > 0) {
+        mmi->ptMinTrackSize.x = m_startSize.cx;
+        mmi->ptMinTrackSize.y = m_startSize.cy;
+    }
 }
 
 void CTechInfoDlg::ApplyContacts()

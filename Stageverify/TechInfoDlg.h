@@ -38,6 +38,10 @@ public:
 protected:
     afx_msg void OnSave();
     afx_msg void OnPrint();
+    // The text grows with the window; the buttons and the contact rows keep their distance to the
+    // bottom edge; the contacts above stay. The window is never made smaller than at start.
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* mmi);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -49,5 +53,8 @@ private:
     CString m_mailLink;
     std::vector<CString> m_details;
     bool m_usesTemplateContacts = true;
+    CSize m_startSize;     // the window at start
+    CSize m_startClient;   // its client area at start
+    CSize m_lastClient;    // the client area last laid out
     CFont m_bold;
 };

@@ -306,6 +306,34 @@ TEST_F(TechInfoDialogTest, ProviderContactsReplaceTheTemplatesAndEmptyRowsGo)
     }, "help@isp.example\r\nBcc: all@isp.example");
 }
 
+TEST_F(TechInfoDialogTest, TheTextGrowsWithTheWindowAndTheButtonsFollowTheEdges)
+{
+    OpenSupport([&](CTechInfoDlg& dialog) {
+        auto at = [&](int id) {
+            CRect r;
+            dialog.GetDlgItem(id)->GetWindowRect(&r);
+            dialog.ScreenToClient(&r);
+            return r;
+        };
+        CRect client, window;
+        dialog.GetClientRect(&client);
+        dialog.GetWindowRect(&window);
+        const CRect text = at(CTechInfoDlg::kText), ok = at(IDOK), save = at(CTechInfoDlg::kSave);
+        dialog.MoveWindow(window.left, window.top, window.Width() + 80, window.Height() + 60);
+        EXPECT_EQ(at(CTechInfoDlg::kText).Width(), text.Width() + 80);
+        EXPECT_EQ(at(CTechInfoDlg::kText).Height(), text.Height() + 60);
+        EXPECT_EQ(at(IDOK).left, ok.left + 80);
+        EXPECT_EQ(at(IDOK).top, ok.top + 60);
+        EXPECT_EQ(at(CTechInfoDlg::kSave).left, save.left);
+        EXPECT_EQ(at(CTechInfoDlg::kSave).top, save.top + 60);
+        MINMAXINFO mmi{};
+        dialog.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        EXPECT_EQ(mmi.ptMinTrackSize.x, window.Width());
+        EXPECT_EQ(mmi.ptMinTrackSize.y, window.Height());
+        dialog.EndDialog(IDOK);
+    });
+}
+
 TEST_F(TechInfoDialogTest, WithoutProviderDetailsTheTemplateContactsStay)
 {
     OpenSupport([&](CTechInfoDlg& dialog) {
