@@ -25,7 +25,7 @@ constexpr UINT kStartupEntry = 6021, kStartupShortcut = 6031;
 constexpr UINT kNoProgramFolder = 6045;
 
 std::mutex g_lock;
-std::set<const void*> g_launched;  // router data whose setup already started the launcher
+std::set<DWORD> g_launched;  // message groups of the models whose setup started the launcher
 
 void Tell(CWnd* owner, UINT text)
 {
@@ -98,9 +98,11 @@ int StartProviderLauncher(CModel* model, CWnd* owner)
     if (FAILED(provider->GetEnableOstraSystemSupport(enabled)) || !enabled)
         return 1;
 
+    DWORD group = 0;
+    model->get_Group(&group);
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        if (g_launched.count(data))
+        if (g_launched.count(group))
             return SUCCEEDED(data->SetStartMonitorOnExit(0)) ? 0 : 1;
     }
     const std::string folder = ProgramFolder();
@@ -123,7 +125,7 @@ int StartProviderLauncher(CModel* model, CWnd* owner)
         return 1;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_launched.insert(data);
+        g_launched.insert(group);
     }
     return SUCCEEDED(data->SetStartMonitorOnExit(0)) ? 0 : 1;
 }
