@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(CTestConnectionDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(kClose, OnClose)
     ON_WM_DESTROY()
+    ON_WM_MOVE()
 END_MESSAGE_MAP()
 
 CTestConnectionDlg::CTestConnectionDlg(CWnd* parent) : CDialog(IDD, parent) {}
@@ -111,4 +112,15 @@ void CTestConnectionDlg::OnDestroy()
 {
     KillTimer(kTimer);
     Default();
+}
+
+void CTestConnectionDlg::OnMove(int x, int y)
+{
+    CDialog::OnMove(x, y);
+    if (!m_finished || m_fullWindow.Height() <= 0)
+        return;
+    CRect now;
+    GetWindowRect(&now);
+    if (now.Height() < m_fullWindow.Height())
+        MoveWindow(now.left, now.top, m_fullWindow.Width(), m_fullWindow.Height());
 }

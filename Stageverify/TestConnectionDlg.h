@@ -30,6 +30,8 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
+    // Once finished, a window folded shorter than its full height is unfolded again.
+    afx_msg void OnMove(int x, int y);
     DECLARE_MESSAGE_MAP()
 
 private:

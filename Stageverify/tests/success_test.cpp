@@ -376,6 +376,13 @@ TEST_F(TestDialogTest, CountsDownTenMinutesThenGivesUp)
     EXPECT_NE(dialog.ProblemView().Document().PlainText().find("ten minutes"), std::string::npos);
     RunFor(5000);
     EXPECT_EQ(dialog.Elapsed(), 600);
+    // Finished, the window stays unfolded when it is moved.
+    CRect full;
+    dialog.GetWindowRect(&full);
+    dialog.MoveWindow(full.left + 10, full.top, full.Width(), full.Height() - 40);
+    CRect moved;
+    dialog.GetWindowRect(&moved);
+    EXPECT_EQ(moved.Height(), full.Height());
     dialog.DestroyWindow();
 }
 
