@@ -1,0 +1,20 @@
+// The Stagekind plug-in: the setup type, the model query and the review pop-up, created by their
+// registered names.
+#include "Stagekind/SetupTypeSState.h"
+#include "Wizcore/StatePlugin.h"
+
+namespace {
+
+CStateModule g_module;
+CStateClassFactoryT<CSetupTypeSState> g_setupTypeFactory(&g_module);
+
+constexpr CLSID kSetupTypeClass = {0x5E20B7C4u, 0x61A9, 0x4D3F, {0x8B, 0x12, 0x3C, 0x7E, 0x90, 0xA5, 0x21, 0x01}};
+
+const _STATE_CLASS_INFO g_classes[] = {
+    {&g_setupTypeFactory, &kSetupTypeClass, "SetupType\\SetupTypeSS"},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+TRELLAN_STATE_PLUGIN(g_module, g_classes)
