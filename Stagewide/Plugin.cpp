@@ -1,16 +1,29 @@
 // The Stagewide plug-in: the WAN connection states, created by their registered names.
 #include "Stagewide/ISPNATServiceState.h"
+#include "Stagewide/WANTreeStates.h"
 #include "Wizcore/StatePlugin.h"
 
 namespace {
 
 CStateModule g_module;
+CStateClassFactoryT<CWANConnectionsSState> g_topFactory(&g_module);
+CStateClassFactoryT<CBootstrapWANConnectionState> g_bootstrapFactory(&g_module);
+CStateClassFactoryT<CWANConnectionDSState> g_folderFactory(&g_module);
+CStateClassFactoryT<CWANIFSState> g_settingsFactory(&g_module);
 CStateClassFactoryT<CISPNATServiceState> g_ispNatFactory(&g_module);
 
-constexpr CLSID kISPNATServiceClass = {0x3D9A6F12u, 0x4C07, 0x4B5E, {0xA7, 0x31, 0x82, 0x5F, 0x0E, 0xC6, 0x49, 0x01}};
+constexpr CLSID Class(unsigned char n)
+{
+    return {0x3D9A6F12u, 0x4C07, 0x4B5E, {0xA7, 0x31, 0x82, 0x5F, 0x0E, 0xC6, 0x49, n}};
+}
+constexpr CLSID kClasses[] = {Class(1), Class(2), Class(3), Class(4), Class(5)};
 
 const _STATE_CLASS_INFO g_classes[] = {
-    {&g_ispNatFactory, &kISPNATServiceClass, "SetupWAN\\ISPNATServiceState"},
+    {&g_topFactory, &kClasses[0], "SetupWAN\\WANConnectionsSState"},
+    {&g_bootstrapFactory, &kClasses[1], "SetupWAN\\BootstrapWANConnectionState"},
+    {&g_folderFactory, &kClasses[2], "SetupWAN\\WANConnectionDSState"},
+    {&g_settingsFactory, &kClasses[3], "SetupWAN\\WANIFSState"},
+    {&g_ispNatFactory, &kClasses[4], "SetupWAN\\ISPNATServiceState"},
     {nullptr, nullptr, nullptr},
 };
 
