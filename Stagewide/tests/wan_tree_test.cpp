@@ -2,10 +2,14 @@
 // connection of the router data, rebuilt on every router-connected broadcast.
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/NATService.h"
 #include "Devstore/routerdata.h"
+#include "Stagewide/AnotherWANConnectionDlg.h"
+#include "Widgetry/WizardNavBar.h"
 #include "Hubcore/ModelMessages.h"
 #include "Testing/pages/PageHarness.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/ITLTaskList.h"
 #include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 #include "Wizcore/StateWalk.h"
@@ -82,6 +86,23 @@ protected:
         return reinterpret_cast<CLayer2Node*>(value);
     }
 
+    // Shows the state's page as a jump to it does.
+    void GoTo(int child)
+    {
+        ITLState* target = nullptr;
+        ASSERT_EQ(Top()->GetChildState(child, &target), S_OK);
+        ASSERT_EQ(App().Machine().GotoStateEx(target, TRANSITION_FORWARD | TRANSITION_JUMP), S_OK);
+        Settle();
+        ASSERT_EQ(Current(), "SetupWAN\\AnotherWANConnectionDState");
+        ASSERT_NE(Page(), nullptr);
+    }
+    int Services(SERVICE_TYPE type)
+    {
+        int n = 0;
+        RouterData().GetNumberOfServices(&n, type);
+        return n;
+    }
+
     int* limits = nullptr;
 };
 
@@ -135,6 +156,64 @@ TEST_F(WanTreeTest, ARouterWithoutConnectionsGetsANewOne)
     LAYER_2_TYPE type = LAYER_2_UNKNOWN;
     made->GetType(&type);
     EXPECT_EQ(type, LAYER_2_PPP);
+}
+
+TEST_F(WanTreeTest, YesAddsAConnectionWithItsFolderAndNoRemovesItWithEveryReference)
+{
+    CInterface* serial = Add(INTERFACE_SERIAL, 0);
+    CInterface* bri = Add(INTERFACE_BRI, 0);
+    Connection(serial, LAYER_2_HDLC);
+    RouterData().AddSupportedService(SERVICE_NAT);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    ASSERT_EQ(Children().size(), 3u);
+
+    // The last page offers the second connection: the page starts at No.
+    GoTo(2);
+    EXPECT_FALSE(Page()->IsDlgButtonChecked(CAnotherWANConnectionDlg::kYes));
+    User().Click(CAnotherWANConnectionDlg::kYes);
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    ASSERT_EQ(Children(), kTwoFolders);
+    CLayer2Node* added = FolderConnection(3);
+    ASSERT_NE(added, nullptr);
+    CInterface* parent = nullptr;
+    added->GetParent(&parent);
+    EXPECT_EQ(parent, bri);
+    DEST_TYPE dest = DEST_NONE;
+    added->GetDestinationType(&dest);
+    EXPECT_EQ(dest, DEST_RCN);  // the one provider connection allowed exists
+    ITLState* folder = nullptr;
+    Top()->GetChildState(3, &folder);
+    DWORD_PTR additional = 0;
+    EXPECT_EQ(folder->GetData(STATE_DATA_ADDITIONAL_CONNECTION, &additional), S_OK);
+    EXPECT_EQ(additional, 1u);
+    // The limit of two is reached: the last page is passed over and has no task-list entry.
+    ITLState* last = nullptr;
+    Top()->GetChildState(4, &last);
+    ITLTaskList* list = nullptr;
+    ASSERT_EQ(last->QueryInterface(IID_ITLTaskList, reinterpret_cast<void**>(&list)), S_OK);
+    BSTR text = nullptr;
+    int current = 0, completed = 0;
+    EXPECT_EQ(list->get_TaskListDlg(&text, &current, &completed), E_FAIL);
+    list->Release();
+
+    // References to the second connection, and a NAT service outside it.
+    CService* nat = nullptr;
+    ASSERT_EQ(RouterData().AddService(SERVICE_NAT, &nat), S_OK);
+    dynamic_cast<CNATService*>(nat)->SetOutsideLayer2Node(added);
+
+    // The first page now says Yes; No removes what follows it.
+    GoTo(2);
+    EXPECT_TRUE(Page()->IsDlgButtonChecked(CAnotherWANConnectionDlg::kYes));
+    User().Click(CAnotherWANConnectionDlg::kNo);
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    EXPECT_EQ(Children().size(), 3u);
+    int n = -1;
+    bri->GetNumberOfLayer2Nodes(&n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(Services(SERVICE_NAT), 0);
 }
 
 }  // namespace

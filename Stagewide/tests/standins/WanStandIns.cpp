@@ -49,12 +49,12 @@ constexpr CLSID kClasses[] = {Class(1), Class(2),  Class(3),  Class(4),  Class(5
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_limitsFactory, &kClasses[0], "WanTest\\Limits"},
     {&g_passFactory, &kClasses[1], "SetupWAN\\SelectWANIFDState"},
+    {&g_passFactory, &kClasses[7], "HeronSetup\\HeronSelectWANIFDState"},
     {&g_passFactory, &kClasses[2], "SetupWAN\\WANDestinationDState"},
     {&g_passFactory, &kClasses[3], "SetupLayer3\\SelectWANServicesDState"},
     {&g_passFactory, &kClasses[4], "SetupLayer3\\RCNTypeState"},
     {&g_passFactory, &kClasses[5], "SetupLayer3\\RCNNodeNumberState"},
     {&g_passFactory, &kClasses[6], "SetupWAN\\WANBackupDSState"},
-    {&g_passFactory, &kClasses[7], "SetupWAN\\AnotherWANConnectionDState"},
     {&g_passFactory, &kClasses[8], "SetupLayer12\\WANLayer1DSState"},
     {&g_passFactory, &kClasses[9], "SetupLayer12\\WANLayer2DSState"},
     {&g_passFactory, &kClasses[10], "SetupWAN\\TestingConnPState"},
