@@ -1,6 +1,7 @@
 // The Stagewide plug-in: the WAN connection states, created by their registered names.
 #include "Stagewide/AnotherWANConnectionDState.h"
 #include "Stagewide/ISPNATServiceState.h"
+#include "Stagewide/WANBackupStates.h"
 #include "Stagewide/WANTreeStates.h"
 #include "Wizcore/StatePlugin.h"
 
@@ -13,12 +14,14 @@ CStateClassFactoryT<CWANConnectionDSState> g_folderFactory(&g_module);
 CStateClassFactoryT<CWANIFSState> g_settingsFactory(&g_module);
 CStateClassFactoryT<CISPNATServiceState> g_ispNatFactory(&g_module);
 CStateClassFactoryT<CAnotherWANConnectionDState> g_anotherFactory(&g_module);
+CStateClassFactoryT<CWANBackupDSState> g_backupFolderFactory(&g_module);
+CStateClassFactoryT<CSelectBackupDState> g_backupPageFactory(&g_module);
 
 constexpr CLSID Class(unsigned char n)
 {
     return {0x3D9A6F12u, 0x4C07, 0x4B5E, {0xA7, 0x31, 0x82, 0x5F, 0x0E, 0xC6, 0x49, n}};
 }
-constexpr CLSID kClasses[] = {Class(1), Class(2), Class(3), Class(4), Class(5), Class(6)};
+constexpr CLSID kClasses[] = {Class(1), Class(2), Class(3), Class(4), Class(5), Class(6), Class(7), Class(8)};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_topFactory, &kClasses[0], "SetupWAN\\WANConnectionsSState"},
@@ -27,6 +30,8 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_settingsFactory, &kClasses[3], "SetupWAN\\WANIFSState"},
     {&g_ispNatFactory, &kClasses[4], "SetupWAN\\ISPNATServiceState"},
     {&g_anotherFactory, &kClasses[5], "SetupWAN\\AnotherWANConnectionDState"},
+    {&g_backupFolderFactory, &kClasses[6], "SetupWAN\\WANBackupDSState"},
+    {&g_backupPageFactory, &kClasses[7], "SetupWAN\\SelectBackupDState"},
     {nullptr, nullptr, nullptr},
 };
 

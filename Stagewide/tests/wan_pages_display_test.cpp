@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -40,12 +41,12 @@ protected:
         BroadcastStateMessage(root, MT_MODEL_BROADCAST_ROUTER_CONNECTED, 0);
         Settle();
     }
-    void Show(const char* name, int child, const std::string& shot, int template_id)
+    void Show(const char* name, std::initializer_list<int> path, const std::string& shot, int template_id)
     {
-        ITLState* top = State("SetupWAN\\WANConnectionsSState");
-        ASSERT_NE(top, nullptr);
-        ITLState* target = nullptr;
-        ASSERT_EQ(top->GetChildState(child, &target), S_OK);
+        ITLState* target = State("SetupWAN\\WANConnectionsSState");
+        ASSERT_NE(target, nullptr);
+        for (int child : path)
+            ASSERT_EQ(target->GetChildState(child, &target), S_OK);
         ASSERT_EQ(App().Machine().GotoStateEx(target, TRANSITION_FORWARD | TRANSITION_JUMP), S_OK);
         Settle();
         ASSERT_EQ(Current(), name);
@@ -68,7 +69,19 @@ TEST_F(WanPagesDisplayTest, TheAnotherConnectionPageFitsAndIsPictured)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(c.family);
-        Show("SetupWAN\\AnotherWANConnectionDState", 2, c.name, 3504);
+        Show("SetupWAN\\AnotherWANConnectionDState", {2}, c.name, 3504);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WanPagesDisplayTest, TheBackupPageFitsAndIsPictured)
+{
+    for (const auto& [family, name] : {std::pair{page_test::Family::Wren, "backup-wren"},
+                                       std::pair{page_test::Family::Heron, "backup-heron"}}) {
+        SCOPED_TRACE(name);
+        Open(family);
+        Show("SetupWAN\\SelectBackupDState", {1, 8, 0}, name, 3503);
         TearDown();
         SetUp();
     }

@@ -4,6 +4,8 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NATService.h"
 #include "Devstore/routerdata.h"
+#include "Parcelo/Archiver.h"
+#include "Stagewide/WANBackupStates.h"
 #include "Stagewide/AnotherWANConnectionDlg.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Hubcore/ModelMessages.h"
@@ -95,6 +97,22 @@ protected:
         Settle();
         ASSERT_EQ(Current(), "SetupWAN\\AnotherWANConnectionDState");
         ASSERT_NE(Page(), nullptr);
+    }
+    // The state at the path of child indexes from the WAN top.
+    ITLState* At(std::initializer_list<int> path)
+    {
+        ITLState* state = Top();
+        for (int i : path)
+            if (!state || FAILED(state->GetChildState(i, &state)))
+                return nullptr;
+        return state;
+    }
+    void Show(ITLState* target, const char* name)
+    {
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(App().Machine().GotoStateEx(target, TRANSITION_FORWARD | TRANSITION_JUMP), S_OK);
+        Settle();
+        ASSERT_EQ(Current(), name);
     }
     int Services(SERVICE_TYPE type)
     {
@@ -214,6 +232,100 @@ TEST_F(WanTreeTest, YesAddsAConnectionWithItsFolderAndNoRemovesItWithEveryRefere
     bri->GetNumberOfLayer2Nodes(&n);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Services(SERVICE_NAT), 0);
+}
+
+TEST_F(WanTreeTest, ABackupIsCreatedRestoredFromTheArchiveIdsAndRemoved)
+{
+    CInterface* serial = Add(INTERFACE_SERIAL, 0);
+    CInterface* bri = Add(INTERFACE_BRI, 0);
+    CLayer2Node* main = Connection(serial, LAYER_2_HDLC);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    ITLState* backupFolder = At({1, 8});
+    ASSERT_NE(backupFolder, nullptr);
+    ASSERT_EQ(StateNameText(backupFolder), "SetupWAN\\WANBackupDSState");
+
+    Show(At({1, 8, 0}), "SetupWAN\\SelectBackupDState");
+    EXPECT_TRUE(Page()->IsDlgButtonChecked(CSelectBackupDlg::kNo));
+    User().Click(CSelectBackupDlg::kYes);
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    int n = 0;
+    bri->GetNumberOfLayer2Nodes(&n);
+    ASSERT_EQ(n, 1);
+    CLayer2Node* backup = nullptr;
+    bri->GetLayer2Node(0, &backup);
+    DWORD_PTR held = 0;
+    backupFolder->GetData(STATE_DATA_LAYER2_NODE, &held);
+    EXPECT_EQ(held, reinterpret_cast<DWORD_PTR>(backup));
+    int count = 0;
+    backupFolder->get_ChildCount(&count);
+    EXPECT_EQ(count, 2);
+    ITLState* settings = nullptr;
+    backupFolder->GetChildState(1, &settings);
+    EXPECT_EQ(StateNameText(settings), "SetupWAN\\WANIFSState");
+
+    // The archive record names the backup by its ids and finds it again.
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    EXPECT_EQ(backupFolder->ProcessMessage(0, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&out), 0), S_OK);
+    backupFolder->SetData(STATE_DATA_LAYER2_NODE, 0);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+    EXPECT_EQ(backupFolder->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&in), 0), S_OK);
+    backupFolder->GetData(STATE_DATA_LAYER2_NODE, &held);
+    EXPECT_EQ(held, reinterpret_cast<DWORD_PTR>(backup));
+    // A damaged record is refused without a crash.
+    const std::vector<BYTE> cut(out.GetBytes().begin(), out.GetBytes().begin() + 2);
+    CArchiver damaged;
+    if (SUCCEEDED(damaged.OpenForMemoryIn(cut))) {
+        EXPECT_TRUE(FAILED(backupFolder->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&damaged), 0)));
+    }
+
+    // A router connected again finds the backup and its settings folder again.
+    Connected();
+    backupFolder = At({1, 8});
+    ASSERT_NE(backupFolder, nullptr);
+    backupFolder->get_ChildCount(&count);
+    EXPECT_EQ(count, 2);
+
+    RouterData().AddSupportedService(SERVICE_NAT);
+    CService* nat = nullptr;
+    ASSERT_EQ(RouterData().AddService(SERVICE_NAT, &nat), S_OK);
+    dynamic_cast<CNATService*>(nat)->SetOutsideLayer2Node(backup);
+    Show(At({1, 8, 0}), "SetupWAN\\SelectBackupDState");
+    EXPECT_TRUE(Page()->IsDlgButtonChecked(CSelectBackupDlg::kYes));
+    User().Click(CSelectBackupDlg::kNo);
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    bri->GetNumberOfLayer2Nodes(&n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(Services(SERVICE_NAT), 0);
+    CInterface* itf = nullptr;
+    EXPECT_EQ(main->GetBackupInterface(&itf), S_FALSE);
+    backupFolder->get_ChildCount(&count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(WanTreeTest, AConnectionOnABRIInterfaceOffersNoBackup)
+{
+    Connection(Add(INTERFACE_BRI, 0), LAYER_2_PPP);
+    Add(INTERFACE_BRI, 1);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    ITLState* backupFolder = At({1, 8});
+    ASSERT_NE(backupFolder, nullptr);
+    ITLState* next = nullptr;
+    EXPECT_EQ(backupFolder->EnterState(TRANSITION_FORWARD, &next), 1);
+    DWORD_PTR possible = 7;
+    backupFolder->GetData(STATE_DATA_BACKUP_CONNECTION, &possible);
+    EXPECT_EQ(possible, 0u);
+    ITLTaskList* list = nullptr;
+    ASSERT_EQ(backupFolder->QueryInterface(IID_ITLTaskList, reinterpret_cast<void**>(&list)), S_OK);
+    BSTR title = nullptr;
+    int flag = 0;
+    EXPECT_EQ(list->get_TaskListTitle(&title, &flag), E_FAIL);
+    list->Release();
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_passFactory, &kClasses[3], "SetupLayer3\\SelectWANServicesDState"},
     {&g_passFactory, &kClasses[4], "SetupLayer3\\RCNTypeState"},
     {&g_passFactory, &kClasses[5], "SetupLayer3\\RCNNodeNumberState"},
-    {&g_passFactory, &kClasses[6], "SetupWAN\\WANBackupDSState"},
     {&g_passFactory, &kClasses[8], "SetupLayer12\\WANLayer1DSState"},
     {&g_passFactory, &kClasses[9], "SetupLayer12\\WANLayer2DSState"},
     {&g_passFactory, &kClasses[10], "SetupWAN\\TestingConnPState"},
