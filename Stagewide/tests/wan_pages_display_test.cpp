@@ -87,4 +87,16 @@ TEST_F(WanPagesDisplayTest, TheBackupPageFitsAndIsPictured)
     }
 }
 
+TEST_F(WanPagesDisplayTest, TheDestinationPageFitsAndIsPictured)
+{
+    for (const auto& [family, name] : {std::pair{page_test::Family::Wren, "destination-wren"},
+                                       std::pair{page_test::Family::Heron, "destination-heron"}}) {
+        SCOPED_TRACE(name);
+        Open(family);
+        Show("SetupWAN\\WANDestinationDState", {1, 2}, name, 3500);
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace

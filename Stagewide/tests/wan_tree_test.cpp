@@ -6,6 +6,8 @@
 #include "Devstore/routerdata.h"
 #include "Parcelo/Archiver.h"
 #include "Stagewide/WANBackupStates.h"
+#include "Stagewide/WANDestinationDState.h"
+#include "Stagewide/WanConnections.h"
 #include "Stagewide/AnotherWANConnectionDlg.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Hubcore/ModelMessages.h"
@@ -326,6 +328,48 @@ TEST_F(WanTreeTest, AConnectionOnABRIInterfaceOffersNoBackup)
     int flag = 0;
     EXPECT_EQ(list->get_TaskListTitle(&title, &flag), E_FAIL);
     list->Release();
+}
+
+TEST_F(WanTreeTest, TheDestinationPageKeepsTheLimitsAndTheBackupFollows)
+{
+    CInterface* serial = Add(INTERFACE_SERIAL, 0);
+    Add(INTERFACE_BRI, 0);
+    Add(INTERFACE_SERIAL, 1);
+    CLayer2Node* provider = Connection(serial, LAYER_2_HDLC);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    // One corporate connection besides the one provider connection allowed (limits 1 and 1).
+    ASSERT_EQ(Children().size(), 3u);
+    CLayer2Node* backup = nullptr;
+    ASSERT_EQ(wan::CreateBackupConnection(RouterData(), provider, &backup), S_OK);
+    CInterface* second = nullptr;
+    RouterData().GetInterface(2, &second);
+    CLayer2Node* corporate = Connection(second, LAYER_2_HDLC);
+    corporate->SetDestinationType(DEST_RCN);
+    Connected();
+    ASSERT_EQ(Children(), kTwoFolders);
+
+    // The corporate connection's page: the provider choice is full.
+    Show(At({3, 2}), "SetupWAN\\WANDestinationDState");
+    EXPECT_TRUE(Page()->IsDlgButtonChecked(CWANDestinationDlg::kCorporate));
+    EXPECT_FALSE(Page()->GetDlgItem(CWANDestinationDlg::kProvider)->IsWindowEnabled());
+    // The provider connection's page: the corporate choice is full too (an existing network).
+    Show(At({1, 2}), "SetupWAN\\WANDestinationDState");
+    EXPECT_TRUE(Page()->IsDlgButtonChecked(CWANDestinationDlg::kProvider));
+    EXPECT_FALSE(Page()->GetDlgItem(CWANDestinationDlg::kCorporate)->IsWindowEnabled());
+
+    // A new network may have more than one member: corporate it is, and its backup follows.
+    corporate->SetRCNType(RCN_NEW_NETWORK);
+    Show(At({1, 2}), "SetupWAN\\WANDestinationDState");
+    ASSERT_TRUE(Page()->GetDlgItem(CWANDestinationDlg::kCorporate)->IsWindowEnabled());
+    User().Click(CWANDestinationDlg::kCorporate);
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    DEST_TYPE dest = DEST_NONE;
+    provider->GetDestinationType(&dest);
+    EXPECT_EQ(dest, DEST_RCN);
+    backup->GetDestinationType(&dest);
+    EXPECT_EQ(dest, DEST_BACKUP_RCN);
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_limitsFactory, &kClasses[0], "WanTest\\Limits"},
     {&g_passFactory, &kClasses[1], "SetupWAN\\SelectWANIFDState"},
     {&g_passFactory, &kClasses[7], "HeronSetup\\HeronSelectWANIFDState"},
-    {&g_passFactory, &kClasses[2], "SetupWAN\\WANDestinationDState"},
     {&g_passFactory, &kClasses[3], "SetupLayer3\\SelectWANServicesDState"},
     {&g_passFactory, &kClasses[4], "SetupLayer3\\RCNTypeState"},
     {&g_passFactory, &kClasses[5], "SetupLayer3\\RCNNodeNumberState"},
