@@ -32,6 +32,9 @@ protected:
         CInterface* bri = nullptr;
         RouterData().AddInterface(INTERFACE_SERIAL, &serial);
         RouterData().AddInterface(INTERFACE_BRI, &bri);
+        serial->SetInterfaceNumber(0);
+        bri->SetInterfaceNumber(0);
+        RouterData().SetRouterModel(family == page_test::Family::Heron ? "HN-A" : "WN-B");
         CLayer2Node* node = nullptr;
         serial->AddLayer2Node(LAYER_2_HDLC, &node);
         node->SetDestinationType(DEST_ISP);
@@ -97,6 +100,16 @@ TEST_F(WanPagesDisplayTest, TheDestinationPageFitsAndIsPictured)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(WanPagesDisplayTest, TheInterfacePagesFitAndArePictured)
+{
+    Open(page_test::Family::Wren);
+    Show("SetupWAN\\SelectWANIFDState", {1, 1}, "interface-choice-wren", 3501);
+    TearDown();
+    SetUp();
+    Open(page_test::Family::Heron);
+    Show("HeronSetup\\HeronSelectWANIFDState", {1, 1}, "interface-choice-heron", 3101);
 }
 
 }  // namespace

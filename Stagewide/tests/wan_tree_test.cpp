@@ -6,6 +6,7 @@
 #include "Devstore/routerdata.h"
 #include "Parcelo/Archiver.h"
 #include "Stagewide/WANBackupStates.h"
+#include "Stagewide/SelectWANIFStates.h"
 #include "Stagewide/WANDestinationDState.h"
 #include "Stagewide/WanConnections.h"
 #include "Stagewide/AnotherWANConnectionDlg.h"
@@ -45,7 +46,7 @@ protected:
         dlclose(lib);
         limits[0] = limits[1] = limits[2] = 2;
         limits[3] = limits[4] = 1;
-        UsePackage(Family::Wren);
+        UsePackage(m_family);
     }
     CInterface* Add(INTERFACE_TYPE type, int number)
     {
@@ -124,6 +125,12 @@ protected:
     }
 
     int* limits = nullptr;
+    Family m_family = Family::Wren;
+};
+
+class HeronWanTreeTest : public WanTreeTest {
+protected:
+    HeronWanTreeTest() { m_family = Family::Heron; }
 };
 
 const std::vector<std::string> kTwoFolders = {
@@ -370,6 +377,88 @@ TEST_F(WanTreeTest, TheDestinationPageKeepsTheLimitsAndTheBackupFollows)
     EXPECT_EQ(dest, DEST_RCN);
     backup->GetDestinationType(&dest);
     EXPECT_EQ(dest, DEST_BACKUP_RCN);
+}
+
+TEST_F(WanTreeTest, MovingAConnectionToAnotherInterfaceRecreatesItWithNATFollowing)
+{
+    CInterface* serial = Add(INTERFACE_SERIAL, 0);
+    CInterface* bri = Add(INTERFACE_BRI, 0);
+    CInterface* full = Add(INTERFACE_SERIAL, 1);
+    Connection(full, LAYER_2_HDLC);
+    CLayer2Node* fr = Connection(serial, LAYER_2_FRAME_RELAY);
+    RouterData().AddSupportedService(SERVICE_NAT);
+    CService* nat = nullptr;
+    ASSERT_EQ(RouterData().AddService(SERVICE_NAT, &nat), S_OK);
+    dynamic_cast<CNATService*>(nat)->SetOutsideLayer2Node(fr);
+    limits[2] = 3;
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    ASSERT_EQ(FolderConnection(1), fr);
+
+    // A full interface is refused: the page stays with its mark.
+    Show(At({1, 1}), "SetupWAN\\SelectWANIFDState");
+    ASSERT_TRUE(User().Select(CSelectWANIFDlg::kList, 2));
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    EXPECT_EQ(Current(), "SetupWAN\\SelectWANIFDState");
+    EXPECT_EQ(FolderConnection(1), fr);
+
+    ASSERT_TRUE(User().Select(CSelectWANIFDlg::kList, 1));
+    User().Click(CWizardNavBar::kNext);
+    Settle();
+    CLayer2Node* moved = FolderConnection(1);
+    ASSERT_NE(moved, fr);  // the old one is gone
+    CInterface* parent = nullptr;
+    moved->GetParent(&parent);
+    EXPECT_EQ(parent, bri);
+    LAYER_2_TYPE type = LAYER_2_UNKNOWN;
+    moved->GetType(&type);
+    EXPECT_EQ(type, LAYER_2_PPP);
+    CLayer2Node* outside = nullptr;
+    ASSERT_EQ(dynamic_cast<CNATService*>(nat)->GetOutsideLayer2Node(&outside), S_OK);
+    EXPECT_EQ(outside, moved);
+    int n = -1;
+    serial->GetNumberOfLayer2Nodes(&n);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(WanTreeTest, OneWANInterfaceLeavesNoChoiceUnlessTheTestFoundItDown)
+{
+    Connection(Add(INTERFACE_SERIAL, 0), LAYER_2_HDLC);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+    Connected();
+    ITLState* page = At({1, 1});
+    ASSERT_NE(page, nullptr);
+    ITLState* next = nullptr;
+    EXPECT_EQ(page->EnterState(TRANSITION_FORWARD, &next), 1);
+    ITLState* claimer = nullptr;
+    EXPECT_EQ(page->ProcessMessage(0, 500013, reinterpret_cast<LPARAM>(&claimer), 0), S_OK);
+    EXPECT_EQ(claimer, page);
+    Show(page, "SetupWAN\\SelectWANIFDState");
+    EXPECT_NE(HelpText().find("Interface not available"), std::string::npos) << HelpText();
+}
+
+TEST_F(HeronWanTreeTest, TheOnBoardPortOfAHeronModel)
+{
+    CInterface* bri0 = Add(INTERFACE_BRI, 0);
+    CInterface* bri1 = Add(INTERFACE_BRI, 1);
+    CInterface* serial2 = Add(INTERFACE_SERIAL, 2);
+    ASSERT_EQ(Start("WanTest\\Limits"), S_OK);  // makes the resource module current
+    const struct {
+        const char* model;
+        CInterface* itf;
+        HRESULT hr;
+        BOOL onboard;
+    } cases[] = {
+        {"HN-C", bri0, S_OK, 1}, {"HN-C", bri1, S_OK, 0}, {"HN-A", bri0, S_OK, 0},
+        {"HN-D", bri0, S_OK, 1}, {"HN-C", serial2, E_INVALIDARG, 0},
+    };
+    for (const auto& c : cases) {
+        RouterData().SetRouterModel(c.model);
+        BOOL on = 7;
+        EXPECT_EQ(CHeronSelectWANIFDState::IsOnboardInterface(RouterData(), c.itf, &on), c.hr) << c.model;
+        EXPECT_EQ(on, c.onboard) << c.model;
+    }
 }
 
 }  // namespace

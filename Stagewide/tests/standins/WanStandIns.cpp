@@ -48,8 +48,6 @@ constexpr CLSID kClasses[] = {Class(1), Class(2),  Class(3),  Class(4),  Class(5
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_limitsFactory, &kClasses[0], "WanTest\\Limits"},
-    {&g_passFactory, &kClasses[1], "SetupWAN\\SelectWANIFDState"},
-    {&g_passFactory, &kClasses[7], "HeronSetup\\HeronSelectWANIFDState"},
     {&g_passFactory, &kClasses[3], "SetupLayer3\\SelectWANServicesDState"},
     {&g_passFactory, &kClasses[4], "SetupLayer3\\RCNTypeState"},
     {&g_passFactory, &kClasses[5], "SetupLayer3\\RCNNodeNumberState"},
