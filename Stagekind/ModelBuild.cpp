@@ -73,8 +73,7 @@ HRESULT BuildRouterFromModel(CRouterData& data, const _MODEL_DB_INFO& info, cons
     while (SUCCEEDED(data.GetNumberOfServices(&count, static_cast<SERVICE_TYPE>(1))) && count > 0)
         if (FAILED(hr = data.ReleaseService(0)))
             return hr;
-    if (FAILED(hr = data.ClearListOfSupportedServices()))
-        return hr;
+    data.ClearListOfSupportedServices();  // E_FAIL only when the list was empty already
 
     for (int i = 0; i < info.nEthernets; ++i)
         if (FAILED(hr = AddNumbered(data, INTERFACE_ETHERNET, i)))
