@@ -49,4 +49,21 @@ TEST_F(KindPagesDisplayTest, TheModelQueryPageFitsAndIsPictured)
     }
 }
 
+TEST_F(KindPagesDisplayTest, TheSetupTypePageFitsAndIsPictured)
+{
+    for (const auto& [family, name] : {std::pair{page_test::Family::Wren, "setup-type-wren"},
+                                       std::pair{page_test::Family::Heron, "setup-type-heron"}}) {
+        SCOPED_TRACE(name);
+        UsePlugin("Stagekind");
+        UsePackage(family);
+        ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+        ASSERT_EQ(Current(), "SetupType\\TypeOfSetup");
+        const auto problems = CheckLayout(std::string(name) + "#3400");
+        EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        EXPECT_FALSE(Screenshot("Stagekind", name).empty());
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
