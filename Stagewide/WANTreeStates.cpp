@@ -4,6 +4,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/ModelMessages.h"
+#include "Parcelo/Archiver.h"
 #include "Platform/Bstr.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
@@ -207,12 +208,42 @@ HRESULT CWANConnectionDSState::OnExitState(DWORD flags, ITLState** next)
     return 0;
 }
 
-HRESULT CWANConnectionDSState::OnMessage(DWORD, DWORD msg, LPARAM)
+HRESULT CWANConnectionDSState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
     if (msg != MT_SETUP_STREAM_IN && msg != MT_SETUP_STREAM_OUT)
         return 1;
-    // The archive record is read and written by the wizard state's stream, not built here yet.
-    return 1;
+    if (!param)
+        return E_POINTER;
+    auto& ar = *reinterpret_cast<CArchiver*>(param);
+    if (msg == MT_SETUP_STREAM_OUT) {
+        // The connection's interface and the connection, by their identities.
+        CLayer2Node* connection = ConnectionOf(this);
+        CInterface* itf = nullptr;
+        long interfaceID = 0, nodeID = 0;
+        HRESULT hr = connection ? connection->GetParent(&itf) : E_POINTER;
+        if (FAILED(hr) || !itf || FAILED(hr = itf->GetUniqueID(&interfaceID)) ||
+            FAILED(hr = connection->GetUniqueID(&nodeID)))
+            return FAILED(hr) ? hr : E_POINTER;
+        ar << interfaceID << nodeID;
+        return S_OK;
+    }
+    CRouterData* data = nullptr;
+    if (FAILED(GetRouterData(data)) || data == nullptr)
+        return E_POINTER;
+    try {
+        long interfaceID = 0, nodeID = 0;
+        ar >> interfaceID >> nodeID;
+        CInterface* itf = nullptr;
+        CLayer2Node* connection = nullptr;
+        HRESULT hr = data->GetInterfaceByID(interfaceID, &itf);
+        if (FAILED(hr) || !itf || FAILED(hr = itf->GetLayer2NodeByID(nodeID, &connection)) || !connection)
+            return FAILED(hr) ? hr : E_FAIL;
+        hr = SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(connection));
+        BroadcastRebuild(*this, StateMachine());
+        return hr;
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CWANConnectionDSState::OnGetDisplayName(CString& text)

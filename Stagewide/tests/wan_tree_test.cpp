@@ -164,6 +164,22 @@ TEST_F(WanTreeTest, OneFolderPerConnectionUpToTheLimitRebuiltOnEveryBroadcast)
     // A second broadcast rebuilds the same shape, not a second copy.
     Connected();
     EXPECT_EQ(Children(), kTwoFolders);
+
+    // A stored folder finds its connection again by the archived ids; a damaged record is refused.
+    ITLState* second = At({3});
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    ASSERT_EQ(second->ProcessMessage(0, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&out), 0), S_OK);
+    second->SetData(STATE_DATA_LAYER2_NODE, 0);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(out.GetBytes()), S_OK);
+    ASSERT_EQ(second->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&in), 0), S_OK);
+    EXPECT_EQ(FolderConnection(3), b);
+    const std::vector<BYTE> cut(out.GetBytes().begin(), out.GetBytes().begin() + 3);
+    CArchiver damaged;
+    if (SUCCEEDED(damaged.OpenForMemoryIn(cut))) {
+        EXPECT_TRUE(FAILED(second->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&damaged), 0)));
+    }
 }
 
 TEST_F(WanTreeTest, ARouterWithoutConnectionsGetsANewOne)
