@@ -1,13 +1,17 @@
 #include "Stagekind/TypeOfSetupState.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Devstore/BRIInterface.h"
+#include "Devstore/BRILine.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/Switch.h"
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/Country.h"
 #include "Localsys/IniFile.h"
 #include "Stagekind/ModelDB.h"
 #include "Stagekind/SetupFileName.h"
@@ -77,6 +81,31 @@ bool Fits(CRouterData& router, CRouterData& file, bool routerHasPOTS)
         if (std::find(mine.begin(), mine.end(), t) == mine.end())
             return false;
     return InterfaceTypes(router) == InterfaceTypes(file);
+}
+
+// A BRI line's switch type must be one of those the PC's country lists; a value that cannot be
+// read decides nothing.
+bool SwitchFitsCountry(CRouterData& file)
+{
+    CInterface* itf = nullptr;
+    CBRILine* line = nullptr;
+    CSwitch* sw = nullptr;
+    SWITCH_TYPE type = SWITCH_UNKNOWN;
+    CCountryType country = COUNTRY_NONE;
+    int count = 0;
+    auto* bri = SUCCEEDED(file.GetInterface(&itf, INTERFACE_BRI, -1, -1)) ? dynamic_cast<CBRIInterface*>(itf) : nullptr;
+    if (!bri || FAILED(bri->GetBRILine(&line)) || !line || FAILED(line->GetSwitch(&sw)) || !sw ||
+        FAILED(sw->GetSwitchType(&type)) || FAILED(CCountry().GetType(&country)) ||
+        FAILED(CSwitch::GetNumberOfSwitches(&count, country)))
+        return true;
+    for (int i = 0; i < count; ++i) {
+        SWITCH_TYPE listed = SWITCH_UNKNOWN;
+        if (FAILED(CSwitch::GetSwitch(i, country, &listed)))
+            return true;
+        if (listed == type)
+            return true;
+    }
+    return false;
 }
 
 void RemovePOTS(CRouterData& data)
@@ -341,6 +370,12 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
         CIniFile ini(file);
         CRouterData scratch(0);
         if (scratch.ReadConfigFile(&ini) == S_OK) {
+            if (!SwitchFitsCountry(scratch)) {
+                SetSetupFileName("");
+                *failed = 1;
+                *isTemplate = 0;
+                return 0;
+            }
             DWORD device = 0;
             model->GetDeviceType(&device);
             bool fits = true;

@@ -5,6 +5,10 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/TemplateFileParser.h"
+#include "Devstore/BRIInterface.h"
+#include "Devstore/BRILine.h"
+#include "Devstore/Switch.h"
+#include "Localsys/Country.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/IniFile.h"
 #include "Stagekind/SetupFileName.h"
@@ -43,13 +47,22 @@ protected:
         PageTest::TearDown();
     }
     // The router's own data under another name, with an extra serial interface when asked.
-    void WriteConfig(const char* file, bool extraInterface)
+    void WriteConfig(const char* file, bool extraInterface, SWITCH_TYPE isdn = SWITCH_UNKNOWN)
     {
         CRouterData copy(RouterData());
         copy.SetRouterName("FromFile");
         if (extraInterface) {
             CInterface* s0 = nullptr;
             copy.AddInterface(INTERFACE_SERIAL, &s0);
+        }
+        if (isdn != SWITCH_UNKNOWN) {
+            CInterface* itf = nullptr;
+            ASSERT_EQ(copy.GetInterface(&itf, INTERFACE_BRI, -1, -1), S_OK);
+            CBRILine* line = nullptr;
+            CSwitch* sw = nullptr;
+            ASSERT_EQ(dynamic_cast<CBRIInterface*>(itf)->GetBRILine(&line), S_OK);
+            ASSERT_EQ(line->GetSwitch(&sw), S_OK);
+            sw->SetSwitchType(isdn);
         }
         CIniFile ini(file);
         ASSERT_EQ(copy.SaveConfigFile(&ini), S_OK);
@@ -93,6 +106,24 @@ TEST_F(TypeOfSetupTest, AFittingConfigurationFileIsReadAndAnotherRefused)
     EXPECT_EQ(Name(), "FromFile");
     EXPECT_EQ(GetSetupFileName(), "fits.cfg");
     EXPECT_FALSE(HasTemplate());
+}
+
+TEST_F(TypeOfSetupTest, AnISDNSwitchTypeOfAnotherCountryIsRefused)
+{
+    CCountry::m_strCountryName = "Germany";
+    CInterface* bri = nullptr;
+    RouterData().AddInterface(INTERFACE_BRI, &bri);
+    WriteConfig("us.cfg", false, SWITCH_5ESS);
+    WriteConfig("de.cfg", false, SWITCH_NET3);
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+    ChooseFile("us.cfg");
+    EXPECT_EQ(Current(), "SetupType\\TypeOfSetup");
+    EXPECT_EQ(Name(), "Router");
+    EXPECT_EQ(GetSetupFileName(), "");
+    ChooseFile("de.cfg");
+    EXPECT_EQ(Current(), "PageHarness\\End");
+    EXPECT_EQ(Name(), "FromFile");
+    CCountry::m_strCountryName.Empty();
 }
 
 TEST_F(TypeOfSetupTest, ATemplateGoesToAParserAndTheWizardChoiceDropsIt)
