@@ -13,7 +13,11 @@
 
 #include <cstring>
 
-CReviewSettingsState::~CReviewSettingsState() { DestroyDialog(); }
+CReviewSettingsState::~CReviewSettingsState()
+{
+    DestroyDialog();
+    delete m_pRetired;
+}
 
 HRESULT CReviewSettingsState::OnInit(DWORD)
 {
@@ -53,6 +57,8 @@ HRESULT CReviewSettingsState::OnEnterState(DWORD flags, ITLState** next)
     if (FAILED(hr) || !frame)
         return FAILED(hr) ? hr : E_FAIL;
     DestroyDialog();
+    delete m_pRetired;
+    m_pRetired = nullptr;
     m_pDialog = new (std::nothrow) ReviewSettingsDlg(frame);
     if (!m_pDialog)
         return E_OUTOFMEMORY;
@@ -66,7 +72,8 @@ void CReviewSettingsState::DestroyDialog()
         return;
     if (::IsWindow(m_pDialog->m_hWnd))
         m_pDialog->DestroyWindow();
-    delete m_pDialog;
+    delete m_pRetired;
+    m_pRetired = m_pDialog;
     m_pDialog = nullptr;
 }
 

@@ -10,6 +10,8 @@ class ReviewSettingsDlg;
 class CReviewSettingsState : public CPopupState {
 public:
     ~CReviewSettingsState() override;
+    // The pop-up while it is shown, else null.
+    ReviewSettingsDlg* Dialog() const { return m_pDialog; }
 
 protected:
     HRESULT OnInit(DWORD initFlags) override;
@@ -26,4 +28,7 @@ private:
     void DestroyDialog();
 
     ReviewSettingsDlg* m_pDialog = nullptr;
+    // A pop-up whose button moved the wizard on is destroyed at once but freed only later: its
+    // handler is still running when the state is left.
+    ReviewSettingsDlg* m_pRetired = nullptr;
 };

@@ -3,9 +3,12 @@
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Stagekind/ReviewSettingsDlg.h"
+#include "Stagekind/ReviewSettingsState.h"
 #include "Stagekind/SetupFileName.h"
 #include "Testing/pages/PageHarness.h"
+#include "Trellan/Application.h"
 #include "Widgetry/WizardFrame.h"
+#include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,43 @@ TEST_F(ReviewSettingsTest, ReviewGoesOnAndThePopupIsGone)
     ASSERT_EQ(state->EnterState(TRANSITION_FORWARD, &next), S_OK);
     ASSERT_EQ(state->ExitState(TRANSITION_FORWARD, &next), S_OK);
     EXPECT_EQ(next, nullptr);  // review: the next state in order
+}
+
+TEST_F(ReviewSettingsTest, SkipScreensJumpsToTheApplyAndTestFolder)
+{
+    UsePlugin("Stageverify");
+    SetSetupFileName("branch.cfg");
+    ASSERT_EQ(Start("SetupType\\ReviewSettings"), S_OK);
+    ASSERT_EQ(Current(), "SetupType\\ReviewSettings");
+    // The apply-and-test folder stands after the pop-up, as in the setup tree.
+    ITLState* root = nullptr;
+    ITLState* end = nullptr;
+    ITLState* target = nullptr;
+    ASSERT_EQ(App().Machine().GetRootState(&root), S_OK);
+    ASSERT_EQ(App().Machine().FindState(u"PageHarness\\End", &end), S_OK);
+    ASSERT_EQ(root->InsertChildState(u"SetupTest\\SetupTestSS", end, &target, INIT_NEW), S_OK);
+
+    ITLState* state = State("SetupType\\ReviewSettings");
+    ITLState* next = nullptr;
+    // Review: the wizard goes on in order.
+    ASSERT_EQ(state->ExitState(TRANSITION_FORWARD, &next), S_OK);
+    EXPECT_EQ(next, nullptr);
+    // Skip Screens: the apply-and-test folder is next.
+    ASSERT_EQ(state->EnterState(TRANSITION_FORWARD, &next), S_OK);
+    next = nullptr;
+    auto* review = dynamic_cast<CReviewSettingsState*>(state);
+    ASSERT_NE(review, nullptr);
+    ReviewSettingsDlg* dialog = review->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    // The pop-up's Skip button moves the wizard on at once, its handler still running when the
+    // state is left (the pop-up must outlive it).
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(ReviewSettingsDlg::kSkip, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(dialog->GetDlgItem(ReviewSettingsDlg::kSkip)->m_hWnd));
+    Settle();
+    EXPECT_EQ(review->Dialog(), nullptr);
+    ITLState* current = nullptr;
+    ASSERT_EQ(App().Machine().GetCurrentState(&current), S_OK);
+    EXPECT_TRUE(current == target || App().Machine().IsDescendantState(current, target) == S_OK) << Current();
 }
 
 }  // namespace
