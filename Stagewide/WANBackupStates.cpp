@@ -5,6 +5,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/ModelMessages.h"
 #include "Parcelo/Archiver.h"
+#include "Stagewide/PortPicture.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/ITLStateMachine.h"
@@ -225,8 +226,12 @@ HRESULT CSelectBackupDState::OnEnterState(DWORD, ITLState** next)
     if (main == nullptr)
         return E_POINTER;
     CInterface* backupItf = nullptr;
-    if (m_pPage)
+    if (m_pPage) {
         m_pPage->SetUseBackup(main->GetBackupInterface(&backupItf) == S_OK && backupItf ? TRUE : FALSE);
+        CInterface* itf = nullptr;
+        main->GetParent(&itf);
+        ShowPortPicture(m_pPage, CSelectBackupDlg::kPort, itf, 503);
+    }
     ShowTopic(true);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
+#include "Stagewide/PortPicture.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
@@ -151,6 +152,12 @@ HRESULT CWANDestinationDState::FillPage()
         m_pPage->SetChoice(0);
         m_pPage->EnableChoice(1, FALSE);
     }
+    // The port's picture: the second connection of an interface has a picture of its own.
+    CInterface* itf = nullptr;
+    int index = -1;
+    if (SUCCEEDED(connection->GetParent(&itf)) && itf)
+        itf->GetLayer2NodesIndex(connection, &index);
+    ShowPortPicture(m_pPage, 1047, itf, index == 1 ? 511 : 503);
     return S_OK;
 }
 
