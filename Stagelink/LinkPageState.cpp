@@ -134,10 +134,8 @@ HRESULT CLinkPageState::OnRegisterStateForSkipping(BSTR* name, int* registered)
     *registered = 1;
     if (m_rcnSkip && StateMachine()) {
         BSTR rcn = platform::AllocBstrFromUtf8(widgetry::LoadText(m_rcnSkip).View());
-        if (rcn) {
-            StateMachine()->RegisterSkippableStateName(rcn, 1);
-            SysFreeString(rcn);
-        }
+        if (rcn)
+            StateMachine()->RegisterSkippableStateName(rcn, 1);  // takes the text
     }
     return S_OK;
 }
