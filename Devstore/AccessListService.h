@@ -10,6 +10,9 @@ class CLayer2Node;
 
 class CAccessListService : public CService {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     explicit CAccessListService(CRouterData** root);
     // A new identity, then the source's node lists and service part (its identity included).
     CAccessListService(CAccessListService& source);

@@ -13,6 +13,9 @@ class CLayer2Node;
 
 class CFirewallService : public CService {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     explicit CFirewallService(CRouterData** root);
     // A new identity, then the typed assignment.
     CFirewallService(CFirewallService& source);

@@ -25,6 +25,9 @@ enum IP_ROUTING_TYPE : int {
 
 class CIPRoutingService : public CService {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     // Routes: "StaticRouteListCnt" and "StaticRouteMember(i)".
     static constexpr const char* kRouteCountKey = "StaticRouteListCnt";
     static constexpr const char* kRouteMemberWord = "StaticRouteMember";

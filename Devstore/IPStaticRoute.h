@@ -9,6 +9,9 @@ class CLayer2Node;
 
 class CIPStaticRoute : public CUniqueListMember {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     static constexpr const char* kHeading = "IPStaticRoute";
 
     explicit CIPStaticRoute(CRouterData** root);

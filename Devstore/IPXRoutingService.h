@@ -14,6 +14,9 @@ class CLayer2Node;
 
 class CIPXRoutingService : public CService {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     explicit CIPXRoutingService(CRouterData** root);
     // The defaults with SAPInterval -1, then the typed assignment.
     CIPXRoutingService(CIPXRoutingService& source);

@@ -10,6 +10,9 @@ class CLayer2Node;
 
 class CIPXStaticRoute : public CUniqueListMember {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     static constexpr const char* kHeading = "IPXStaticRoute";
     // Key word of the interface identity in file sections (the routing service's node list
     // uses it too).

@@ -16,6 +16,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Resource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -491,6 +492,22 @@ HRESULT CInterface::PlugInLayer2Node(CLayer2Node** node)
     n->SetParent(&self);
     return Locked([&] {
         m_layer2Nodes.push_back(n);
+        return S_OK;
+    });
+}
+
+HRESULT CInterface::PlugInLayer2Node(CLayer2Node** node, int index)
+{
+    if (node == nullptr || *node == nullptr)
+        return E_POINTER;
+    if (index < 0)
+        return E_INVALIDARG;
+    CLayer2Node* n = *node;
+    CInterface* self = this;
+    n->SetParent(&self);
+    return Locked([&] {
+        size_t at = std::min(static_cast<size_t>(index), m_layer2Nodes.size());
+        m_layer2Nodes.insert(m_layer2Nodes.begin() + static_cast<long>(at), n);
         return S_OK;
     });
 }

@@ -15,6 +15,9 @@ class CLayer3Node;
 
 class CInterface : public CUniqueListMember {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     // Seconds a recovery must wait before it is reported (status debounce).
     static constexpr int64_t kRecoverySeconds = 300;
 
@@ -114,6 +117,8 @@ public:
     HRESULT AddLayer2Node(LAYER_2_TYPE type, CLayer2Node** node);
     // Attaches a node pulled out of another interface.
     HRESULT PlugInLayer2Node(CLayer2Node** node);
+    // Attaches it at index (an index past the end appends).
+    HRESULT PlugInLayer2Node(CLayer2Node** node, int index);
     // Detaches the first node equal to *node (value and identity) without deleting it.
     HRESULT PullOutLayer2Node(CLayer2Node** node);
     HRESULT PullOutLayer2Node(int index);

@@ -14,6 +14,9 @@ class CLayer2Node;
 
 class CNATService : public CService {
 public:
+    // Moves and removes the references to a connection in one place.
+    friend class CLayer2Replace;
+
     // overloaded: 1 for port translation (SERVICE_PAT), 0 for address translation.
     CNATService(CRouterData** root, int overloaded);
     // Empty texts, no outside node, the source's overloaded flag, then the typed assignment.
