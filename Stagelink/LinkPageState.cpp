@@ -1,11 +1,13 @@
 #include "Stagelink/LinkPageState.h"
 
 #include "Devstore/BRIInterface.h"
+#include "Devstore/Layer2Replace.h"
 #include "Platform/Bstr.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/WizardTopic.h"
 #include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
+#include "Wizcore/StateWalk.h"
 
 HRESULT CLinkPageState::Connection(CLayer2Node*& node)
 {
@@ -173,4 +175,31 @@ HRESULT CLinkPageState::Refuse(int control, UINT help, bool focus)
 {
     const HRESULT hr = Mark(control, focus);
     return FAILED(hr) ? hr : ShowError(help);
+}
+
+HRESULT CLinkPageState::ReplaceConnection(CLayer2Node* node, LAYER_2_TYPE type)
+{
+    CLayer2Node* replaced = node;
+    HRESULT hr = CLayer2Replace::Replace(&replaced, nullptr, type);
+    if (FAILED(hr))
+        return hr;
+    ITLState* folder = Parent();
+    for (int level = 1; folder && level < 3; ++level) {
+        ITLState* up = nullptr;
+        if (FAILED(folder->get_Parent(&up)) || !up)
+            break;
+        folder = up;
+    }
+    hr = folder ? folder->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(replaced))
+                : SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(replaced));
+    ITLState* root = nullptr;
+    if (StateMachine() && SUCCEEDED(StateMachine()->GetRootState(&root)) && root)
+        BroadcastStateMessage(root, MT_STATE_REBUILD, 0);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CLinkPageState::SetEncapsulationUnknown(bool unknown)
+{
+    ITLState* folder = Parent();
+    return folder ? folder->SetData(STATE_DATA_ENCAPSULATION_UNKNOWN, unknown ? 1 : 0) : E_UNEXPECTED;
 }

@@ -53,6 +53,14 @@ protected:
     // Shows help as an error text; its failure, else 1.
     HRESULT ShowError(UINT help);
     void ForgetClaim() { m_claimed = 0; }
+    void RememberClaim(DWORD code) { m_claimed = code; }
+    // Re-creates the connection as a node of type with every reference moved to it
+    // (CLayer2Replace), publishes the new node to the connection folder (three levels up, or the
+    // highest state there is) and broadcasts MT_STATE_REBUILD from the root. The failure of the
+    // re-creation (nothing changed then).
+    HRESULT ReplaceConnection(CLayer2Node* node, LAYER_2_TYPE type);
+    // The link folder's STATE_DATA_ENCAPSULATION_UNKNOWN.
+    HRESULT SetEncapsulationUnknown(bool unknown);
 
 private:
     // Picks the skip name by the connection's destination (other destinations keep the last).
