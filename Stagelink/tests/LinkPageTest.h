@@ -42,6 +42,7 @@ protected:
         UsePlugin("Stagelink");
         UsePackage(family);
         ASSERT_EQ(RouterData().AddInterface(kind, &itf), S_OK);
+        itf->SetInterfaceNumber(0);
         ASSERT_EQ(itf->AddLayer2Node(type, &node), S_OK);
         node->SetDestinationType(DEST_ISP);
     }
