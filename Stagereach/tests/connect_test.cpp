@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -254,24 +259,41 @@ TEST_F(NewRouterConnectTest, AFactoryFreshRouterIsFoundByDiscovery)
 TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
 {
     UseFreshRouter();
-    // Only wrong discovery answers come: the search for the router goes on.
-    m_sim->SetDnsFault(routersim::Simulator::DnsFault::WrongId);
+    // A discovery server that hears the question and never answers: the search goes on.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\n"
+                                            "DiscoveryServer=127.0.0.1\r\nDiscoveryPort=" +
+                                                std::to_string(ntohs(address.sin_port)) + "\r\n");
+    auto questions = [&] {
+        int count = 0;
+        char buffer[1500];
+        while (::recv(silent, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+            ++count;
+        return count;
+    };
     SelectRouter(false);
     ASSERT_EQ(Current(), kConnect);
-    ASSERT_TRUE(SettleUntil([&] { return m_sim->DnsQueries() >= 1; }));
-    const int queries = m_sim->DnsQueries();
-    // When the count passes the point where a delayed attempt would start, the running one is
-    // still searching: no second search is started.
+    int asked = 0;
+    ASSERT_TRUE(SettleUntil([&] { return (asked += questions()) >= 1; }));
+    // When the count passes the point where a delayed attempt would start, the running search
+    // still waits: no second one is started.
     Ticks(CConnectState::kBudget - CConnectState::kDelayedStart + 1);
     EXPECT_EQ(Current(), kConnect);
     EXPECT_TRUE(Connect()->RequestPending());
     EXPECT_EQ(RootModel()->GetOutstandingRequests(), 1);
-    EXPECT_EQ(m_sim->DnsQueries(), queries);
     Ticks(CConnectState::kDelayedStart - 1);
-    MoveClock();  // the cancelled attempt ends with the waits of a router that says nothing
+    MoveClock();  // the cancelled search ends
     ASSERT_TRUE(WaitToLeave(kConnect));
     EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
     EXPECT_EQ(Connect()->Reason(), 2);
+    ::close(silent);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// "SetupType\QueryModel": for a setup that writes a file without a router to ask, the router
+// model, its WAN interface card and the options, from which the router data's interfaces, lines
+// and supported services are built (template 3402).
+#pragma once
+
+#include "Stagekind/ModelDB.h"
+#include "Widgetry/WizardTopic.h"
+#include "Wizcore/TopicState.h"
+
+class CQueryModelDlg : public CWizardTopic {
+public:
+    static constexpr UINT IDD = 3402;
+    static constexpr int kModel = 1045, kCard = 1046, kModelIndicator = 1047, kHelpPane = 1048;
+    static constexpr int kFirewall = 1051, kNAT = 1054, kPAT = 1055, kIPX = 1049, kDHCP = 1056;
+
+    explicit CQueryModelDlg(CWnd* parent);
+    // The models of the table but the template-only ones; the first selected.
+    void FillModels(const CModelDB* table);
+    // 1 model, 2 card: E_FAIL when no item matches, E_POINTER for no text, E_INVALIDARG otherwise.
+    HRESULT SelectItem(int which, const char* text);
+    // The selected item's text (unchanged when nothing is selected).
+    HRESULT GetItem(int which, CString& text);
+    // 1 firewall, 2 NAT, 3 PAT, 4 IPX, 5 DHCP.
+    HRESULT SetOption(int option, BOOL on);
+    HRESULT GetOption(int option, BOOL* on);
+    BOOL OnInitDialog() override;
+
+    void OnModelChanged();
+    void OnNATClicked();
+
+private:
+    DECLARE_MESSAGE_MAP()
+    static int OptionControl(int option);
+
+    const CModelDB* m_pTable = nullptr;
+};
+
+class CQueryModelState : public CTopicState {
+protected:
+    HRESULT OnInit(DWORD initFlags) override;
+    HRESULT OnEnterState(DWORD flags, ITLState** next) override;
+    HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnGetDisplayName(CString& text) override;
+    HRESULT OnOKToSkip() override;
+
+private:
+    CQueryModelDlg* m_pPage = nullptr;
+    CModelDB m_table;
+    int m_bLinesCreated = 0;
+    int m_bDataBuilt = 0;
+};

@@ -1,0 +1,94 @@
+#include "Stagekind/ReviewSettingsState.h"
+
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/ProductManager.h"
+#include "Platform/Bstr.h"
+#include "Stagekind/ReviewSettingsDlg.h"
+#include "Stagekind/SetupFileName.h"
+#include "Widgetry/WizardFrame.h"
+#include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/StateTypes.h"
+
+#include <cstring>
+
+CReviewSettingsState::~CReviewSettingsState() { DestroyDialog(); }
+
+HRESULT CReviewSettingsState::OnInit(DWORD)
+{
+    LoadSkipName(9001);
+    return 0;
+}
+
+HRESULT CReviewSettingsState::OnOKToSkip()
+{
+    CHostPC* host = nullptr;
+    int selection = 0;
+    CModel* model = nullptr;
+    if (FAILED(CHostPC::Instance(&host)) || !host || FAILED(host->IsServiceSelectionEnabled(&selection)) ||
+        FAILED(GetModel(model)) || !model)
+        return 1;
+    CTemplateFileParser* parser = nullptr;
+    const bool hasTemplate = SUCCEEDED(model->GetTFP(&parser));
+    CRouterData* data = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    if (selection && SUCCEEDED(model->GetRouterData(&data)) && data && SUCCEEDED(data->GetRoutersPackage(&package)) &&
+        package && std::strcmp(package->szName, "Wren Router") == 0) {
+        if (!CHostPC::strCountryName.IsEmpty())
+            return CHostPC::strCFG_FileName.IsEmpty() ? 1 : (hasTemplate ? 1 : 0);
+        return CHostPC::strCFG_FileName == "autoload.cfg" ? (hasTemplate ? 1 : 0) : 1;
+    }
+    return !GetSetupFileName().IsEmpty() && !hasTemplate ? 0 : 1;
+}
+
+HRESULT CReviewSettingsState::OnEnterState(DWORD flags, ITLState** next)
+{
+    if (OnOKToSkip() != 0)
+        return 1;
+    if (!(flags & TRANSITION_FORWARD))
+        return 1;
+    CWizardFrame* frame = nullptr;
+    HRESULT hr = GetWizardFrame(frame);
+    if (FAILED(hr) || !frame)
+        return FAILED(hr) ? hr : E_FAIL;
+    DestroyDialog();
+    m_pDialog = new (std::nothrow) ReviewSettingsDlg(frame);
+    if (!m_pDialog)
+        return E_OUTOFMEMORY;
+    frame->PopUpWindow(m_pDialog);
+    return CPopupState::OnEnterState(flags, next);
+}
+
+void CReviewSettingsState::DestroyDialog()
+{
+    if (!m_pDialog)
+        return;
+    if (::IsWindow(m_pDialog->m_hWnd))
+        m_pDialog->DestroyWindow();
+    delete m_pDialog;
+    m_pDialog = nullptr;
+}
+
+HRESULT CReviewSettingsState::OnExitState(DWORD flags, ITLState** next)
+{
+    RecordSkipVisit(flags);
+    if ((flags & TRANSITION_FORWARD) && m_pDialog && m_pDialog->Choice() == 0 && next && StateMachine()) {
+        const char16_t* name = u"SetupTest\\SetupTestSS";
+        IProductManager* manager = nullptr;
+        BSTR replacement = nullptr;
+        if (SUCCEEDED(GetProductManager(&manager)) && manager) {
+            BSTR asked = SysAllocString(name);
+            if (asked && manager->GetStateName(asked, &replacement) != S_OK) {
+                SysFreeString(replacement);
+                replacement = nullptr;
+            }
+            SysFreeString(asked);
+        }
+        StateMachine()->FindState(replacement ? replacement : name, next);
+        SysFreeString(replacement);
+    }
+    // The pop-up goes on every exit, backwards too.
+    DestroyDialog();
+    return CPopupState::OnExitState(flags, next);
+}
