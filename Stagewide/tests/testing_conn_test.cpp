@@ -4,6 +4,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/TestResults.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/RtrInfo.h"
 #include "Platform/Clock.h"
@@ -12,6 +13,7 @@
 #include "Testing/RouterSim.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Wizcore/StateTypes.h"
 
@@ -53,8 +55,10 @@ protected:
         m_sim.reset();
     }
     // A serial connection of that type on a router of the simulator, connected.
-    void Connect(const routersim::Profile& profile, LAYER_2_TYPE type)
+    void Connect(const routersim::Profile& profile, LAYER_2_TYPE type, bool linkPages = false)
     {
+        if (linkPages)
+            UsePlugin("Stagelink");
         UsePlugin("Stagewide");
         UsePackage(page_test::Family::Wren);
         m_sim = std::make_unique<routersim::Simulator>(profile);
@@ -124,7 +128,8 @@ TEST_F(TestingConnTest, AWorkingLinkRunsItsPhasesClosesOnTheTickAndMovesOn)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsWindowVisible());
     EXPECT_EQ(dialog->Row(), 0);
-    EXPECT_EQ(dialog->Remaining(), CTestingConnPState::kBudget);
+    EXPECT_LE(dialog->Remaining(), CTestingConnPState::kBudget);  // the clock runs on meanwhile
+    EXPECT_GT(dialog->Remaining(), CTestingConnPState::kBudget - 30);
     // Skip All is offered: the encapsulation was chosen.
     EXPECT_TRUE(dialog->GetDlgItem(CTestingConnDlg::kSkipAll)->IsWindowEnabled());
     ASSERT_TRUE(SettleUntil([&] { return dialog->Completing() || Current() != kTest; }));
@@ -176,6 +181,24 @@ TEST_F(TestingConnTest, AnUndecidedHdlcLinkThatDoesNotComeUpBecomesPpp)
     now->GetUniqueID(&nowId);
     EXPECT_EQ(nowId, id);
     EXPECT_EQ(Current(), kEnd);
+}
+
+TEST_F(TestingConnTest, AFailureGoesBackToThePageThatClaimsIt)
+{
+    auto profile = SerialProfile();
+    profile.interfaces[1].protocol = "down";
+    Connect(profile, LAYER_2_HDLC, true);
+    ASSERT_EQ(Start("SetupWAN\\WANIFSState"), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    User().Click(CWizardNavBar::kNext);
+    ASSERT_EQ(Current(), kTest);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
+    EXPECT_EQ(Test()->Result(), MT_TEST_INTERFACE_DOWN);
+    EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    EXPECT_EQ(Page()->ShownRtfID(), 5100);  // a leased line
+    // Fixed there, the test runs again.
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kTest);
 }
 
 }  // namespace
