@@ -3,6 +3,7 @@
 // shared interface that keeps its encapsulation.
 #include "Devstore/NATService.h"
 #include "Devstore/PPPNode.h"
+#include "Parcelo/Archiver.h"
 #include "Stagelink/EncapsulationPages.h"
 #include "Stagelink/PPPDlg.h"
 #include "LinkPageTest.h"
@@ -136,6 +137,38 @@ TEST_F(EncapsulationTest, ASharedInterfaceKeepsItsEncapsulation)
     EXPECT_EQ(Current(), kSelect);
     EXPECT_EQ(TypeOf(node), LAYER_2_FRAME_RELAY);
     EXPECT_EQ(Published(), node);
+}
+
+TEST_F(EncapsulationTest, TheLinkFolderArchivesWhetherTheEncapsulationIsUnknown)
+{
+    Prepare("United States", INTERFACE_SERIAL, LAYER_2_HDLC);
+    ASSERT_EQ(Open(kFolder), S_OK);
+    User().Click(CSelectEncapsulationDlg::kNotSure);
+    Next();
+    ASSERT_EQ(Current(), kDunno);
+    ITLState* folder = State(kFolder);
+    ASSERT_NE(folder, nullptr);
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    EXPECT_EQ(folder->ProcessMessage(0, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&out), 0), S_OK);
+    ASSERT_EQ(out.Close(), S_OK);
+    const std::vector<BYTE> bytes = out.GetBytes();
+    ASSERT_FALSE(bytes.empty());
+
+    ASSERT_EQ(folder->SetData(STATE_DATA_ENCAPSULATION_UNKNOWN, 0), S_OK);
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+    EXPECT_EQ(folder->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&in), 0), S_OK);
+    DWORD_PTR unknown = 0;
+    folder->GetData(STATE_DATA_ENCAPSULATION_UNKNOWN, &unknown);
+    EXPECT_EQ(unknown, 1u);
+    // A record cut short is refused and changes nothing.
+    CArchiver cut;
+    if (SUCCEEDED(cut.OpenForMemoryIn(std::vector<BYTE>(bytes.begin(), bytes.end() - 1)))) {
+        EXPECT_TRUE(FAILED(folder->ProcessMessage(0, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&cut), 0)));
+    }
+    folder->GetData(STATE_DATA_ENCAPSULATION_UNKNOWN, &unknown);
+    EXPECT_EQ(unknown, 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Devstore/TestResults.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/RtrInfo.h"
+#include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
 #include "Stagewide/TestingConnDlg.h"
 #include "Stagewide/TestingConnPState.h"
@@ -199,6 +200,31 @@ TEST_F(TestingConnTest, AFailureGoesBackToThePageThatClaimsIt)
     // Fixed there, the test runs again.
     User().Click(CWizardNavBar::kNext);
     EXPECT_EQ(Current(), kTest);
+}
+
+TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
+{
+    auto profile = SerialProfile();
+    profile.pingSucceeds = false;  // the test would go on
+    Connect(profile, LAYER_2_HDLC, true);
+    ASSERT_EQ(Start("SetupWAN\\WANIFSState"), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    User().Click(CWizardNavBar::kNext);
+    ASSERT_EQ(Current(), kTest);
+    CTestingConnDlg* dialog = Test()->Dialog();
+    User().SetRoot(dialog);
+    User().Click(CTestingConnDlg::kStop);
+    Settle();
+    User().SetRoot(Frame());
+    EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_EQ(Test()->Result(), 15019u);
+    EXPECT_EQ(SkipAllSet(), 0);
+    EXPECT_TRUE(SettleUntil([&] { return Model().GetOutstandingRequests() == 0; }));
+    // What the cancelled run still reports reaches nobody that acts on it.
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, 15019, reinterpret_cast<LPARAM>(node), 0);
+    Settle();
+    EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
 }
 
 }  // namespace
