@@ -8,11 +8,14 @@
 #include "Wizcore/TrellanState.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::string g_page;
 DWORD_PTR g_model = 0;
+std::vector<std::pair<DWORD, DWORD_PTR>> g_data;
 
 class CHarnessRoot : public CTrellanState {
 protected:
@@ -24,6 +27,9 @@ protected:
             return hr;
         if (g_model && FAILED(hr = SetData(STATE_DATA_MODEL, g_model)))
             return hr;
+        for (const auto& [key, value] : g_data)
+            if (FAILED(hr = SetData(key, value)))
+                return hr;
         if (initFlags != INIT_NEW)
             return S_OK;
         for (const std::string& name : {g_page, std::string(kHarnessEndName)}) {
@@ -84,4 +90,11 @@ TRELLAN_EXPORT void PageHarnessScript(const char* page, DWORD_PTR model)
 {
     g_page = page ? page : "";
     g_model = model;
+    if (!page)
+        g_data.clear();
+}
+
+TRELLAN_EXPORT void PageHarnessData(DWORD key, DWORD_PTR value)
+{
+    g_data.emplace_back(key, value);
 }

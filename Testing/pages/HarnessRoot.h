@@ -10,3 +10,5 @@ inline constexpr const char* kHarnessEndName = "PageHarness\\End";
 
 // page: the registered name of the page's state; model: the CModel* published (0: none).
 using PFN_PageHarnessScript = void (*)(const char* page, DWORD_PTR model);
+// More state data the root publishes beside the model (kept until the script is reset).
+using PFN_PageHarnessData = void (*)(DWORD key, DWORD_PTR value);

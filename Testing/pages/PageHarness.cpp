@@ -142,6 +142,11 @@ CRouterData& PageTest::RouterData()
     return *data;
 }
 
+void PageTest::SetStateData(DWORD key, DWORD_PTR value)
+{
+    reinterpret_cast<PFN_PageHarnessData>(dlsym(m_root, "PageHarnessData"))(key, value);
+}
+
 HRESULT PageTest::Start(const std::string& pageState)
 {
     CModel& model = Model();

@@ -70,6 +70,9 @@ protected:
     CRouterData& RouterData();
     const _PACKAGE_INFO* Package() const { return m_package; }
 
+    // Publishes one more value of the root's state data (a folder's data the page reads, such as
+    // its connection); call before Start.
+    void SetStateData(DWORD key, DWORD_PTR value);
     // Starts the host at the page: the frame shows it. The host's failure.
     HRESULT Start(const std::string& pageState);
     // Runs what is pending: the window messages, the host's tasks and (Qt) the display.

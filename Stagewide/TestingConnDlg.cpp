@@ -1,0 +1,187 @@
+#include "Stagewide/TestingConnDlg.h"
+
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Resource.h"
+#include "Widgetry/ResourceText.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/Controls.h"
+#include "Window/Gdi.h"
+#include "Window/Resources.h"
+
+namespace {
+
+constexpr DWORD MT_TESTDLG_SKIP = 500009;
+constexpr DWORD MT_TESTDLG_CANCEL = 500010;
+constexpr DWORD MT_PROGRESS_TIMEOUT = 500012;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTestingConnDlg, CDialog)
+ON_BN_CLICKED(CTestingConnDlg::kStop, OnStop)
+ON_BN_CLICKED(CTestingConnDlg::kSkipAll, OnSkipAll)
+END_MESSAGE_MAP()
+
+CTestingConnDlg::~CTestingConnDlg()
+{
+    if (m_bitmap)
+        ::DeleteObject(m_bitmap);
+}
+
+BOOL CTestingConnDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_total = m_step = m_remaining = 0;
+    m_frame = 0;
+    m_row = 3;
+    m_fastForward = m_completing = false;
+    SetStatusText(4530);
+    ShowFrame();
+    return TRUE;
+}
+
+UINT CTestingConnDlg::FrameBitmap() const
+{
+    if (m_row < 0 || m_row > 3 || m_frame < 0 || m_frame > kLastFrame)
+        return 3544;
+    return static_cast<UINT>(3505 + 13 * m_row + m_frame);
+}
+
+HRESULT CTestingConnDlg::ShowFrame()
+{
+    auto* picture = static_cast<CStatic*>(GetDlgItem(kAnimation));
+    HBITMAP bitmap = ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(FrameBitmap()));
+    if (!picture || !bitmap) {
+        if (bitmap)
+            ::DeleteObject(bitmap);
+        return E_FAIL;
+    }
+    picture->SetBitmap(bitmap);
+    if (m_bitmap)
+        ::DeleteObject(m_bitmap);
+    m_bitmap = bitmap;
+    return S_OK;
+}
+
+HRESULT CTestingConnDlg::SetStatusText(UINT id)
+{
+    CWnd* status = GetDlgItem(kStatus);
+    if (!status)
+        return E_FAIL;
+    const CString text = widgetry::LoadText(id);
+    if (!text.IsEmpty())
+        status->SetWindowText(text);
+    return S_OK;
+}
+
+HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
+{
+    m_frame = 0;
+    m_fastForward = m_completing = false;
+    m_closing = 0;
+    if (totalSeconds <= 0 || stepSeconds <= 0 || totalSeconds < stepSeconds)
+        return E_INVALIDARG;
+    const HRESULT shown = ShowFrame();
+    m_total = m_remaining = totalSeconds;
+    m_step = stepSeconds;
+    if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress))) {
+        bar->SetRange32(0, totalSeconds);
+        bar->SetStep(stepSeconds);
+        bar->SetPos(0);
+    }
+    CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
+    SetStatusText(4530);
+    return shown;
+}
+
+void CTestingConnDlg::StepProgress()
+{
+    m_remaining = m_remaining > m_step ? m_remaining - m_step : 0;
+    if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
+        bar->StepIt();
+    CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
+}
+
+HRESULT CTestingConnDlg::Tick()
+{
+    if (m_completing) {
+        if (m_frame <= kLastFrame) {
+            ShowFrame();
+            ++m_frame;
+            if (m_remaining > 0)
+                StepProgress();
+            if (m_frame > kLastFrame) {
+                SetStatusText(4531);
+                m_remaining = 0;
+                if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
+                    bar->SetPos(m_total);
+                CWizardTopic::SetRemainingString(this, nullptr, 0, kRemaining);
+                m_closing = kClosingTicks;
+            }
+            return S_OK;
+        }
+        if (m_closing > 0 && --m_closing > 0)
+            return S_OK;
+        m_completing = false;
+        return S_FALSE;
+    }
+    if (m_remaining == 0)
+        return 0;
+    const bool finished = m_remaining <= m_step;
+    StepProgress();
+    if (m_fastForward) {
+        ShowFrame();
+        const int before = m_frame++;
+        if (before == 5)
+            m_fastForward = false;
+    } else {
+        if ((m_remaining % 15 == 0 && m_frame < 3) || (m_frame >= 6 && m_frame <= 8 && m_remaining % 15 == 0))
+            ++m_frame;
+        ShowFrame();
+    }
+    if (finished)
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_PROGRESS_TIMEOUT, 0, 0);
+    return 0;
+}
+
+HRESULT CTestingConnDlg::Complete()
+{
+    m_completing = true;
+    m_fastForward = false;
+    return S_OK;
+}
+
+HRESULT CTestingConnDlg::Reset()
+{
+    if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
+        bar->SetPos(0);
+    m_remaining = 0;
+    m_frame = 0;
+    m_fastForward = m_completing = false;
+    m_closing = 0;
+    return SetStatusText(4530);
+}
+
+HRESULT CTestingConnDlg::SetFastForward()
+{
+    if (m_frame < 6)
+        m_fastForward = true;
+    return S_OK;
+}
+
+HRESULT CTestingConnDlg::SetAnimation(int row)
+{
+    m_row = row;
+    return ShowFrame();
+}
+
+HRESULT CTestingConnDlg::EnableSkipAll(BOOL disable)
+{
+    CWnd* button = GetDlgItem(kSkipAll);
+    if (!button)
+        return E_FAIL;
+    button->EnableWindow(disable ? FALSE : TRUE);
+    return S_OK;
+}
+
+void CTestingConnDlg::OnStop() { CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_TESTDLG_CANCEL, 0, 0); }
+void CTestingConnDlg::OnSkipAll() { CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_TESTDLG_SKIP, 0, 0); }

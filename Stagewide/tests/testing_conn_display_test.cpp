@@ -1,0 +1,65 @@
+// The connection test pop-up on Qt's display (offscreen): pictured in its phases.
+#include "Stagewide/TestingConnDlg.h"
+#include "Stagewide/TestingConnPState.h"
+#include "Testing/pages/PageHarness.h"
+#include "Widgetry/WizardFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace {
+
+TRELLAN_PAGE_DISPLAY("testing_conn_display_test");
+
+class TestingConnDisplayTest : public page_test::PageTest {
+protected:
+    TestingConnDisplayTest() : PageTest(page_test::Display::Offscreen) {}
+};
+
+TEST_F(TestingConnDisplayTest, ThePopupIsPicturedInItsPhases)
+{
+    UsePlugin("Stagewide");
+    UsePackage(page_test::Family::Wren);
+    Start("PageHarness\\End");  // the frame alone
+    ASSERT_NE(Frame(), nullptr);
+    CTestingConnDlg dialog(Frame());
+    ASSERT_TRUE(dialog.Create(CTestingConnDlg::IDD, Frame()));
+    ASSERT_EQ(dialog.Start(CTestingConnPState::kBudget, 1), S_OK);
+    ASSERT_EQ(dialog.SetAnimation(0), S_OK);
+    Frame()->PopUpWindow(&dialog);
+    const std::string folder = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Stagewide";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        UINT status;
+        int ticks;
+    } phases[] = {
+        {"testing-setting-up", 4530, 15},
+        {"testing-verifying-ppp", 4537, 20},
+        {"testing-verifying-password", 4539, 15},
+    };
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.name);
+        dialog.SetStatusText(p.status);
+        for (int i = 0; i < p.ticks; ++i)
+            dialog.Tick();
+        Settle();
+        QWidget* widget = window::qt::Current()->WidgetOf(dialog.m_hWnd);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->grab().toImage().save(QString::fromStdString(folder + "/" + p.name + ".png")));
+    }
+    dialog.Complete();
+    while (dialog.Tick() != S_FALSE) {
+    }
+    Settle();
+    EXPECT_EQ(dialog.Frame(), CTestingConnDlg::kLastFrame + 1);
+    QWidget* widget = window::qt::Current()->WidgetOf(dialog.m_hWnd);
+    EXPECT_TRUE(widget->grab().toImage().save(QString::fromStdString(folder + "/testing-completed.png")));
+    dialog.DestroyWindow();
+}
+
+}  // namespace
