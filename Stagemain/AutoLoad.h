@@ -1,0 +1,18 @@
+// "autoload.cfg" of the current folder: a configuration prepared for the user, applied when the
+// wizard hands over to the family setup root.
+#pragma once
+
+#include "Hubcore/RtrInfo.h"
+#include "Platform/CString.h"
+#include "Wizcore/ITLStateMachine.h"
+
+// Reads the file and fills the router information for package from its desired connection type
+// (telnet kept, console: not a new router, file: a file target named after the package with
+// ".CFG", anything else telnet). E_FAIL when the file cannot be read or the package's name cannot
+// name a file.
+HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info);
+
+// When the configuration file in use is "autoload.cfg" and no country was chosen, the setup
+// root's router data reads the pages the file marks skipped. S_OK also when there is nothing to
+// read or no model is published yet; the first failure otherwise.
+HRESULT ReadAutoLoadSkippedDialogs(ITLStateMachine* machine, const CString& setupRootName);

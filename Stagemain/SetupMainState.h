@@ -1,0 +1,60 @@
+// CSetupMainState ("SetupMainState"): the root of the wizard's tree. It takes the first package's
+// resources, refuses a second wizard or a running monitor, makes the wizard frame, builds
+// "CommonSuperState" or restores the tree from "TRELLAN.STM", keeps the task list in step with
+// the tree and, at the end, saves or deletes the archive and ends the host.
+#pragma once
+
+#include "Platform/CString.h"
+#include "Stagemain/ITLSetupMain.h"
+#include "Stagemain/NamedMutex.h"
+#include "Wizcore/TrellanState.h"
+
+class CWizardFrame;
+class CTaskListCtrl;
+
+// Strings of the current resource module.
+inline constexpr UINT IDS_SETUP_RUNNING = 8018;
+inline constexpr UINT IDS_SETUP_CAPTION = 8019;
+inline constexpr UINT IDS_RESTORE_FAILED = 8030;
+
+class CSetupMainState : public CTrellanState, public ITLSetupMain {
+public:
+    CSetupMainState() = default;
+    ~CSetupMainState() override;
+
+    BEGIN_INTERFACE_MAP(CSetupMainState)
+    INTERFACE_ENTRY(ITLState)
+    INTERFACE_ENTRY(ITLSetupMain)
+    END_INTERFACE_MAP()
+    DECLARE_COM_UNKNOWN()
+
+    // ---- ITLSetupMain ----
+    HRESULT get_StartOnExit(BSTR* name) override;
+    HRESULT put_StartOnExit(BSTR name) override;
+
+    // Writes the tree into "TRELLAN.STM" of the current folder.
+    HRESULT SaveWizardState();
+    // Rebuilds the tree from it; S_OK with the jump target set.
+    HRESULT RestoreWizardState();
+    // Empties the task list and builds it from the main state down. 1 without a machine.
+    HRESULT RebuildTaskList();
+
+protected:
+    HRESULT OnInit(DWORD initFlags) override;
+    HRESULT OnEnterState(DWORD flags, ITLState** next) override;
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
+
+private:
+    void BuildTaskList(ITLState* state, int skip);
+    HRESULT Finish();
+    CTaskListCtrl* TaskList();
+
+    int m_nRestore = 0;
+    ITLState* m_pJumpTarget = nullptr;
+    ITLState* m_pHighlight = nullptr;
+    ITLState* m_pLastGroup = nullptr;
+    CNamedMutex m_ownMutex;
+    CNamedMutex m_monitorMutex;
+    CString m_strStartOnExit;
+    CWizardFrame* m_pFrame = nullptr;
+};

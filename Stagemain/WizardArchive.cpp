@@ -1,0 +1,200 @@
+#include "Stagemain/WizardArchive.h"
+
+#include "Platform/Bstr.h"
+#include "Wizcore/StateTypes.h"
+
+#include <vector>
+
+namespace {
+
+struct Reader {
+    CArchiver& ar;
+    IWizardTreeSink& sink;
+    int states = 0;
+
+    HRESULT Children(void* parent, int count, int depth)
+    {
+        if (count < 0 || count > kArchiveChildrenMax || depth > kArchiveDepthMax)
+            return E_FAIL;
+        for (int i = 0; i < count; ++i) {
+            if (++states > kArchiveStatesMax)
+                return E_FAIL;
+            std::u16string name;
+            ReadBoundedText(ar, name, kArchiveNameMax);
+            int children = 0, completed = 0;
+            ar >> children >> completed;
+            if (name.empty())
+                return E_FAIL;
+            void* node = nullptr;
+            HRESULT hr = sink.AddRestored(parent, name, static_cast<DWORD>(completed), ar, &node);
+            if (FAILED(hr))
+                return hr;
+            hr = Children(node, children, depth + 1);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+void ReadBoundedText(CArchiver& ar, std::u16string& text, size_t max)
+{
+    ar >> text;
+    if (text.size() > max)
+        throw CArchiveException(CArchiveException::badLength, "text too long");
+}
+
+HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId)
+{
+    try {
+        long id = 0;
+        int count = 0;
+        ar >> id >> count;
+        Reader reader{ar, sink};
+        HRESULT hr = reader.Children(nullptr, count, 1);
+        if (FAILED(hr))
+            return hr;
+        if (!ar.AtEnd())
+            return E_FAIL;
+        *currentId = static_cast<LONG>(id);
+        return S_OK;
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
+}
+
+namespace {
+
+HRESULT WriteState(CArchiver& ar, ITLState* state, bool isRoot, DWORD group)
+{
+    int count = 0;
+    HRESULT hr = state->get_ChildCount(&count);
+    if (FAILED(hr))
+        return hr;
+    if (isRoot) {
+        ar << count;
+    } else {
+        BSTR name = nullptr;
+        DWORD completed = 0;
+        hr = state->get_StateName(&name);
+        if (SUCCEEDED(hr))
+            hr = state->get_Completed(&completed);
+        if (FAILED(hr)) {
+            SysFreeString(name);
+            return hr;
+        }
+        ar << static_cast<const char16_t*>(name) << count << static_cast<int>(completed);
+        SysFreeString(name);
+        state->ProcessMessage(group, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&ar), 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        ITLState* child = nullptr;
+        hr = state->GetChildState(i, &child);
+        if (FAILED(hr))
+            return hr;
+        hr = WriteState(ar, child, false, group);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+// Creates the restored states in the tree; remembers them to take them out again.
+class StateSink : public IWizardTreeSink {
+public:
+    StateSink(ITLState* root, DWORD group) : m_root(root), m_group(group) {}
+    HRESULT AddRestored(void* parent, const std::u16string& name, DWORD completed, CArchiver& ar,
+                        void** node) override
+    {
+        ITLState* under = parent ? static_cast<ITLState*>(parent) : m_root;
+        ITLState* made = nullptr;
+        HRESULT hr = under->AddChildState(name.c_str(), &made, INIT_RESTORED);
+        if (FAILED(hr))
+            return hr;
+        if (!made)
+            return E_FAIL;
+        if (!parent)
+            m_made.push_back(made);
+        hr = made->put_Completed(completed);
+        if (FAILED(hr))
+            return hr;
+        made->ProcessMessage(m_group, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&ar), 0);
+        *node = made;
+        return S_OK;
+    }
+    // Removes every state made below the root.
+    void Undo(ITLStateMachine* machine)
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            machine->RemoveState(*it);
+        m_made.clear();
+    }
+
+private:
+    ITLState* m_root;
+    DWORD m_group;
+    std::vector<ITLState*> m_made;
+};
+
+}  // namespace
+
+HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file)
+{
+    if (!machine || !root)
+        return E_UNEXPECTED;
+    CArchiver ar;
+    HRESULT hr = ar.CreateForStreamOut(file, kWizardArchiveVersion);
+    if (FAILED(hr))
+        return hr;
+    try {
+        ITLState* current = nullptr;
+        LONG id = 0;
+        hr = machine->GetCurrentState(&current);
+        if (SUCCEEDED(hr))
+            hr = machine->GetStateId(current, &id);
+        if (SUCCEEDED(hr)) {
+            ar << static_cast<long>(id);
+            hr = WriteState(ar, root, true, group);
+        }
+    } catch (const CArchiveException& e) {
+        hr = FAILED(e.GetResult()) ? e.GetResult() : E_FAIL;
+    }
+    if (FAILED(hr)) {
+        ar.Abandon();
+        return hr;
+    }
+    return ar.Close();
+}
+
+HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
+                          ITLState** target)
+{
+    *target = nullptr;
+    if (!machine || !root)
+        return E_UNEXPECTED;
+    CArchiver ar;
+    HRESULT hr = ar.OpenForStreamIn(file);
+    if (FAILED(hr))
+        return hr;
+    DWORD version = 0;
+    hr = ar.GetArchiveVersion(&version);
+    if (FAILED(hr))
+        return hr;
+    if (version < kWizardArchiveVersion)
+        return S_FALSE;
+    StateSink sink(root, group);
+    LONG id = 0;
+    hr = ReadWizardTree(ar, sink, &id);
+    if (SUCCEEDED(hr))
+        hr = machine->GetStateFromId(id, target);
+    if (SUCCEEDED(hr) && (!*target || *target == root))
+        hr = E_FAIL;
+    if (FAILED(hr)) {
+        *target = nullptr;
+        sink.Undo(machine);
+        return hr;
+    }
+    return S_OK;
+}

@@ -1,0 +1,445 @@
+#include "Stagereach/ConnectState.h"
+
+#include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvMessages.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/ModelMessages.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/IniFile.h"
+#include "Localsys/ProductManager.h"
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Bstr.h"
+#include "Stagereach/ConnectMessages.h"
+#include "Stagereach/RouterSearchDlg.h"
+#include "Stagereach/ServiceFile.h"
+#include "Widgetry/WizardFrame.h"
+
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace {
+
+constexpr unsigned long kTextSize = 512;
+
+// A credential read from the router data; wiped when it goes.
+struct Secret {
+    char text[kTextSize] = {};
+    ~Secret() { ::explicit_bzero(text, sizeof text); }
+};
+
+// Models an unlisted provider cannot set up.
+const char* const kRefusedModels[] = {"WN-H", "WN-J", "WN-K", "WN-L", "WN-M", "WN-N",
+                                      "WN-P", "WN-Q", "WN-R", "WN-S", "WN-T"};
+
+bool PackageIs(CRouterData& data, const char* name, bool anyCase)
+{
+    const _PACKAGE_INFO* package = nullptr;
+    if (FAILED(data.GetRoutersPackage(&package)) || !package)
+        return false;
+    return anyCase ? ::strcasecmp(package->szName, name) == 0 : std::strcmp(package->szName, name) == 0;
+}
+
+bool ServiceSelectionEnabled()
+{
+    CHostPC* host = nullptr;
+    int enabled = 0;
+    return SUCCEEDED(CHostPC::Instance(&host)) && host && SUCCEEDED(host->IsServiceSelectionEnabled(&enabled)) &&
+           enabled == 1;
+}
+
+CONNECTION_C_TYPE DesiredType(CRouterData& data)
+{
+    CCurrentConnection* cc = nullptr;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc)
+        cc->GetDesiredConnectionType(&type);
+    return type;
+}
+
+}  // namespace
+
+CConnectState::CConnectState() : m_pSaved(new (std::nothrow) CRouterData(0)) {}
+
+CConnectState::~CConnectState()
+{
+    CloseDialog();
+}
+
+void CConnectState::CloseDialog()
+{
+    delete m_pDlg;  // its window goes with it
+    m_pDlg = nullptr;
+}
+
+HRESULT CConnectState::StartConnection()
+{
+    CModel* model = nullptr;
+    HRESULT hr = GetModel(model);
+    if (FAILED(hr))
+        return hr;
+    if (m_bRequestPending)
+        return E_PENDING;
+    hr = model->EstablishConnection();
+    m_bRequestPending = hr == E_PENDING;
+    return hr;
+}
+
+HRESULT CConnectState::StartErase()
+{
+    CModel* model = nullptr;
+    CRouterData* data = nullptr;
+    HRESULT hr = GetRouterData(data);
+    if (FAILED(hr) || FAILED(hr = GetModel(model)))
+        return hr;
+    if (m_bRequestPending)
+        return E_PENDING;
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(data->GetCurrentConnection(&cc)) && cc)
+        cc->SetEraseConfig(1);
+    m_bErasing = true;
+    hr = model->EraseConfig();
+    m_bRequestPending = hr == E_PENDING;
+    return hr;
+}
+
+bool CConnectState::EraseByFlags(CModel& model, CRouterData& data, int setDefault)
+{
+    if (!setDefault)
+        return false;
+    m_bEraseWanted = true;
+    const CONNECTION_C_TYPE type = DesiredType(data);
+    char address[64] = {};
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc)
+        cc->GetDesiredIPAddress(address, sizeof address);
+    return type == CONNECTION_C_CONSOLE || (type == CONNECTION_C_TELNET && address[0] != '\0');
+}
+
+void CConnectState::ReadServiceFile(CModel& model, CRouterData& data, bool& erase)
+{
+    const std::string path = service_file::Path();
+    if (path.empty())
+        return;
+    CRouterData file(0);
+    CIniFile ini(path.c_str());
+    if (file.ReadConfigFile(&ini) != S_OK)
+        return;
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc) {
+        Secret enable, password, user;
+        cc->GetEnablePassword(enable.text, sizeof enable.text);
+        cc->GetPassword(password.text, sizeof password.text);
+        cc->GetUserName(user.text, sizeof user.text);
+        if (!enable.text[0] && !password.text[0] && !user.text[0]) {
+            Secret fileEnable, filePassword, fileName;
+            file.GetEnablePassword(fileEnable.text, sizeof fileEnable.text);
+            file.GetPassword(filePassword.text, sizeof filePassword.text);
+            file.GetRouterName(fileName.text, sizeof fileName.text);
+            cc->SetEnablePassword(fileEnable.text);
+            cc->SetPassword(filePassword.text);
+            cc->SetUserName(fileName.text);
+        }
+    }
+    CKVTSettings* flags = nullptr;
+    int setDefault = 0;
+    if (SUCCEEDED(file.GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetSetDefaultOnRouter(&setDefault)))
+        erase = EraseByFlags(model, data, setDefault) || erase;
+}
+
+HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
+{
+    m_nReason = 0;
+    m_nBudget = 0;
+    m_bCancelPending = false;
+    m_bEraseWanted = false;
+    m_bActive = false;
+    m_bRequestPending = false;
+    CModel* model = nullptr;
+    CRouterData* data = nullptr;
+    HRESULT hr = GetModel(model);
+    if (FAILED(hr) || FAILED(hr = model->GetRouterData(&data)))
+        return hr;
+    if (!m_pSaved)
+        return E_OUTOFMEMORY;
+    *m_pSaved = *data;
+    if (!(flags & TRANSITION_FORWARD))
+        return 1;
+    hr = model->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_OK)
+        return 1;
+    DWORD device = 0;
+    if (FAILED(hr = model->GetDeviceType(&device)))
+        return hr;
+    if (device == DEVICE_TYPE_FILE) {
+        if (service_file::Applies() && ServiceSelectionEnabled() && PackageIs(*data, "Wren Router", false))
+            ApplyServiceFile();
+        return 1;
+    }
+    if (device != DEVICE_TYPE_ROUTER)
+        return 1;
+
+    CWizardFrame* frame = nullptr;
+    if (FAILED(hr = GetWizardFrame(frame)))
+        return hr;
+    frame->SetWaitCursorOn();
+    frame->BeginWaitCursor();
+    m_pDlg = new (std::nothrow) CRouterSearchDlg(frame);
+    if (m_pDlg && m_pDlg->IsMade())
+        frame->PopUpWindow(m_pDlg);
+
+    m_nBudget = kDelayedStart;
+    int discovering = 0, cableModem = 0;
+    if (FAILED(hr = data->DiscoveringNewRouter(&discovering))) {
+        Leave();
+        return hr;
+    }
+    data->IsCableModem(&cableModem);
+    if (discovering && cableModem) {
+        // The modem was just reset: the attempt starts when kDelayedStart seconds are left.
+        m_nBudget = kCableModemBudget;
+        if (m_pDlg)
+            m_pDlg->SetRange(m_nBudget, 1);
+        m_bActive = true;
+        return 0;
+    }
+    m_nBudget = kBudget;
+    m_bErasing = false;
+    bool erase = false;
+    if (!CHostPC::strCFG_FileName.IsEmpty())
+        ReadServiceFile(*model, *data, erase);
+    if (service_file::IsTemplate()) {
+        CKVTSettings* flags = nullptr;
+        int setDefault = 0;
+        if (SUCCEEDED(data->GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetSetDefaultOnRouter(&setDefault)))
+            erase = EraseByFlags(*model, *data, setDefault) || erase;
+    }
+    if (m_pDlg)
+        m_pDlg->SetRange(m_nBudget, 1);
+    hr = erase ? StartErase() : StartConnection();
+    if (hr != E_PENDING) {
+        Leave();
+        CloseDialog();
+        return hr;
+    }
+    m_bActive = true;
+    return CPopupState::OnEnterState(flags, next);
+}
+
+void CConnectState::Leave()
+{
+    CWizardFrame* frame = nullptr;
+    if (SUCCEEDED(GetWizardFrame(frame)) && frame) {
+        frame->EndWaitCursor();
+        frame->SetWaitCursorOff();
+    }
+}
+
+HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    // Reports after the pop-up was left belong to an attempt nobody waits for.
+    if (!m_bActive)
+        return 1;
+    CModel* model = nullptr;
+    CRouterData* data = nullptr;
+    HRESULT hr = GetModel(model);
+    if (FAILED(hr) || FAILED(hr = model->GetRouterData(&data)))
+        return hr;
+    DWORD device = 0;
+    if (FAILED(hr = model->GetDeviceType(&device)))
+        return hr;
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = data->GetCurrentConnection(&cc)))
+        return hr;
+    auto next = [] { CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0); };
+
+    switch (msg) {
+    case MT_MODEL_ROUTER_NOT_CONNECTED: {
+        if (m_bCancelPending)
+            return 0;
+        m_bRequestPending = false;
+        char address[64] = {};
+        CHostPC* host = nullptr;
+        if (PackageIs(*data, "Wren Router", true) && DesiredType(*data) == CONNECTION_C_TELNET &&
+            param == NCR_DISCOVERY_FAILED && SUCCEEDED(CHostPC::Instance(&host)) && host &&
+            SUCCEEDED(host->GetLastConnectedIPAddress(address)) && address[0] != '\0') {
+            // A failed discovery is tried once more at the address configured last.
+            cc->SetTrellanRouter(1);
+            cc->SetDesiredIPAddress(address);
+            m_bErasing = false;
+            if (m_bEraseWanted) {
+                m_bEraseWanted = false;
+                hr = StartErase();
+            } else {
+                hr = StartConnection();
+            }
+            if (hr == E_PENDING)
+                return 0;
+        }
+        m_nReason = static_cast<int>(param);
+        if (m_nReason == 0)
+            m_nReason = NCR_CONNECT_FAILED;
+        Leave();
+        next();
+        return 0;
+    }
+    case MT_MODEL_ROUTER_CONNECTED: {
+        if (m_bCancelPending)
+            return 0;
+        m_bRequestPending = false;
+        Leave();
+        if (device == DEVICE_TYPE_ROUTER) {
+            if (m_pDlg)
+                m_pDlg->Finish();
+            ITLState* root = nullptr;
+            if (StateMachine() && SUCCEEDED(StateMachine()->GetRootState(&root)) && root) {
+                BroadcastStateMessage(root, MT_MODEL_BROADCAST_ROUTER_CONNECTED, 0);
+                BroadcastStateMessage(root, MT_STATE_REBUILD, 0);
+            }
+        }
+        next();
+        return 0;
+    }
+    case MT_MODEL_ALL_REQUESTS_COMPLETE:
+        if (!m_bCancelPending)
+            return 0;
+        m_nBudget = 0;
+        if (m_pSaved)
+            *data = *m_pSaved;  // undoes what the abandoned attempt changed
+        model->Disconnect();
+        m_nReason = NCR_CONNECT_FAILED;
+        m_bCancelPending = false;
+        m_bRequestPending = false;
+        Leave();
+        next();
+        return 0;
+    case MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE:
+        m_bEraseWanted = false;
+        m_bErasing = false;
+        return 0;
+    case MT_QORV_SETTING_FACTORY_DEFAULT:
+    case MT_QORV_CHECKING_ROUTER_TYPE:
+    case MT_QORV_CHECKING_VERSION:
+    case MT_QORV_EXAMINING_FEATURES:
+    case MT_QORV_FEATURES_OK:
+        if (m_pDlg && m_pDlg->IsMade()) {
+            int stage = 1;
+            if (msg == MT_QORV_CHECKING_ROUTER_TYPE)
+                stage = m_bErasing ? 2 : 3;
+            else if (msg == MT_QORV_CHECKING_VERSION)
+                stage = 4;
+            else if (msg == MT_QORV_EXAMINING_FEATURES)
+                stage = 5;
+            else if (msg == MT_QORV_FEATURES_OK)
+                stage = 6;
+            m_pDlg->SetStage(stage);
+        }
+        return 0;
+    case MT_QORV_ERASE_CONFIG_COMPLETE:
+        return 0;
+    case MT_QORV_ERASE_CONFIG_ERROR:
+        if (m_bCancelPending)
+            return 0;
+        model->Disconnect();
+        model->CancelAllRequests(0);
+        m_bRequestPending = false;
+        m_bErasing = false;
+        StartConnection();
+        return 0;
+    case MT_GUI_TIMER:
+        if (m_bCancelPending || !m_pDlg || device == DEVICE_TYPE_FILE || m_nBudget == 0)
+            return 0;
+        --m_nBudget;
+        if (m_nBudget > 0)
+            m_pDlg->Tick(m_nBudget);
+        if (m_nBudget == kDelayedStart) {
+            int discovering = 0;
+            if (SUCCEEDED(data->DiscoveringNewRouter(&discovering)) && discovering)
+                StartConnection();  // passed over while an attempt is still running
+        }
+        if (m_nBudget == 0) {
+            m_bCancelPending = true;
+            model->CancelAllRequests(0);
+        }
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
+{
+    m_bActive = false;
+    CloseDialog();
+    Leave();
+    ITLState* self = GetStateInterface();
+    switch (m_nReason) {
+    case NCR_DISCOVERY_FAILED:
+    case NCR_CONNECT_FAILED:
+    case NCR_QUERY_FAILED:
+        SendMessageBack(self, MT_CONNECT_RETRY_CONNECTION, reinterpret_cast<LPARAM>(next));
+        break;
+    case NCR_LOGIN_FAILED:
+        SendMessageBack(self, MT_CONNECT_RETRY_LOGIN, reinterpret_cast<LPARAM>(next));
+        break;
+    case NCR_VERSION_TOO_OLD:
+        SendMessageBack(self, MT_CONNECT_VERSION_TOO_OLD, reinterpret_cast<LPARAM>(next));
+        break;
+    case NCR_MODEL_NOT_SUPPORTED:
+        SendMessageBack(self, MT_CONNECT_MODEL_NOT_SUPPORTED, reinterpret_cast<LPARAM>(next));
+        break;
+    default: {
+        CModel* model = nullptr;
+        CRouterData* data = nullptr;
+        if (FAILED(GetModel(model)) || FAILED(model->GetRouterData(&data)))
+            break;
+        if (model->IsConnected() != S_OK)
+            break;
+        const bool selection = ServiceSelectionEnabled();
+        const CONNECTION_C_TYPE type = DesiredType(*data);
+        if (selection && (CHostPC::bWren_HeronUnListed == 1 || CHostPC::bWrenUnListed == 1) &&
+            (type == CONNECTION_C_TELNET || type == CONNECTION_C_CONSOLE)) {
+            char routerModel[kTextSize] = {};
+            if (FAILED(data->GetRouterModel(routerModel, sizeof routerModel)))
+                break;
+            bool refused = false;
+            for (const char* listed : kRefusedModels)
+                refused = refused || std::strcmp(routerModel, listed) == 0;
+            if (refused) {
+                SendMessageBack(self, MT_CONNECT_MODEL_NOT_SUPPORTED, reinterpret_cast<LPARAM>(next));
+                break;
+            }
+        }
+        if (selection && PackageIs(*data, "Wren Router", false) && service_file::Applies()) {
+            const int applied = ApplyServiceFile();
+            if (applied == 0) {
+                SendMessageBack(self, MT_CONNECT_RETRY_PROVIDER, reinterpret_cast<LPARAM>(next));
+            } else {
+                CKVTSettings* flags = nullptr;
+                int skip = 0;
+                if (SUCCEEDED(data->GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetSkipToSetupAndTest(&skip)) &&
+                    skip && StateMachine() && next) {
+                    std::u16string name = u"SetupTest\\SetupTestSS";
+                    IProductManager* manager = nullptr;
+                    if (SUCCEEDED(GetProductManager(&manager)) && manager) {
+                        BSTR key = platform::AllocBstrFromUtf8("SetupTest\\SetupTestSS");
+                        BSTR answer = nullptr;
+                        if (key && manager->GetStateName(key, &answer) == S_OK && answer)
+                            name = platform::Utf8ToUtf16(platform::BstrToUtf8(answer));
+                        SysFreeString(key);
+                        SysFreeString(answer);
+                    }
+                    StateMachine()->FindState(name.c_str(), next);
+                }
+            }
+        }
+        break;
+    }
+    }
+    return CPopupState::OnExitState(flags, next);
+}

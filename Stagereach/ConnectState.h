@@ -1,0 +1,66 @@
+// CConnectState: the connect pop-up of the connection folder ("QorvConnect\Connect"). Entered
+// forward while the model is not connected to a router, it shows the search dialog and asks the
+// model to open the session (or first to erase the router when the chosen service file asks for
+// it), counting a budget of seconds on the frame's ticks. It leaves by sending Next itself when
+// the router is connected, not connected, or the budget is spent and the cancelled requests have
+// ended. A failure goes back to the earlier page that can mend it (23001 cable, 23002 login, 23003
+// and 23004 the selection pages); a connection is followed by the model check and the chosen
+// service file.
+//
+// Only one session opening runs at a time: no further request is started while one is pending,
+// and once the budget is spent (or the state left) late reports of the abandoned attempt are
+// ignored.
+#pragma once
+
+#include "Wizcore/PopupState.h"
+
+#include <memory>
+
+class CRouterData;
+class CRouterSearchDlg;
+
+class CConnectState : public CPopupState {
+public:
+    CConnectState();
+    ~CConnectState() override;
+
+    // Seconds of the budgets.
+    static constexpr int kBudget = 360, kCableModemBudget = 200, kDelayedStart = 120;
+
+    // Not-connected reason of the last attempt (1 to 6); 0 none.
+    int Reason() const { return m_nReason; }
+    int Budget() const { return m_nBudget; }
+    bool RequestPending() const { return m_bRequestPending; }
+    CRouterSearchDlg* SearchDialog() const { return m_pDlg; }
+
+    // Loads the chosen service file into the model when it fits the connected router, else tries it
+    // as a configuration template. 1 applied, 0 not.
+    int ApplyServiceFile();
+
+protected:
+    HRESULT OnInit(DWORD initFlags) override { return 0; }
+    HRESULT OnEnterState(DWORD flags, ITLState** next) override;
+    HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
+
+private:
+    // EstablishConnection unless one is pending. The model's answer (E_PENDING when started).
+    HRESULT StartConnection();
+    HRESULT StartErase();
+    // Ends the wait cursor and sends Next.
+    void Leave();
+    void CloseDialog();
+    // The service file's read and its erase flag (step of the entry).
+    void ReadServiceFile(CModel& model, CRouterData& data, bool& erase);
+    bool EraseByFlags(CModel& model, CRouterData& data, int setDefault);
+
+    CRouterSearchDlg* m_pDlg = nullptr;
+    int m_nReason = 0;
+    int m_nBudget = 0;
+    std::unique_ptr<CRouterData> m_pSaved;
+    bool m_bCancelPending = false;
+    bool m_bEraseWanted = false;
+    bool m_bErasing = false;
+    bool m_bRequestPending = false;
+    bool m_bActive = false;  // between an entry that showed the pop-up and the exit
+};

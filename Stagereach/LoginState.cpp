@@ -1,0 +1,130 @@
+#include "Stagereach/LoginState.h"
+
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/routerdata.h"
+#include "Stagereach/ConnectMessages.h"
+#include "Stagereach/RouterLoginTopic.h"
+#include "Widgetry/ResourceText.h"
+
+#include <cstring>
+
+namespace {
+
+// Overwrites a text's bytes before it is let go.
+void Wipe(CString& text)
+{
+    const int length = text.GetLength();
+    if (length > 0) {
+        ::explicit_bzero(text.GetBuffer(length), static_cast<size_t>(length));
+        text.ReleaseBuffer(0);
+    }
+    text.Empty();
+}
+
+}  // namespace
+
+HRESULT CLoginState::OnInit(DWORD)
+{
+    return CreateTopic(&m_pPage) == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT CLoginState::OnEnterState(DWORD, ITLState**)
+{
+    if (OnOKToSkip() != 0)
+        return 1;
+    m_bSentBack = false;
+    return ShowTopic(true);
+}
+
+HRESULT CLoginState::Refuse(int control, UINT help)
+{
+    HRESULT hr = m_pPage->SetErrorIndicator(control, 1);
+    if (FAILED(hr))
+        return hr;
+    hr = m_pPage->DisplayHelpText(help, 1, 1);
+    return FAILED(hr) ? hr : 1;
+}
+
+HRESULT CLoginState::OnExitState(DWORD flags, ITLState** next)
+{
+    if (next)
+        *next = nullptr;
+    if (m_pPage)
+        m_pPage->ClearErrorIndicator();
+    if (!(flags & TRANSITION_FORWARD)) {
+        if (m_pPage)
+            m_pPage->Wipe();
+        return 0;
+    }
+    if (!m_pPage)
+        return 1;
+    CString name, password, enable;
+    struct Wiper {
+        CString& a;
+        CString& b;
+        ~Wiper()
+        {
+            Wipe(a);
+            Wipe(b);
+        }
+    } wiper{password, enable};
+    if (FAILED(m_pPage->GetRouterName(name)) || FAILED(m_pPage->GetRouterPassword(password)) ||
+        FAILED(m_pPage->GetEnableSecret(enable)))
+        return 1;
+    if (name.IsEmpty())
+        return Refuse(CRouterLoginTopic::kRouterName, 2300);
+    if (FAILED(CRouterData::ValidateRouterName(name)))
+        return Refuse(CRouterLoginTopic::kRouterName, 2301);
+    if (password.IsEmpty())
+        return Refuse(CRouterLoginTopic::kPassword, 2302);
+    if (FAILED(CRouterData::ValidatePassword(password)))
+        return Refuse(CRouterLoginTopic::kPassword, 2303);
+    if (enable.IsEmpty())
+        return Refuse(CRouterLoginTopic::kEnablePassword, 2304);
+    if (FAILED(CRouterData::ValidatePassword(enable)))
+        return Refuse(CRouterLoginTopic::kEnablePassword, 2305);
+    CRouterData* data = nullptr;
+    CCurrentConnection* cc = nullptr;
+    HRESULT hr = GetRouterData(data);
+    if (FAILED(hr) || FAILED(hr = data->GetCurrentConnection(&cc)))
+        return hr;
+    cc->SetUserName(name);
+    cc->SetPassword(password);
+    cc->SetEnablePassword(enable);
+    m_pPage->Wipe();
+    return 0;
+}
+
+HRESULT CLoginState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    switch (msg) {
+    case MT_CONNECT_RETRY_LOGIN:
+        if (param)
+            *reinterpret_cast<ITLState**>(param) = GetStateInterface();
+        if (m_pPage)
+            m_pPage->SetErrorID(2306);
+        m_bSentBack = true;
+        return 0;
+    case MT_CONNECT_SET_LOGIN_DLG:
+        if (param) {
+            if (m_pPage)
+                m_pPage->Wipe();
+            SetTopic(reinterpret_cast<CWizardTopic*>(param));
+        }
+        return 0;
+    case MT_SETUP_STREAM_IN: {
+        ITLState* parent = nullptr;
+        if (SUCCEEDED(get_Parent(&parent)) && parent)
+            parent->ProcessMessage(0, MT_CONNECT_GET_LOGIN_DLG, reinterpret_cast<LPARAM>(GetStateInterface()), 0);
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}
+
+HRESULT CLoginState::OnGetDisplayName(CString& text)
+{
+    text = widgetry::LoadText(3511);
+    return S_OK;
+}

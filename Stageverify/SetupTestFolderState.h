@@ -1,0 +1,16 @@
+// CSetupTestFolderState: the folder of the last stretch of the wizard ("SetupTest\SetupTestSS"),
+// from the start of setup to the end. A new folder adds its seven states by name; a restored one
+// gets them from the archive.
+#pragma once
+
+#include "Wizcore/FolderState.h"
+
+class CSetupTestFolderState : public CFolderState {
+protected:
+    // Always 0; a state that cannot be made is passed over.
+    HRESULT OnInit(DWORD initFlags) override;
+    HRESULT OnEnterState(DWORD flags, ITLState** next) override { return 0; }
+    HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnGetDisplayName(CString& text) override;
+    HRESULT GetName(CString& name) override;
+};
