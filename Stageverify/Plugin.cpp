@@ -1,6 +1,7 @@
-// The Stageverify plug-in: the setup-and-test folder, the start of setup and saving a copy,
-// created by their registered names.
+// The Stageverify plug-in: the setup-and-test folder, the start of setup, applying and testing,
+// and saving a copy, created by their registered names.
 #include "Stageverify/SaveToFileState.h"
+#include "Stageverify/SetupAndTestState.h"
 #include "Stageverify/SetupTestFolderState.h"
 #include "Stageverify/StartSetupState.h"
 #include "Wizcore/StatePlugin.h"
@@ -11,14 +12,17 @@ CStateModule g_module;
 CStateClassFactoryT<CSetupTestFolderState> g_folderFactory(&g_module);
 CStateClassFactoryT<CStartSetupState> g_startFactory(&g_module);
 CStateClassFactoryT<CSaveToFileState> g_saveFactory(&g_module);
+CStateClassFactoryT<CSetupAndTestState> g_applyFactory(&g_module);
 
 constexpr CLSID kFolderClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x01}};
 constexpr CLSID kStartClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x02}};
 constexpr CLSID kSaveClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x03}};
+constexpr CLSID kApplyClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x04}};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_folderFactory, &kFolderClass, "SetupTest\\SetupTestSS"},
     {&g_startFactory, &kStartClass, "SetupTest\\StartSetup"},
+    {&g_applyFactory, &kApplyClass, "SetupTest\\SetupAndTest"},
     {&g_saveFactory, &kSaveClass, "SetupTest\\SaveToFile"},
     {nullptr, nullptr, nullptr},
 };
