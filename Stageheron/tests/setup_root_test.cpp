@@ -64,6 +64,11 @@ TEST_F(SetupRootTest, TheRouterInfoMakesOneModelThatEveryStepSeesWithTheConnecti
     CModel* model = RootModel();
     ASSERT_NE(model, nullptr);
     EXPECT_NE(reinterpret_cast<DWORD_PTR>(model), reinterpret_cast<DWORD_PTR>(&Model()));  // not the harness's
+    // The model's message group is a counter's number, not the root's address.
+    DWORD group = 0;
+    ASSERT_EQ(model->get_Group(&group), S_OK);
+    EXPECT_NE(group, 0u);
+    EXPECT_NE(static_cast<uint64_t>(group), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Root())) & 0xFFFFFFFFu);
     int isSetup = 0;
     RootData()->GetIsSetup(&isSetup);
     EXPECT_EQ(isSetup, 1);

@@ -43,10 +43,14 @@ protected:
         CCurrentConnection* cc = nullptr;
         if (SUCCEEDED(root->QueryInterface(IID_ITLModelOwner, reinterpret_cast<void**>(&owner))) && owner) {
             if (SUCCEEDED(owner->get_Model(&model)) && SUCCEEDED(model->GetRouterData(&data)) &&
-                SUCCEEDED(data->GetCurrentConnection(&cc)) && g_script.user[0]) {
-                cc->SetUserName(g_script.user);
-                cc->SetPassword(g_script.password);
-                cc->SetEnablePassword(g_script.enable);
+                SUCCEEDED(data->GetCurrentConnection(&cc))) {
+                if (g_script.user[0]) {
+                    cc->SetUserName(g_script.user);
+                    cc->SetPassword(g_script.password);
+                    cc->SetEnablePassword(g_script.enable);
+                }
+                if (g_script.telnetPort)
+                    cc->set_TelnetPortNumber(g_script.telnetPort);
             }
             owner->Release();
         }

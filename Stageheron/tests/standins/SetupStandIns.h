@@ -14,6 +14,7 @@ struct SETUP_STANDIN_SCRIPT {
     char user[32];        // the credentials put into the new model ("" none)
     char password[32];
     char enable[32];
+    int telnetPort;       // put into the new model when not 0 (a new router's is otherwise 23)
 };
 
 struct SETUP_STANDIN_LOG {

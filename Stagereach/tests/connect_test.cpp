@@ -1,0 +1,299 @@
+// Connecting through the wizard to the router simulator: the connect pop-up, its budget and the
+// pages that claim a failure, over telnet and over the console.
+#include "Stagereach/ConnectState.h"
+#include "Stagereach/RouterLoginTopic.h"
+#include "Stagereach/RouterSearchDlg.h"
+#include "Stageheron/tests/standins/SetupFixture.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using setup_test::SetupTest;
+
+constexpr const char* kConnect = "QorvConnect\\Connect";
+
+class ConnectTest : public SetupTest {
+protected:
+    CConnectState* Connect() { return dynamic_cast<CConnectState*>(State(kConnect)); }
+    std::string Field(int id)
+    {
+        CString text;
+        Page()->GetDlgItem(id)->GetWindowText(text);
+        return text.Str();
+    }
+    CONNECTION_C_TYPE Desired()
+    {
+        CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+        RootConnection()->GetDesiredConnectionType(&type);
+        return type;
+    }
+};
+
+TEST_F(ConnectTest, ARefusedLoginGoesBackToTheLoginPageWhoseCredentialsThenConnect)
+{
+    UseSimulator();
+    Credentials("opsuser", "Wrong-1", "Wrong-2");
+    SelectRouter();
+    ASSERT_TRUE(WaitToLeave(kConnect)) << Current();
+    EXPECT_EQ(Connect()->Reason(), 3);
+    ASSERT_EQ(Current(), "QorvConnect\\Login");
+    EXPECT_EQ(RootModel()->IsConnected(), S_FALSE);
+    EXPECT_EQ(Page()->ShownRtfID(), 2306);
+    EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+    for (int id : {CRouterLoginTopic::kPassword, CRouterLoginTopic::kEnablePassword})
+        EXPECT_TRUE(Page()->GetDlgItem(id)->GetStyle() & ES_PASSWORD) << id;
+    EXPECT_EQ(log->connectedBroadcasts, 0);
+
+    Replace(CRouterLoginTopic::kRouterName, m_profile.loginUser);
+    Replace(CRouterLoginTopic::kPassword, m_profile.loginPassword);
+    Replace(CRouterLoginTopic::kEnablePassword, m_profile.enablePassword);
+    CWizardTopic* login = Page();
+    User().Click(CWizardNavBar::kNext);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect && Current() != "QorvConnect\\Login"; })) << Current();
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS");
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    EXPECT_EQ(Connect()->Reason(), 0);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+    EXPECT_EQ(log->rebuilds, 1);
+    // The page that held the passwords keeps none of them.
+    for (int id : {CRouterLoginTopic::kRouterName, CRouterLoginTopic::kPassword, CRouterLoginTopic::kEnablePassword}) {
+        CString text;
+        login->GetDlgItem(id)->GetWindowText(text);
+        EXPECT_TRUE(text.IsEmpty()) << id;
+    }
+    char user[64] = {};
+    RootConnection()->GetUserName(user, sizeof user);
+    EXPECT_EQ(std::string(user), m_profile.loginUser);
+}
+
+TEST_F(ConnectTest, TheLoginPageRefusesMissingOrBadValuesInOrder)
+{
+    UseSimulator();
+    Credentials("opsuser", "Wrong-1", "Wrong-2");
+    SelectRouter();
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    ASSERT_EQ(Current(), "QorvConnect\\Login");
+    const struct {
+        const char* name;
+        const char* password;
+        const char* enable;
+        int indicator;
+        int help;
+    } cases[] = {
+        {"", "Good1", "Good2", CRouterLoginTopic::kNameIndicator, 2300},
+        {"a b", "Good1", "Good2", CRouterLoginTopic::kNameIndicator, 2301},
+        {"Hub", "", "Good2", CRouterLoginTopic::kPasswordIndicator, 2302},
+        {"Hub", "pass|word", "Good2", CRouterLoginTopic::kPasswordIndicator, 2303},
+        {"Hub", "Good1", "", CRouterLoginTopic::kEnableIndicator, 2304},
+        {"Hub", "Good1", "en|able", CRouterLoginTopic::kEnableIndicator, 2305},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help);
+        Replace(CRouterLoginTopic::kRouterName, c.name);
+        Replace(CRouterLoginTopic::kPassword, c.password);
+        Replace(CRouterLoginTopic::kEnablePassword, c.enable);
+        User().Click(CWizardNavBar::kNext);
+        EXPECT_EQ(Current(), "QorvConnect\\Login");
+        EXPECT_EQ(Page()->ShownRtfID(), c.help);
+        EXPECT_TRUE(Page()->GetDlgItem(c.indicator)->IsWindowVisible());
+        char password[64] = {};
+        RootConnection()->GetPassword(password, sizeof password);
+        EXPECT_STREQ(password, "Wrong-1");  // nothing stored
+    }
+    // Typing stops at the router's limits.
+    Replace(CRouterLoginTopic::kRouterName, std::string(40, 'n'));
+    Replace(CRouterLoginTopic::kPassword, std::string(40, 'p'));
+    EXPECT_EQ(Field(CRouterLoginTopic::kRouterName).size(), 29u);
+    EXPECT_EQ(Field(CRouterLoginTopic::kPassword).size(), 25u);
+    // Back keeps the credentials the model had.
+    User().Click(CWizardNavBar::kBack);
+    Settle();
+    char password[64] = {};
+    RootConnection()->GetPassword(password, sizeof password);
+    EXPECT_STREQ(password, "Wrong-1");
+}
+
+TEST_F(ConnectTest, OverTheConsoleCable)
+{
+    auto profile = setup_test::BranchProfile();
+    m_sim = std::make_unique<routersim::Simulator>(profile);
+    m_profile = profile;
+    ASSERT_EQ(::setenv("TRELLAN_COM1", m_sim->StartConsole().c_str(), 1), 0);
+    UsePackage(page_test::Family::Wren);
+    RTR_INFO& info = script->info;
+    std::strcpy(info.szRouterName, "Branch");
+    info.dwConnectionType = CONNECTION_C_CONSOLE;
+    info.nCOMPortNumber = 1;
+    info.pPackage = Package();
+    RightCredentials();
+    SelectRouter();
+    const bool left = WaitToLeave(kConnect);
+    ::unsetenv("TRELLAN_COM1");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS");
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    RootConnection()->GetCurrentConnectionType(&type);
+    EXPECT_EQ(type, CONNECTION_C_CONSOLE);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+}
+
+TEST_F(ConnectTest, ARouterThatNeverAnswersSpendsTheBudgetAndTheCablePageClaimsIt)
+{
+    UseSimulator();
+    RightCredentials();
+    m_sim->SetSilent(true);
+    // The clock stands still: the session's waits do not end by themselves; the frame's ticks are
+    // sent as the frame sends them.
+    SelectRouter(false);
+    ASSERT_EQ(Current(), kConnect);
+    CConnectState* connect = Connect();
+    ASSERT_NE(connect->SearchDialog(), nullptr);
+    EXPECT_TRUE(connect->SearchDialog()->IsWindowVisible());
+    EXPECT_EQ(connect->Budget(), CConnectState::kBudget);
+    // What the abandoned attempt changes is undone.
+    RootData()->SetRouterName("Half-Done");
+    Ticks(CConnectState::kBudget - 1);
+    EXPECT_EQ(Current(), kConnect);
+    EXPECT_TRUE(connect->RequestPending());
+    CString left;
+    connect->SearchDialog()->GetDlgItem(CRouterSearchDlg::kTimeText)->GetWindowText(left);
+    EXPECT_EQ(left.Str(), "1 Seconds Remaining");
+    Ticks(1);
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+    EXPECT_EQ(connect->Reason(), 2);
+    EXPECT_EQ(connect->SearchDialog(), nullptr);
+    char name[64] = {};
+    RootData()->GetRouterName(name, sizeof name);
+    EXPECT_STREQ(name, "Branch");
+    MoveClock();  // the session is closed, with the waits of a router that says nothing
+    EXPECT_TRUE(SettleUntil([&] { return RootModel()->IsConnected() == S_FALSE; }));
+    // The page says the network failed and makes the next attempt a console one.
+    EXPECT_EQ(Page()->ShownRtfID(), 2232);
+    EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+    EXPECT_EQ(Desired(), CONNECTION_C_CONSOLE);
+    // Late reports of the abandoned attempt change nothing.
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_MODEL_ROUTER_CONNECTED, 0, 0);
+    Settle();
+    EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+    EXPECT_EQ(log->connectedBroadcasts, 0);
+}
+
+TEST_F(ConnectTest, ARouterTheFamilyCannotSetUpGoesBackToTheSelection)
+{
+    const struct {
+        const char* model;
+        const char* version;
+        int reason;
+        int claim;  // index of 23003, 23004
+    } cases[] = {{"ZX-9", "12.0(3)", 6, 1}, {"WN-H", "11.1(4)", 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        auto profile = setup_test::BranchProfile();
+        profile.model = c.model;
+        profile.version = c.version;
+        UseSimulator(page_test::Family::Wren, profile);
+        RightCredentials();
+        SelectRouter();
+        ASSERT_TRUE(WaitToLeave(kConnect));
+        EXPECT_EQ(Connect() ? Connect()->Reason() : -1, c.reason);
+        EXPECT_EQ(Current(), "ConnectTest\\Select");
+        EXPECT_EQ(log->selectionClaims[c.claim], 1);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class NewRouterConnectTest : public ConnectTest {
+protected:
+    // A factory-fresh router found by its discovery answer on loopback and set up over HTTP.
+    void UseFreshRouter()
+    {
+        auto profile = setup_test::BranchProfile();
+        profile.factoryFresh = true;
+        profile.hostname = "Router";
+        profile.discoveryHost = "setup.wren.test";
+        profile.routerAddress = "127.0.0.1";
+        UseSimulator(page_test::Family::Wren, profile);
+        const uint16_t dns = m_sim->StartDns();
+        const uint16_t http = m_sim->StartHttp();
+        hub_test::WriteFile(Cwd("trellan.ini"),
+                            "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\n"
+                            "DiscoveryPort=" + std::to_string(dns) + "\r\nHTTPSetupPort=" + std::to_string(http) + "\r\n");
+        RTR_INFO& info = script->info;
+        info.bNewRouter = TRUE;
+        script->telnetPort = info.nTelnetPortNumber;
+        info.szRouterName[0] = '\0';
+        info.szIPAddress[0] = '\0';
+    }
+};
+
+TEST_F(NewRouterConnectTest, AFactoryFreshRouterIsFoundByDiscovery)
+{
+    UseFreshRouter();
+    SelectRouter();
+    ASSERT_TRUE(WaitToLeave(kConnect)) << Current();
+    EXPECT_EQ(Connect()->Reason(), 0);
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS");
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    EXPECT_GE(m_sim->DnsQueries(), 1);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+}
+
+TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
+{
+    UseFreshRouter();
+    // A discovery server that hears the question and never answers: the search goes on.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\n"
+                                            "DiscoveryServer=127.0.0.1\r\nDiscoveryPort=" +
+                                                std::to_string(ntohs(address.sin_port)) + "\r\n");
+    auto questions = [&] {
+        int count = 0;
+        char buffer[1500];
+        while (::recv(silent, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+            ++count;
+        return count;
+    };
+    SelectRouter(false);
+    ASSERT_EQ(Current(), kConnect);
+    int asked = 0;
+    ASSERT_TRUE(SettleUntil([&] { return (asked += questions()) >= 1; }));
+    // When the count passes the point where a delayed attempt would start, the running search
+    // still waits: no second one is started.
+    Ticks(CConnectState::kBudget - CConnectState::kDelayedStart + 1);
+    EXPECT_EQ(Current(), kConnect);
+    EXPECT_TRUE(Connect()->RequestPending());
+    EXPECT_EQ(RootModel()->GetOutstandingRequests(), 1);
+    Ticks(CConnectState::kDelayedStart - 1);
+    MoveClock();  // the cancelled search ends
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+    EXPECT_EQ(Connect()->Reason(), 2);
+    ::close(silent);
+}
+
+}  // namespace

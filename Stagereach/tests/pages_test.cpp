@@ -1,0 +1,95 @@
+// The pages of the connection folder on their own, with the harness's model.
+#include "Devstore/CurrentConnection.h"
+#include "Stagereach/ConnectMessages.h"
+#include "Stagereach/RouterSearchDlg.h"
+#include "Stagereach/ResetRouterTopic.h"
+#include "Stagereach/SerialCableTopic.h"
+#include "Testing/pages/HarnessRoot.h"
+#include "Testing/pages/PageHarness.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Widgetry/WizardTopic.h"
+#include "Wizcore/StateTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionPagesTest : public page_test::PageTest {
+protected:
+    void Open()
+    {
+        UsePlugin("Stagereach");
+        UsePackage(page_test::Family::Wren);
+    }
+    CCurrentConnection& Connection()
+    {
+        CCurrentConnection* cc = nullptr;
+        RouterData().GetCurrentConnection(&cc);
+        return *cc;
+    }
+};
+
+TEST_F(ConnectionPagesTest, TheResetPageShowsOnlyWhileANewRouterIsDiscovered)
+{
+    const struct {
+        const char* address;
+        CONNECTION_C_TYPE type;
+        bool shown;
+    } cases[] = {{"10.0.0.1", CONNECTION_C_TELNET, false},
+                 {"", CONNECTION_C_TELNET, true},
+                 {"", CONNECTION_C_CONSOLE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.type));
+        Open();
+        if (*c.address)
+            Connection().SetDesiredIPAddress(c.address);
+        else
+            Connection().BlankDesiredIPAddress();
+        Connection().SetDesiredConnectionType(c.type);
+        ASSERT_EQ(Start("QorvConnect\\ResetRouter"), S_OK);
+        EXPECT_EQ(Current(), c.shown ? "QorvConnect\\ResetRouter" : kHarnessEndName);
+        if (c.shown) {
+            ASSERT_NE(Page(), nullptr);
+            EXPECT_EQ(Page()->ShownRtfID(), 2225);
+            EXPECT_EQ(HelpText().rfind("Reset the cable modem", 0), 0u) << HelpText();
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhichAttemptFailed)
+{
+    const struct {
+        CONNECTION_C_TYPE tried;
+        int help;
+    } cases[] = {{CONNECTION_C_TELNET, 2232}, {CONNECTION_C_CONSOLE, 2231}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help);
+        Open();
+        Connection().SetDesiredConnectionType(c.tried);
+        ASSERT_EQ(Start("QorvConnect\\SerialCableInstructions"), S_OK);
+        EXPECT_EQ(Current(), kHarnessEndName);  // passed over on the way forward
+        ITLState* cable = State("QorvConnect\\SerialCableInstructions");
+        ITLState* claimer = nullptr;
+        EXPECT_EQ(cable->ProcessMessage(0, MT_CONNECT_RETRY_CONNECTION, reinterpret_cast<LPARAM>(&claimer), 0), S_OK);
+        EXPECT_EQ(claimer, cable);
+        User().Click(CWizardNavBar::kBack);
+        Settle();
+        ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+        EXPECT_EQ(Page()->ShownRtfID(), c.help);
+        EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+        CONNECTION_C_TYPE now = CONNECTION_C_UNKNOWN;
+        Connection().GetDesiredConnectionType(&now);
+        EXPECT_EQ(now, CONNECTION_C_CONSOLE);
+        // Once shown, it is passed over again.
+        User().Click(CWizardNavBar::kNext);
+        Settle();
+        EXPECT_EQ(Current(), kHarnessEndName);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
