@@ -6,6 +6,7 @@
 #include "Stagereach/ErasingConfigPState.h"
 #include "Stagereach/LoginState.h"
 #include "Stagereach/ResetRouterState.h"
+#include "Stagereach/RestartToCompleteSetupState.h"
 #include "Stagereach/SerialCableInstructions.h"
 #include "Wizcore/StatePlugin.h"
 
@@ -19,6 +20,7 @@ CStateClassFactoryT<CLoginState> g_loginFactory(&g_module);
 CStateClassFactoryT<CResetRouterState> g_resetFactory(&g_module);
 CStateClassFactoryT<CEraseConfigDState> g_eraseFactory(&g_module);
 CStateClassFactoryT<CErasingConfigPState> g_erasingFactory(&g_module);
+CStateClassFactoryT<CRestartToCompleteSetupState> g_restartFactory(&g_module);
 
 constexpr CLSID kFolderClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x01}};
 constexpr CLSID kConnectClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x02}};
@@ -27,6 +29,7 @@ constexpr CLSID kLoginClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0
 constexpr CLSID kResetClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x05}};
 constexpr CLSID kEraseClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x21}};
 constexpr CLSID kErasingClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x22}};
+constexpr CLSID kRestartClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x23}};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_folderFactory, &kFolderClass, "QorvConnect\\ConnectToRouter"},
@@ -36,6 +39,7 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_resetFactory, &kResetClass, "QorvConnect\\ResetRouter"},
     {&g_eraseFactory, &kEraseClass, "QorvConnect\\EraseConfigDState"},
     {&g_erasingFactory, &kErasingClass, "QorvConnect\\ErasingConfigPState"},
+    {&g_restartFactory, &kRestartClass, "QorvConnect\\RestartToCompleteSetup"},
     {nullptr, nullptr, nullptr},
 };
 
