@@ -268,7 +268,8 @@ CLinuxHostPC::Adapter CLinuxHostPC::FindAdapter()
     // The interface of the default route first, then the first usable one.
     const LinuxRoute* best = nullptr;
     for (const auto& r : routes)
-        if ((r.flags & kRouteUpFlag) && r.destination == 0 && r.mask == 0 && (best == nullptr || r.metric < best->metric))
+        if ((r.flags & kRouteUpFlag) && r.destination == 0 && r.mask == 0 &&
+            (best == nullptr || r.metric < best->metric))
             best = &r;
     if (best != nullptr)
         for (const auto& i : interfaces)
@@ -367,8 +368,9 @@ HRESULT CLinuxHostPC::ModifyConnection(const LINUX_MANUAL_CHANGE& change, const 
 
 CString CLinuxHostPC::DescribeManualChange(const LINUX_MANUAL_CHANGE& change)
 {
-    std::string device = change.strDevice.IsEmpty() ? std::string("the network adapter")
-                                                     : "the network adapter " + std::string(change.strDevice.GetString());
+    std::string device = "the network adapter";
+    if (!change.strDevice.IsEmpty())
+        device += " " + std::string(change.strDevice.GetString());
     std::string text;
     switch (change.kind) {
     case LINUX_MANUAL_CHANGE::NONE:
@@ -479,9 +481,8 @@ HRESULT CLinuxHostPC::EnableDHCP()
     change.strDevice = FindAdapter().name.c_str();
     if (change.strDevice.IsEmpty())
         return S_OK;
-    return ModifyConnection(change,
-                            {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.ignore-auto-dns", "no"},
-                            true);
+    return ModifyConnection(
+        change, {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.ignore-auto-dns", "no"}, true);
 }
 
 HRESULT CLinuxHostPC::InstallStack()

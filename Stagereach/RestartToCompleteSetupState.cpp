@@ -160,8 +160,8 @@ HRESULT CRestartToCompleteSetupState::OnOKToSkip()
         return poolNet == network && poolMask == mask && !Dhcp(host) ? 1 : 0;
     CKVTSettings* flags = nullptr;
     int force = 0;
-    if (m_pFile && SUCCEEDED(m_pFile->GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetForceStaticOnPC(&force)) &&
-        force) {
+    if (m_pFile && SUCCEEDED(m_pFile->GetKVTSettings(&flags)) && flags &&
+        SUCCEEDED(flags->GetForceStaticOnPC(&force)) && force) {
         if (Dhcp(host))
             return 0;
         CString wantIp, wantMask;
@@ -316,7 +316,8 @@ HRESULT CRestartToCompleteSetupState::OnExitState(DWORD flags, ITLState** next)
         SYSTEM_TYPE system = ST_UNKNOWN;
         CHostPC::GetSystemType(&system);
         int installed = 1;
-        if (!linuxHost && system == ST_WIN95 && choice == 0 && SUCCEEDED(host->StackInstalled(&installed)) && !installed)
+        if (!linuxHost && system == ST_WIN95 && choice == 0 && SUCCEEDED(host->StackInstalled(&installed)) &&
+            !installed)
             host->InstallStack();
         const HRESULT hr = ApplyAddress(host);
         if (linuxHost && FAILED(hr)) {

@@ -68,7 +68,10 @@ TEST_F(EraseRestartDisplayTest, TheErasingPopupFits)
 // A Linux PC without an address, so that the page shows.
 class NoAddress : public localsys::LinuxNetSource {
 public:
-    std::vector<localsys::LinuxInterface> Interfaces() override { return {{"eth0", "0.0.0.0", "0.0.0.0", true, false}}; }
+    std::vector<localsys::LinuxInterface> Interfaces() override
+    {
+        return {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    }
     std::string RouteTable() override { return {}; }
 };
 
