@@ -3,6 +3,7 @@
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Hubcore/TemplateFileParser.h"
 #include "Hubcore/RtrInfo.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +158,29 @@ TEST_F(SetupAndTestTest, TheConfigurationIsSentAndTheSetupMarkedCompleteThenNext
     for (const auto& line : m_sim->ReceivedLines())
         hostname = hostname || line.rfind("hostname ", 0) == 0;
     EXPECT_TRUE(hostname);
+}
+
+TEST_F(SetupAndTestTest, AChosenTemplateIsSentInsteadOfTheModelEvenAfterACompleteRun)
+{
+    UseRouter(true);
+    Connection()->SetSetupAndTestComplete(1);  // a run of the model's setup is behind
+    std::ofstream("branch.tpl") << "! Provider template\r\n! Kolvex Trellan Template\r\n"
+                                   "hostname <name,\"Router name\",String,\"Basics\">\r\n";
+    CTemplateFileParser parser;
+    ASSERT_EQ(parser.SetInputFileName("branch.tpl"), S_OK);
+    ASSERT_EQ(parser.SetOutputFileName("branch.out"), S_OK);
+    ASSERT_EQ(parser.Parse(), S_OK);
+    ASSERT_EQ(parser.SetFieldValue(0, "Tmpl-1"), S_OK);
+    ASSERT_EQ(parser.Generate(), S_OK);
+    ASSERT_EQ(Model().SetTFP(&parser), S_OK);
+
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage; })) << Current();
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_NE(m_sim->StartupConfig().find("hostname Tmpl-1\n"), std::string::npos);
+    for (const auto& line : m_sim->ReceivedLines())
+        EXPECT_NE(line, "hostname Branch-7");
+    Model().SetTFP(nullptr);
 }
 
 TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
