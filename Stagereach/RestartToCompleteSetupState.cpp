@@ -2,21 +2,14 @@
 
 #include "Cmdengine/CommandTarget.h"
 #include "Devstore/CurrentConnection.h"
-#include "Devstore/DHCPPool.h"
-#include "Devstore/DHCPServerService.h"
-#include "Devstore/IPNode.h"
-#include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
-#include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
-#include "Localsys/IniFile.h"
-#include "Localsys/IPNetwork.h"
 #include "Localsys/LinuxHostPC.h"
 #include "Platform/Profile.h"
+#include "Stagereach/PCNetworkCheck.h"
 #include "Stagereach/RestartTopic.h"
-#include "Stagereach/ServiceFile.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
@@ -39,27 +32,14 @@ bool IsLinux(CHostPC* host)
     return dynamic_cast<CLinuxHostPC*>(host) != nullptr;
 }
 
-// The PC's network now: S_OK with address, mask and the network's address.
 bool PCNetwork(CHostPC* host, std::string* ip, std::string* mask, std::string* network)
 {
-    char address[CHostPC::kTextSize] = "", netmask[CHostPC::kTextSize] = "";
-    if (FAILED(host->ReadIPAddress(address)) || FAILED(host->ReadSubnetMask(netmask)))
-        return false;
-    *ip = address;
-    *mask = netmask;
-    char net[32] = "";
-    CIPNetwork pc;
-    if (FAILED(pc.SetIpNetwork(address, netmask)) || FAILED(pc.GetNetworkAddress(net)))
-        return false;
-    *network = net;
-    return true;
+    return pc_network::PCNetwork(*host, ip, mask, network);
 }
 
 int Dhcp(CHostPC* host)
 {
-    int dhcp = 0;
-    host->IsDHCPEnabled(&dhcp);
-    return dhcp;
+    return pc_network::IsDhcp(*host);
 }
 
 }  // namespace
@@ -78,59 +58,17 @@ void CRestartToCompleteSetupState::ReadServiceFile()
 {
     m_pFile.reset(new (std::nothrow) CRouterData(0));
     m_bConsoleChange = 0;
-    const std::string path = service_file::Path();
-    if (!m_pFile || path.empty())
+    if (!m_pFile)
         return;
+    pc_network::ReadServiceFile(*m_pFile);  // a file that cannot be read leaves the copy as it is
     CKVTSettings* flags = nullptr;
-    if (service_file::IsTemplate()) {
-        if (SUCCEEDED(m_pFile->GetKVTSettings(&flags)) && flags)
-            flags->ReadTemplateFileForCFGFlags(path.c_str());
-    } else {
-        CIniFile ini(path.c_str());
-        m_pFile->ReadConfigFile(&ini);  // a file that cannot be read leaves the copy as it is
-    }
     if (SUCCEEDED(m_pFile->GetKVTSettings(&flags)) && flags)
         flags->GetChgIPStackOnConsole(&m_bConsoleChange);
 }
 
 HRESULT CRestartToCompleteSetupState::ServicePool(std::string* network, std::string* mask)
 {
-    if (!m_pFile)
-        return S_FALSE;
-    int lans = 0;
-    CInterface* lan = nullptr;
-    CLayer2Node* node = nullptr;
-    CLayer3Node* layer3 = nullptr;
-    if (FAILED(m_pFile->get_NumberOfLANInterfaces(&lans)) || lans != 1 || FAILED(m_pFile->GetLANInterface(0, &lan)) ||
-        !lan || FAILED(lan->GetLayer2Node(0, &node)) || !node || FAILED(node->GetLayer3Node(&layer3, LAYER_3_IP)))
-        return S_FALSE;
-    auto* ip = dynamic_cast<CIPNode*>(layer3);
-    int enabled = 0;
-    if (!ip || FAILED(ip->GetDHCPServerEnabled(&enabled)) || !enabled)
-        return S_FALSE;
-    CService* service = nullptr;
-    if (FAILED(m_pFile->GetService(&service, SERVICE_DHCPSERVER, -1)) || !service)
-        return S_FALSE;
-    auto* server = dynamic_cast<CDHCPServerService*>(service);
-    int pools = 0;
-    CDHCPPool* pool = nullptr;
-    if (!server || FAILED(server->GetNumberOfDHCPPools(&pools)) || pools < 1 || FAILED(server->GetDHCPPool(0, &pool)) ||
-        !pool)
-        return S_FALSE;
-    char net[32] = "", netmask[32] = "";
-    pool->GetPoolNetworkAddress(net, sizeof net);
-    pool->GetPoolSubnetMask(netmask, sizeof netmask);
-    if (net[0] == '\0')
-        return S_FALSE;
-    *network = net;
-    if (netmask[0] == '\0') {
-        CIPAddress first(net);
-        ++first;
-        *mask = first.GetClassMask().GetText().GetString();
-    } else {
-        *mask = netmask;
-    }
-    return S_OK;
+    return m_pFile ? pc_network::ServicePool(*m_pFile, network, mask) : S_FALSE;
 }
 
 HRESULT CRestartToCompleteSetupState::OnOKToSkip()
