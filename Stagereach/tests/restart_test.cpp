@@ -2,6 +2,7 @@
 // change, which address it gets, the restart and the Start-up entry, on a Linux PC (a fixed kernel
 // view, nmcli recorded) and on the Windows families (the platform's test system).
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
@@ -11,6 +12,7 @@
 #include "Platform/System.h"
 #include "Stagereach/RestartToCompleteSetupState.h"
 #include "Stagereach/RestartTopic.h"
+#include "Stagereach/RouterConnectionTypeTopic.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/WizardNavBar.h"
@@ -62,7 +64,8 @@ protected:
         unsetenv("XDG_CONFIG_DIRS");
     }
     // The PC's system, then the page's package and model (the host object is made for the PC).
-    void Open(bool linux, SYSTEM_TYPE type = ST_WINNT4, CONNECTION_C_TYPE connection = CONNECTION_C_TELNET)
+    void Open(bool linux, SYSTEM_TYPE type = ST_WINNT4, CONNECTION_C_TYPE connection = CONNECTION_C_TELNET,
+              const char* page = kPage)
     {
         sys.SetLinux(linux);
         sys.SetSystemType(type);
@@ -72,7 +75,12 @@ protected:
         RouterData().GetCurrentConnection(&cc);
         ASSERT_NE(cc, nullptr);
         cc->SetDesiredConnectionType(connection);
-        ASSERT_EQ(Start(kPage), S_OK);
+        if (m_setting) {
+            CGUISetting* setting = nullptr;
+            ASSERT_EQ(RouterData().AddGUISetting("RouterConnectionType", &setting), S_OK);
+            setting->SetValue(m_setting);
+        }
+        ASSERT_EQ(Start(page), S_OK);
     }
     CRestartTopic* Topic() { return dynamic_cast<CRestartTopic*>(Page()); }
     CHostPC* Host()
@@ -117,6 +125,7 @@ protected:
     platform::ScopedLauncher launcherScope{&launcher};
     fs::path m_config;
     localsys::LinuxNetSource* m_previousSource = nullptr;
+    const char* m_setting = nullptr;  // a "RouterConnectionType" setting the model holds
 };
 
 TEST_F(RestartTest, APCThatNeedsNoChangeNeverSeesThePage)
@@ -215,6 +224,80 @@ TEST_F(RestartTest, OnTheWindows2000FamilyThePageIsPassedOverAndNothingRestarts)
     int reboot = -1;
     Host()->GetRebootOnExit(&reboot);
     EXPECT_EQ(reboot, 0);
+}
+
+constexpr const char* kType = "QorvConnect\\RouterConnectionType";
+
+CONNECTION_C_TYPE Desired(CRouterData& data)
+{
+    CCurrentConnection* cc = nullptr;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc)
+        cc->GetDesiredConnectionType(&type);
+    return type;
+}
+
+TEST_F(RestartTest, TheConnectionPageShowsOnlyWhenThePCsSettingsLeaveTheChoiceOpen)
+{
+    const struct {
+        const char* what;
+        bool linux;
+        SYSTEM_TYPE system;
+        std::vector<localsys::LinuxInterface> interfaces;
+        int renew;
+        bool shown;
+        CONNECTION_C_TYPE desired;  // after entering
+    } cases[] = {
+        {"Linux, a static address, no service file", true, ST_WINNT4,
+         {{"eth0", "192.168.1.5", "255.255.255.0", true, false}}, 0, false, CONNECTION_C_TELNET},
+        {"Linux, no address", true, ST_WINNT4, {{"eth0", "0.0.0.0", "0.0.0.0", true, false}}, 0, true,
+         CONNECTION_C_TELNET},
+        {"Linux, a lease to renew", true, ST_WINNT4, {{"eth0", "0.0.0.0", "0.0.0.0", true, false}}, 1, false,
+         CONNECTION_C_CONSOLE},
+        {"NT 4 without an adapter", false, ST_WINNT4, {}, 0, true, CONNECTION_C_TELNET},
+        {"Windows 98 without an adapter", false, ST_WIN98, {}, 0, true, CONNECTION_C_TELNET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.interfaces = c.interfaces;
+        CHostPC::bRenewDHCPLease = c.renew;
+        Open(c.linux, c.system, CONNECTION_C_TELNET, kType);
+        EXPECT_EQ(Current(), c.shown ? kType : kEnd);
+        EXPECT_EQ(Desired(RouterData()), c.desired);
+        EXPECT_TRUE(launcher.Calls().empty() || c.linux);
+        EXPECT_TRUE(Modifies().empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RestartTest, TheConsoleChoiceIsStoredAndComesBackPreselected)
+{
+    net.interfaces = {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    ASSERT_EQ(Current(), kType);
+    auto* page = dynamic_cast<CRouterConnectionTypeTopic*>(Page());
+    ASSERT_NE(page, nullptr);
+    int choice = -1;
+    page->GetChoice(&choice);
+    EXPECT_EQ(choice, 0);
+    User().Click(CRouterConnectionTypeTopic::kConsole);
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(Desired(RouterData()), CONNECTION_C_CONSOLE);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(RouterData().GetGUISetting("RouterConnectionType", &setting), S_OK);
+    char value[16] = "";
+    setting->GetValue(value, sizeof value);
+    EXPECT_STREQ(value, "1");
+
+    TearDown();
+    SetUp();
+    m_setting = "1";
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    ASSERT_EQ(Current(), kType);
+    dynamic_cast<CRouterConnectionTypeTopic*>(Page())->GetChoice(&choice);
+    EXPECT_EQ(choice, 1);
 }
 
 }  // namespace
