@@ -1,5 +1,5 @@
-// The erase page, the erasing pop-up and the restart page on Qt's display (offscreen): the layout
-// check under the real font and a picture of each.
+// The erase page, the erasing pop-up, the restart page and the connection page on Qt's display
+// (offscreen): the layout check under the real font and a picture of each.
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/HostPC.h"
@@ -98,6 +98,29 @@ TEST_F(EraseRestartDisplayTest, TheRestartPageFitsWithAndWithoutAChangeToMakeByH
         const auto manual = CheckLayout("restart#3305 by hand");
         EXPECT_TRUE(manual.empty()) << window::qt::Describe(manual);
         Shoot("restart-by-hand");
+        TearDown();
+        CHostPC::ReleaseInstance();
+    }
+    localsys::SetLinuxNetSource(previous);
+    SetUp();
+}
+
+TEST_F(EraseRestartDisplayTest, TheConnectionPageFitsItsFrame)
+{
+    NoAddress net;
+    localsys::LinuxNetSource* previous = localsys::SetLinuxNetSource(&net);
+    platform::TestSystem sys;
+    sys.SetLinux(true);
+    {
+        platform::ScopedSystem use(&sys);
+        CHostPC::bRenewDHCPLease = 0;
+        UsePlugin("Stagereach");
+        UsePackage(page_test::Family::Heron);
+        ASSERT_EQ(Start("QorvConnect\\RouterConnectionType"), S_OK);
+        ASSERT_NE(Page(), nullptr);
+        const auto problems = CheckLayout("connection-type#3303");
+        EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        Shoot("connection-type");
         TearDown();
         CHostPC::ReleaseInstance();
     }
