@@ -1,5 +1,6 @@
 #include "Localsys/HostPC.h"
 
+#include "Localsys/LinuxHostPC.h"
 #include "Localsys/RegistryAccess.h"
 #include "Localsys/TextUtil.h"
 #include "Localsys/Win2000HostPC.h"
@@ -54,6 +55,10 @@ HRESULT CHostPC::Create(CHostPC** out)
     SYSTEM_TYPE type = ST_UNKNOWN;
     GetSystemType(&type);
     try {
+        if (platform::GetSystem().IsLinux()) {
+            *out = new CLinuxHostPC;
+            return S_OK;
+        }
         switch (type) {
         case ST_WIN95:
             *out = new CWin95HostPC;

@@ -51,8 +51,8 @@ std::string CHostPC::ShortcutPath(const char* name, SHORTCUT_TYPE folder, bool f
     }
     SYSTEM_TYPE type = ST_UNKNOWN;
     GetSystemType(&type);
-    // The NT family keeps the shortcuts of all users.
-    bool common = type == ST_WINNT4 || type == ST_WIN2000;
+    // The NT family keeps the shortcuts of all users; a Linux PC keeps the user's own.
+    bool common = !platform::GetSystem().IsLinux() && (type == ST_WINNT4 || type == ST_WIN2000);
     int csidl = -1;
     switch (folder) {
     case SCT_DESKTOP:

@@ -230,6 +230,18 @@ void TestSystem::SetSystemType(SYSTEM_TYPE type)
     m_version = VersionOf(type);
 }
 
+void TestSystem::SetLinux(bool on)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_linux = on;
+}
+
+bool TestSystem::IsLinux()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_linux;
+}
+
 void TestSystem::SetVersion(const OSVERSIONINFO& info)
 {
     std::lock_guard<std::mutex> g(m_lock);

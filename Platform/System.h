@@ -75,6 +75,8 @@ public:
     virtual std::string UserName() = 0;
     // The English name of the locale's country ("Germany"); empty when unknown.
     virtual std::string CountryName() = 0;
+    // True when the PC's network is the Linux kernel's (the host object's Linux family).
+    virtual bool IsLinux() { return false; }
 };
 
 // The real PC: NT 5.0 family, power from /sys/class/power_supply, TCP/IP when the kernel has
@@ -89,6 +91,7 @@ public:
     bool RequestRestart(UINT flags, const std::string& message) override;
     std::string UserName() override;
     std::string CountryName() override;
+    bool IsLinux() override { return true; }
 };
 
 // A system whose facts are set by the test; restarts are recorded, nothing is executed.
@@ -108,6 +111,8 @@ public:
     void SetUserName(std::string name);
     void SetCountryName(std::string name);
     void SetRestartResult(bool accepted);
+    // Makes the PC a Linux one (a Windows family by default).
+    void SetLinux(bool on);
     std::vector<Restart> Restarts() const;
 
     OSVERSIONINFO Version() override;
@@ -117,6 +122,7 @@ public:
     bool RequestRestart(UINT flags, const std::string& message) override;
     std::string UserName() override;
     std::string CountryName() override;
+    bool IsLinux() override;
 
 private:
     mutable std::mutex m_lock;
@@ -127,6 +133,7 @@ private:
     std::string m_user = "tester";
     std::string m_country = "United States";
     bool m_restartOk = true;
+    bool m_linux = false;
     std::vector<Restart> m_restarts;
 };
 

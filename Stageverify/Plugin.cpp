@@ -1,5 +1,7 @@
-// The Stageverify plug-in: the setup-and-test folder, the start of setup and the wizard's last
-// pages, created by their registered names.
+// The Stageverify plug-in: the setup-and-test folder, the start of setup, applying and testing,
+// saving a copy and the wizard's last pages, created by their registered names.
+#include "Stageverify/SaveToFileState.h"
+#include "Stageverify/SetupAndTestState.h"
 #include "Stageverify/SetupTestFolderState.h"
 #include "Stageverify/GermanSuccessState.h"
 #include "Stageverify/SetupCompletedState.h"
@@ -21,6 +23,11 @@ constexpr CLSID kStartClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0
 constexpr CLSID kMonitorClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x03}};
 constexpr CLSID kCompletedClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x04}};
 constexpr CLSID kSuccessClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x05}};
+CStateClassFactoryT<CSaveToFileState> g_saveFactory(&g_module);
+CStateClassFactoryT<CSetupAndTestState> g_applyFactory(&g_module);
+
+constexpr CLSID kSaveClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x06}};
+constexpr CLSID kApplyClass = {0x6B92E1D7u, 0x2A48, 0x4C3E, {0x95, 0x0D, 0x7F, 0x31, 0xAC, 0x68, 0x20, 0x07}};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_folderFactory, &kFolderClass, "SetupTest\\SetupTestSS"},
@@ -28,6 +35,8 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_monitorFactory, &kMonitorClass, "SetupTest\\StartMonitor"},
     {&g_successFactory, &kSuccessClass, "SetupTest\\GermanSuccessState"},
     {&g_completedFactory, &kCompletedClass, "SetupTest\\SetupCompleted"},
+    {&g_applyFactory, &kApplyClass, "SetupTest\\SetupAndTest"},
+    {&g_saveFactory, &kSaveClass, "SetupTest\\SaveToFile"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -67,6 +67,9 @@ protected:
         *log = SETUP_STANDIN_LOG{};
         for (const char* plugin : {"Stageheron", "Stagereach", "Stageverify"})
             UsePlugin(plugin);
+        // The stand-ins keep their names (the erase, apply and save pages among them): these
+        // tests walk past those pages.
+        UsePlugin("SetupStandIns");
     }
     void TearDown() override
     {

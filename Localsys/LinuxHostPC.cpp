@@ -1,0 +1,619 @@
+#include "Localsys/LinuxHostPC.h"
+
+#include "Localsys/TextUtil.h"
+#include "Platform/Process.h"
+#include "Platform/System.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace localsys {
+
+namespace {
+
+KernelNetSource g_kernel;
+LinuxNetSource* g_source = nullptr;
+std::mutex g_sourceLock;
+
+std::string Dotted(uint32_t hostOrder)
+{
+    return std::to_string(hostOrder >> 24) + "." + std::to_string((hostOrder >> 16) & 255) + "." +
+           std::to_string((hostOrder >> 8) & 255) + "." + std::to_string(hostOrder & 255);
+}
+
+std::string SockaddrText(const sockaddr* a)
+{
+    if (a == nullptr || a->sa_family != AF_INET)
+        return {};
+    return Dotted(ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr));
+}
+
+// A hex field of /proc/net/route (addresses are the network-order word as the kernel holds it).
+bool RouteHex(const std::string& field, uint32_t* out)
+{
+    if (field.empty() || field.size() > 8)
+        return false;
+    uint32_t v = 0;
+    for (char c : field) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    *out = v;
+    return true;
+}
+
+bool Decimal(const std::string& field, unsigned* out)
+{
+    if (field.empty() || field.size() > 9)
+        return false;
+    unsigned v = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    *out = v;
+    return true;
+}
+
+// Dotted quad to host order; false for anything else.
+bool ParseDotted(const char* text, uint32_t* out)
+{
+    in_addr a{};
+    if (text == nullptr || inet_pton(AF_INET, text, &a) != 1)
+        return false;
+    *out = ntohl(a.s_addr);
+    return true;
+}
+
+}  // namespace
+
+std::vector<LinuxInterface> KernelNetSource::Interfaces()
+{
+    std::vector<LinuxInterface> list;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return list;
+    for (ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || i->ifa_name == nullptr)
+            continue;
+        LinuxInterface entry;
+        entry.name = i->ifa_name;
+        entry.address = SockaddrText(i->ifa_addr);
+        entry.mask = SockaddrText(i->ifa_netmask);
+        entry.up = (i->ifa_flags & IFF_UP) != 0;
+        entry.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+        list.push_back(entry);
+    }
+    freeifaddrs(all);
+    return list;
+}
+
+std::string KernelNetSource::RouteTable()
+{
+    std::ifstream in("/proc/net/route");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+LinuxNetSource& GetLinuxNetSource()
+{
+    std::lock_guard<std::mutex> g(g_sourceLock);
+    return g_source != nullptr ? *g_source : g_kernel;
+}
+
+LinuxNetSource* SetLinuxNetSource(LinuxNetSource* source)
+{
+    std::lock_guard<std::mutex> g(g_sourceLock);
+    LinuxNetSource* previous = g_source;
+    g_source = source;
+    return previous;
+}
+
+std::vector<LinuxRoute> ParseRouteTable(const std::string& text)
+{
+    std::vector<LinuxRoute> routes;
+    std::istringstream in(text);
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        std::string field;
+        while (fields >> field && f.size() < 11)
+            f.push_back(field);
+        if (f.size() < 8)
+            continue;
+        LinuxRoute r;
+        r.device = f[0];
+        uint32_t flags = 0;
+        if (!IsInterfaceName(r.device) || !RouteHex(f[1], &r.destination) || !RouteHex(f[2], &r.gateway) ||
+            !RouteHex(f[3], &flags) || !Decimal(f[6], &r.metric) || !RouteHex(f[7], &r.mask))
+            continue;
+        r.destination = ntohl(r.destination);
+        r.gateway = ntohl(r.gateway);
+        r.mask = ntohl(r.mask);
+        r.flags = flags;
+        routes.push_back(r);
+    }
+    return routes;
+}
+
+std::vector<std::string> SplitTerseLine(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size() && (line[i + 1] == ':' || line[i + 1] == '\\')) {
+            fields.back().push_back(line[++i]);
+        } else if (c == ':') {
+            fields.emplace_back();
+        } else if (c != '\r' && c != '\n') {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+bool IsInterfaceName(const std::string& name)
+{
+    if (name.empty() || name.size() > 15 || name[0] == '-')
+        return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '.' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool IsConnectionUuid(const std::string& uuid)
+{
+    if (uuid.size() != 36)
+        return false;
+    for (size_t i = 0; i < uuid.size(); ++i) {
+        char c = uuid[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int MaskPrefixLength(const char* mask)
+{
+    uint32_t m = 0;
+    if (!ParseDotted(mask, &m))
+        return -1;
+    int prefix = 0;
+    while (prefix < 32 && (m & (0x80000000u >> prefix)) != 0)
+        ++prefix;
+    uint32_t expected = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
+    return m == expected ? prefix : -1;
+}
+
+}  // namespace localsys
+
+using localsys::LinuxInterface;
+using localsys::LinuxRoute;
+
+namespace {
+
+constexpr unsigned kRouteUpFlag = 0x0001;
+constexpr unsigned kRouteGatewayFlag = 0x0002;
+
+// A valid address that is also a plain dotted quad.
+bool IsAddress(const char* text)
+{
+    in_addr v{};
+    return text != nullptr && CIPAddress(text).IsValid() && inet_pton(AF_INET, text, &v) == 1;
+}
+
+void CopyOut(char* out, const std::string& text)
+{
+    localsys::CopyText(out, CHostPC::kTextSize, text.c_str());
+}
+
+}  // namespace
+
+CLinuxHostPC::CLinuxHostPC()
+{
+    InitFromSystem();
+}
+
+CLinuxHostPC::~CLinuxHostPC()
+{
+    RebootIfPending();
+}
+
+std::string CLinuxHostPC::NmcliPath()
+{
+    const char* env = std::getenv("TRELLAN_NMCLI");
+    if (env != nullptr && env[0] == '/')
+        return env;
+    return kDefaultNmcli;
+}
+
+CLinuxHostPC::Adapter CLinuxHostPC::FindAdapter()
+{
+    auto interfaces = localsys::GetLinuxNetSource().Interfaces();
+    auto routes = localsys::ParseRouteTable(localsys::GetLinuxNetSource().RouteTable());
+    auto usable = [](const LinuxInterface& i) {
+        return i.up && !i.loopback && localsys::IsInterfaceName(i.name) && !i.address.empty();
+    };
+    // The interface of the default route first, then the first usable one.
+    const LinuxRoute* best = nullptr;
+    for (const auto& r : routes)
+        if ((r.flags & kRouteUpFlag) && r.destination == 0 && r.mask == 0 &&
+            (best == nullptr || r.metric < best->metric))
+            best = &r;
+    if (best != nullptr)
+        for (const auto& i : interfaces)
+            if (usable(i) && i.name == best->device)
+                return {i.name, i.address, i.mask};
+    for (const auto& i : interfaces)
+        if (usable(i))
+            return {i.name, i.address, i.mask};
+    return {};
+}
+
+std::string CLinuxHostPC::DefaultGatewayOf(const std::string& device)
+{
+    const auto routes = localsys::ParseRouteTable(localsys::GetLinuxNetSource().RouteTable());
+    const LinuxRoute* best = nullptr;
+    for (const auto& r : routes)
+        if (r.device == device && (r.flags & kRouteUpFlag) && (r.flags & kRouteGatewayFlag) && r.destination == 0 &&
+            r.mask == 0 && (best == nullptr || r.metric < best->metric))
+            best = &r;
+    if (best == nullptr)
+        return {};
+    in_addr a{};
+    a.s_addr = htonl(best->gateway);
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+std::string CLinuxHostPC::AdapterName()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return FindAdapter().name;
+}
+
+bool CLinuxHostPC::Nmcli(const std::vector<std::string>& args, std::string* out)
+{
+    try {
+        platform::ProcessResult r = platform::RunProgram(NmcliPath(), args, kNmcliTimeoutMs);
+        if (!r.Succeeded())
+            return false;
+        if (out != nullptr)
+            *out = std::move(r.out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string CLinuxHostPC::ConnectionOf(const std::string& device)
+{
+    if (!localsys::IsInterfaceName(device))
+        return {};
+    std::string out;
+    if (!Nmcli({"-t", "-f", "GENERAL.CON-UUID", "device", "show", device}, &out))
+        return {};
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto f = localsys::SplitTerseLine(line);
+        if (f.size() == 2 && f[0] == "GENERAL.CON-UUID" && localsys::IsConnectionUuid(f[1]))
+            return f[1];
+    }
+    return {};
+}
+
+void CLinuxHostPC::SetManualChange(const LINUX_MANUAL_CHANGE& change)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_manual = change;
+}
+
+HRESULT CLinuxHostPC::GetManualChange(LINUX_MANUAL_CHANGE* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *out = m_manual;
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::ModifyConnection(const LINUX_MANUAL_CHANGE& change, const std::vector<std::string>& properties,
+                                       bool activate)
+{
+    std::string uuid = ConnectionOf(change.strDevice.GetString());
+    bool done = !uuid.empty();
+    if (done && !properties.empty()) {
+        std::vector<std::string> args{"connection", "modify", "uuid", uuid};
+        args.insert(args.end(), properties.begin(), properties.end());
+        done = Nmcli(args);
+    }
+    if (done && activate)
+        done = Nmcli({"connection", "up", "uuid", uuid});
+    SetManualChange(done ? LINUX_MANUAL_CHANGE{} : change);
+    return done ? S_OK : E_FAIL;
+}
+
+CString CLinuxHostPC::DescribeManualChange(const LINUX_MANUAL_CHANGE& change)
+{
+    std::string device = "the network adapter";
+    if (!change.strDevice.IsEmpty())
+        device += " " + std::string(change.strDevice.GetString());
+    std::string text;
+    switch (change.kind) {
+    case LINUX_MANUAL_CHANGE::NONE:
+        break;
+    case LINUX_MANUAL_CHANGE::STATIC_ADDRESS:
+        text = "In the network settings of " + device + ", set IPv4 to manual with the address " +
+               change.strIPAddress.GetString() + " and the subnet mask " + change.strSubnetMask.GetString() +
+               (change.strGateway.IsEmpty() ? std::string(", without a gateway")
+                                            : ", gateway " + std::string(change.strGateway.GetString())) +
+               ", then reconnect.";
+        break;
+    case LINUX_MANUAL_CHANGE::DHCP:
+        text = "In the network settings of " + device +
+               ", set IPv4 to automatic (DHCP) with DNS from DHCP, then reconnect.";
+        break;
+    case LINUX_MANUAL_CHANGE::GATEWAY:
+        text = "In the network settings of " + device + ", set the gateway to " + change.strGateway.GetString() +
+               ", then reconnect.";
+        break;
+    case LINUX_MANUAL_CHANGE::RENEW_LEASE:
+    case LINUX_MANUAL_CHANGE::RESTART_NETWORK:
+        text = "Disconnect " + device + " and connect it again.";
+        break;
+    }
+    return CString(text.c_str());
+}
+
+// ---- the eighteen operations ----
+
+HRESULT CLinuxHostPC::SetPrimaryDNS(const char* address)
+{
+    return StorePrimaryDNS(address);
+}
+
+HRESULT CLinuxHostPC::GetNetworkCardKey(char* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    localsys::CopyText(out, kLongTextSize, "/sys/class/net/%s");
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::IsStackValid(int* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    Adapter a = FindAdapter();
+    *out = !a.address.empty() && a.address != "0.0.0.0" ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::IsDHCPEnabled(int* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = 0;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    std::string uuid = ConnectionOf(FindAdapter().name);
+    std::string method;
+    if (uuid.empty() || !Nmcli({"-t", "-f", "ipv4.method", "connection", "show", "uuid", uuid}, &method))
+        return S_OK;
+    std::istringstream in(method);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto f = localsys::SplitTerseLine(line);
+        if (f.size() == 2 && f[0] == "ipv4.method")
+            *out = f[1] == "auto" ? 1 : 0;
+    }
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::Reboot(int* done, const char* message)
+{
+    return RestartWindows(done, message);
+}
+
+HRESULT CLinuxHostPC::IsNetBIOSIPXInstalled(int* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = 1;
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::CanChangeNetworkSettings(int* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *out = ConnectionOf(FindAdapter().name).empty() ? 0 : 1;
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::DetectLaptop()
+{
+    SYSTEM_POWER_STATUS power = platform::GetSystem().PowerStatus();
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_bLaptop = power.BatteryFlag != 128 && power.BatteryFlag != 255 ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::EnableDHCP()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::DHCP;
+    change.strDevice = FindAdapter().name.c_str();
+    if (change.strDevice.IsEmpty())
+        return S_OK;
+    return ModifyConnection(
+        change, {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.ignore-auto-dns", "no"}, true);
+}
+
+HRESULT CLinuxHostPC::InstallStack()
+{
+    return E_FAIL;
+}
+
+HRESULT CLinuxHostPC::SetStaticIPAddress(const char* ip, const char* mask)
+{
+    if (ip == nullptr || mask == nullptr)
+        return E_POINTER;
+    int prefix = localsys::MaskPrefixLength(mask);
+    if (!IsAddress(ip) || prefix <= 0)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    Adapter a = FindAdapter();
+    if (a.name.empty())
+        return S_OK;
+    // The current gateway stays when it is on the new network.
+    std::string gateway = DefaultGatewayOf(a.name);
+    uint32_t ipValue = 0, maskValue = 0, gwValue = 0;
+    inet_pton(AF_INET, ip, &ipValue);
+    inet_pton(AF_INET, mask, &maskValue);
+    if (gateway.empty() || inet_pton(AF_INET, gateway.c_str(), &gwValue) != 1 ||
+        (gwValue & maskValue) != (ipValue & maskValue))
+        gateway.clear();
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::STATIC_ADDRESS;
+    change.strDevice = a.name.c_str();
+    change.strIPAddress = ip;
+    change.strSubnetMask = mask;
+    change.strGateway = gateway.c_str();
+    return ModifyConnection(change,
+                            {"ipv4.method", "manual", "ipv4.addresses", std::string(ip) + "/" + std::to_string(prefix),
+                             "ipv4.gateway", gateway},
+                            true);
+}
+
+HRESULT CLinuxHostPC::WriteIPAddress(const char* ip, const char* mask)
+{
+    if (ip == nullptr || mask == nullptr)
+        return E_POINTER;
+    int prefix = localsys::MaskPrefixLength(mask);
+    if (!IsAddress(ip) || prefix <= 0)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    Adapter a = FindAdapter();
+    if (a.name.empty())
+        return S_OK;
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::STATIC_ADDRESS;
+    change.strDevice = a.name.c_str();
+    change.strIPAddress = ip;
+    change.strSubnetMask = mask;
+    return ModifyConnection(change, {"ipv4.addresses", std::string(ip) + "/" + std::to_string(prefix)}, false);
+}
+
+HRESULT CLinuxHostPC::GetColorDepth(int* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = platform::GetSystem().ColorDepth();
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::SetDefaultGateway(const char* gateway)
+{
+    if (gateway == nullptr)
+        return E_POINTER;
+    if (!IsAddress(gateway))
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    int dhcp = 1;
+    Adapter a = FindAdapter();
+    if (a.name.empty() || FAILED(IsDHCPEnabled(&dhcp)) || dhcp != 0)
+        return S_OK;
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::GATEWAY;
+    change.strDevice = a.name.c_str();
+    change.strGateway = gateway;
+    return ModifyConnection(change, {"ipv4.gateway", gateway}, true);
+}
+
+HRESULT CLinuxHostPC::ReadDefaultGateway(char* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    Adapter a = FindAdapter();
+    CopyOut(out, a.name.empty() ? std::string() : DefaultGatewayOf(a.name));
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::ReadIPAddress(char* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CopyOut(out, FindAdapter().address);
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::ReadSubnetMask(char* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CopyOut(out, FindAdapter().mask);
+    return S_OK;
+}
+
+HRESULT CLinuxHostPC::RenewDHCPLease()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::RENEW_LEASE;
+    change.strDevice = FindAdapter().name.c_str();
+    if (change.strDevice.IsEmpty())
+        return S_OK;
+    return ModifyConnection(change, {}, true);
+}
+
+HRESULT CLinuxHostPC::RestartNetwork()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    LINUX_MANUAL_CHANGE change;
+    change.kind = LINUX_MANUAL_CHANGE::RESTART_NETWORK;
+    change.strDevice = FindAdapter().name.c_str();
+    std::string uuid = ConnectionOf(change.strDevice.GetString());
+    bool done = !uuid.empty() && Nmcli({"connection", "down", "uuid", uuid}) &&
+                Nmcli({"connection", "up", "uuid", uuid});
+    SetManualChange(done ? LINUX_MANUAL_CHANGE{} : change);
+    return done ? S_OK : E_FAIL;
+}

@@ -1,0 +1,309 @@
+// The Linux family of the host object: reads from a fixed kernel view, changes recorded as the
+// nmcli runs they would be; nothing on the machine is read or changed.
+#include "Localsys/LinuxHostPC.h"
+
+#include "NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using network_test::NetworkTest;
+
+namespace {
+
+constexpr const char* kNmcli = "/opt/net/nmcli";
+constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
+
+// wlan0 carries the default route (metric 600) though eth0 comes first; docker0 has none.
+constexpr const char* kRoutes =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+    "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
+    "eth0\t0000000A\t00000000\t0001\t0\t0\t100\t000000FF\t0\t0\t0\n";
+
+class FixedNetSource : public localsys::LinuxNetSource {
+public:
+    std::vector<localsys::LinuxInterface> interfaces;
+    std::string routes;
+    std::vector<localsys::LinuxInterface> Interfaces() override { return interfaces; }
+    std::string RouteTable() override { return routes; }
+};
+
+class LinuxTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        setenv("TRELLAN_NMCLI", kNmcli, 1);
+        sys.SetLinux(true);
+        net.interfaces = {{"lo", "127.0.0.1", "255.0.0.0", true, true},
+                          {"eth0", "10.0.0.7", "255.0.0.0", true, false},
+                          {"wlan0", "192.168.0.23", "255.255.255.0", true, false}};
+        net.routes = kRoutes;
+    }
+    void TearDown() override
+    {
+        NetworkTest::TearDown();
+        unsetenv("TRELLAN_NMCLI");
+    }
+
+    CLinuxHostPC* Host()
+    {
+        CHostPC* host = nullptr;
+        CHostPC::Instance(&host);
+        auto* linux_host = dynamic_cast<CLinuxHostPC*>(host);
+        EXPECT_NE(linux_host, nullptr);
+        return linux_host;
+    }
+    // NetworkManager manages the adapter with the connection kUuid (one "device show" answer).
+    void Managed() { launcher.Script("nmcli", Ran(std::string("GENERAL.CON-UUID:") + kUuid + "\n")); }
+    LINUX_MANUAL_CHANGE Manual(CLinuxHostPC* host)
+    {
+        LINUX_MANUAL_CHANGE change;
+        host->GetManualChange(&change);
+        return change;
+    }
+
+    FixedNetSource net;
+    struct SourceScope {
+        explicit SourceScope(localsys::LinuxNetSource* s) : previous(localsys::SetLinuxNetSource(s)) {}
+        ~SourceScope() { localsys::SetLinuxNetSource(previous); }
+        localsys::LinuxNetSource* previous;
+    } sourceScope{&net};
+};
+
+TEST_F(LinuxTest, ReadsTheAdapterOfTheDefaultRouteAndAsksNetworkManagerAboutDhcp)
+{
+    Managed();
+    launcher.Script("nmcli", Ran("ipv4.method:auto\n"));
+    CLinuxHostPC* host = Host();
+    ASSERT_NE(host, nullptr);
+
+    char text[CHostPC::kTextSize];
+    host->ReadIPAddress(text);
+    EXPECT_STREQ(text, "192.168.0.23");
+    host->ReadSubnetMask(text);
+    EXPECT_STREQ(text, "255.255.255.0");
+    host->ReadDefaultGateway(text);
+    EXPECT_STREQ(text, "192.168.0.1");
+    CIPAddress address;
+    host->GetIPAddress(&address);
+    EXPECT_EQ(address, "192.168.0.23");
+    int flag = -1;
+    host->IsStackValid(&flag);
+    EXPECT_EQ(flag, 1);
+
+    host->IsDHCPEnabled(&flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(ArgsOf(kNmcli), (std::vector<std::vector<std::string>>{
+                                  {"-t", "-f", "GENERAL.CON-UUID", "device", "show", "wlan0"},
+                                  {"-t", "-f", "ipv4.method", "connection", "show", "uuid", kUuid}}));
+
+    Managed();
+    launcher.Script("nmcli", Ran("ipv4.method:manual\n"));
+    host->IsDHCPEnabled(&flag);
+    EXPECT_EQ(flag, 0);
+}
+
+TEST_F(LinuxTest, WithoutADefaultRouteTheFirstUsableAdapterCounts)
+{
+    net.routes = "Iface\tDestination\tGateway\n";
+    net.interfaces.insert(net.interfaces.begin() + 1, {"eth9", "10.9.9.9", "255.0.0.0", false, false});
+    CLinuxHostPC* host = Host();
+    char text[CHostPC::kTextSize];
+    host->ReadIPAddress(text);
+    EXPECT_STREQ(text, "10.0.0.7");
+    host->ReadDefaultGateway(text);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(LinuxTest, NoAdapterGivesEmptyReadsAndChangesNothing)
+{
+    net.interfaces = {{"lo", "127.0.0.1", "255.0.0.0", true, true}};
+    CLinuxHostPC* host = Host();
+    char text[CHostPC::kTextSize];
+    for (auto read : {&CHostPC::ReadIPAddress, &CHostPC::ReadSubnetMask, &CHostPC::ReadDefaultGateway}) {
+        strcpy(text, "x");
+        EXPECT_EQ((host->*read)(text), S_OK);
+        EXPECT_STREQ(text, "");
+    }
+    int flag = -1;
+    host->IsDHCPEnabled(&flag);
+    EXPECT_EQ(flag, 0);
+    host->IsStackValid(&flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(host->EnableDHCP(), S_OK);
+    EXPECT_EQ(host->SetStaticIPAddress("10.0.0.2", "255.0.0.0"), S_OK);
+    EXPECT_EQ(host->RenewDHCPLease(), S_OK);
+    EXPECT_TRUE(launcher.Calls().empty());
+}
+
+TEST_F(LinuxTest, ChangesRunNmcliWithAnArgumentVector)
+{
+    CLinuxHostPC* host = Host();
+    using Args = std::vector<std::vector<std::string>>;
+    const std::vector<std::string> show{"-t", "-f", "GENERAL.CON-UUID", "device", "show", "wlan0"};
+    const std::vector<std::string> up{"connection", "up", "uuid", kUuid};
+
+    // The gateway is kept when it is on the new network, dropped otherwise.
+    Managed();
+    EXPECT_EQ(host->SetStaticIPAddress("192.168.0.2", "255.255.255.0"), S_OK);
+    Managed();
+    EXPECT_EQ(host->SetStaticIPAddress("10.0.0.2", "255.0.0.0"), S_OK);
+    Managed();
+    EXPECT_EQ(host->EnableDHCP(), S_OK);
+    Managed();
+    EXPECT_EQ(host->RenewDHCPLease(), S_OK);
+    Managed();
+    EXPECT_EQ(host->RestartNetwork(), S_OK);
+    EXPECT_EQ(ArgsOf(kNmcli),
+              (Args{show,
+                    {"connection", "modify", "uuid", kUuid, "ipv4.method", "manual", "ipv4.addresses", "192.168.0.2/24",
+                     "ipv4.gateway", "192.168.0.1"},
+                    up,
+                    show,
+                    {"connection", "modify", "uuid", kUuid, "ipv4.method", "manual", "ipv4.addresses", "10.0.0.2/8",
+                     "ipv4.gateway", ""},
+                    up,
+                    show,
+                    {"connection", "modify", "uuid", kUuid, "ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway",
+                     "", "ipv4.ignore-auto-dns", "no"},
+                    up,
+                    show,
+                    up,
+                    show,
+                    {"connection", "down", "uuid", kUuid},
+                    up}));
+    EXPECT_EQ(Manual(host).kind, LINUX_MANUAL_CHANGE::NONE);
+    EXPECT_TRUE(sys.Restarts().empty());
+}
+
+TEST_F(LinuxTest, BadValuesRunNothing)
+{
+    CLinuxHostPC* host = Host();
+    struct Case {
+        const char* ip;
+        const char* mask;
+    };
+    for (Case c : {Case{"10.0.0.300", "255.0.0.0"}, Case{"10.0.0.2", "255.0.255.0"}, Case{"10.0.0.2", "0.0.0.0"},
+                   Case{"-f", "255.0.0.0"}, Case{"10.0.0.2 ", "255.0.0.0"}}) {
+        EXPECT_EQ(host->SetStaticIPAddress(c.ip, c.mask), E_INVALIDARG) << c.ip << " " << c.mask;
+        EXPECT_EQ(host->WriteIPAddress(c.ip, c.mask), E_INVALIDARG) << c.ip << " " << c.mask;
+    }
+    EXPECT_EQ(host->SetDefaultGateway("1.2.3"), E_INVALIDARG);
+    EXPECT_EQ(host->SetStaticIPAddress(nullptr, "255.0.0.0"), E_POINTER);
+    // A connection id that is not a UUID is not passed on.
+    launcher.Script("nmcli", Ran("GENERAL.CON-UUID:--help\n"));
+    EXPECT_EQ(host->EnableDHCP(), E_FAIL);
+    EXPECT_EQ(ArgsOf(kNmcli).size(), 1u);
+}
+
+TEST_F(LinuxTest, WhenNetworkManagerIsAbsentOrRefusesTheChangeIsLeftToTheUser)
+{
+    CLinuxHostPC* host = Host();
+
+    // Absent: nmcli cannot be started.
+    platform::ProcessResult absent;
+    launcher.Script("nmcli", absent);
+    EXPECT_EQ(host->SetStaticIPAddress("10.0.0.2", "255.0.0.0"), E_FAIL);
+    LINUX_MANUAL_CHANGE change = Manual(host);
+    EXPECT_EQ(change.kind, LINUX_MANUAL_CHANGE::STATIC_ADDRESS);
+    EXPECT_EQ(change.strDevice, "wlan0");
+    EXPECT_EQ(change.strIPAddress, "10.0.0.2");
+    EXPECT_EQ(change.strGateway, "");
+    EXPECT_EQ(CLinuxHostPC::DescribeManualChange(change),
+              "In the network settings of the network adapter wlan0, set IPv4 to manual with the address 10.0.0.2 "
+              "and the subnet mask 255.0.0.0, without a gateway, then reconnect.");
+
+    // Refused: the modify fails, so the connection is not brought up.
+    Managed();
+    launcher.Script("nmcli", Ran("", 4));
+    EXPECT_EQ(host->EnableDHCP(), E_FAIL);
+    EXPECT_EQ(Manual(host).kind, LINUX_MANUAL_CHANGE::DHCP);
+    EXPECT_EQ(ArgsOf(kNmcli).size(), 3u);
+
+    // A change that succeeds clears the note.
+    Managed();
+    EXPECT_EQ(host->RenewDHCPLease(), S_OK);
+    EXPECT_EQ(Manual(host).kind, LINUX_MANUAL_CHANGE::NONE);
+
+    int may = -1;
+    launcher.Script("nmcli", absent);
+    host->CanChangeNetworkSettings(&may);
+    EXPECT_EQ(may, 0);
+    Managed();
+    host->CanChangeNetworkSettings(&may);
+    EXPECT_EQ(may, 1);
+}
+
+TEST_F(LinuxTest, APendingRestartGoesThroughTheSystemObjectOnlyWhenAsked)
+{
+    CLinuxHostPC* host = Host();
+    CHostPC::ReleaseInstance();
+    EXPECT_TRUE(sys.Restarts().empty());
+
+    host = Host();
+    host->SetRebootOnExit(1, "The PC restarts now.");
+    CHostPC::ReleaseInstance();
+    ASSERT_EQ(sys.Restarts().size(), 1u);
+    EXPECT_EQ(sys.Restarts()[0].message, "The PC restarts now.");
+    EXPECT_TRUE(launcher.Calls().empty());
+}
+
+TEST_F(LinuxTest, WindowsFamiliesStayWhenThePCIsNotLinux)
+{
+    sys.SetLinux(false);
+    sys.SetSystemType(ST_WINNT4);
+    CHostPC* host = nullptr;
+    CHostPC::Instance(&host);
+    EXPECT_EQ(dynamic_cast<CLinuxHostPC*>(host), nullptr);
+    EXPECT_NE(host, nullptr);
+}
+
+TEST(LinuxParsers, RouteTableKeepsWellFormedRowsOnly)
+{
+    auto routes = localsys::ParseRouteTable(std::string(kRoutes) +
+                                            "bad iface\t00000000\t00000000\t0003\t0\t0\t1\t00000000\n"
+                                            "eth1\tZZ000000\t00000000\t0003\t0\t0\t1\t00000000\n"
+                                            "eth1\t00000000\t00000000\t0003\n"
+                                            "eth1\t00000000\t000000000\t0003\t0\t0\t1\t00000000\n");
+    ASSERT_EQ(routes.size(), 3u);
+    EXPECT_EQ(routes[0].device, "wlan0");
+    EXPECT_EQ(routes[0].gateway, 0xC0A80001u);
+    EXPECT_EQ(routes[0].flags, 3u);
+    EXPECT_EQ(routes[0].metric, 600u);
+    EXPECT_EQ(routes[1].mask, 0xFFFFFF00u);
+    EXPECT_EQ(routes[2].destination, 0x0A000000u);
+    EXPECT_TRUE(localsys::ParseRouteTable("").empty());
+}
+
+TEST(LinuxParsers, TerseLinesAndChecks)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(localsys::SplitTerseLine("GENERAL.CONNECTION:Office\\: 2nd\\\\floor\r"),
+              (V{"GENERAL.CONNECTION", "Office: 2nd\\floor"}));
+    EXPECT_EQ(localsys::SplitTerseLine("a::b\\"), (V{"a", "", "b\\"}));
+    EXPECT_EQ(localsys::SplitTerseLine(""), (V{""}));
+
+    for (const char* good : {"eth0", "wlp3s0", "br-1.100", "a23456789012345"})
+        EXPECT_TRUE(localsys::IsInterfaceName(good)) << good;
+    for (const char* bad : {"", "-f", "eth 0", "a234567890123456", "eth0;x", "e/0"})
+        EXPECT_FALSE(localsys::IsInterfaceName(bad)) << bad;
+    EXPECT_TRUE(localsys::IsConnectionUuid(kUuid));
+    EXPECT_FALSE(localsys::IsConnectionUuid("5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e0g"));
+    EXPECT_FALSE(localsys::IsConnectionUuid("5fb06bd0x0bb0-7ffb-45f1-d6edd65f3e03"));
+
+    struct Mask {
+        const char* text;
+        int prefix;
+    };
+    for (Mask m : {Mask{"255.255.255.0", 24}, Mask{"255.0.0.0", 8}, Mask{"255.255.255.255", 32},
+                   Mask{"0.0.0.0", 0}, Mask{"255.255.254.0", 23}, Mask{"255.0.255.0", -1},
+                   Mask{"255.255.255", -1}, Mask{"", -1}})
+        EXPECT_EQ(localsys::MaskPrefixLength(m.text), m.prefix) << m.text;
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// What the chosen service file says about the PC's network: its content read into a private
+// router data, and pool 0 of its DHCP server on its one LAN interface.
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+#include <string>
+
+class CHostPC;
+class CRouterData;
+
+namespace pc_network {
+
+// Reads the chosen service file into file (a configuration file whole, a template's flag lines
+// into its wizard flags); nothing without a file. A file that cannot be read leaves file as it is
+// and answers the read's failure.
+HRESULT ReadServiceFile(CRouterData& file);
+// S_OK with the pool's network and mask (an empty mask: the class mask of the network address
+// plus one); S_FALSE without exactly one LAN interface whose IP node serves DHCP, the DHCP server
+// service, a pool or a pool network.
+HRESULT ServicePool(CRouterData& file, std::string* network, std::string* mask);
+// The PC's address and mask read now and the network's address; false when they cannot be read.
+bool PCNetwork(CHostPC& host, std::string* ip, std::string* mask, std::string* network);
+// 1 when the PC takes its address from DHCP.
+int IsDhcp(CHostPC& host);
+
+}  // namespace pc_network

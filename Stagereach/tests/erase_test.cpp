@@ -1,0 +1,247 @@
+// The erase-or-append page and the erasing pop-up in the real host and frame, with the real model
+// and the router simulator on loopback; the erase's budget counted in the frame's ticks.
+#include "Cmdengine/QorvMessages.h"
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/RtrInfo.h"
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Clock.h"
+#include "Stagereach/EraseConfigTopic.h"
+#include "Stagereach/ErasingConfigDlg.h"
+#include "Stagereach/ErasingConfigPState.h"
+#include "Testing/RouterSim.h"
+#include "Testing/pages/PageHarness.h"
+#include "Widgetry/FrameMessages.h"
+#include "Widgetry/WizardNavBar.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kChoice = "QorvConnect\\EraseConfigDState";
+constexpr const char* kErasing = "QorvConnect\\ErasingConfigPState";
+constexpr const char* kEnd = "PageHarness\\End";
+
+// Counts the wizard's moves sent on the bus.
+class Moves : public CMessageTarget {
+public:
+    Moves() : CMessageTarget(0, 1, 1) {}
+    ~Moves() override { LeaveBus(); }
+    long OnMessage(DWORD, DWORD message, LPARAM) override
+    {
+        if (message == MT_WIZARD_NEXT)
+            ++next;
+        else if (message == MT_WIZARD_BACK)
+            ++back;
+        return 1;
+    }
+    std::atomic<int> next{0};
+    std::atomic<int> back{0};
+};
+
+class EraseTest : public page_test::PageTest {
+protected:
+    void TearDown() override
+    {
+        if (m_sim)
+            m_sim->SetSilent(false);
+        if (!m_mover.joinable() && m_sim)
+            MoveClock();
+        PageTest::TearDown();
+        StopClock();
+        m_sim.reset();
+    }
+    void MoveClock()
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock);
+        m_stop = false;
+        m_mover = std::thread([this, clock] {
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                clock->Advance(10);
+            }
+        });
+    }
+    void StopClock()
+    {
+        m_stop = true;
+        if (m_mover.joinable())
+            m_mover.join();
+    }
+    bool SettleUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Settle();
+            if (done())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    // The page's model is the simulator's router, connected.
+    void UseRouter()
+    {
+        UsePlugin("Stagereach");
+        UsePackage(page_test::Family::Wren);
+        routersim::Profile p;
+        p.hostname = "Branch";
+        p.model = "WN-H";
+        p.loginUser = "opsuser";
+        p.loginPassword = "Pw0rd-xq";
+        p.enablePassword = "En4ble-zk";
+        p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+        m_sim = std::make_unique<routersim::Simulator>(p);
+        RTR_INFO info;
+        std::strcpy(info.szRouterName, "Branch");
+        std::strcpy(info.szIPAddress, "127.0.0.1");
+        info.dwConnectionType = CONNECTION_C_TELNET;
+        info.nTelnetPortNumber = m_sim->StartTelnet();
+        info.pPackage = Package();
+        ASSERT_EQ(Model().NewRouter(&info, FALSE), S_OK);
+        Connection()->SetUserName("opsuser");
+        Connection()->SetPassword("Pw0rd-xq");
+        Connection()->SetEnablePassword("En4ble-zk");
+        MoveClock();
+        ASSERT_EQ(Model().EstablishConnection(), E_PENDING);
+        ASSERT_TRUE(SettleUntil(
+            [&] { return Model().IsConnected() == S_OK && Model().GetOutstandingRequests() == 0; }));
+    }
+    CCurrentConnection* Connection()
+    {
+        CRouterData* data = nullptr;
+        CCurrentConnection* cc = nullptr;
+        if (SUCCEEDED(Model().GetRouterData(&data)) && data)
+            data->GetCurrentConnection(&cc);
+        return cc;
+    }
+    int EraseFlag()
+    {
+        int value = -1;
+        Connection()->GetEraseConfig(&value);
+        return value;
+    }
+    CErasingConfigDlg* Popup()
+    {
+        auto* state = dynamic_cast<CErasingConfigPState*>(State(kErasing));
+        return state ? state->Dialog() : nullptr;
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+            Settle();
+        }
+    }
+
+    std::unique_ptr<routersim::Simulator> m_sim;
+    std::atomic<bool> m_stop{false};
+    std::thread m_mover;
+};
+
+TEST_F(EraseTest, TheChoiceOfAFlaggedRouterBecomesTheEraseFlagAndAppendComesBackSelected)
+{
+    UsePlugin("Stagereach");
+    UsePackage(page_test::Family::Wren);
+    Connection()->SetTrellanRouter(1);
+    ASSERT_EQ(Start(kChoice), S_OK);
+    ASSERT_EQ(Current(), kChoice);
+    auto* page = dynamic_cast<CEraseConfigTopic*>(Page());
+    ASSERT_NE(page, nullptr);
+    BOOL erase = TRUE;
+    ASSERT_EQ(page->GetErase(&erase), S_OK);
+    EXPECT_FALSE(erase);
+    User().Click(CEraseConfigTopic::kErase);
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(EraseFlag(), 1);
+}
+
+TEST_F(EraseTest, ARouterNotFlaggedPassesThePageOverAndLeavesNoErase)
+{
+    UsePlugin("Stagereach");
+    UsePackage(page_test::Family::Wren);
+    Connection()->SetEraseConfig(1);
+    ASSERT_EQ(Start(kChoice), S_OK);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(EraseFlag(), 0);
+}
+
+TEST_F(EraseTest, WithoutTheEraseFlagThePopupIsPassedOverWithoutARequest)
+{
+    UseRouter();
+    const size_t lines = m_sim->ReceivedLines().size();
+    ASSERT_EQ(Start(kErasing), S_OK);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(m_sim->ReceivedLines().size(), lines);
+}
+
+TEST_F(EraseTest, AnEraseThatCannotFindTheRouterAgainSendsTheWizardBackOnce)
+{
+    UseRouter();  // no discovery service: the reloaded router is not found again
+    Connection()->SetEraseConfig(1);
+    Moves moves;
+    ASSERT_EQ(Start(kErasing), S_OK);
+    ASSERT_NE(Popup(), nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return moves.back > 0 && Model().GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(m_sim->EraseCount(), 1);
+    EXPECT_EQ(moves.back, 1);
+    EXPECT_EQ(moves.next, 0);
+    // The ticks after the end move nothing.
+    Ticks(CErasingConfigPState::kBudget);
+    EXPECT_EQ(moves.back, 1);
+}
+
+TEST_F(EraseTest, ASpentBudgetCancelsTheEraseGoesBackAndALateEndIsIgnored)
+{
+    UseRouter();
+    Connection()->SetEraseConfig(1);
+    m_sim->SetSilent(true);
+    StopClock();
+    ASSERT_EQ(Start(kErasing), S_OK);
+    ASSERT_EQ(Current(), kErasing);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->Remaining(), CErasingConfigPState::kBudget);
+    Moves moves;
+    Ticks(CErasingConfigPState::kBudget - 1);
+    EXPECT_EQ(Popup()->Remaining(), 1);
+    EXPECT_EQ(moves.back, 0);
+    Ticks(1);
+    EXPECT_EQ(Popup()->Remaining(), 0);
+    EXPECT_EQ(moves.back, 1);
+    EXPECT_EQ(moves.next, 0);
+    // The erase ending late moves nothing.
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_COMPLETE, 0, 0);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_ERROR, 0, 0);
+    Settle();
+    EXPECT_EQ(moves.next, 0);
+    EXPECT_EQ(moves.back, 1);
+}
+
+TEST_F(EraseTest, ThePopupsRangeRefusesAStepBeyondItsTotal)
+{
+    UseRouter();
+    Connection()->SetEraseConfig(1);
+    m_sim->SetSilent(true);
+    ASSERT_EQ(Start(kErasing), S_OK);
+    ASSERT_NE(Popup(), nullptr);
+    for (auto [total, step] : {std::pair{5, 6}, std::pair{0, 1}, std::pair{5, 0}})
+        EXPECT_EQ(Popup()->SetRange(total, step), E_INVALIDARG) << total << "/" << step;
+    EXPECT_EQ(Popup()->Remaining(), CErasingConfigPState::kBudget);
+    EXPECT_EQ(Popup()->SetRange(5, 2), S_OK);
+    Ticks(3);
+    EXPECT_EQ(Popup()->Remaining(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The restart-to-complete-setup page in the real host and frame: whether the PC's address must
+// change, which address it gets, the restart and the Start-up entry, on a Linux PC (a fixed kernel
+// view, nmcli recorded) and on the Windows families (the platform's test system).
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/LinuxHostPC.h"
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Process.h"
+#include "Platform/System.h"
+#include "Stagereach/RestartToCompleteSetupState.h"
+#include "Stagereach/RestartTopic.h"
+#include "Stagereach/RouterConnectionTypeTopic.h"
+#include "Testing/pages/PageHarness.h"
+#include "Widgetry/FrameMessages.h"
+#include "Widgetry/WizardNavBar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kPage = "QorvConnect\\RestartToCompleteSetup";
+constexpr const char* kEnd = "PageHarness\\End";
+constexpr const char* kNmcli = "/opt/net/nmcli";
+constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
+
+class FixedNetSource : public localsys::LinuxNetSource {
+public:
+    std::vector<localsys::LinuxInterface> interfaces;
+    std::vector<localsys::LinuxInterface> Interfaces() override { return interfaces; }
+    std::string RouteTable() override { return "Iface\tDestination\tGateway\n"; }
+};
+
+class RestartTest : public page_test::PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        systemScope = std::make_unique<platform::ScopedSystem>(&sys);
+        m_previousSource = localsys::SetLinuxNetSource(&net);
+        setenv("TRELLAN_NMCLI", kNmcli, 1);
+        m_config = fs::current_path() / "config";
+        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (fs::current_path() / "common").c_str(), 1);
+        CHostPC::bRenewDHCPLease = 0;
+    }
+    void TearDown() override
+    {
+        PageTest::TearDown();
+        CHostPC::ReleaseInstance();
+        systemScope.reset();
+        localsys::SetLinuxNetSource(m_previousSource);
+        unsetenv("TRELLAN_NMCLI");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+    }
+    // The PC's system, then the page's package and model (the host object is made for the PC).
+    void Open(bool linux, SYSTEM_TYPE type = ST_WINNT4, CONNECTION_C_TYPE connection = CONNECTION_C_TELNET,
+              const char* page = kPage)
+    {
+        sys.SetLinux(linux);
+        sys.SetSystemType(type);
+        UsePlugin("Stagereach");
+        UsePackage(page_test::Family::Wren);
+        CCurrentConnection* cc = nullptr;
+        RouterData().GetCurrentConnection(&cc);
+        ASSERT_NE(cc, nullptr);
+        cc->SetDesiredConnectionType(connection);
+        if (m_setting) {
+            CGUISetting* setting = nullptr;
+            ASSERT_EQ(RouterData().AddGUISetting("RouterConnectionType", &setting), S_OK);
+            setting->SetValue(m_setting);
+        }
+        ASSERT_EQ(Start(page), S_OK);
+    }
+    CRestartTopic* Topic() { return dynamic_cast<CRestartTopic*>(Page()); }
+    CHostPC* Host()
+    {
+        CHostPC* host = nullptr;
+        CHostPC::Instance(&host);
+        return host;
+    }
+    // A Start-up entry in the user's autostart folder (common: the one of all users).
+    bool StartupEntry(bool common = false) const
+    {
+        const fs::path folder = (common ? fs::current_path() / "common" : m_config) / "autostart";
+        if (!fs::exists(folder))
+            return false;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".desktop")
+                return true;
+        return false;
+    }
+    void Managed() { launcher.Script("nmcli", Ran(std::string("GENERAL.CON-UUID:") + kUuid + "\n")); }
+    static platform::ProcessResult Ran(const std::string& out = {}, int exitCode = 0)
+    {
+        platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = exitCode;
+        r.out = out;
+        return r;
+    }
+    std::vector<std::vector<std::string>> Modifies() const
+    {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& c : launcher.Calls())
+            if (c.args.size() > 1 && c.args[1] == "modify")
+                out.push_back(c.args);
+        return out;
+    }
+
+    FixedNetSource net;
+    platform::TestSystem sys;
+    std::unique_ptr<platform::ScopedSystem> systemScope;
+    platform::RecordingLauncher launcher;
+    platform::ScopedLauncher launcherScope{&launcher};
+    fs::path m_config;
+    localsys::LinuxNetSource* m_previousSource = nullptr;
+    const char* m_setting = nullptr;  // a "RouterConnectionType" setting the model holds
+};
+
+TEST_F(RestartTest, APCThatNeedsNoChangeNeverSeesThePage)
+{
+    const struct {
+        const char* what;
+        CONNECTION_C_TYPE connection;
+        int renew;
+    } cases[] = {
+        {"a static PC on a network of its own, no service file", CONNECTION_C_TELNET, 0},
+        {"the console without a stack change", CONNECTION_C_CONSOLE, 0},
+        {"a lease to renew", CONNECTION_C_TELNET, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.interfaces = {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+        CHostPC::bRenewDHCPLease = c.renew;
+        Open(true, ST_WINNT4, c.connection);
+        EXPECT_EQ(Current(), kEnd);
+        EXPECT_TRUE(Modifies().empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RestartTest, OnLinuxAPCWithoutAnAddressGetsTheDefaultAddressAfterTheUserAgrees)
+{
+    net.interfaces = {{"eth0", "", "", true, false}};  // up, no address
+    Open(true);
+    ASSERT_EQ(Current(), kPage);
+    ASSERT_NE(Topic(), nullptr);
+    int choice = -1;
+    Topic()->GetChoice(&choice);
+    EXPECT_EQ(choice, 1);  // no restart armed yet: restart later
+    EXPECT_TRUE(launcher.Calls().empty());  // nothing changes before the user agrees
+
+    // The adapter nmcli changes is the one with an address (here the empty one).
+    net.interfaces = {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    Managed();
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    ASSERT_EQ(Modifies().size(), 1u);
+    EXPECT_EQ(Modifies()[0], (std::vector<std::string>{"connection", "modify", "uuid", kUuid, "ipv4.method", "manual",
+                                                         "ipv4.addresses", "10.0.0.2/8", "ipv4.gateway", ""}));
+    int reboot = -1;
+    Host()->GetRebootOnExit(&reboot);
+    EXPECT_EQ(reboot, 0);
+    EXPECT_TRUE(StartupEntry());
+    EXPECT_TRUE(sys.Restarts().empty());
+}
+
+TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsForIt)
+{
+    net.interfaces = {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    Open(true);
+    ASSERT_EQ(Current(), kPage);
+    launcher.SetDefault(platform::ProcessResult{});  // nmcli cannot be started
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kPage);
+    const std::string shown = Topic()->ManualChange().Str();
+    EXPECT_NE(shown.find("10.0.0.2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("255.0.0.0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("eth0"), std::string::npos) << shown;
+    EXPECT_TRUE(Page()->GetDlgItem(CRestartTopic::kManual)->IsWindowVisible());
+
+    // Not made yet: the page keeps waiting.
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kPage);
+    // The user made it.
+    net.interfaces = {{"eth0", "10.0.0.2", "255.0.0.0", true, false}};
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_TRUE(Modifies().empty());
+}
+
+TEST_F(RestartTest, OnWindowsTheRestartIsArmedWithItsMessageAndTheStartupEntryPlaced)
+{
+    net.interfaces = {};
+    Open(false, ST_WINNT4);  // no adapter in the registry: no valid stack
+    ASSERT_EQ(Current(), kPage);
+    Topic()->SetChoice(0);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_NEXT, 0, 0);
+    Settle();
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_TRUE(StartupEntry(true));
+    EXPECT_TRUE(sys.Restarts().empty());
+    CHostPC::ReleaseInstance();
+    ASSERT_EQ(sys.Restarts().size(), 1u);
+    EXPECT_EQ(sys.Restarts()[0].message, "Reboot initiated by Trellan...");
+}
+
+TEST_F(RestartTest, OnTheWindows2000FamilyThePageIsPassedOverAndNothingRestarts)
+{
+    Open(false, ST_WIN2000);
+    EXPECT_EQ(Current(), kEnd);
+    int reboot = -1;
+    Host()->GetRebootOnExit(&reboot);
+    EXPECT_EQ(reboot, 0);
+}
+
+constexpr const char* kType = "QorvConnect\\RouterConnectionType";
+
+CONNECTION_C_TYPE Desired(CRouterData& data)
+{
+    CCurrentConnection* cc = nullptr;
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc)
+        cc->GetDesiredConnectionType(&type);
+    return type;
+}
+
+TEST_F(RestartTest, TheConnectionPageShowsOnlyWhenThePCsSettingsLeaveTheChoiceOpen)
+{
+    const struct {
+        const char* what;
+        bool linux;
+        SYSTEM_TYPE system;
+        std::vector<localsys::LinuxInterface> interfaces;
+        int renew;
+        bool shown;
+        CONNECTION_C_TYPE desired;  // after entering
+    } cases[] = {
+        {"Linux, a static address, no service file", true, ST_WINNT4,
+         {{"eth0", "192.168.1.5", "255.255.255.0", true, false}}, 0, false, CONNECTION_C_TELNET},
+        {"Linux, no address", true, ST_WINNT4, {{"eth0", "0.0.0.0", "0.0.0.0", true, false}}, 0, true,
+         CONNECTION_C_TELNET},
+        {"Linux, a lease to renew", true, ST_WINNT4, {{"eth0", "0.0.0.0", "0.0.0.0", true, false}}, 1, false,
+         CONNECTION_C_CONSOLE},
+        {"NT 4 without an adapter", false, ST_WINNT4, {}, 0, true, CONNECTION_C_TELNET},
+        {"Windows 98 without an adapter", false, ST_WIN98, {}, 0, true, CONNECTION_C_TELNET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.interfaces = c.interfaces;
+        CHostPC::bRenewDHCPLease = c.renew;
+        Open(c.linux, c.system, CONNECTION_C_TELNET, kType);
+        EXPECT_EQ(Current(), c.shown ? kType : kEnd);
+        EXPECT_EQ(Desired(RouterData()), c.desired);
+        EXPECT_TRUE(launcher.Calls().empty() || c.linux);
+        EXPECT_TRUE(Modifies().empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RestartTest, TheConsoleChoiceIsStoredAndComesBackPreselected)
+{
+    net.interfaces = {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    ASSERT_EQ(Current(), kType);
+    auto* page = dynamic_cast<CRouterConnectionTypeTopic*>(Page());
+    ASSERT_NE(page, nullptr);
+    int choice = -1;
+    page->GetChoice(&choice);
+    EXPECT_EQ(choice, 0);
+    User().Click(CRouterConnectionTypeTopic::kConsole);
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(Desired(RouterData()), CONNECTION_C_CONSOLE);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(RouterData().GetGUISetting("RouterConnectionType", &setting), S_OK);
+    char value[16] = "";
+    setting->GetValue(value, sizeof value);
+    EXPECT_STREQ(value, "1");
+
+    TearDown();
+    SetUp();
+    m_setting = "1";
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    ASSERT_EQ(Current(), kType);
+    dynamic_cast<CRouterConnectionTypeTopic*>(Page())->GetChoice(&choice);
+    EXPECT_EQ(choice, 1);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "Stageverify/SetupAndTestDlg.h"
+
+#include "Parcelo/MessageTarget.h"
+#include "Stageverify/VerifyMessages.h"
+#include "Widgetry/ResourceText.h"
+#include "Window/Controls.h"
+
+#include <cstdio>
+
+BEGIN_MESSAGE_MAP(CSetupAndTestDlg, CWizardTopic)
+    ON_BN_CLICKED(kStartStop, OnStartStop)
+END_MESSAGE_MAP()
+
+CSetupAndTestDlg::CSetupAndTestDlg(CWnd* parent) : CWizardTopic(IDD, parent)
+{
+    m_nHelpPaneID = kHelpPane;
+    m_nWinHelpID = 5000;
+}
+
+BOOL CSetupAndTestDlg::OnInitDialog()
+{
+    SetHelpID(9000);
+    SetHelpID(kSendBar, 6007, 9001, -1);
+    SetHelpID(kFirstBar, 6009, 9002, -1);
+    SetHelpID(kSecondBar, 6010, 9003, -1);
+    SetHelpID(kRoutingBar, 6014, 9004, -1);
+    SetHelpID(kStartStop, 6012, 9005, -1);
+    CWizardTopic::OnInitDialog();
+    SetText(kStartStop, widgetry::LoadText(6023));
+    SetBarRanges();
+    for (int bar : {kSendBar, kFirstBar, kSecondBar, kRoutingBar})
+        SetBar(bar, 0);
+    m_nPhase = 0;
+    m_nMode = 0;
+    m_bSecondRow = false;
+    m_nPicture = 1;
+    return TRUE;
+}
+
+int CSetupAndTestDlg::BarMax(int bar) const
+{
+    return bar == kSecondBar ? 120 : 180;
+}
+
+void CSetupAndTestDlg::SetBarRanges()
+{
+    for (int bar : {kSendBar, kFirstBar, kSecondBar, kRoutingBar})
+        if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(bar) : nullptr) {
+            w->SendMessage(PBM_SETRANGE32, 0, BarMax(bar));
+            w->SendMessage(PBM_SETSTEP, 1, 0);
+        }
+}
+
+void CSetupAndTestDlg::SetBar(int bar, int pos)
+{
+    if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(bar) : nullptr)
+        w->SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+}
+
+int CSetupAndTestDlg::BarPos(int bar)
+{
+    CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(bar) : nullptr;
+    return w ? static_cast<int>(w->SendMessage(PBM_GETPOS, 0, 0)) : 0;
+}
+
+void CSetupAndTestDlg::SetText(int id, const CString& text)
+{
+    if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(id) : nullptr)
+        w->SetWindowText(text);
+}
+
+void CSetupAndTestDlg::ShowSeconds(int id, int seconds)
+{
+    if (::IsWindow(m_hWnd))
+        SetRemainingString(this, nullptr, seconds, id);
+}
+
+void CSetupAndTestDlg::ResetRun(bool resetBars)
+{
+    m_nPhase = 0;
+    SetText(kStartStop, widgetry::LoadText(6023));
+    for (int id : {kSendTime, kFirstTime, kSecondTime, kRoutingTime})
+        SetText(id, "");
+    if (resetBars) {
+        for (int bar : {kSendBar, kFirstBar, kSecondBar, kRoutingBar})
+            SetBar(bar, 0);
+        m_nPicture = 1;
+    }
+}
+
+void CSetupAndTestDlg::BeginPhase(int phase)
+{
+    const bool wide = m_nMode == 2 || m_nMode == 3;
+    switch (phase) {
+    case 1:
+        SetText(kStartStop, widgetry::LoadText(6022));
+        for (int bar : {kSendBar, kFirstBar, kSecondBar, kRoutingBar})
+            SetBar(bar, 0);
+        for (int id : {kSendTime, kFirstTime, kSecondTime, kRoutingTime})
+            SetText(id, "");
+        m_nPicture = 1;
+        break;
+    case 2:
+        SetBar(kSendBar, BarMax(kSendBar));
+        m_nPicture = 8;
+        break;
+    case 3:
+        SetBar(kFirstBar, BarMax(kFirstBar));
+        m_nPicture = 12;
+        break;
+    case 4:
+        ShowSeconds(kFirstTime, 0);
+        SetBar(kFirstBar, BarMax(kFirstBar));
+        SetBar(kSecondBar, BarMax(kSecondBar));
+        m_nPicture = wide ? 18 : 14;
+        break;
+    default:
+        return;
+    }
+    m_nPhase = phase;
+    const int left = phase <= 2 ? kSendTime : phase == 3 ? kFirstTime : kSecondTime;
+    ShowSeconds(left, 0);
+}
+
+void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
+{
+    if (m_nPhase == 0)
+        return;
+    static const int bars[] = {0, kSendBar, kFirstBar, kSecondBar, kRoutingBar};
+    static const int times[] = {0, kSendTime, kFirstTime, kSecondTime, kRoutingTime};
+    const int bar = bars[m_nPhase];
+    const int p = BarPos(bar);
+    const int m = BarMax(bar);
+    if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(bar) : nullptr)
+        w->SendMessage(PBM_STEPIT, 0, 0);
+    const bool wide = m_nMode == 2 || m_nMode == 3;
+    int k = 5, b = 2;
+    switch (m_nPhase) {
+    case 2:
+        b = 8;
+        k = !wide ? 5 : (m_bSecondRow ? 3 : 9);
+        break;
+    case 3:
+        b = 12;
+        break;
+    case 4:
+        b = wide ? 18 : 14;
+        break;
+    default:
+        break;
+    }
+    const int index = static_cast<int>(static_cast<double>(p) / m * k + b);
+    if (index != 0)
+        m_nPicture = index;
+    ShowSeconds(times[m_nPhase], seconds);
+}
+
+void CSetupAndTestDlg::ShowCompleted()
+{
+    const bool wide = m_nMode == 2 || m_nMode == 3;
+    if (m_nPhase == 4) {
+        SetBar(kRoutingBar, BarMax(kRoutingBar));
+        ShowSeconds(kRoutingTime, 0);
+        m_nPicture = wide ? 23 : 19;
+    } else if (m_nPhase == 1) {
+        m_nPicture = 7;
+    }
+}
+
+void CSetupAndTestDlg::ShowRow(int row, bool show)
+{
+    static const int rows[5][4] = {{}, {}, {kFirstMax, kFirstLabel, kFirstBar, kFirstTime},
+                                   {kSecondMax, kSecondLabel, kSecondBar, kSecondTime},
+                                   {kRoutingMax, kRoutingLabel, kRoutingBar, kRoutingTime}};
+    if (row < 2 || row > 4)
+        return;
+    for (int id : rows[row])
+        if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(id) : nullptr)
+            w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (row == 3)
+        m_bSecondRow = show;
+}
+
+void CSetupAndTestDlg::SetFirstWanLabel(const char* name)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, widgetry::LoadText(6024).GetString(), name);
+    SetText(kFirstLabel, text);
+}
+
+void CSetupAndTestDlg::SetSecondWanLabel(const char* name)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, widgetry::LoadText(6024).GetString(), name);
+    SetText(kSecondLabel, text);
+}
+
+void CSetupAndTestDlg::SetRoutingLabel(UINT stringId)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, widgetry::LoadText(6035).GetString(), widgetry::LoadText(stringId).GetString());
+    SetText(kRoutingLabel, text);
+}
+
+void CSetupAndTestDlg::OnStartStop()
+{
+    CMessageTarget::SendMessageEx("SetupAndTestDlg", __LINE__, m_nPhase != 0 ? MT_TESTDLG_CANCEL : MT_TESTDLG_START,
+                                  0, 0);
+}

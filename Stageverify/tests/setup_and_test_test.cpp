@@ -1,0 +1,225 @@
+// Applying and testing the setup: the page in the real host and frame, the real model and its
+// request engine, the router simulator on loopback; the budgets counted in the frame's ticks.
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/TemplateFileParser.h"
+#include "Hubcore/RtrInfo.h"
+#include "Parcelo/MessageTarget.h"
+#include "Platform/Clock.h"
+#include "Stageverify/SetupAndTestDlg.h"
+#include "Stageverify/SetupAndTestState.h"
+#include "Testing/RouterSim.h"
+#include "Testing/pages/PageHarness.h"
+#include "Widgetry/FrameMessages.h"
+#include "Widgetry/WizardNavBar.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kPage = "SetupTest\\SetupAndTest";
+constexpr const char* kEnd = "PageHarness\\End";
+
+routersim::Profile Branch()
+{
+    routersim::Profile p;
+    p.hostname = "Branch";
+    p.model = "WN-H";
+    p.loginUser = "opsuser";
+    p.loginPassword = "Pw0rd-xq";
+    p.enablePassword = "En4ble-zk";
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+    return p;
+}
+
+class SetupAndTestTest : public page_test::PageTest {
+protected:
+    void TearDown() override
+    {
+        if (m_sim)
+            m_sim->SetSilent(false);
+        if (!m_mover.joinable())
+            MoveClock();  // a cancelled request ends on the clock
+        PageTest::TearDown();
+        StopClock();
+        m_sim.reset();
+    }
+    // The clock moves with real time, as the session's waits for a quiet line need.
+    void MoveClock()
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock);
+        m_stop = false;
+        m_mover = std::thread([this, clock] {
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                clock->Advance(10);
+            }
+        });
+    }
+    void StopClock()
+    {
+        m_stop = true;
+        if (m_mover.joinable())
+            m_mover.join();
+    }
+    bool SettleUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Settle();
+            if (done())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    // The model of the page is the simulator's router, its session open when connect is set.
+    void UseRouter(bool connect)
+    {
+        UsePlugin("Stageverify");
+        UsePackage(page_test::Family::Wren);
+        m_sim = std::make_unique<routersim::Simulator>(Branch());
+        const uint16_t port = m_sim->StartTelnet();
+        RTR_INFO info;
+        std::strcpy(info.szRouterName, "Branch");
+        std::strcpy(info.szIPAddress, "127.0.0.1");
+        info.dwConnectionType = CONNECTION_C_TELNET;
+        info.nTelnetPortNumber = port;
+        info.pPackage = Package();
+        ASSERT_EQ(Model().NewRouter(&info, FALSE), S_OK);
+        CRouterData* data = nullptr;
+        ASSERT_EQ(Model().GetRouterData(&data), S_OK);
+        data->SetRouterName("Branch-7");
+        data->SetPassword("Login-Pw-1");
+        data->SetEnablePassword("Enable-Pw-1");
+        CCurrentConnection* cc = Connection();
+        ASSERT_NE(cc, nullptr);
+        cc->SetUserName("opsuser");
+        cc->SetPassword("Pw0rd-xq");
+        cc->SetEnablePassword("En4ble-zk");
+        MoveClock();
+        if (connect) {
+            ASSERT_EQ(Model().EstablishConnection(), E_PENDING);
+            ASSERT_TRUE(SettleUntil(
+                [&] { return Model().IsConnected() == S_OK && Model().GetOutstandingRequests() == 0; }));
+        }
+    }
+    CCurrentConnection* Connection()
+    {
+        CRouterData* data = nullptr;
+        CCurrentConnection* cc = nullptr;
+        if (SUCCEEDED(Model().GetRouterData(&data)) && data)
+            data->GetCurrentConnection(&cc);
+        return cc;
+    }
+    int Complete()
+    {
+        int value = 0;
+        if (CCurrentConnection* cc = Connection())
+            cc->GetSetupAndTestComplete(&value);
+        return value;
+    }
+    CSetupAndTestDlg* Dlg() { return dynamic_cast<CSetupAndTestDlg*>(Page()); }
+    CSetupAndTestState* StateOfPage() { return dynamic_cast<CSetupAndTestState*>(State(kPage)); }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+            Settle();
+        }
+    }
+
+    std::unique_ptr<routersim::Simulator> m_sim;
+    std::atomic<bool> m_stop{false};
+    std::thread m_mover;
+};
+
+TEST_F(SetupAndTestTest, TheConfigurationIsSentAndTheSetupMarkedCompleteThenNext)
+{
+    UseRouter(true);
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage; }))
+        << Current() << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID();
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_EQ(Complete(), 1);
+    EXPECT_GE(m_sim->SaveCount(), 1);
+    bool hostname = false;
+    for (const auto& line : m_sim->ReceivedLines())
+        hostname = hostname || line.rfind("hostname ", 0) == 0;
+    EXPECT_TRUE(hostname);
+}
+
+TEST_F(SetupAndTestTest, AChosenTemplateIsSentInsteadOfTheModelEvenAfterACompleteRun)
+{
+    UseRouter(true);
+    Connection()->SetSetupAndTestComplete(1);  // a run of the model's setup is behind
+    std::ofstream("branch.tpl") << "! Provider template\r\n! Kolvex Trellan Template\r\n"
+                                   "hostname <name,\"Router name\",String,\"Basics\">\r\n";
+    CTemplateFileParser parser;
+    ASSERT_EQ(parser.SetInputFileName("branch.tpl"), S_OK);
+    ASSERT_EQ(parser.SetOutputFileName("branch.out"), S_OK);
+    ASSERT_EQ(parser.Parse(), S_OK);
+    ASSERT_EQ(parser.SetFieldValue(0, "Tmpl-1"), S_OK);
+    ASSERT_EQ(parser.Generate(), S_OK);
+    ASSERT_EQ(Model().SetTFP(&parser), S_OK);
+
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage; })) << Current();
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_NE(m_sim->StartupConfig().find("hostname Tmpl-1\n"), std::string::npos);
+    for (const auto& line : m_sim->ReceivedLines())
+        EXPECT_NE(line, "hostname Branch-7");
+    Model().SetTFP(nullptr);
+}
+
+TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
+{
+    UseRouter(true);
+    // The router stops answering and the clock stands: only the ticks sent here count.
+    m_sim->SetSilent(true);
+    StopClock();
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_EQ(Current(), kPage);
+    ASSERT_NE(StateOfPage(), nullptr);
+    EXPECT_EQ(StateOfPage()->Countdown(0), 180);
+    EXPECT_EQ(Dlg()->Phase(), 1);
+    Ticks(179);
+    EXPECT_EQ(StateOfPage()->Countdown(0), 1);
+    EXPECT_EQ(Dlg()->Phase(), 1);
+    EXPECT_EQ(Dlg()->BarPos(CSetupAndTestDlg::kSendBar), 180);
+    Ticks(1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(StateOfPage()->Countdown(i), 0) << i;
+    EXPECT_EQ(Dlg()->Phase(), 0);
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9008);
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Complete(), 0);
+    // Further ticks change nothing.
+    Ticks(3);
+    EXPECT_EQ(Dlg()->Phase(), 0);
+}
+
+TEST_F(SetupAndTestTest, ARouterThatCannotBeReachedStopsTheRunWithItsHelpAndNothingIsMarked)
+{
+    UseRouter(false);
+    m_sim.reset();  // nothing listens on its port any more
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Dlg() && Dlg()->Phase() == 0; }));
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9006);
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Complete(), 0);
+    EXPECT_EQ(StateOfPage()->Countdown(0), 0);
+}
+
+}  // namespace
