@@ -205,6 +205,9 @@ public:
     std::string ChannelState(const std::string& channel) const;   // "idle" when never set
     int CallCount() const;                            // ISDN calls placed so far
     void AddLog(const std::string& line);
+    // A link's state changed during a run: status "up", "down" or "administratively down", and
+    // its line protocol. False when the router has no such interface.
+    bool SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol);
 
     struct Impl;
 private:

@@ -609,4 +609,17 @@ void Simulator::AddLog(const std::string& line)
     impl_->log.push_back(line);
 }
 
+bool Simulator::SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    for (auto& i : impl_->profile.interfaces) {
+        if (i.name == name) {
+            i.status = status;
+            i.protocol = protocol;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace routersim
