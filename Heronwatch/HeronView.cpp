@@ -19,12 +19,13 @@ CHeronView::CHeronView()
         watchcore::UseResourceModule();
 }
 
-CHeronView::~CHeronView() { CancelRefreshRequests(); }
+// The requests end with the model (its destruction cancels them all).
+CHeronView::~CHeronView() = default;
 
 void CHeronView::OnInitialUpdate()
 {
     CTabView::OnInitialUpdate();
-    if (FAILED(CRouterStatusPage::Create(&m_pStatusPage)) || !m_pStatusPage)
+    if (FAILED(CRouterStatusPage::Create(&m_pStatusPage, this)) || !m_pStatusPage)
         return;
     HINSTANCE module = watchcore::ResourceModule();
     HICON icon = module ? ::LoadIcon(module, MAKEINTRESOURCE(kHomeIcon)) : nullptr;

@@ -53,7 +53,7 @@ CRouterStatusPage::~CRouterStatusPage()
         m_pErrorManager->Release();
 }
 
-HRESULT CRouterStatusPage::Create(CRouterStatusPage** page)
+HRESULT CRouterStatusPage::Create(CRouterStatusPage** page, CWnd* parent)
 {
     if (!page)
         return E_POINTER;
@@ -61,7 +61,7 @@ HRESULT CRouterStatusPage::Create(CRouterStatusPage** page)
     auto* created = new (std::nothrow) CRouterStatusPage;
     if (!created)
         return E_OUTOFMEMORY;
-    if (!created->CMonBaseDlg::Create(IDD, nullptr)) {
+    if (!created->CMonBaseDlg::Create(IDD, parent)) {
         delete created;
         return E_FAIL;
     }

@@ -22,9 +22,9 @@ public:
     static constexpr UINT IDD = 2077;
     enum Slot { LanA, LanB, WanA, WanB, SlotCount };
 
-    // A modeless page without parent (the tab view adopts it) that deletes itself when its window
-    // is destroyed. E_POINTER, E_OUTOFMEMORY, E_FAIL when the window cannot be made.
-    static HRESULT Create(CRouterStatusPage** page);
+    // A modeless page (a child of parent; the tab view adopts it) that deletes itself when its
+    // window is destroyed. E_POINTER, E_OUTOFMEMORY, E_FAIL when the window cannot be made.
+    static HRESULT Create(CRouterStatusPage** page, CWnd* parent = nullptr);
 
     // Joins the model's group and shows its interfaces and error log. E_POINTER without model or
     // without any interface.
