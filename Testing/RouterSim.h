@@ -162,6 +162,9 @@ public:
     void SetSilent(bool on);          // read input, answer nothing
     void SetSilentLines(int count);   // the next count lines are echoed, not answered
     void DropLinks();                 // close every open session now
+    // The next line received that starts with prefix closes its session unanswered (a link lost
+    // in the middle of a command); once.
+    void DropAtCommand(const std::string& prefix);
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
     // The discovery answer goes wrong: another identifier, an address that is not the
@@ -205,6 +208,9 @@ public:
     std::string ChannelState(const std::string& channel) const;   // "idle" when never set
     int CallCount() const;                            // ISDN calls placed so far
     void AddLog(const std::string& line);
+    // A link's state changed during a run: status "up", "down" or "administratively down", and
+    // its line protocol. False when the router has no such interface.
+    bool SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol);
 
     struct Impl;
 private:

@@ -90,6 +90,9 @@ struct Simulator::Impl {
     std::vector<std::string> log;
     std::map<std::string, std::string> channels;
     std::vector<std::string> received;
+    std::string dropAt;   // a session receiving a line that starts with it is closed unanswered (once)
+    // True (and the drop is spent) when line starts with dropAt.
+    bool TakeDropAt(const std::string& line);
     std::vector<std::string> httpRequests;
     int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
 

@@ -609,4 +609,32 @@ void Simulator::AddLog(const std::string& line)
     impl_->log.push_back(line);
 }
 
+void Simulator::DropAtCommand(const std::string& prefix)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->dropAt = prefix;
+}
+
+bool Simulator::Impl::TakeDropAt(const std::string& line)
+{
+    std::lock_guard<std::mutex> g(mu);
+    if (dropAt.empty() || line.compare(0, dropAt.size(), dropAt) != 0)
+        return false;
+    dropAt.clear();
+    return true;
+}
+
+bool Simulator::SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    for (auto& i : impl_->profile.interfaces) {
+        if (i.name == name) {
+            i.status = status;
+            i.protocol = protocol;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace routersim

@@ -543,6 +543,10 @@ void Session::LineDone(const std::string& raw)
         break;
     }
     impl_.Record(l);
+    if (impl_.TakeDropAt(l)) {   // the link goes down mid-command
+        dropAfter_ = true;
+        return;
+    }
     running_ = raw;
     runPrompt_ = Prompt(Host(), mode_, sub_);
     if (!l.empty()) Execute(l);

@@ -8,6 +8,7 @@
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
 #include "Window/App.h"
+#include "Window/MessageQueue.h"
 #include "Wizcore/ITLApplication.h"
 #include "Wizcore/ITLStateMachine.h"
 
@@ -100,6 +101,18 @@ HRESULT CMonitorStateBase::OnInit(DWORD)
     return S_OK;
 }
 
+void CMonitorStateBase::HandleLostSession()
+{
+    // The window went meanwhile: nothing to ask about.
+    if (!m_pChildFrame || !::IsWindow(m_pChildFrame->GetSafeHwnd()))
+        return;
+    const HRESULT hr = AskForReconnect();
+    if (FAILED(hr) || hr == 1)
+        AbortState();
+    else
+        Login();
+}
+
 void CMonitorStateBase::Login()
 {
     const HRESULT hr = GetUserInfoFromMainState();
@@ -129,6 +142,7 @@ HRESULT CMonitorStateBase::OnMessage(DWORD, DWORD msg, LPARAM param)
     }
     case MT_MODEL_ROUTER_CONNECTED:
         m_bConnected = TRUE;
+        m_bHandlingLoss = FALSE;
         if (m_pView && ::IsWindow(m_pView->GetSafeHwnd()))
             m_pView->SendMessage(WM_MON_ROUTER_READY, reinterpret_cast<WPARAM>(m_pModel), 0);
         return S_FALSE;
@@ -137,13 +151,16 @@ HRESULT CMonitorStateBase::OnMessage(DWORD, DWORD msg, LPARAM param)
             m_pView->SendMessage(WM_MON_ROUTER_NOT_READY, reinterpret_cast<WPARAM>(m_pModel), 0);
         return S_FALSE;
     case MT_QORV_ROUTER_DISCONNECTED: {
-        if (!m_bConnected)
+        if (!m_bConnected || m_bHandlingLoss)
             return S_OK;
-        const HRESULT hr = AskForReconnect();
-        if (FAILED(hr) || hr == 1)
-            AbortState();
-        else
-            Login();
+        m_bHandlingLoss = TRUE;
+        // Asked after this message is handled: the login's own connection messages must reach
+        // the state while its dialogs run.
+        AddRef();
+        window::MessageQueue::ForThisThread()->PostTask([this] {
+            HandleLostSession();
+            Release();
+        });
         return S_OK;
     }
     default:

@@ -158,4 +158,11 @@ protected:
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     // Asks the root for the login and closes the window when it is refused.
     void Login();
+    // Asks whether to reconnect: No closes the window, Yes logs in again.
+    void HandleLostSession();
+
+private:
+    // A lost session is being handled (asked, logging in again) until the next 5004: further
+    // losses reported by other requests meanwhile ask nothing.
+    BOOL m_bHandlingLoss = FALSE;
 };

@@ -63,6 +63,8 @@ public:
           })
     {
     }
+    // Moves the clock on at once (a refresh period passes without waiting for it).
+    void Jump(uint64_t ms) { m_clock->Advance(ms); }
     ~MovingClock()
     {
         m_stop = true;
@@ -130,7 +132,7 @@ protected:
         ::setenv("TRELLAN_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
         if (UsesHeadless())
             m_headless = &window::UseHeadlessBackend();
-        for (const char* name : {"Wrenpack.so", "Heronpack.so", "Watchcore.so", "WatchcoreTestFamily.so"}) {
+        for (const std::string& name : Plugins()) {
             void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + name).c_str(), RTLD_NOW);
             ASSERT_NE(lib, nullptr) << dlerror();
             auto reg = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
@@ -160,6 +162,12 @@ protected:
         AfxSetResourceHandle(nullptr);
         ::unsetenv("TRELLAN_RUNTIME_DIR");
         IsolatedTest::TearDown();
+    }
+
+    // The plug-ins registered: the packages, the monitor and a family monitor "HeronMonitor".
+    virtual std::vector<std::string> Plugins() const
+    {
+        return {"Wrenpack.so", "Heronpack.so", "Watchcore.so", "WatchcoreTestFamily.so"};
     }
 
     // Display tests run on Qt's display instead.

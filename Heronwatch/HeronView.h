@@ -1,0 +1,36 @@
+// The router window's document (no data) and view: the view keeps the watched interfaces current
+// once the router is connected and builds the window's pages ("Home" first).
+#pragma once
+
+#include "Watchcore/MonitorChildFrame.h"
+
+#include <vector>
+
+class CRouterStatusPage;
+
+class CHeronDocument : public CDocument {
+    DECLARE_DYNCREATE(CHeronDocument)
+};
+
+class CHeronView : public CTabView {
+    DECLARE_DYNCREATE(CHeronView)
+public:
+    CHeronView();
+    ~CHeronView() override;
+    void OnInitialUpdate() override;
+    // Places one refresh request per watched interface (those of an earlier connection are
+    // cancelled first); the first time, also fills the pages.
+    HRESULT OnInit(CModel* model) override;
+
+    CRouterStatusPage* StatusPage() const { return m_pStatusPage; }
+    int PageCount() const { return m_nPageCount; }
+    const std::vector<DWORD>& RefreshRequests() const { return m_requests; }
+
+private:
+    void CancelRefreshRequests();
+
+    BOOL m_bPagesBuilt = FALSE;
+    int m_nPageCount = 0;
+    CRouterStatusPage* m_pStatusPage = nullptr;
+    std::vector<DWORD> m_requests;
+};
