@@ -5,10 +5,17 @@
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
 #include "Heronwatch/HeronView.h"
+#include "Hubcore/ErrorHandler.h"
+#include "Hubcore/ITLErrorManager.h"
 #include "Hubcore/Model.h"
+#include "Hubcore/ModelMessages.h"
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchparts/RouterStatusPage.h"
+#include "Watchparts/TroubleshootDlgs.h"
+
+#include "Window/DC.h"
+#include "Window/ListCtrl.h"
 
 #include <algorithm>
 
@@ -23,7 +30,7 @@ class HeronwatchTest : public monitor_test::MonitorTest {
 protected:
     std::vector<std::string> Plugins() const override
     {
-        return {"Wrenpack.so", "Heronpack.so", "Watchcore.so", "Heronwatch.so"};
+        return {"Wrenpack.so", "Heronpack.so", "libHubcore.so", "Watchcore.so", "Heronwatch.so"};
     }
 
     // A router with one LAN and one WAN interface, watched and connected.
@@ -81,6 +88,31 @@ protected:
             })) << m_waiter.Seen();
         });
     }
+    // Moves the refresh on until done().
+    bool RefreshUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(30))
+    {
+        return PumpUntil(
+            [&] {
+                m_clock.Jump(1000);
+                return done();
+            },
+            guard);
+    }
+    // The colour the page last painted a strip control with; 0 when not painted.
+    static COLORREF StripColour(CRouterStatusPage& page, int id)
+    {
+        page.RedrawWindow();
+        page.UpdateWindow();
+        CRect rect;
+        page.GetDlgItem(id)->GetWindowRect(&rect);
+        page.ScreenToClient(&rect);
+        COLORREF colour = 0;
+        for (const window::DrawOp& op : window::LastPaint(page.m_hWnd))
+            if (op.kind == window::DrawKind::FillRect && op.rect == rect)
+                colour = op.fill;
+        return colour;
+    }
+    static bool Shown(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
     size_t Boxes(const std::string& text)
     {
         const auto texts = BoxTexts();
@@ -149,6 +181,207 @@ TEST_F(HeronwatchTest, ShutDownInterfaceIsNotWatched)
     EXPECT_EQ(page->SlotInterface(CRouterStatusPage::WanA), nullptr);
     EXPECT_EQ(page->SlotInterface(CRouterStatusPage::WanB), nullptr);
     EXPECT_EQ(page->SlotStatus(CRouterStatusPage::LanA), INTERFACE_STATUS_UP);
+}
+
+// The status page follows the router: a link going down turns its strip red and logs an error,
+// and going up again turns it green and logs another.
+TEST_F(HeronwatchTest, StatusPageFollowsTheLinkAndLogsItsErrors)
+{
+    WatchRouter();
+    CRouterStatusPage* page = View()->StatusPage();
+    ASSERT_NE(page, nullptr);
+    // One LAN, one WAN: the single indicators and the single strips.
+    for (int id : {2208, 2223})
+        EXPECT_TRUE(Shown(*page, id)) << id;
+    for (int id : {2213, 2215, 2209, 2210})
+        EXPECT_FALSE(Shown(*page, id)) << id;
+    EXPECT_EQ(StripColour(*page, 2203), RGB(0, 255, 0));
+    EXPECT_EQ(StripColour(*page, 2218), RGB(0, 255, 0));
+    const int rows = page->ErrorList().GetItemCount();
+
+    m_sims[0]->SetInterfaceState("Serial0", "down", "down");
+    ASSERT_TRUE(RefreshUntil([&] { return page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_DOWN; }));
+    EXPECT_EQ(StripColour(*page, 2218), RGB(255, 0, 0));
+    EXPECT_EQ(StripColour(*page, 2203), RGB(0, 255, 0));
+    ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows; }));
+    CListCtrl& list = page->ErrorList();
+    EXPECT_EQ(std::string(list.GetItemText(list.GetItemCount() - 1, 1).GetString()), " WAN Link Down ");
+    EXPECT_EQ(list.GetItemText(list.GetItemCount() - 1, 0).GetLength(), 8);  // HH:MM:SS
+
+    m_sims[0]->SetInterfaceState("Serial0", "up", "up");
+    ASSERT_TRUE(RefreshUntil([&] { return page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP; }));
+    EXPECT_EQ(StripColour(*page, 2218), RGB(0, 255, 0));
+    ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows + 1; }));
+}
+
+// A link down logged on the status page and selected: "Troubleshoot" becomes usable.
+class TroubleshootTest : public HeronwatchTest {
+protected:
+    void SetUp() override
+    {
+        HeronwatchTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WatchRouter();
+        ASSERT_FALSE(HasFatalFailure());
+        m_page = View()->StatusPage();
+        ASSERT_NE(m_page, nullptr);
+        EXPECT_FALSE(m_page->GetDlgItem(2078)->IsWindowEnabled());
+        m_sims[0]->SetInterfaceState("Serial0", "down", "down");
+        ASSERT_TRUE(RefreshUntil([&] { return m_page->ErrorList().GetItemCount() > 0; }));
+        CListCtrl& list = m_page->ErrorList();
+        m_row = list.GetItemCount() - 1;
+        ASSERT_EQ(std::string(list.GetItemText(m_row, 1).GetString()), " WAN Link Down ");
+        list.SetItemState(m_row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        EXPECT_TRUE(m_page->GetDlgItem(2078)->IsWindowEnabled());
+    }
+    // The help dialog shown over the progress: its section, then "OK".
+    void PushHelp()
+    {
+        m_headless->PushModalScript([this](CDialog& dialog) {
+            auto* help = dynamic_cast<CTroubleshootHelpDlg*>(&dialog);
+            ASSERT_NE(help, nullptr);
+            m_helpSections.push_back(help->Section());
+            EXPECT_FALSE(dialog.ModalEnded()) << "help text not loaded";
+            window::ScriptedUser(&dialog).Click(IDOK);
+        });
+    }
+    void ClickTroubleshoot() { window::ScriptedUser(m_page).Click(2078); }
+
+    CRouterStatusPage* m_page = nullptr;
+    int m_row = -1;
+    std::vector<UINT> m_helpSections;
+};
+
+// The handler's repair tests the link on the router; its result's help topic ends the dialog.
+TEST_F(TroubleshootTest, RepairRunsOnTheRouterAndEndsOnItsHelpTopic)
+{
+    INT_PTR result = 0;
+    std::string title, remaining;
+    m_headless->PushModalScript([&](CDialog& dialog) {
+        title = Text(dialog, 2212);
+        remaining = Text(dialog, 3303);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ModalEnded(); })) << m_waiter.Seen();
+        result = dialog.GetModalResult();
+    });
+    PushHelp();
+    ClickTroubleshoot();
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(remaining, "3 Minutes, 0 Seconds Remaining");
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(m_helpSections.size(), 1u);
+    EXPECT_NE(m_helpSections[0], HELP_TROUBLESHOOT_TIMEOUT);
+}
+
+// An error handler whose repair waits on the router for an hour and whose only result message
+// is kLateResult; it expects 3 seconds.
+class CSlowRepairHandler : public CErrorHandler {
+public:
+    static constexpr DWORD kLateResult = 424242;
+    explicit CSlowRepairHandler(CModel* model, CInterface* item) : m_model(model), m_item(item) {}
+
+protected:
+    BOOL GetErrorName(LONG, CString& name) override
+    {
+        name = "Slow link";
+        return TRUE;
+    }
+    HRESULT HandleMessage(DWORD, LPARAM) override { return S_FALSE; }
+    LONG GetErrorCount() override { return 1; }
+    void HandleError(LONG) override {}
+    DWORD GetErrorFlags(LONG) override { return ERROR_FLAG_CUSTOM_TROUBLESHOOT; }
+    BOOL GetErrorDescription(LONG, CString&) override { return FALSE; }
+    BOOL GetCritical(LONG) override { return FALSE; }
+    void OnSetCritical(LONG, BOOL) override {}
+    BOOL GetName(CString&) override { return FALSE; }
+    int GetCustomTroubleshootInfo(LONG, CString& text, DWORD* seconds) override
+    {
+        text = "Testing the slow link";
+        *seconds = 3;
+        return 0;
+    }
+    BOOL OnStartCustomTroubleshoot(DWORD_PTR, DWORD* request) override
+    {
+        return m_model->KeepInterfaceCurrent(request, m_item, 1, 3600000) == E_PENDING;
+    }
+    int GetHelpTopic(DWORD message, CString& file, DWORD* topic) override
+    {
+        if (message != kLateResult)
+            return 1;
+        file = "HeronAll_RTF.rtf";
+        *topic = 10155;
+        return 0;
+    }
+
+private:
+    CModel* m_model;
+    CInterface* m_item;
+};
+
+// No result within the expected seconds: the timeout's help after the third tick, the repair
+// request cancelled, and a result arriving later opens nothing.
+TEST_F(HeronwatchTest, CountdownEndCancelsTheRepairAndIgnoresALateResult)
+{
+    WatchRouter();
+    CRouterStatusPage* page = View()->StatusPage();
+    ASSERT_NE(page, nullptr);
+    CRouterData* data = nullptr;
+    ASSERT_EQ(Model()->GetRouterData(&data), S_OK);
+    CInterface* wan = nullptr;
+    ASSERT_EQ(data->GetWANInterface(0, &wan), S_OK);
+    auto* handler = new CSlowRepairHandler(Model(), wan);
+    handler->AddRef();
+    ITLErrorManager* manager = nullptr;
+    ASSERT_EQ(Model()->GetModel()->get_ErrorManager(&manager), S_OK);
+    BSTR text = platform::AllocBstrFromUtf8("Serial0 is slow");
+    ASSERT_EQ(manager->ReportError(handler, 0, text, 0, ERROR_REPORT_LOG), S_OK);
+    ::SysFreeString(text);
+    DWORD group = 0;
+    Model()->get_Group(&group);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_MODEL_ERROR_LOGGED, 0, group);  // as a handler tells it
+    ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > 0; }));
+    CListCtrl& list = page->ErrorList();
+    const int row = list.GetItemCount() - 1;
+    EXPECT_EQ(std::string(list.GetItemText(row, 1).GetString()), "Slow link");
+    EXPECT_EQ(std::string(list.GetItemText(row, 2).GetString()), "Serial0 is slow");
+    list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+    const int refreshes = Model()->GetOutstandingRequests();
+    std::vector<UINT> sections;
+    INT_PTR result = 0;
+    int during = -1, after = -1;
+    m_headless->PushModalScript([&](CDialog& dialog) {
+        auto& progress = dynamic_cast<CTroubleshootProgressDlg&>(dialog);
+        EXPECT_EQ(Text(dialog, 2212), "Testing the slow link");
+        EXPECT_EQ(Text(dialog, 3303), "3 Seconds Remaining");
+        during = Model()->GetOutstandingRequests();
+        // Messages the handler does not know leave it running.
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, 777001, 0, group);
+        EXPECT_TRUE(PumpUntil([&] {
+            m_clock.Jump(1000);
+            return dialog.ModalEnded();
+        }));
+        EXPECT_EQ(progress.Ticks(), 3);
+        result = dialog.GetModalResult();
+    });
+    m_headless->PushModalScript([&](CDialog& dialog) {
+        auto& help = dynamic_cast<CTroubleshootHelpDlg&>(dialog);
+        sections.push_back(help.Section());
+        EXPECT_FALSE(dialog.ModalEnded()) << "help text not loaded";
+        after = Model()->GetOutstandingRequests();
+        // The repair's result comes now, after the countdown.
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, CSlowRepairHandler::kLateResult, 0, group);
+        Pump();
+        window::ScriptedUser(&dialog).Click(IDOK);
+    });
+    window::ScriptedUser(page).Click(2078);
+    EXPECT_EQ(during, refreshes + 1);
+    EXPECT_EQ(after, refreshes);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(sections, (std::vector<UINT>{HELP_TROUBLESHOOT_TIMEOUT}));
+    EXPECT_EQ(m_headless->unscriptedModals, 0) << "the late result opened a dialog";
+    manager->Release();
+    handler->Release();
 }
 
 // "No" to reconnecting closes the router's window and removes its state.
