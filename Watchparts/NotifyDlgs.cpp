@@ -291,3 +291,20 @@ void InstallNotifyDialogs(CMainFrame& frame)
         dialog.DoModal();
     });
 }
+
+void UninstallNotifyDialogs(CMainFrame& frame)
+{
+    frame.SetCommandDialog(ID_MON_EMAIL, nullptr);
+    frame.SetCommandDialog(ID_MON_CRITICAL_ERRORS, nullptr);
+}
+
+namespace {
+
+// Loaded with a family monitor, the library offers its dialogs to the monitor's main window; the
+// commands go again before its code is unloaded.
+struct Registration {
+    Registration() { CMainFrame::AddDialogInstaller(&InstallNotifyDialogs); }
+    ~Registration() { CMainFrame::RemoveDialogInstaller(&InstallNotifyDialogs, &UninstallNotifyDialogs); }
+} g_registration;
+
+}  // namespace

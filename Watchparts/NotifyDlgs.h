@@ -83,5 +83,7 @@ private:
     CString m_strSecond;
 };
 
-// Installs the e-mail settings and critical errors commands into the monitor's main window.
+// Installs the e-mail settings and critical errors commands into the monitor's main window (done
+// for every main window while this library is loaded) and takes them out again.
 void InstallNotifyDialogs(CMainFrame& frame);
+void UninstallNotifyDialogs(CMainFrame& frame);

@@ -214,13 +214,12 @@ TEST_F(NotifyTest, TroubleshootingShowsBothTexts)
     EXPECT_EQ(shown, "\r\nThe line is down.\r\n\r\n\r\nCheck the cable.");
 }
 
-// The main window's commands open the dialogs once they are installed.
+// The main window's commands open the dialogs: this library installs them into every main window.
 TEST_F(NotifyTest, TheMainWindowsCommandsOpenTheDialogs)
 {
     ASSERT_EQ(StartMonitor(), S_OK);
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);
-    InstallNotifyDialogs(*frame);
     std::vector<UINT> opened;
     for (UINT command : {ID_MON_EMAIL, ID_MON_CRITICAL_ERRORS}) {
         m_headless->PushModalScript([&](CDialog& d) {
@@ -231,6 +230,13 @@ TEST_F(NotifyTest, TheMainWindowsCommandsOpenTheDialogs)
         Pump();
     }
     EXPECT_EQ(opened, (std::vector<UINT>{CEMailNotifyDlg::IDD, CCriticalErrorsDlg::IDD}));
+
+    // Taken out, the commands open nothing.
+    UninstallNotifyDialogs(*frame);
+    frame->SendMessage(WM_COMMAND, ID_MON_EMAIL, 0);
+    Pump();
+    EXPECT_EQ(opened.size(), 2u);
+    InstallNotifyDialogs(*frame);
 }
 
 }  // namespace
