@@ -68,6 +68,29 @@ CCountryType CCountry::TypeOfName(const char* name)
     return COUNTRY_NONE;
 }
 
+bool CCountry::TypeOfChosenName(const char* name, CCountryType* type)
+{
+    static constexpr struct {
+        const char* name;
+        CCountryType type;
+    } kSpellings[] = {{"U.A.E.", static_cast<CCountryType>(93)},
+                      {" Peru", static_cast<CCountryType>(68)},
+                      {"Islamic Republic of Pakistan", COUNTRY_NONE}};
+    if (name == nullptr || type == nullptr)
+        return false;
+    const CCountryType row = TypeOfName(name);
+    if (row != COUNTRY_NONE) {
+        *type = row;
+        return true;
+    }
+    for (const auto& s : kSpellings)
+        if (std::strcmp(s.name, name) == 0) {
+            *type = s.type;
+            return true;
+        }
+    return false;
+}
+
 const char* CCountry::NameOfType(CCountryType type)
 {
     if (type < COUNTRY_FIRST || type > COUNTRY_LAST)
@@ -78,11 +101,9 @@ const char* CCountry::NameOfType(CCountryType type)
 CCountry::CCountry()
 {
     std::lock_guard<std::mutex> g(LookupLock());
-    if (!m_strCountryName.IsEmpty()) {
-        m_type = TypeOfName(m_strCountryName);
-        if (m_type != COUNTRY_NONE)
-            return;
-    }
+    // A country chosen by its provider-page name stands, even the one without a row.
+    if (!m_strCountryName.IsEmpty() && TypeOfChosenName(m_strCountryName, &m_type))
+        return;
     std::string locale = LocaleCountry();
     if (locale.empty())
         return;

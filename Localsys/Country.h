@@ -33,6 +33,10 @@ public:
     static const COUNTRY_ENTRY* Table();
     // Exact, case-sensitive lookup in rows 1..101; COUNTRY_NONE when none is equal.
     static CCountryType TypeOfName(const char* name);
+    // The row of a country as the provider pages name it: the table's own names and the pages'
+    // spellings "U.A.E." and " Peru"; "Islamic Republic of Pakistan" has no row and answers
+    // COUNTRY_NONE. False for any other name.
+    static bool TypeOfChosenName(const char* name, CCountryType* type);
     // English name of a row; empty for COUNTRY_NONE or a number outside the table.
     static const char* NameOfType(CCountryType type);
 

@@ -102,6 +102,8 @@ bool SwitchOffered(CRouterData& data)
 
 }  // namespace
 
+bool stagemain::RenewsLease(CRouterData& data) { return ::RenewsLease(data); }
+
 HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info)
 {
     info = RTR_INFO{};

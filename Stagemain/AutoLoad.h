@@ -2,6 +2,7 @@
 // wizard hands over to the family setup root.
 #pragma once
 
+#include "Devstore/routerdata.h"
 #include "Hubcore/RtrInfo.h"
 #include "Platform/CString.h"
 #include "Wizcore/ITLStateMachine.h"
@@ -17,3 +18,9 @@ HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info);
 // root's router data reads the pages the file marks skipped. S_OK also when there is nothing to
 // read or no model is published yet; the first failure otherwise.
 HRESULT ReadAutoLoadSkippedDialogs(ITLStateMachine* machine, const CString& setupRootName);
+
+namespace stagemain {
+// The PC is to renew its address lease after the set-up: it is a DHCP client of a router whose one
+// LAN interface serves DHCP and no provider provisioning is on.
+bool RenewsLease(CRouterData& data);
+}  // namespace stagemain

@@ -135,6 +135,24 @@ TEST_F(CountryLookup, StoredNameWinsWhenInTableElseLocaleReplacesIt)
     EXPECT_STREQ(CCountry::m_strCountryName, "Germany");
 }
 
+TEST_F(CountryLookup, ThePagesSpellingsOfAChosenCountryStandWithoutTheLocale)
+{
+    const struct {
+        const char* chosen;
+        int type;
+    } cases[] = {{"U.A.E.", 93}, {" Peru", 68}, {"Peru", 68}, {"Islamic Republic of Pakistan", COUNTRY_NONE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        CCountry::m_strCountryName = c.chosen;
+        EXPECT_EQ(TypeWithLocale("Germany"), c.type);
+        EXPECT_STREQ(CCountry::m_strCountryName, c.chosen);
+    }
+    // Other spellings are no chosen country.
+    CCountryType type = COUNTRY_FIRST;
+    EXPECT_FALSE(CCountry::TypeOfChosenName("U.A.E.. ", &type));
+    EXPECT_FALSE(CCountry::TypeOfChosenName("pakistan", &type));
+}
+
 TEST(CountryTable, RowsAreNumberedInOrderWithUniqueNames)
 {
     const COUNTRY_ENTRY* t = CCountry::Table();

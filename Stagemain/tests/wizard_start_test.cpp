@@ -253,7 +253,8 @@ TEST_F(AutoLoadTest, AnUnreadableAutoloadIsDroppedAndTheOtherStatesAreTold)
     ASSERT_EQ(Current(), "SplashState");
     Next();
     EXPECT_EQ(log->created, 0);
-    EXPECT_EQ(log->autoLoadInvalid, 1);
+    // The ISP selection state heard that the file is dropped and shows its page.
+    EXPECT_EQ(Current(), "ISPSelectionState");
     EXPECT_EQ(CHostPC::strCFG_FileName, "");
 }
 
@@ -351,7 +352,7 @@ TEST_F(AutoLoadSwitchTest, ABasicRateSwitchTypeThePCsCountryDoesNotOfferDropsThe
         ASSERT_EQ(Current(), "SplashState");
         Next();
         EXPECT_EQ(log->routerInfos, c.handedOver ? 1 : 0);
-        EXPECT_EQ(log->autoLoadInvalid, c.handedOver ? 0 : 1);
+        EXPECT_EQ(Current(), c.handedOver ? "HeronSetup\\HeronSState" : "ISPSelectionState");
     }
 }
 

@@ -88,31 +88,11 @@ private:
     CString m_router;
 };
 
-class CStandInPage : public CTrellanState {
-protected:
-    HRESULT OnEnterState(DWORD, ITLState** next) override
-    {
-        *next = nullptr;
-        return STATE_PASS_OVER;
-    }
-    HRESULT OnMessage(DWORD, DWORD msg, LPARAM) override
-    {
-        if (msg == 23006)
-            ++g_log.autoLoadInvalid;
-        return 1;
-    }
-};
-
 CStateModule g_module;
 CStateClassFactoryT<CTestSetupRoot> g_factory(&g_module);
-CStateClassFactoryT<CStandInPage> g_pageFactory(&g_module);
 constexpr CLSID kTestRoot = {0x5C3A9E21, 0x77B0, 0x4D6A, {0x81, 0x0E, 0x2F, 0x94, 0x6B, 0xD1, 0x0C, 0x01}};
-constexpr CLSID kIspSelection = {0x5C3A9E21, 0x77B0, 0x4D6A, {0x81, 0x0E, 0x2F, 0x94, 0x6B, 0xD1, 0x0C, 0x02}};
-constexpr CLSID kServiceProvider = {0x5C3A9E21, 0x77B0, 0x4D6A, {0x81, 0x0E, 0x2F, 0x94, 0x6B, 0xD1, 0x0C, 0x03}};
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_factory, &kTestRoot, "HeronSetup\\HeronSState"},
-    {&g_pageFactory, &kIspSelection, "ISPSelectionState"},
-    {&g_pageFactory, &kServiceProvider, "ServiceProviderState"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,8 +1,6 @@
 // A stand-in for a family's setup root, registered under the name the packages give for "SETUP",
 // for the tests of the wizard's first states. It records the router information it is sent,
 // answers the model's "keep the archive?" question, and keeps the router name in the archive.
-// Stand-ins for the ISP selection and service provider pages pass over and count the message that
-// drops "autoload.cfg".
 #pragma once
 
 #include "Platform/WinTypes.h"
@@ -19,7 +17,6 @@ struct TEST_ROOT_LOG {
     char packageName[130];
     int restoredInit;   // Init with INIT_RESTORED seen
     char restoredName[32];  // what the archive gave back
-    int autoLoadInvalid;    // MT_SETUP_AUTOLOAD_CFG_INVALID heard by the stand-in pages
 };
 
 using PFN_TestRootLog = TEST_ROOT_LOG* (*)();

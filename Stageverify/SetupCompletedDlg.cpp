@@ -1,0 +1,20 @@
+#include "Stageverify/SetupCompletedDlg.h"
+
+CSetupCompletedDlg::CSetupCompletedDlg(CWnd* parent) : CWizardTopic(IDD, parent)
+{
+    m_nWinHelpID = 5003;
+}
+
+void CSetupCompletedDlg::SetLine(int id, const CString& text)
+{
+    if (::IsWindow(m_hWnd))
+        SetDlgItemText(id, text.GetString());
+}
+
+CString CSetupCompletedDlg::GetLine(int id) const
+{
+    CString text;
+    if (CWnd* control = ::IsWindow(m_hWnd) ? GetDlgItem(id) : nullptr)
+        control->GetWindowText(text);
+    return text;
+}
