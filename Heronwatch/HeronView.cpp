@@ -3,11 +3,23 @@
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
 #include "Watchparts/RouterStatusPage.h"
 
 IMPLEMENT_DYNCREATE(CHeronDocument, CDocument)
 IMPLEMENT_DYNCREATE(CHeronView, CTabView)
+
+BEGIN_MESSAGE_MAP(CHeronView, CTabView)
+    ON_MESSAGE(WM_MON_ROUTER_NOT_READY, OnRouterNotReady)
+END_MESSAGE_MAP()
+
+LRESULT CHeronView::OnRouterNotReady(WPARAM, LPARAM reason)
+{
+    if (reason == MON_NOT_READY_SESSION_LOST)
+        CancelRefreshRequests();
+    return 0;
+}
 
 namespace {
 constexpr UINT kHomeText = 2701, kHomeIcon = 2052;

@@ -26,6 +26,11 @@ public:
     int PageCount() const { return m_nPageCount; }
     const std::vector<DWORD>& RefreshRequests() const { return m_requests; }
 
+protected:
+    // The session was lost: its refresh requests end.
+    afx_msg LRESULT OnRouterNotReady(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
 private:
     void CancelRefreshRequests();
 

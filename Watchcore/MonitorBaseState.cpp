@@ -106,6 +106,9 @@ void CMonitorStateBase::HandleLostSession()
     // The window went meanwhile: nothing to ask about.
     if (!m_pChildFrame || !::IsWindow(m_pChildFrame->GetSafeHwnd()))
         return;
+    // The view stops its work on the lost session first.
+    if (m_pView && ::IsWindow(m_pView->GetSafeHwnd()))
+        m_pView->SendMessage(WM_MON_ROUTER_NOT_READY, reinterpret_cast<WPARAM>(m_pModel), MON_NOT_READY_SESSION_LOST);
     const HRESULT hr = AskForReconnect();
     if (FAILED(hr) || hr == 1)
         AbortState();

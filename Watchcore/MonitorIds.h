@@ -11,7 +11,8 @@ inline constexpr UINT WM_MON_CLOSE_CHILD = WM_USER + 1001;     // wParam = the r
 inline constexpr UINT WM_MON_ROUTER_READY = WM_USER + 1002;    // wParam = CModel*
 inline constexpr UINT WM_MON_FIT_PAGE = WM_USER + 1003;        // wParam = SIZE*
 inline constexpr UINT WM_MON_TRAY_NOTIFY = WM_USER + 1004;
-inline constexpr UINT WM_MON_ROUTER_NOT_READY = WM_USER + 1006;  // wParam = CModel*
+inline constexpr UINT WM_MON_ROUTER_NOT_READY = WM_USER + 1006;  // wParam = CModel*, lParam below
+inline constexpr LPARAM MON_NOT_READY_SESSION_LOST = 1;          // the session was lost
 // A router model's bus message for a router window that is not the current state
 // (lParam = a ROUTER_MESSAGE* the receiver deletes).
 inline constexpr UINT WM_MON_ROUTER_MESSAGE = WM_USER + 1010;
