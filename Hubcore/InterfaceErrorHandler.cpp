@@ -336,7 +336,7 @@ int CInterfaceErrorHandler::GetHelpTopic(DWORD messageId, CString& helpFile, DWO
     *topicId = 0;
     DWORD topic = 0;
     if (messageId == MT_QORV_TEST_INTERFACE_FAIL) {
-        topic = 2231;
+        topic = 10165;  // its own section: 2231 is the console-cable page's
     } else if (messageId == MT_QORV_TEST_INTERFACE_SUCCESS) {
         CModel* model = nullptr;
         CRouterData* routerData = nullptr;

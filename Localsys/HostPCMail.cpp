@@ -76,6 +76,8 @@ HRESULT CHostPC::SendMail(const char* from, const char* subject, const char* bod
     int sent = 0;
     if (info.bUseEMail == 0)
         hr = S_FALSE;
+    else if (!CMailClient::IsValidMailAddress(info.szAddress))
+        hr = E_INVALIDARG;
     else if (info.bUseSMTP == 0)
         hr = SendMAPIMail(&sent, from, info.szAddress, subject, body, info.szUser, info.szPass);
     else

@@ -1,6 +1,7 @@
 // The host object's registry store: packages, routers, cost control, last address, mail settings.
 
 #include "Localsys/HostPC.h"
+#include "Localsys/MailClient.h"
 
 #include "Localsys/TextUtil.h"
 #include "Platform/Protect.h"
@@ -454,6 +455,10 @@ HRESULT CHostPC::SetEMailInfo(MAIL_INFO* info)
 {
     if (info == nullptr)
         return E_POINTER;
+    // A stored address is a plain mail address (or none): nothing else reaches the mail path.
+    std::string address = FieldText(info->szAddress, sizeof info->szAddress);
+    if (!address.empty() && !CMailClient::IsValidMailAddress(address.c_str()))
+        return E_INVALIDARG;
     Key monitor;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, kMonitorKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                        &monitor, nullptr) != ERROR_SUCCESS)

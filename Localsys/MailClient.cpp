@@ -1,5 +1,7 @@
 #include "Localsys/MailClient.h"
 
+#include "Localsys/SendmailLibrary.h"
+
 #include "Platform/Time.h"
 #include "Platform/Trace.h"
 
@@ -18,6 +20,13 @@
 namespace {
 
 std::atomic<IMAPILibrary*> g_library{nullptr};
+
+// The library in use: the installed one, else the built-in one.
+IMAPILibrary* Library()
+{
+    IMAPILibrary* lib = g_library.load();
+    return lib != nullptr ? lib : &CSendmailLibrary::BuiltIn();
+}
 // Whether the mail library is loaded (under the client's lock).
 bool g_libraryLoaded = false;
 
@@ -210,8 +219,7 @@ IMAPILibrary* CMailClient::SetMAPILibrary(IMAPILibrary* library)
     CMailClient& client = Instance();
     std::lock_guard<std::recursive_mutex> g(client.m_lock);
     if (g_libraryLoaded) {
-        if (IMAPILibrary* old = g_library.load())
-            old->Free();
+        Library()->Free();
         g_libraryLoaded = false;
         client.m_hSession = 0;
     }
@@ -231,6 +239,37 @@ HRESULT CMailClient::GetMAPIErrorName(char* out, int code)
     const char* name = code < 0 ? "UNKNOWN" : MAPIErrorName(static_cast<ULONG>(code));
     std::strcpy(out, name);
     return S_OK;
+}
+
+bool CMailClient::IsValidMailAddress(const char* address)
+{
+    if (address == nullptr)
+        return false;
+    const char* at = std::strchr(address, '@');
+    if (at == nullptr || at == address || std::strchr(at + 1, '@') != nullptr || address[0] == '-' ||
+        std::strlen(address) > 254)
+        return false;
+    for (const char* p = address; p < at; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= 0x20 || c >= 0x7f || std::strchr("\"(),:;<>[]\\", c) != nullptr)
+            return false;
+    }
+    const char* domain = at + 1;
+    size_t label = 0;
+    for (const char* p = domain;; ++p) {
+        char c = *p;
+        if (c == '.' || c == '\0') {
+            if (label == 0 || p[-1] == '-' || p[-label] == '-')
+                return false;
+            if (c == '\0')
+                return true;
+            label = 0;
+            continue;
+        }
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+        ++label;
+    }
 }
 
 CString CMailClient::BuildNotificationText(const char* body)
@@ -256,9 +295,9 @@ HRESULT CMailClient::LogonLocked(int* ok, const char* profile, const char* passw
     if (ok == nullptr)
         return E_POINTER;
     *ok = 0;
-    IMAPILibrary* lib = g_library.load();
+    IMAPILibrary* lib = Library();
     if (!g_libraryLoaded) {
-        if (lib == nullptr || !lib->Load("MAPI32.DLL")) {
+        if (!lib->Load("MAPI32.DLL")) {
             m_strDiagnostic = "MAPI32.DLL is not available.";
             return E_FAIL;
         }
@@ -286,8 +325,8 @@ HRESULT CMailClient::Logoff()
 
 HRESULT CMailClient::LogoffLocked()
 {
-    IMAPILibrary* lib = g_library.load();
-    if (!g_libraryLoaded || lib == nullptr || !lib->HasEntry("MAPILogoff"))
+    IMAPILibrary* lib = Library();
+    if (!g_libraryLoaded || !lib->HasEntry("MAPILogoff"))
         return E_FAIL;
     ULONG rc = lib->MAPILogoff(m_hSession, 0, 0, 0);
     if (rc != SUCCESS_SUCCESS)
@@ -311,7 +350,7 @@ HRESULT CMailClient::SendMAPIMail(int* sent, const char* from, const char* to, c
     int ok = 0;
     if (FAILED(LogonLocked(&ok, profile, password)) || ok == 0)
         return E_FAIL;
-    IMAPILibrary* lib = g_library.load();
+    IMAPILibrary* lib = Library();
     if (!lib->HasEntry("MAPISendMail")) {
         // Do not leave the session open.
         LogoffLocked();

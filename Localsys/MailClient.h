@@ -1,6 +1,7 @@
 // The process's mail client: notification mail by SMTP (a real dialogue over a socket) or through
-// the Simple MAPI entry points of a mail library. This system has no mail library, so MAPI reports
-// "not available" unless a provider has been installed (tests do so).
+// the Simple MAPI entry points of a mail library. Unless another library is installed, the library
+// is the built-in one that hands the message to the system's sendmail program (SendmailLibrary.h);
+// without that program MAPI reports "not available".
 #pragma once
 
 #include "Platform/CString.h"
@@ -15,6 +16,11 @@ inline constexpr ULONG SUCCESS_SUCCESS = 0;
 inline constexpr ULONG MAPI_E_USER_ABORT = 1;
 inline constexpr ULONG MAPI_E_FAILURE = 2;
 inline constexpr ULONG MAPI_E_LOGON_FAILURE = 3;
+inline constexpr ULONG MAPI_E_UNKNOWN_RECIPIENT = 14;
+inline constexpr ULONG MAPI_E_INVALID_MESSAGE = 17;
+inline constexpr ULONG MAPI_E_INVALID_SESSION = 19;
+inline constexpr ULONG MAPI_E_NETWORK_FAILURE = 23;
+inline constexpr ULONG MAPI_E_INVALID_RECIPS = 25;
 inline constexpr ULONG MAPI_E_NOT_SUPPORTED = 26;
 inline constexpr FLAGS MAPI_NEW_SESSION = 0x2;
 inline constexpr ULONG MAPI_TO = 1;
@@ -76,7 +82,8 @@ public:
     // The one mail client of the process.
     static CMailClient& Instance();
 
-    // Replaces the mail library (null: none, the default). Answers the previous one.
+    // Replaces the mail library (null: the built-in sendmail one, the default). Answers the previous
+    // one (null for the built-in one).
     static IMAPILibrary* SetMAPILibrary(IMAPILibrary* library);
 
     HRESULT Logon(int* ok, const char* profile, const char* password);
@@ -91,6 +98,10 @@ public:
     HRESULT IsSMTPAvailable(int* ok, const char* server, unsigned port);
     // out needs room for 32 characters.
     static HRESULT GetMAPIErrorName(char* out, int code);
+
+    // A plain mail address: local part '@' domain, printable characters without spaces, quotes,
+    // brackets or a leading '-', a domain of dot-separated letters, digits and '-'.
+    static bool IsValidMailAddress(const char* address);
 
     // Body, date line and universal-time line, each line ending "\r\n".
     static CString BuildNotificationText(const char* body);

@@ -22,6 +22,18 @@
 
 namespace {
 UINT g_defaultHelpId = HID_MONITOR_DEFAULT;
+
+// The main windows alive and the libraries' dialog installers (the window thread's only).
+std::vector<CMainFrame*>& LiveFrames()
+{
+    static std::vector<CMainFrame*> frames;
+    return frames;
+}
+std::vector<CMainFrame::DialogInstaller>& Installers()
+{
+    static std::vector<CMainFrame::DialogInstaller> installers;
+    return installers;
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
@@ -53,10 +65,14 @@ CMainFrame::CMainFrame()
     m_splitter.m_nInitialWidth = 90;
     m_splitter.m_bInitialVisible = TRUE;
     watchcore::UseResourceModule();
+    LiveFrames().push_back(this);
+    for (DialogInstaller install : Installers())
+        install(*this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    std::erase(LiveFrames(), this);
     if (m_pApplication)
         m_pApplication->Release();
     m_pApplication = nullptr;
@@ -248,6 +264,23 @@ void CMainFrame::SetCommandDialog(UINT id, std::function<void(CMainFrame&)> run)
         m_dialogs[id] = std::move(run);
     else
         m_dialogs.erase(id);
+}
+
+void CMainFrame::AddDialogInstaller(DialogInstaller install)
+{
+    if (!install || std::find(Installers().begin(), Installers().end(), install) != Installers().end())
+        return;
+    Installers().push_back(install);
+    for (CMainFrame* frame : LiveFrames())
+        install(*frame);
+}
+
+void CMainFrame::RemoveDialogInstaller(DialogInstaller install, DialogInstaller uninstall)
+{
+    std::erase(Installers(), install);
+    if (uninstall)
+        for (CMainFrame* frame : LiveFrames())
+            uninstall(*frame);
 }
 
 // ---- creation ----

@@ -53,6 +53,11 @@ public:
     // A dialog of the frame's own commands (e-mail settings, critical errors, cost control),
     // installed by the library that has it; the command stays disabled until then.
     void SetCommandDialog(UINT id, std::function<void(CMainFrame&)> run);
+    // A library's installer of command dialogs: run on every main window alive now and on each one
+    // made later. RemoveDialogInstaller runs uninstall on the live ones (before the library goes).
+    using DialogInstaller = void (*)(CMainFrame&);
+    static void AddDialogInstaller(DialogInstaller install);
+    static void RemoveDialogInstaller(DialogInstaller install, DialogInstaller uninstall);
 
     CMDIClientSplitterWnd& Splitter() { return m_splitter; }
     CStatusBar& StatusBar() { return m_status; }

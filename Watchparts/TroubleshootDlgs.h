@@ -14,7 +14,7 @@
 struct ITLErrorHandler;
 struct ITLErrorManager;
 
-inline constexpr UINT HELP_TROUBLESHOOT_TIMEOUT = 10150;
+inline constexpr UINT HELP_TROUBLESHOOT_TIMEOUT = 10151;  // 10150 is the connection test's
 
 class CTroubleshootProgressDlg : public CMonBaseDlg, public CMessageTarget {
 public:

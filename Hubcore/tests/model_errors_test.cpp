@@ -130,7 +130,7 @@ TEST_F(ModelErrorsTest, TheTroubleshootRequestTestsTheInterfaceAndNamesItsHelpTo
     } cases[] = {
         {"a LAN that is up", INTERFACE_ETHERNET, 0, false, MT_QORV_TEST_INTERFACE_SUCCESS, 10155},
         {"a WAN line whose protocol is down", INTERFACE_SERIAL, 1, false, MT_QORV_TEST_INTERFACE_SUCCESS, 10160},
-        {"a router that no longer lets the session in", INTERFACE_SERIAL, 0, true, MT_QORV_TEST_INTERFACE_FAIL, 2231},
+        {"a router that no longer lets the session in", INTERFACE_SERIAL, 0, true, MT_QORV_TEST_INTERFACE_FAIL, 10165},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
