@@ -155,6 +155,7 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     m_nReason = 0;
     m_nBudget = 0;
     m_bCancelPending = false;
+    m_bAbandoned = false;
     m_bEraseWanted = false;
     m_bActive = false;
     m_bRequestPending = false;
@@ -240,6 +241,19 @@ void CConnectState::Leave()
     }
 }
 
+void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
+{
+    m_nBudget = 0;
+    if (m_pSaved)
+        data = *m_pSaved;  // undoes what the abandoned attempt changed
+    model.Disconnect();
+    m_nReason = NCR_CONNECT_FAILED;
+    m_bCancelPending = false;
+    m_bRequestPending = false;
+    Leave();
+    CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
+}
+
 HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
     // Reports after the pop-up was left belong to an attempt nobody waits for.
@@ -260,7 +274,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
 
     switch (msg) {
     case MT_MODEL_ROUTER_NOT_CONNECTED: {
-        if (m_bCancelPending)
+        if (m_bAbandoned)
             return 0;
         m_bRequestPending = false;
         char address[64] = {};
@@ -289,7 +303,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     }
     case MT_MODEL_ROUTER_CONNECTED: {
-        if (m_bCancelPending)
+        if (m_bAbandoned)
             return 0;
         m_bRequestPending = false;
         Leave();
@@ -306,17 +320,8 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     }
     case MT_MODEL_ALL_REQUESTS_COMPLETE:
-        if (!m_bCancelPending)
-            return 0;
-        m_nBudget = 0;
-        if (m_pSaved)
-            *data = *m_pSaved;  // undoes what the abandoned attempt changed
-        model->Disconnect();
-        m_nReason = NCR_CONNECT_FAILED;
-        m_bCancelPending = false;
-        m_bRequestPending = false;
-        Leave();
-        next();
+        if (m_bCancelPending)
+            EndAbandonedAttempt(*model, *data);
         return 0;
     case MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE:
         m_bEraseWanted = false;
@@ -343,7 +348,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
     case MT_QORV_ERASE_CONFIG_COMPLETE:
         return 0;
     case MT_QORV_ERASE_CONFIG_ERROR:
-        if (m_bCancelPending)
+        if (m_bAbandoned)
             return 0;
         model->Disconnect();
         model->CancelAllRequests(0);
@@ -364,7 +369,12 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         }
         if (m_nBudget == 0) {
             m_bCancelPending = true;
+            m_bAbandoned = true;
             model->CancelAllRequests(0);
+            // A cancel that finds nothing running announces nothing: the attempt had already
+            // ended on its own, its reports still on their way.
+            if (model->GetOutstandingRequests() <= 0)
+                EndAbandonedAttempt(*model, *data);
         }
         return 0;
     default:

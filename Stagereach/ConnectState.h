@@ -53,12 +53,16 @@ private:
     // The service file's read and its erase flag (step of the entry).
     void ReadServiceFile(CModel& model, CRouterData& data, bool& erase);
     bool EraseByFlags(CModel& model, CRouterData& data, int setDefault);
+    // The budget is spent and nothing of the attempt runs any more: restores the router data,
+    // closes the session and leaves for the cable page.
+    void EndAbandonedAttempt(CModel& model, CRouterData& data);
 
     CRouterSearchDlg* m_pDlg = nullptr;
     int m_nReason = 0;
     int m_nBudget = 0;
     std::unique_ptr<CRouterData> m_pSaved;
-    bool m_bCancelPending = false;
+    bool m_bCancelPending = false;  // the budget's cancel waits for the requests to end
+    bool m_bAbandoned = false;      // the budget is spent: the attempt's reports are ignored
     bool m_bEraseWanted = false;
     bool m_bErasing = false;
     bool m_bRequestPending = false;
