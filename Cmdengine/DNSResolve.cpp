@@ -116,9 +116,12 @@ void CDNSResolve::Wait(DWORD ms, CAsyncObject* request)
         const uint64_t now = clock->MonotonicMs();
         if (now >= deadline)
             return;
-        // a short look at the socket, then clock time passes
+        // the socket is watched for a slice of clock time: an answer ends the wait at once, and
+        // the wait itself never moves the clock
+        const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(
+            clock->RealTimeFor(std::min<uint64_t>(deadline - now, 20)));
         pollfd p{m_fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 1);
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, slice.count())));
         if (r < 0 && errno != EINTR) {
             m_bError = 1;
             return;
@@ -127,7 +130,5 @@ void CDNSResolve::Wait(DWORD ms, CAsyncObject* request)
             OnReceive(1);
         else if (r > 0 && (p.revents & POLLIN))
             OnReceive(0);
-        else
-            Sleep(static_cast<DWORD>(std::min<uint64_t>(deadline - now, 20)));
     }
 }
