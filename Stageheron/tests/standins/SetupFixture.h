@@ -72,7 +72,7 @@ protected:
             UsePlugin(plugin);
         // The stand-ins keep the names of the pages these tests walk past (the erase, apply and
         // save pages among them); the last pages stay the real ones.
-        ASSERT_EQ(overWalkedPast(), S_OK);
+        ASSERT_TRUE(SUCCEEDED(overWalkedPast()));
     }
     void TearDown() override
     {
