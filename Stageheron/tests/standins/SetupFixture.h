@@ -62,14 +62,17 @@ protected:
         ASSERT_NE(lib, nullptr);
         script = reinterpret_cast<PFN_SetupStandInScript>(dlsym(lib, "SetupStandInScript"))();
         log = reinterpret_cast<PFN_SetupStandInLog>(dlsym(lib, "SetupStandInLog"))();
+        auto overWalkedPast =
+            reinterpret_cast<PFN_SetupStandInsOverWalkedPast>(dlsym(lib, "SetupStandInsOverWalkedPast"));
+        ASSERT_NE(overWalkedPast, nullptr);
         dlclose(lib);  // the harness keeps its own handle
         *script = SETUP_STANDIN_SCRIPT{};
         *log = SETUP_STANDIN_LOG{};
         for (const char* plugin : {"Stageheron", "Stagereach", "Stageverify"})
             UsePlugin(plugin);
-        // The stand-ins keep their names (the erase, apply and save pages among them): these
-        // tests walk past those pages.
-        UsePlugin("SetupStandIns");
+        // The stand-ins keep the names of the pages these tests walk past (the erase, apply and
+        // save pages among them); the last pages stay the real ones.
+        ASSERT_TRUE(SUCCEEDED(overWalkedPast()));
     }
     void TearDown() override
     {

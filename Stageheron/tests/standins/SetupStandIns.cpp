@@ -125,9 +125,27 @@ const _STATE_CLASS_INFO g_classes[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// The pages the setup tests walk past where a real one is registered too: these stand-ins are
+// registered again after the real plug-ins. The last pages (monitor, provider success, completed)
+// stay the real ones.
+const _STATE_CLASS_INFO g_walkedPast[] = {
+    {&g_passFactory, &kClasses[9], "QorvConnect\\RouterConnectionType"},
+    {&g_passFactory, &kClasses[10], "QorvConnect\\RestartToCompleteSetup"},
+    {&g_passFactory, &kClasses[11], "QorvConnect\\EraseConfigDState"},
+    {&g_passFactory, &kClasses[12], "QorvConnect\\ErasingConfigPState"},
+    {&g_passFactory, &kClasses[14], "SetupTest\\SetupAndTest"},
+    {&g_passFactory, &kClasses[15], "SetupTest\\SaveToFile"},
+    {nullptr, nullptr, nullptr},
+};
+
 }  // namespace
 
 TRELLAN_STATE_PLUGIN(g_module, g_classes)
+
+TRELLAN_EXPORT HRESULT SetupStandInsOverWalkedPast()
+{
+    return platform::StateTableRegister(g_module, g_walkedPast, kTrellanStatesKey, kTrellanStateDescription);
+}
 
 TRELLAN_EXPORT SETUP_STANDIN_SCRIPT* SetupStandInScript() { return &g_script; }
 TRELLAN_EXPORT SETUP_STANDIN_LOG* SetupStandInLog() { return &g_log; }

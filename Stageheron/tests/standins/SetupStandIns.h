@@ -25,3 +25,6 @@ struct SETUP_STANDIN_LOG {
 
 using PFN_SetupStandInScript = SETUP_STANDIN_SCRIPT* (*)();
 using PFN_SetupStandInLog = SETUP_STANDIN_LOG* (*)();
+// Registers again, over the real plug-ins' classes, the stand-ins of the connection pages and of
+// the apply and save pages; the other names keep whichever class was registered last.
+using PFN_SetupStandInsOverWalkedPast = HRESULT (*)();
