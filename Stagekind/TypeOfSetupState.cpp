@@ -5,7 +5,10 @@
 #include "Devstore/BRILine.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Switch.h"
+#include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/OstraSystemService.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
@@ -67,20 +70,101 @@ std::vector<INTERFACE_TYPE> InterfaceTypes(CRouterData& data)
     return out;
 }
 
-// The file's hardware and services fit the router's (analog phone ports left aside when the
-// router has none).
-bool Fits(CRouterData& router, CRouterData& file, bool routerHasPOTS)
+bool IsSupported(CRouterData& data, SERVICE_TYPE type)
+{
+    int supported = 0;
+    return SUCCEEDED(data.GetServiceSupported(type, &supported)) && supported != 0;
+}
+
+bool HasService(CRouterData& data, SERVICE_TYPE type)
+{
+    CService* service = nullptr;
+    return SUCCEEDED(data.GetService(&service, type, 0)) && service;
+}
+
+// The provider-provisioning flag of the data.
+bool Provisioning(CRouterData& data)
+{
+    COstraSystemService* ostra = nullptr;
+    int on = 0;
+    return SUCCEEDED(data.GetOstraSystemService(&ostra)) && ostra &&
+           SUCCEEDED(ostra->GetEnableOstraSystemSupport(on)) && on != 0;
+}
+
+// What the service check noted of the DHCP server.
+struct DHCPMarks {
+    bool fileHasServer = false;
+    bool toBeAdded = false;
+};
+
+// The file's hardware and services fit the router's: the router supports every service type the
+// file does, and the interfaces match in number, order and type.
+bool Fits(CRouterData& router, CRouterData& file, DHCPMarks& marks)
 {
     std::vector<SERVICE_TYPE> mine = Supported(router);
     std::vector<SERVICE_TYPE> theirs = Supported(file);
-    if (!routerHasPOTS)
-        std::erase(theirs, SERVICE_POTS);
+    marks.fileHasServer = std::find(theirs.begin(), theirs.end(), SERVICE_DHCPSERVER) != theirs.end();
+    marks.toBeAdded = Provisioning(file) && !marks.fileHasServer && IsSupported(router, SERVICE_DHCPSERVER);
     if (mine.size() < theirs.size())
         return false;
     for (SERVICE_TYPE t : theirs)
         if (std::find(mine.begin(), mine.end(), t) == mine.end())
             return false;
     return InterfaceTypes(router) == InterfaceTypes(file);
+}
+
+// Calls f on every IP node of the interface's connections.
+template <class F>
+void ForEachIPNode(CInterface& itf, F f)
+{
+    int nodes = 0;
+    itf.GetNumberOfLayer2Nodes(&nodes);
+    for (int n = 0; n < nodes; ++n) {
+        CLayer2Node* node = nullptr;
+        CLayer3Node* leaf = nullptr;
+        if (SUCCEEDED(itf.GetLayer2Node(n, &node)) && node && SUCCEEDED(node->GetLayer3Node(&leaf, LAYER_3_IP)))
+            if (auto* ip = dynamic_cast<CIPNode*>(leaf))
+                f(*ip);
+    }
+}
+
+// Some IP node of some Ethernet interface runs a DHCP server.
+bool LanDHCPOn(CRouterData& data)
+{
+    int count = 0;
+    bool on = false;
+    data.GetNumberOfInterfaces(&count);
+    for (int i = 0; i < count && !on; ++i) {
+        CInterface* itf = nullptr;
+        INTERFACE_TYPE type = INTERFACE_UNKNOWN;
+        if (FAILED(data.GetInterface(i, &itf)) || !itf || FAILED(itf->GetType(&type)) || type != INTERFACE_ETHERNET)
+            continue;
+        ForEachIPNode(*itf, [&](CIPNode& ip) {
+            int enabled = 0;
+            if (SUCCEEDED(ip.GetDHCPServerEnabled(&enabled)) && enabled)
+                on = true;
+        });
+    }
+    return on;
+}
+
+// The number of the Ethernet interface the PC is connected through; -1 when none is known.
+int ConnectedEthernetNumber(CRouterData& data)
+{
+    CCurrentConnection* cc = nullptr;
+    CInterface* itf = nullptr;
+    INTERFACE_TYPE type = INTERFACE_UNKNOWN;
+    int number = -1;
+    if (FAILED(data.GetCurrentConnection(&cc)) || !cc || FAILED(cc->GetConnectedInterface(&itf)) || !itf ||
+        FAILED(itf->GetType(&type)) || type != INTERFACE_ETHERNET || FAILED(itf->GetInterfaceNumber(&number)))
+        return -1;
+    return number;
+}
+
+CInterface* Ethernet(CRouterData& data, int number)
+{
+    CInterface* itf = nullptr;
+    return SUCCEEDED(data.GetInterface(&itf, INTERFACE_ETHERNET, number, -1)) ? itf : nullptr;
 }
 
 // A BRI line's switch type must be one of those the PC's country lists; a value that cannot be
@@ -378,11 +462,24 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
             }
             DWORD device = 0;
             model->GetDeviceType(&device);
+            const bool router = device != DEVICE_TYPE_FILE;
             bool fits = true;
-            int routerPOTS = 1;
-            if (device != DEVICE_TYPE_FILE) {
-                data->GetServiceSupported(SERVICE_POTS, &routerPOTS);
-                fits = Fits(*data, scratch, routerPOTS != 0);
+            bool potsStays = true;
+            bool dropPOTS = false;
+            DHCPMarks marks;
+            int connectedEthernet = -1;
+            bool fileHasPOTS = HasService(scratch, SERVICE_POTS);
+            if (router) {
+                connectedEthernet = ConnectedEthernetNumber(*data);
+                CRouterData candidate(0);
+                fits = candidate.ReadConfigFile(&ini) == S_OK;
+                // Analog phone ports follow the router.
+                if (fits && !IsSupported(*data, SERVICE_POTS)) {
+                    RemovePOTS(candidate);
+                    potsStays = false;
+                    dropPOTS = true;
+                }
+                fits = fits && Fits(*data, candidate, marks);
             }
             CCurrentConnection* cc = nullptr;
             CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
@@ -390,12 +487,38 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
                 cc->GetDesiredConnectionType(&desired);
             // The read is all or nothing: a refused file leaves the model as it was.
             if (fits && data->ReadConfigFile(&ini) == S_OK) {
-                if (!routerPOTS)
+                if (router && potsStays && !fileHasPOTS) {
                     RemovePOTS(*data);
-                if (cc == nullptr)
-                    data->GetCurrentConnection(&cc);
-                if (cc && desired != CONNECTION_C_UNKNOWN)
-                    cc->SetDesiredConnectionType(desired);
+                    data->AddSupportedService(SERVICE_POTS);
+                }
+                if (router && dropPOTS)
+                    RemovePOTS(*data);
+                cc = nullptr;
+                if (SUCCEEDED(data->GetCurrentConnection(&cc)) && cc) {
+                    if (desired != CONNECTION_C_UNKNOWN)
+                        cc->SetDesiredConnectionType(desired);
+                    if (router && connectedEthernet >= 0)
+                        if (CInterface* itf = Ethernet(*data, connectedEthernet))
+                            cc->SetConnectedInterface(itf);
+                }
+                // The DHCP server follows provider provisioning and the LAN's own servers.
+                const bool provisioning = Provisioning(*data);
+                const bool lanDHCP = LanDHCPOn(*data);
+                if ((provisioning || lanDHCP) && (!router || marks.toBeAdded) &&
+                    !IsSupported(*data, SERVICE_DHCPSERVER))
+                    data->AddSupportedService(SERVICE_DHCPSERVER);
+                if (provisioning) {
+                    CONNECTION_C_TYPE current = CONNECTION_C_UNKNOWN;
+                    if (cc)
+                        cc->GetCurrentConnectionType(&current);
+                    CInterface* pcSide = nullptr;
+                    if (router && current == CONNECTION_C_TELNET && cc)
+                        cc->GetConnectedInterface(&pcSide);
+                    else
+                        pcSide = Ethernet(*data, 0);
+                    if (pcSide)
+                        ForEachIPNode(*pcSide, [](CIPNode& ip) { ip.SetDHCPServerEnabled(1); });
+                }
                 templateMark = 0;
                 ITLState* root = nullptr;
                 if (StateMachine() && SUCCEEDED(StateMachine()->GetRootState(&root)) && root) {

@@ -8,10 +8,13 @@
 #include "Platform/Bstr.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/ITLStateContext.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -273,9 +276,12 @@ HRESULT CWANIFSState::OnInit(DWORD initFlags)
 {
     if (initFlags != INIT_NEW)
         return 0;
+    ITLState* layer3 = nullptr;
     for (const char16_t* child : {u"SetupLayer12\\WANLayer1DSState", u"SetupLayer12\\WANLayer2DSState",
-                                  u"SetupWAN\\TestingConnPState", u"SetupLayer3\\NATPoolD", u"SetupLayer3\\Layer3S"})
+                                  u"SetupWAN\\TestingConnPState", u"SetupLayer3\\NATPoolD"})
         AddChildStateWithOverride(child, nullptr, INIT_NEW);
+    if (SUCCEEDED(AddChildStateWithOverride(u"SetupLayer3\\Layer3S", &layer3, INIT_NEW)) && layer3)
+        SetLayer3Context(layer3);
     return 0;
 }
 
@@ -283,7 +289,41 @@ HRESULT CWANIFSState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
     if (msg != MT_STATE_REBUILD)
         return 1;
-    return param == 0 ? 1 : 0;
+    if (param != 0)
+        return 0;
+    int count = 0;
+    get_ChildCount(&count);
+    for (int i = 0; i < count; ++i) {
+        ITLState* child = nullptr;
+        if (SUCCEEDED(GetChildState(i, &child)) && child && strcasecmp(StateNameText(child).c_str(), "SetupLayer3\\Layer3S") == 0)
+            return SetLayer3Context(child);
+    }
+    return 1;
+}
+
+HRESULT CWANIFSState::SetLayer3Context(ITLState* child)
+{
+    ITLStateContext* context = nullptr;
+    if (FAILED(child->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context))) || !context)
+        return 1;
+    int interfaceIndex = -1, connectionIndex = -1;
+    CRouterData* data = nullptr;
+    HRESULT hr = GetRouterData(data);
+    if (SUCCEEDED(hr) && data == nullptr)
+        hr = E_POINTER;
+    if (SUCCEEDED(hr)) {
+        if (CLayer2Node* connection = ConnectionOf(this)) {
+            CInterface* itf = nullptr;
+            if (FAILED(hr = connection->GetParent(&itf)) || !itf ||
+                FAILED(hr = itf->GetLayer2NodesIndex(connection, &connectionIndex)) ||
+                FAILED(hr = data->GetInterfacesIndex(itf, &interfaceIndex)))
+                hr = FAILED(hr) ? hr : E_POINTER;
+        }
+        if (SUCCEEDED(hr))
+            hr = context->SetContext(kLayer3Wan, interfaceIndex, connectionIndex);
+    }
+    context->Release();
+    return hr;
 }
 
 HRESULT CWANIFSState::GetName(CString& name)

@@ -56,4 +56,10 @@ protected:
     HRESULT OnInit(DWORD initFlags) override;
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT GetName(CString& name) override;
+
+private:
+    // Names the folder's connection (STATE_DATA_LAYER2_NODE; none: -1, -1) to the addressing child
+    // through ITLStateContext as a WAN connection. 1 when the child does not take it; else the
+    // router data's or the child's answer.
+    HRESULT SetLayer3Context(ITLState* child);
 };

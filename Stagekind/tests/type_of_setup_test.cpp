@@ -1,7 +1,11 @@
 // The setup-type page in the real host: a configuration file that fits the router is read into the
 // model, one that does not is refused, a template goes to a parser, "autoload.cfg" is applied
 // without the page, and the wizard choice drops the template.
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/OstraSystemService.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/TemplateFileParser.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -79,6 +84,63 @@ protected:
         Page()->GetDlgItem(CTypeOfSetupDlg::kFileName)->SetWindowText(file.c_str());
         User().Click(CWizardNavBar::kNext);
         Settle();
+    }
+    // The router's own data under another name, changed as given.
+    void WriteWith(const char* file, const std::function<void(CRouterData&)>& change)
+    {
+        CRouterData copy(RouterData());
+        copy.SetRouterName("FromFile");
+        change(copy);
+        CIniFile ini(file);
+        ASSERT_EQ(copy.SaveConfigFile(&ini), S_OK);
+    }
+    // Loads the file as the page's forward exit does: answers the failed flag.
+    int Load(const char* file)
+    {
+        auto* state = dynamic_cast<CTypeOfSetupState*>(State("SetupType\\TypeOfSetup"));
+        EXPECT_NE(state, nullptr);
+        int isTemplate = -1, failed = -1;
+        EXPECT_EQ(state->LoadSetupFile(file, &isTemplate, &failed), S_OK);
+        return failed;
+    }
+    static bool Supports(CRouterData& data, SERVICE_TYPE type)
+    {
+        int supported = 0;
+        return SUCCEEDED(data.GetServiceSupported(type, &supported)) && supported;
+    }
+    static int Services(CRouterData& data, SERVICE_TYPE type)
+    {
+        int n = 0;
+        CService* service = nullptr;
+        while (SUCCEEDED(data.GetService(&service, type, n)) && service)
+            ++n;
+        return n;
+    }
+    static void SetPOTS(CRouterData& data, bool supported, bool service)
+    {
+        CService* pots = nullptr;
+        while (SUCCEEDED(data.GetService(&pots, SERVICE_POTS, 0)) && pots)
+            ASSERT_EQ(data.ReleaseService(&pots), S_OK);
+        data.RemoveSupportedService(SERVICE_POTS);
+        if (supported)
+            data.AddSupportedService(SERVICE_POTS);
+        if (service) {
+            ASSERT_EQ(data.AddService(SERVICE_POTS, &pots), S_OK);
+        }
+    }
+    // An IP node on Ethernet 0, its DHCP server as given.
+    static CIPNode* LanIP(CRouterData& data)
+    {
+        CInterface* e0 = nullptr;
+        CLayer2Node* node = nullptr;
+        CLayer3Node* leaf = nullptr;
+        if (FAILED(data.GetInterface(&e0, INTERFACE_ETHERNET, 0, -1)) || !e0)
+            return nullptr;
+        if (FAILED(e0->GetLayer2Node(&node, LAYER_2_ETHERNET, 0)) || !node)
+            e0->AddLayer2Node(LAYER_2_ETHERNET, &node);
+        if (node && (FAILED(node->GetLayer3Node(&leaf, LAYER_3_IP)) || !leaf))
+            node->AddLayer3Node(LAYER_3_IP, &leaf);
+        return dynamic_cast<CIPNode*>(leaf);
     }
     bool HasTemplate()
     {
@@ -167,6 +229,123 @@ TEST_F(TypeOfSetupTest, ATemplateOnlyModelTakesTemplatesOnlyAndBrowsesTheTemplat
     EXPECT_EQ(Current(), "SetupType\\TypeOfSetup");  // refused even going back
     const std::string folder = CTypeOfSetupDlg::TemplatesFolder().Str();
     EXPECT_EQ(folder.substr(folder.size() - 10), "/Templates");
+}
+
+TEST_F(TypeOfSetupTest, AnalogPhonePortsFollowTheRouter)
+{
+    struct Case {
+        const char* what;
+        bool routerPorts, routerService, filePorts, fileService;
+        bool portsAfter;
+        int servicesAfter;
+    } cases[] = {
+        {"router without ports, file with a phone service", false, false, true, true, false, 0},
+        {"router with ports, file without", true, true, false, false, true, 0},
+        {"router with ports, file supporting them without a service", true, true, true, false, true, 0},
+        {"router with ports, file with a phone service", true, false, true, true, true, 1},
+    };
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPOTS(RouterData(), c.routerPorts, c.routerService);
+        WriteWith("phones.cfg", [&](CRouterData& file) { SetPOTS(file, c.filePorts, c.fileService); });
+        RouterData().SetRouterName("Router");
+        ASSERT_EQ(Load("phones.cfg"), 0);
+        EXPECT_EQ(Name(), "FromFile");
+        EXPECT_EQ(Supports(RouterData(), SERVICE_POTS), c.portsAfter);
+        EXPECT_EQ(Services(RouterData(), SERVICE_POTS), c.servicesAfter);
+    }
+}
+
+TEST_F(TypeOfSetupTest, ProviderProvisioningBringsTheDHCPServerBackAndSwitchesItOn)
+{
+    CInterface* e1 = nullptr;
+    RouterData().AddInterface(INTERFACE_ETHERNET, &e1);
+    e1->SetInterfaceNumber(1);
+    RouterData().AddSupportedService(SERVICE_DHCPSERVER);
+    ASSERT_NE(LanIP(RouterData()), nullptr);
+    auto provisioned = [](bool on) {
+        return [on](CRouterData& file) {
+            file.RemoveSupportedService(SERVICE_DHCPSERVER);
+            COstraSystemService* ostra = nullptr;
+            ASSERT_EQ(file.GetOstraSystemService(&ostra), S_OK);
+            ostra->SetEnableOstraSystemSupport(on ? 1 : 0);
+            LanIP(file)->SetDHCPServerEnabled(0);
+        };
+    };
+    WriteWith("plain.cfg", provisioned(false));
+    WriteWith("provisioned.cfg", provisioned(true));
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+
+    // Without provisioning the file's services are the model's.
+    ASSERT_EQ(Load("plain.cfg"), 0);
+    EXPECT_FALSE(Supports(RouterData(), SERVICE_DHCPSERVER));
+    int enabled = -1;
+    LanIP(RouterData())->GetDHCPServerEnabled(&enabled);
+    EXPECT_EQ(enabled, 0);
+
+    // With it the router keeps its DHCP server, switched on where the PC is (Ethernet 0 when the
+    // PC does not reach the router over the network).
+    RouterData().AddSupportedService(SERVICE_DHCPSERVER);
+    ASSERT_EQ(Load("provisioned.cfg"), 0);
+    EXPECT_TRUE(Supports(RouterData(), SERVICE_DHCPSERVER));
+    LanIP(RouterData())->GetDHCPServerEnabled(&enabled);
+    EXPECT_EQ(enabled, 1);
+}
+
+TEST_F(TypeOfSetupTest, TheConnectedEthernetInterfaceIsTheSameAfterTheLoad)
+{
+    CInterface* e1 = nullptr;
+    RouterData().AddInterface(INTERFACE_ETHERNET, &e1);
+    e1->SetInterfaceNumber(1);
+    CCurrentConnection* cc = nullptr;
+    ASSERT_EQ(RouterData().GetCurrentConnection(&cc), S_OK);
+    ASSERT_EQ(cc->SetConnectedInterface(e1), S_OK);
+    // The file's interfaces carry other identities than the router's.
+    WriteWith("renumbered.cfg", [](CRouterData& file) {
+        CInterface* e0 = nullptr;
+        CInterface* e1 = nullptr;
+        file.ReleaseInterface(1);
+        file.ReleaseInterface(0);
+        file.AddInterface(INTERFACE_ETHERNET, &e0);
+        file.AddInterface(INTERFACE_ETHERNET, &e1);
+        e0->SetInterfaceNumber(0);
+        e1->SetInterfaceNumber(1);
+    });
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+    ASSERT_EQ(Load("renumbered.cfg"), 0);
+    ASSERT_EQ(Name(), "FromFile");
+    CInterface* now = nullptr;
+    ASSERT_EQ(RouterData().GetCurrentConnection(&cc), S_OK);
+    ASSERT_EQ(cc->GetConnectedInterface(&now), S_OK);
+    ASSERT_NE(now, nullptr);
+    int number = -1;
+    now->GetInterfaceNumber(&number);
+    EXPECT_EQ(number, 1);
+}
+
+TEST_F(TypeOfSetupTest, ARefusedFileLeavesPhonesAndServicesAsTheyWere)
+{
+    SetPOTS(RouterData(), true, true);
+    RouterData().AddSupportedService(SERVICE_DHCPSERVER);
+    // One more interface than the router: refused, and no template either.
+    WriteWith("bigger.cfg", [](CRouterData& file) {
+        CInterface* s0 = nullptr;
+        file.AddInterface(INTERFACE_SERIAL, &s0);
+        SetPOTS(file, false, false);
+        COstraSystemService* ostra = nullptr;
+        file.GetOstraSystemService(&ostra);
+        ostra->SetEnableOstraSystemSupport(1);
+    });
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+    EXPECT_EQ(Load("bigger.cfg"), 1);
+    EXPECT_EQ(Name(), "Router");
+    EXPECT_TRUE(Supports(RouterData(), SERVICE_POTS));
+    EXPECT_EQ(Services(RouterData(), SERVICE_POTS), 1);
+    EXPECT_TRUE(Supports(RouterData(), SERVICE_DHCPSERVER));
+    int count = 0;
+    RouterData().GetNumberOfInterfaces(&count);
+    EXPECT_EQ(count, 1);
 }
 
 }  // namespace
