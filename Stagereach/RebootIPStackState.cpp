@@ -234,7 +234,7 @@ HRESULT CRebootIPStackState::OnOKToSkip()
     cc->GetDiscovered(&discovered);
     const HRESULT found = discovered ? cc->GetConnectedInterface(&lan) : data->GetLANInterface(0, &lan);
     CService* service = nullptr;
-    if (SUCCEEDED(found) && SUCCEEDED(data->GetService(&service, SERVICE_DHCPSERVER, -1)) && service)
+    if (SUCCEEDED(found) && SUCCEEDED(data->GetService(&service, SERVICE_DHCPSERVER, 0)) && service)
         if (CIPNode* ip = IPNodeOf(lan))
             ip->GetDHCPServerEnabled(&routerDhcp);
 
