@@ -31,7 +31,8 @@ std::string CurrentFolderFile(const char* name)
 }
 
 // The PC renews its address lease after the set-up when it is a DHCP client of a router whose one
-// LAN interface serves DHCP and no provider provisioning is on.
+// LAN interface, an Ethernet, serves DHCP on one of its connections and no provider provisioning
+// is on. A value that cannot be read renews nothing.
 bool RenewsLease(CRouterData& data)
 {
     CHostPC* host = nullptr;
@@ -40,29 +41,28 @@ bool RenewsLease(CRouterData& data)
         FAILED(data.get_NumberOfLANInterfaces(&lans)) || lans != 1)
         return false;
     CInterface* lan = nullptr;
-    if (FAILED(data.GetLANInterface(0, &lan)) || !lan)
+    if (FAILED(data.GetInterface(&lan, INTERFACE_ETHERNET, 0, -1)) || !lan)
         return false;
     bool serves = false;
     int layer2 = 0;
-    lan->GetNumberOfLayer2Nodes(&layer2);
+    if (FAILED(lan->GetNumberOfLayer2Nodes(&layer2)))
+        return false;
     for (int i = 0; i < layer2 && !serves; ++i) {
         CLayer2Node* node = nullptr;
-        if (FAILED(lan->GetLayer2Node(i, &node)) || !node)
-            continue;
-        int layer3 = 0;
-        node->GetNumberOfLayer3Nodes(&layer3);
-        for (int j = 0; j < layer3 && !serves; ++j) {
-            CLayer3Node* l3 = nullptr;
-            int enabled = 0;
-            if (SUCCEEDED(node->GetLayer3Node(j, &l3)) && l3)
-                if (auto* ip = dynamic_cast<CIPNode*>(l3); ip && SUCCEEDED(ip->GetDHCPServerEnabled(&enabled)) && enabled)
-                    serves = true;
-        }
+        CLayer3Node* layer3 = nullptr;
+        int enabled = 0;
+        if (FAILED(lan->GetLayer2Node(i, &node)) || !node || FAILED(node->GetLayer3Node(&layer3, LAYER_3_IP)))
+            return false;
+        auto* ip = dynamic_cast<CIPNode*>(layer3);
+        if (!ip || FAILED(ip->GetDHCPServerEnabled(&enabled)))
+            return false;
+        serves = enabled != 0;
     }
     COstraSystemService* provisioning = nullptr;
     int support = 0;
-    if (SUCCEEDED(data.GetOstraSystemService(&provisioning)) && provisioning)
-        provisioning->GetEnableOstraSystemSupport(support);
+    if (FAILED(data.GetOstraSystemService(&provisioning)) || !provisioning ||
+        FAILED(provisioning->GetEnableOstraSystemSupport(support)))
+        return false;
     return serves && support == 0;
 }
 

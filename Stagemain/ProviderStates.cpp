@@ -31,22 +31,6 @@ bool Contains(const CString& file, const char* what)
     return lower.Find(what) >= 0;
 }
 
-// The interface types of a router, in order.
-std::vector<INTERFACE_TYPE> InterfaceTypes(CRouterData& data)
-{
-    std::vector<INTERFACE_TYPE> out;
-    int count = 0;
-    data.GetNumberOfInterfaces(&count);
-    for (int i = 0; i < count; ++i) {
-        CInterface* item = nullptr;
-        INTERFACE_TYPE type = INTERFACE_NONE;
-        if (SUCCEEDED(data.GetInterface(i, &item)) && item)
-            item->GetType(&type);
-        out.push_back(type);
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---- shared ----
@@ -179,83 +163,6 @@ bool CProviderStateBase::CheckServiceFile(const CString& country, const CString&
         return false;
     }
     return true;
-}
-
-bool CProviderStateBase::ApplyServiceFileToModel(std::string& why)
-{
-    CModel* model = nullptr;
-    if (FAILED(RootModel(&model)) || !model)
-        return true;
-    const std::string path = stagemain::ServiceFilePath(CHostPC::strCountryName, CHostPC::strCFG_FileName);
-    if (path.empty()) {
-        why = "its name is not a plain file name";
-        return false;
-    }
-    CRouterData* data = nullptr;
-    DWORD device = 0;
-    bool fits = true;
-    if (SUCCEEDED(model->GetRouterData(&data)) && data) {
-        model->GetDeviceType(&device);
-        // The file is read aside first: the model takes it whole or not at all.
-        auto scratch = std::make_unique<CRouterData>(0);
-        CIniFile aside(path.c_str());
-        fits = scratch->ReadConfigFile(&aside) == S_OK;
-        if (fits && device == 1)
-            fits = InterfaceTypes(*scratch) == InterfaceTypes(*data);
-        if (fits) {
-            CCurrentConnection* connection = nullptr;
-            CONNECTION_C_TYPE desired = CONNECTION_C_TYPE(1);
-            CInterface* connected = nullptr;
-            INTERFACE_TYPE connectedType = INTERFACE_NONE;
-            int connectedNumber = -1;
-            if (SUCCEEDED(data->GetCurrentConnection(&connection)) && connection) {
-                connection->GetDesiredConnectionType(&desired);
-                if (SUCCEEDED(connection->GetConnectedInterface(&connected)) && connected &&
-                    SUCCEEDED(connected->GetType(&connectedType)) && connectedType == INTERFACE_ETHERNET)
-                    connected->GetInterfaceNumber(&connectedNumber);
-            }
-            CIniFile ini(path.c_str());
-            fits = data->ReadConfigFile(&ini) == S_OK;
-            if (fits) {
-                connection = nullptr;
-                if (SUCCEEDED(data->GetCurrentConnection(&connection)) && connection) {
-                    if (desired != CONNECTION_C_TYPE(1))
-                        connection->SetDesiredConnectionType(desired);
-                    CInterface* ethernet = nullptr;
-                    if (device == 1 && connectedNumber >= 0 &&
-                        SUCCEEDED(data->GetInterface(&ethernet, INTERFACE_ETHERNET, connectedNumber, -1)) && ethernet)
-                        connection->SetConnectedInterface(ethernet);
-                }
-                BroadcastMessage(MT_MODEL_BROADCAST_ROUTER_CONNECTED, 0);
-                BroadcastMessage(MT_STATE_REBUILD, 0);
-            }
-        }
-    }
-    CTemplateFileParser* held = nullptr;
-    model->GetTFP(&held);
-    if (fits) {
-        // A configuration in use: no template stays.
-        model->SetTFP(nullptr);
-        delete held;
-        return true;
-    }
-    std::unique_ptr<CTemplateFileParser> made;
-    CTemplateFileParser* parser = held;
-    if (!parser) {
-        made = std::make_unique<CTemplateFileParser>();
-        parser = made.get();
-    }
-    parser->SetInputFileName(CString(path));
-    if (parser->Parse() == S_OK) {
-        parser->SetOutputFileName(stagemain::ResourceText(IDS_TEMPLATE_OUT));
-        model->SetTFP(parser);
-        made.release();
-        return true;
-    }
-    model->SetTFP(nullptr);
-    delete held;
-    why = "it fits neither the connected router nor the form of a configuration template";
-    return false;
 }
 
 HRESULT CProviderStateBase::ReadSkippedDialogs()
@@ -668,6 +575,8 @@ HRESULT CISPSelectionState::ReadRecord(CArchiver& ar)
 
 CServiceProviderState::CServiceProviderState()
 {
+    m_bDropEveryFilePots = true;
+    m_bDropEveryModelPots = false;
     CHostPC::strCountryName.Empty();
     CHostPC::strCFG_FileName.Empty();
     CHostPC::bWren_HeronUnListed = 0;

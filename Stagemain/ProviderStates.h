@@ -56,6 +56,11 @@ protected:
     // The chosen service file applied to the connected router's model as configuration, else
     // as template. False with the reason when it is neither; the model is then as it was.
     bool ApplyServiceFileToModel(std::string& why);
+    // The connected router's model follows the file when it fits the router: no service type
+    // the router lacks, as many interfaces of the same types in the same order. Analog phone
+    // services and the DHCP server's mark are kept as the router has them. False when the file
+    // does not fit or cannot be read; the model is then as it was.
+    bool ApplyConfiguration(CModel& model, const std::string& path);
     // The pages a ".cfg" service file marks skipped, read into the setup root's model.
     HRESULT ReadSkippedDialogs();
     // The checks of a ".cfg" file before a hand-over. False (told, help 7007) when it cannot be
@@ -67,6 +72,11 @@ protected:
     bool ReadRouterFields(CArchiver& ar, RTR_INFO& info, bool& noPackage, bool stopAtMissingPackage);
     void ReadPageFields(CArchiver& ar, int& unlisted, CString& country, int& selection, CString& file);
     void RestorePage(int unlisted, const CString& country, int selection, const CString& file);
+
+    // Analog phone services dropped where the connected router has no phone ports: of the file
+    // while it is checked, and of the model after it has taken the file (the first, or every one).
+    bool m_bDropEveryFilePots = false;
+    bool m_bDropEveryModelPots = true;
 
     CProviderTopic* m_pPage = nullptr;
     RTR_INFO m_RtrInfo{};

@@ -57,6 +57,11 @@ protected:
         CHostPC::bWrenUnListed = 0;
         CHostPC::bWren_HeronUnListed = 0;
         CHostPC::bRenewDHCPLease = 0;
+        // So do the router chosen and the setup roots' names (the chosen router's package
+        // belonged to an earlier host object).
+        SelectedRouterInfo = RTR_INFO{};
+        SplashSetupRootName.Empty();
+        SelectionSetupRootName.Empty();
     }
 
     void TearDown() override

@@ -9,7 +9,13 @@
 #include "Widgetry/WizardNavBar.h"
 #include "Window/DC.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
 #include "Hubcore/Model.h"
+#include "Localsys/IniFile.h"
+#include "Localsys/NetworkLookup.h"
+#include "Localsys/RegistryAccess.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Testing/RouterSim.h"
 #include "Wizcore/StateTypes.h"
@@ -19,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -49,6 +57,99 @@ std::string BasicRateConfiguration()
 }
 
 const char* kTemplate = "! Kolvex Trellan Template\r\nhostname <Host,\"Router name\",String,\"General\">\r\n";
+
+// A one-Ethernet router's configuration with the service types it supports, its analog phone
+// services, whether its Ethernet serves DHCP and whether the provider's provisioning is on.
+struct RouterText {
+    std::vector<int> supported{SERVICE_DHCPSERVER, SERVICE_IPROUTING};
+    int pots = 0;
+    bool lanDhcp = false;
+    bool provisioning = false;
+};
+
+std::string RouterConfiguration(const RouterText& r)
+{
+    std::string text = SourceFile("lan.cfg");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    std::string list = "SupportedService=" + std::to_string(r.supported.size()) + "\r\n";
+    for (size_t i = 0; i < r.supported.size(); ++i)
+        list += "ServiceSupportedMember(" + std::to_string(i) + ")=" + std::to_string(r.supported[i]) + "\r\n";
+    replace("SupportedService=2\r\nServiceSupportedMember(0)=7\r\nServiceSupportedMember(1)=9\r\n", list);
+    // A service of a type the router does not support makes the file unreadable.
+    std::vector<std::string> items;
+    if (std::find(r.supported.begin(), r.supported.end(), SERVICE_DHCPSERVER) != r.supported.end())
+        items.push_back("SERVICE_DHCPSERVER(0)");
+    items.push_back("SERVICE_IPROUTING(1)");
+    std::string sections;
+    for (int k = 2; k < 2 + r.pots; ++k) {
+        items.push_back("SERVICE_POTS(" + std::to_string(k) + ")");
+        sections += "\r\n[" + items.back() +
+                    "]\r\nBRIID=0\r\nPhoneNumber1=\r\nPhoneNumber2=\r\nCountryType=102\r\nType=19\r\nSkipTestFlag=0\r\n"
+                    "ServiceEnabled=1\r\nUniqueID=" +
+                    std::to_string(70 + k) + "\r\n";
+    }
+    std::string services = "ServiceCount=" + std::to_string(items.size()) + "\r\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        services += "ServiceListItem(" + std::to_string(i) + ")=" + items[i] + "\r\n";
+    replace("ServiceCount=2\r\nServiceListItem(0)=SERVICE_DHCPSERVER(0)\r\nServiceListItem(1)=SERVICE_IPROUTING(1)\r\n",
+            services);
+    return "[Router Security]\r\nRouterName=Edge-2\r\n[Skipped Dialogs]\r\nSkipToSetupandTest=0\r\n"
+           "[PC to Router Connection]\r\nConnectionType=2\r\n[DHCP Server in Router]\r\nSetRouterAsDHCPServerOnE0=" +
+           std::to_string(r.lanDhcp ? 1 : 0) + "\r\n[Ostra Systems]\r\nSetOstraSystemSupport=" +
+           std::to_string(r.provisioning ? 1 : 0) + "\r\n" + text + sections;
+}
+
+std::vector<int> Supported(CRouterData& data)
+{
+    std::vector<int> out;
+    int count = 0;
+    data.GetNumberOfSupportedServices(&count);
+    for (int i = 0; i < count; ++i) {
+        SERVICE_TYPE* type = nullptr;
+        if (SUCCEEDED(data.GetServiceSupported(i, &type)) && type)
+            out.push_back(*type);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int PotsServices(CRouterData& data)
+{
+    int count = 0;
+    data.GetNumberOfServices(&count, SERVICE_POTS);
+    return count;
+}
+
+// Ethernet 0's IP node serves DHCP (-1 without one).
+int EthernetServesDhcp(CRouterData& data)
+{
+    CInterface* ethernet = nullptr;
+    CLayer2Node* node = nullptr;
+    CLayer3Node* layer3 = nullptr;
+    int on = -1;
+    if (SUCCEEDED(data.GetInterface(&ethernet, INTERFACE_ETHERNET, 0, -1)) && ethernet &&
+        SUCCEEDED(ethernet->GetLayer2Node(0, &node)) && node && SUCCEEDED(node->GetLayer3Node(&layer3, LAYER_3_IP)))
+        if (auto* ip = dynamic_cast<CIPNode*>(layer3))
+            ip->GetDHCPServerEnabled(&on);
+    return on;
+}
+
+// The PC's network card takes its address from DHCP or not, as the host object reads it.
+void PcTakesDhcp(bool dhcp)
+{
+    CRegistryAccess registry(HKEY_LOCAL_MACHINE);
+    int done = 0;
+    registry.WriteString((std::string(localsys::kNetworkCardsKey) + "\\1").c_str(), "ServiceName", "El90x1", &done);
+    ASSERT_EQ(done, 1);
+    registry.WriteDWORD("SYSTEM\\CurrentControlSet\\Services\\El90x1\\Parameters\\Tcpip", "EnableDHCP", dhcp ? 1 : 0,
+                        &done);
+    ASSERT_EQ(done, 1);
+}
 
 class ServiceSelectionTest : public stagemain_test::StagemainTest {
 protected:
@@ -133,6 +234,63 @@ protected:
         if (!dc.GetTextMetrics(&metrics) || metrics.tmAveCharWidth <= 0)
             return 0;
         return static_cast<size_t>(client.Width() / metrics.tmAveCharWidth);
+    }
+
+    // A model connected to a router on the simulator, or (without one) to a configuration file;
+    // published as the setup root's model.
+    std::unique_ptr<CModel> ConnectedModel(ITLState* root, routersim::Simulator* sim,
+                                           const routersim::Profile& profile)
+    {
+        auto model = std::make_unique<CModel>(CMessageTarget::NewGroup(), 11, 2, 9, nullptr);
+        RTR_INFO info;
+        std::strcpy(info.szRouterName, "Branch");
+        info.pPackage = stagemain::Package(0);
+        if (sim) {
+            std::strcpy(info.szIPAddress, "127.0.0.1");
+            info.dwConnectionType = CONNECTION_C_TELNET;
+            info.nTelnetPortNumber = sim->StartTelnet();
+        } else {
+            info.dwTargetKind = RTR_TARGET_FILE;
+            info.strFileName = Cwd("Branch.cfg").c_str();
+        }
+        EXPECT_EQ(model->NewRouter(&info, FALSE), S_OK);
+        CRouterData* data = nullptr;
+        CCurrentConnection* connection = nullptr;
+        model->GetRouterData(&data);
+        data->GetCurrentConnection(&connection);
+        connection->SetUserName(profile.loginUser.c_str());
+        connection->SetPassword(profile.loginPassword.c_str());
+        connection->SetEnablePassword(profile.enablePassword.c_str());
+        EXPECT_EQ(model->EstablishConnection(), E_PENDING);
+        // The router answers in real time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (model->IsConnected() != S_OK && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(model->IsConnected(), S_OK);
+        EXPECT_EQ(root->SetData(STATE_DATA_MODEL, reinterpret_cast<DWORD_PTR>(model.get())), S_OK);
+        return model;
+    }
+    // The connected router's model as the configuration says, reached over its Ethernet 0.
+    void RouterIs(CModel& model, const RouterText& router)
+    {
+        CRouterData* data = nullptr;
+        ASSERT_EQ(model.GetRouterData(&data), S_OK);
+        hub_test::WriteFile(Cwd("router.cfg"), RouterConfiguration(router));
+        CIniFile ini(Cwd("router.cfg").c_str());
+        ASSERT_EQ(data->ReadConfigFile(&ini), S_OK);
+        CCurrentConnection* connection = nullptr;
+        CInterface* ethernet = nullptr;
+        ASSERT_EQ(data->GetCurrentConnection(&connection), S_OK);
+        ASSERT_EQ(data->GetInterface(&ethernet, INTERFACE_ETHERNET, 0, -1), S_OK);
+        connection->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        connection->SetConnectedInterface(ethernet);
+    }
+    void EndModel(ITLState* root, std::unique_ptr<CModel>& model)
+    {
+        root->SetData(STATE_DATA_MODEL, 0);
+        model.reset();
+        // The model's messages from its workers wait for the host's loop.
+        m_loop.RunPending();
     }
 
     // A single Wren package with service files for Germany: Next from the welcome page shows the
@@ -589,6 +747,9 @@ TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTem
     // way to the router stays.
     CInterface* ethernet = nullptr;
     ASSERT_EQ(data->AddInterface(INTERFACE_ETHERNET, &ethernet), S_OK);
+    // The router offers the service types the file lists.
+    ASSERT_EQ(data->AddSupportedService(SERVICE_DHCPSERVER), S_OK);
+    ASSERT_EQ(data->AddSupportedService(SERVICE_IPROUTING), S_OK);
     hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"),
                         "[Router Security]\r\nRouterName=Edge-2\r\n" + Configuration(4));
     ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
@@ -627,6 +788,157 @@ TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTem
     model.reset();
     // The model's messages from its workers wait for the host's loop.
     m_loop.RunPending();
+}
+
+TEST_F(ServiceSelectionTest, AFileForAConnectedRouterMustFitItsServicesAndKeepsItsPhonePortsAndDhcpServer)
+{
+    Provider("Germany", "Office.cfg", Configuration(2));
+    StartAtIspSelection();
+    ASSERT_TRUE(ChooseService("Office"));
+    ASSERT_TRUE(Next());
+    ITLState* root = State("HeronSetup\\HeronSState");
+    ASSERT_NE(root, nullptr);
+    routersim::Profile profile;
+    profile.hostname = "Branch";
+    profile.model = "WN-H 12";
+    routersim::Simulator sim(profile);
+    auto model = ConnectedModel(root, &sim, profile);
+    ASSERT_EQ(model->IsConnected(), S_OK);
+    CRouterData* data = nullptr;
+    ASSERT_EQ(model->GetRouterData(&data), S_OK);
+
+    const int kDhcp = SERVICE_DHCPSERVER, kRouting = SERVICE_IPROUTING, kPots = SERVICE_POTS, kNat = SERVICE_NAT;
+    const struct {
+        const char* what;
+        RouterText router, file;
+        bool taken;
+        std::vector<int> supported;  // the model's afterwards
+        int pots;                    // phone services afterwards
+        int ethernetDhcp;            // Ethernet 0 serves DHCP afterwards
+    } cases[] = {
+        {"phone ports the file leaves out stay supported", {{kDhcp, kRouting, kPots}, 1}, {{kDhcp, kRouting}, 0},
+         true, {kDhcp, kRouting, kPots}, 0, 0},
+        {"phone services for a router without ports are dropped", {{kDhcp, kRouting}, 0}, {{kDhcp, kRouting, kPots}, 2},
+         true, {kDhcp, kRouting}, 0, 0},
+        {"provisioning keeps the router's DHCP server, on the PC's side", {{kDhcp, kRouting}}, {{kRouting}, 0, false, true},
+         true, {kDhcp, kRouting}, 0, 1},
+        {"provisioning adds no DHCP server the router lacks", {{kRouting, kNat}}, {{kRouting}, 0, false, true},
+         true, {kRouting}, 0, 1},
+        {"a DHCP server without provisioning adds no mark", {{kDhcp, kRouting}}, {{kRouting}, 0, true, false},
+         true, {kRouting}, 0, 1},
+        {"a service type the router lacks", {{kDhcp, kRouting}}, {{kRouting, kNat}}, false, {kDhcp, kRouting}, 0, 0},
+        {"more service types than the router has", {{kRouting}}, {{kDhcp, kRouting}}, false, {kRouting}, 0, 0},
+        {"the router's phone services stay when the file is refused", {{kRouting, kPots}, 1}, {{kDhcp, kRouting}},
+         false, {kRouting, kPots}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouterIs(*model, c.router);
+        data->SetRouterName("Before");
+        hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"), RouterConfiguration(c.file));
+        ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+        session.backend.messageBoxes.clear();
+        ASSERT_TRUE(Next());
+        char name[64] = {};
+        data->GetRouterName(name, sizeof name);
+        EXPECT_STREQ(name, c.taken ? "Edge-2" : "Before");
+        EXPECT_EQ(Current(), c.taken ? "HeronSetup\\HeronSState" : "ISPSelectionState");
+        EXPECT_EQ(session.backend.messageBoxes.size(), c.taken ? 0u : 1u);
+        EXPECT_EQ(Supported(*data), c.supported);
+        EXPECT_EQ(PotsServices(*data), c.pots);
+        EXPECT_EQ(EthernetServesDhcp(*data), c.ethernetDhcp);
+        // The way to the router stays.
+        CCurrentConnection* connection = nullptr;
+        CInterface* connected = nullptr;
+        CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
+        ASSERT_EQ(data->GetCurrentConnection(&connection), S_OK);
+        connection->GetDesiredConnectionType(&desired);
+        EXPECT_EQ(desired, CONNECTION_C_TELNET);
+        EXPECT_EQ(connection->GetConnectedInterface(&connected), S_OK);
+        EXPECT_NE(connected, nullptr);
+        if (!c.taken) {
+            // A refusal counts as a new choice until the user goes back.
+            ASSERT_TRUE(Back());
+        }
+    }
+    EXPECT_EQ(log->created, 1);
+    EndModel(root, model);
+}
+
+TEST_F(ServiceSelectionTest, AConfigurationFileTargetTakesAnyReadableFileAndMarksItsDhcpServer)
+{
+    Provider("Germany", "Office.cfg", Configuration(2));
+    StartAtIspSelection();
+    ASSERT_TRUE(ChooseService("Office"));
+    ASSERT_TRUE(Next());
+    ITLState* root = State("HeronSetup\\HeronSState");
+    ASSERT_NE(root, nullptr);
+    auto model = ConnectedModel(root, nullptr, routersim::Profile());
+    ASSERT_EQ(model->IsConnected(), S_OK);
+    CRouterData* data = nullptr;
+    ASSERT_EQ(model->GetRouterData(&data), S_OK);
+    DWORD device = 0;
+    ASSERT_EQ(model->GetDeviceType(&device), S_OK);
+    ASSERT_EQ(device, 2u);
+
+    // Nothing is compared for a file; a LAN that serves DHCP marks the service.
+    RouterText file;
+    file.supported = {SERVICE_IPROUTING, SERVICE_NAT, SERVICE_POTS};
+    file.pots = 1;
+    file.lanDhcp = true;
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"), RouterConfiguration(file));
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(Supported(*data), (std::vector<int>{SERVICE_DHCPSERVER, SERVICE_IPROUTING, SERVICE_NAT, SERVICE_POTS}));
+    EXPECT_EQ(PotsServices(*data), 1);
+
+    // A file cut short is refused whole: neither its name nor its lists are taken.
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Office.cfg"),
+                        "[Router Security]\r\nRouterName=Cut\r\n" + Configuration(2).substr(0, 300));
+    ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "ISPSelectionState");
+    EXPECT_EQ(Help(), "7007");
+    char name[64] = {};
+    data->GetRouterName(name, sizeof name);
+    EXPECT_STREQ(name, "Edge-2");
+    EXPECT_EQ(PotsServices(*data), 1);
+    EndModel(root, model);
+}
+
+TEST_F(ServiceSelectionTest, ThePcRenewsItsLeaseOnlyAsADhcpClientOfTheFilesOneServingLan)
+{
+    const struct {
+        const char* file;
+        bool pcDhcp, lanDhcp, provisioning;
+        int renew;
+    } cases[] = {{"Renew", true, true, false, 1},
+                 {"StaticPc", false, true, false, 0},
+                 {"NoServer", true, false, false, 0},
+                 {"Provisioned", true, true, true, 0}};
+    for (const auto& c : cases) {
+        RouterText text;
+        text.lanDhcp = c.lanDhcp;
+        text.provisioning = c.provisioning;
+        Provider("Germany", std::string(c.file) + ".cfg", RouterConfiguration(text));
+    }
+    StartAtIspSelection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PcTakesDhcp(c.pcDhcp);
+        CHostPC* host = nullptr;
+        int dhcp = -1;
+        ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+        ASSERT_EQ(host->IsDHCPEnabled(&dhcp), S_OK);
+        ASSERT_EQ(dhcp, c.pcDhcp ? 1 : 0);
+        CHostPC::bRenewDHCPLease = 0;
+        ASSERT_EQ(Machine().GotoStateEx(State("ISPSelectionState"), TRANSITION_JUMP), S_OK);
+        ASSERT_TRUE(ChooseService(c.file));
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+        EXPECT_EQ(CHostPC::bRenewDHCPLease, c.renew);
+    }
 }
 
 class ServiceProviderTest : public ServiceSelectionTest {
@@ -710,6 +1022,36 @@ TEST_F(ServiceProviderTest, AHeronRouterPassesThePageOver)
     BSTR text = nullptr;
     int current = 0, completed = 0;
     EXPECT_EQ(state->get_TaskListDlg(&text, &current, &completed), E_FAIL);
+}
+
+TEST_F(ServiceProviderTest, TheProviderStateKeepsAllButTheFirstPhoneServiceTheModelTookFromTheFile)
+{
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    StartAtServiceProvider();
+    ASSERT_TRUE(ChooseService("Telnet"));
+    ASSERT_TRUE(Next());
+    ITLState* root = State("HeronSetup\\HeronSState");
+    ASSERT_NE(root, nullptr);
+    routersim::Profile profile;
+    profile.hostname = "Branch";
+    profile.model = "WN-H 12";
+    routersim::Simulator sim(profile);
+    auto model = ConnectedModel(root, &sim, profile);
+    ASSERT_EQ(model->IsConnected(), S_OK);
+    CRouterData* data = nullptr;
+    ASSERT_EQ(model->GetRouterData(&data), S_OK);
+    RouterIs(*model, RouterText{});
+    RouterText file;
+    file.supported = {SERVICE_DHCPSERVER, SERVICE_IPROUTING, SERVICE_POTS};
+    file.pots = 2;
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/Telnet.cfg"), RouterConfiguration(file));
+    ASSERT_EQ(Machine().GotoStateEx(State("ServiceProviderState"), TRANSITION_JUMP), S_OK);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->created, 1);
+    EXPECT_EQ(Supported(*data), (std::vector<int>{SERVICE_DHCPSERVER, SERVICE_IPROUTING}));
+    EXPECT_EQ(PotsServices(*data), 1);
+    EndModel(root, model);
 }
 
 }  // namespace
