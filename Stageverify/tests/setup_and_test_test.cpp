@@ -199,7 +199,9 @@ TEST_F(SetupAndTestTest, AFailedLinkTestGoesBackToTheClaimingStateWithTheLinkAnd
     StandInLog()->claimedTest = 0;
     ASSERT_EQ(Start("StandIn\\ClaimThenApply"), S_OK);
     ASSERT_TRUE(SettleUntil([&] { return Current() != kPage; }))
-        << Current() << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID();
+        << Current() << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID() << " connected "
+        << (Model().IsConnected() == S_OK) << " last line "
+        << (m_sim->ReceivedLines().empty() ? std::string() : m_sim->ReceivedLines().back());
     EXPECT_EQ(Current(), "StandIn\\ClaimTestFailure");
     EXPECT_EQ(StandInLog()->claimedTest, MT_TEST_INTERFACE_DOWN);
     ITLState* page = State(kPage);
