@@ -5,6 +5,7 @@
 #include "Stagereach/EraseConfigDState.h"
 #include "Stagereach/ErasingConfigPState.h"
 #include "Stagereach/LoginState.h"
+#include "Stagereach/RebootIPStackState.h"
 #include "Stagereach/ResetRouterState.h"
 #include "Stagereach/RestartToCompleteSetupState.h"
 #include "Stagereach/RouterConnectionTypeState.h"
@@ -23,6 +24,7 @@ CStateClassFactoryT<CEraseConfigDState> g_eraseFactory(&g_module);
 CStateClassFactoryT<CErasingConfigPState> g_erasingFactory(&g_module);
 CStateClassFactoryT<CRestartToCompleteSetupState> g_restartFactory(&g_module);
 CStateClassFactoryT<CRouterConnectionTypeState> g_typeFactory(&g_module);
+CStateClassFactoryT<CRebootIPStackState> g_rebootFactory(&g_module);
 
 constexpr CLSID kFolderClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x01}};
 constexpr CLSID kConnectClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x02}};
@@ -33,6 +35,7 @@ constexpr CLSID kEraseClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0
 constexpr CLSID kErasingClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x22}};
 constexpr CLSID kRestartClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x23}};
 constexpr CLSID kTypeClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x24}};
+constexpr CLSID kRebootClass = {0x3D0E58B4u, 0x7C21, 0x4A6F, {0xB2, 0x19, 0x4E, 0x8A, 0x03, 0xC7, 0x55, 0x25}};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_folderFactory, &kFolderClass, "QorvConnect\\ConnectToRouter"},
@@ -44,6 +47,7 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_erasingFactory, &kErasingClass, "QorvConnect\\ErasingConfigPState"},
     {&g_restartFactory, &kRestartClass, "QorvConnect\\RestartToCompleteSetup"},
     {&g_typeFactory, &kTypeClass, "QorvConnect\\RouterConnectionType"},
+    {&g_rebootFactory, &kRebootClass, "QorvConnect\\RebootIPStackState"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,6 +1,10 @@
 // The erase page, the erasing pop-up, the restart page and the connection page on Qt's display
 // (offscreen): the layout check under the real font and a picture of each.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/Interface.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/LinuxHostPC.h"
@@ -121,6 +125,60 @@ TEST_F(EraseRestartDisplayTest, TheConnectionPageFitsItsFrame)
         const auto problems = CheckLayout("connection-type#3303");
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
         Shoot("connection-type");
+        TearDown();
+        CHostPC::ReleaseInstance();
+    }
+    localsys::SetLinuxNetSource(previous);
+    SetUp();
+}
+
+// A Linux PC on the router's LAN whose default route goes elsewhere.
+class OtherGateway : public localsys::LinuxNetSource {
+public:
+    std::vector<localsys::LinuxInterface> Interfaces() override
+    {
+        return {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+    }
+    std::string RouteTable() override
+    {
+        return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+               "eth0\t00000000\tFE01A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
+    }
+};
+
+TEST_F(EraseRestartDisplayTest, TheIPStackRestartPageFits)
+{
+    OtherGateway net;
+    localsys::LinuxNetSource* previous = localsys::SetLinuxNetSource(&net);
+    platform::TestSystem sys;
+    sys.SetLinux(true);
+    {
+        platform::ScopedSystem use(&sys);
+        CHostPC::bRenewDHCPLease = 0;
+        UsePlugin("Stagereach");
+        UsePackage(page_test::Family::Wren);
+        Connection()->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        CInterface* lan = nullptr;
+        if (FAILED(RouterData().GetLANInterface(0, &lan)) || !lan) {
+            ASSERT_EQ(RouterData().AddInterface(INTERFACE_ETHERNET, &lan), S_OK);
+        }
+        CLayer2Node* node = nullptr;
+        if (FAILED(lan->GetLayer2Node(0, &node)) || !node) {
+            ASSERT_EQ(lan->AddLayer2Node(LAYER_2_ETHERNET, &node), S_OK);
+        }
+        CLayer3Node* leaf = nullptr;
+        if (FAILED(node->GetLayer3Node(&leaf, LAYER_3_IP)) || !leaf) {
+            ASSERT_EQ(node->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        }
+        dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("192.168.1.1", "255.255.255.0");
+        CKVTSettings* flags = nullptr;
+        ASSERT_EQ(RouterData().GetKVTSettings(&flags), S_OK);
+        flags->SetForceRouterLanIPAsGateway(1);
+        ASSERT_EQ(Start("QorvConnect\\RebootIPStackState"), S_OK);
+        ASSERT_NE(dynamic_cast<CRestartTopic*>(Page()), nullptr);
+        const auto problems = CheckLayout("reboot-ip-stack#3305");
+        EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        Shoot("reboot-ip-stack");
         TearDown();
         CHostPC::ReleaseInstance();
     }

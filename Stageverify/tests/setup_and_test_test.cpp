@@ -1,17 +1,22 @@
 // Applying and testing the setup: the page in the real host and frame, the real model and its
 // request engine, the router simulator on loopback; the budgets counted in the frame's ticks.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
+#include "Devstore/TestResults.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Hubcore/RtrInfo.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
+#include "Stageheron/tests/standins/SetupStandIns.h"
 #include "Stageverify/SetupAndTestDlg.h"
 #include "Stageverify/SetupAndTestState.h"
 #include "Testing/RouterSim.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -53,6 +59,8 @@ protected:
         PageTest::TearDown();
         StopClock();
         m_sim.reset();
+        if (m_standIns)
+            dlclose(m_standIns);
     }
     // The clock moves with real time, as the session's waits for a quiet line need.
     void MoveClock()
@@ -85,11 +93,20 @@ protected:
         return false;
     }
     // The model of the page is the simulator's router, its session open when connect is set.
-    void UseRouter(bool connect)
+    // With a down link: the router's Serial0 line is down, the model has it as its WAN link, and
+    // the stand-in that claims a failed test comes before the page.
+    void UseRouter(bool connect, bool downLink = false)
     {
+        if (downLink) {
+            UsePlugin("SetupStandIns");  // before the page, which replaces its stand-in
+            m_standIns = dlopen(TRELLAN_BIN_DIR "/SetupStandIns.so", RTLD_NOW | RTLD_NOLOAD);
+        }
         UsePlugin("Stageverify");
         UsePackage(page_test::Family::Wren);
-        m_sim = std::make_unique<routersim::Simulator>(Branch());
+        routersim::Profile profile = Branch();
+        if (downLink)
+            profile.interfaces.push_back({"Serial0", "WIC T1-DSU", "up", "down", "", ""});
+        m_sim = std::make_unique<routersim::Simulator>(profile);
         const uint16_t port = m_sim->StartTelnet();
         RTR_INFO info;
         std::strcpy(info.szRouterName, "Branch");
@@ -100,6 +117,13 @@ protected:
         ASSERT_EQ(Model().NewRouter(&info, FALSE), S_OK);
         CRouterData* data = nullptr;
         ASSERT_EQ(Model().GetRouterData(&data), S_OK);
+        if (downLink) {
+            CInterface* serial = nullptr;
+            ASSERT_EQ(data->AddInterface(INTERFACE_SERIAL, &serial), S_OK);
+            serial->SetInterfaceNumber(0);
+            ASSERT_EQ(serial->AddLayer2Node(LAYER_2_HDLC, &m_link), S_OK);
+            m_link->SetDestinationType(DEST_ISP);
+        }
         data->SetRouterName("Branch-7");
         data->SetPassword("Login-Pw-1");
         data->SetEnablePassword("Enable-Pw-1");
@@ -140,7 +164,15 @@ protected:
         }
     }
 
+    SETUP_STANDIN_LOG* StandInLog()
+    {
+        auto log = m_standIns ? reinterpret_cast<PFN_SetupStandInLog>(dlsym(m_standIns, "SetupStandInLog")) : nullptr;
+        return log ? log() : nullptr;
+    }
+
     std::unique_ptr<routersim::Simulator> m_sim;
+    void* m_standIns = nullptr;
+    CLayer2Node* m_link = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
 };
@@ -158,6 +190,28 @@ TEST_F(SetupAndTestTest, TheConfigurationIsSentAndTheSetupMarkedCompleteThenNext
     for (const auto& line : m_sim->ReceivedLines())
         hostname = hostname || line.rfind("hostname ", 0) == 0;
     EXPECT_TRUE(hostname);
+}
+
+TEST_F(SetupAndTestTest, AFailedLinkTestGoesBackToTheClaimingStateWithTheLinkAndTheSetupJump)
+{
+    UseRouter(true, true);
+    ASSERT_NE(StandInLog(), nullptr);
+    StandInLog()->claimedTest = 0;
+    ASSERT_EQ(Start("StandIn\\ClaimThenApply"), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage; }))
+        << Current() << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID() << " connected "
+        << (Model().IsConnected() == S_OK) << " last line "
+        << (m_sim->ReceivedLines().empty() ? std::string() : m_sim->ReceivedLines().back());
+    EXPECT_EQ(Current(), "StandIn\\ClaimTestFailure");
+    EXPECT_EQ(StandInLog()->claimedTest, MT_TEST_INTERFACE_DOWN);
+    ITLState* page = State(kPage);
+    ASSERT_NE(page, nullptr);
+    DWORD_PTR node = 0;
+    ASSERT_EQ(page->GetData(STATE_DATA_LAYER2_NODE, &node), S_OK);
+    EXPECT_EQ(node, reinterpret_cast<DWORD_PTR>(m_link));
+    EXPECT_EQ(User().Text(CWizardNavBar::kJump), "&Setup");
+    EXPECT_EQ(Frame()->GetJumpData(), reinterpret_cast<DWORD_PTR>(page));
+    EXPECT_EQ(Complete(), 0);
 }
 
 TEST_F(SetupAndTestTest, AChosenTemplateIsSentInsteadOfTheModelEvenAfterACompleteRun)

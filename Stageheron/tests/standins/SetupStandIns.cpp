@@ -1,6 +1,7 @@
 #include "Stageheron/tests/standins/SetupStandIns.h"
 
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/TestResults.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
@@ -90,9 +91,60 @@ protected:
     }
 };
 
+// Claims a failed interface test sent back by the apply-and-test page; passed over until then.
+class CClaimTestStandIn : public CTrellanState {
+protected:
+    HRESULT OnEnterState(DWORD, ITLState** next) override
+    {
+        *next = nullptr;
+        return m_claimed ? 0 : 1;
+    }
+    HRESULT OnMessage(DWORD, DWORD msg, LPARAM param) override
+    {
+        if (msg < MT_TEST_INTERFACE_DOWN || msg > MT_TEST_LCP_TIMEOUT)
+            return 1;
+        m_claimed = true;
+        g_log.claimedTest = msg;
+        if (param)
+            *reinterpret_cast<ITLState**>(param) = GetStateInterface();
+        return 0;
+    }
+
+private:
+    bool m_claimed = false;
+};
+
+// The claiming state, then the apply-and-test page.
+class CClaimThenApplyStandIn : public CTrellanState {
+protected:
+    HRESULT OnInit(DWORD initFlags) override
+    {
+        if (initFlags != INIT_NEW)
+            return S_OK;
+        HRESULT hr = S_OK;
+        for (const char16_t* name : {u"StandIn\\ClaimTestFailure", u"SetupTest\\SetupAndTest"})
+            if (FAILED(hr = AddChildState(name, nullptr, INIT_NEW)))
+                return hr;
+        return S_OK;
+    }
+    HRESULT OnEnterState(DWORD, ITLState** next) override
+    {
+        *next = nullptr;
+        GetChildState(0, next);
+        return S_OK;
+    }
+    HRESULT OnExitState(DWORD, ITLState** next) override
+    {
+        *next = nullptr;
+        return S_OK;
+    }
+};
+
 CStateModule g_module;
 CStateClassFactoryT<CSelectStandIn> g_selectFactory(&g_module);
 CStateClassFactoryT<CPassOverStandIn> g_passFactory(&g_module);
+CStateClassFactoryT<CClaimTestStandIn> g_claimFactory(&g_module);
+CStateClassFactoryT<CClaimThenApplyStandIn> g_claimFolderFactory(&g_module);
 
 constexpr CLSID Class(BYTE n)
 {
@@ -100,7 +152,7 @@ constexpr CLSID Class(BYTE n)
 }
 constexpr CLSID kClasses[] = {Class(1),  Class(2),  Class(3),  Class(4),  Class(5),  Class(6),  Class(7),
                               Class(8),  Class(9),  Class(10), Class(11), Class(12), Class(13), Class(14),
-                              Class(15), Class(16), Class(17), Class(18), Class(19)};
+                              Class(15), Class(16), Class(17), Class(18), Class(19), Class(20), Class(21)};
 
 const _STATE_CLASS_INFO g_classes[] = {
     {&g_selectFactory, &kClasses[0], "ConnectTest\\Select"},
@@ -122,6 +174,8 @@ const _STATE_CLASS_INFO g_classes[] = {
     {&g_passFactory, &kClasses[16], "SetupTest\\StartMonitor"},
     {&g_passFactory, &kClasses[17], "SetupTest\\GermanSuccessState"},
     {&g_passFactory, &kClasses[18], "SetupTest\\SetupCompleted"},
+    {&g_claimFactory, &kClasses[19], "StandIn\\ClaimTestFailure"},
+    {&g_claimFolderFactory, &kClasses[20], "StandIn\\ClaimThenApply"},
     {nullptr, nullptr, nullptr},
 };
 

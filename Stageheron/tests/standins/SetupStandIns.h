@@ -3,7 +3,10 @@
 // and hands it the router, as the wizard's first pages do, and claims what is sent back to the
 // selection pages) and every page of the setup tree that is not under test, each passed over in
 // both directions but the setup type ("SetupType\SetupTypeSS", the step after connecting), which
-// is shown without a page and counts the rebuild broadcasts it hears.
+// is shown without a page and counts the rebuild broadcasts it hears. For the apply-and-test page:
+// a folder ("StandIn\\ClaimThenApply") holding a state that claims a failed interface test
+// ("StandIn\\ClaimTestFailure": passed over until it claimed, then shown without a page) and the
+// page itself.
 #pragma once
 
 #include "Hubcore/RtrInfo.h"
@@ -21,6 +24,7 @@ struct SETUP_STANDIN_LOG {
     int selectionClaims[3];   // 23003, 23004, 23005 claimed by the selection
     int connectedBroadcasts;  // MT_MODEL_BROADCAST_ROUTER_CONNECTED heard by "SetupType\SetupTypeSS"
     int rebuilds;             // MT_STATE_REBUILD heard by it
+    DWORD claimedTest;        // the failed-test code "StandIn\\ClaimTestFailure" claimed last (0 none)
 };
 
 using PFN_SetupStandInScript = SETUP_STANDIN_SCRIPT* (*)();
