@@ -59,13 +59,25 @@ CTroubleshootProgressDlg::CTroubleshootProgressDlg(ITLErrorManager* manager, ITL
       m_nErrorIndex(errorIndex)
 {
     watchcore::UseResourceModule();
+    // The dialog may outlive the page that opened it: it holds its own references.
+    if (m_pManager)
+        m_pManager->AddRef();
+    if (m_pHandler)
+        m_pHandler->AddRef();
     // Until the dialog joins the model's group it hears nothing.
     MessagesOff();
     m_bAllowOK = TRUE;
     m_bAllowCancel = TRUE;
 }
 
-CTroubleshootProgressDlg::~CTroubleshootProgressDlg() { LeaveBus(); }
+CTroubleshootProgressDlg::~CTroubleshootProgressDlg()
+{
+    LeaveBus();
+    if (m_pHandler)
+        m_pHandler->Release();
+    if (m_pManager)
+        m_pManager->Release();
+}
 
 BOOL CTroubleshootProgressDlg::OnInitDialog()
 {
