@@ -252,7 +252,7 @@ bool CSelectEncapsulationDState::Claims(DWORD code) const
 
 HRESULT CSelectEncapsulationDState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (!Claims(msg))
+    if (!Claims(msg) || IsTestReport(param))
         return 1;
     if (auto** slot = reinterpret_cast<ITLState**>(param))
         *slot = this;

@@ -2,6 +2,7 @@
 
 #include "Devstore/BRIInterface.h"
 #include "Devstore/Layer2Replace.h"
+#include "Devstore/routerdata.h"
 #include "Platform/Bstr.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/WizardTopic.h"
@@ -82,7 +83,7 @@ HRESULT CLinkPageState::OnExitState(DWORD flags, ITLState** next)
 
 HRESULT CLinkPageState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (!Claims(msg))
+    if (!Claims(msg) || IsTestReport(param))
         return 1;
     CLayer2Node* own = nullptr;
     if (FAILED(Connection(own)))
@@ -98,6 +99,28 @@ HRESULT CLinkPageState::OnMessage(DWORD, DWORD msg, LPARAM param)
         *slot = this;
     m_claimed = msg;
     return 0;
+}
+
+bool CLinkPageState::IsTestReport(LPARAM param)
+{
+    if (param == 0)
+        return false;
+    CRouterData* data = nullptr;
+    int interfaces = 0;
+    if (FAILED(GetRouterData(data)) || !data || FAILED(data->GetNumberOfInterfaces(&interfaces)))
+        return false;
+    for (int i = 0; i < interfaces; ++i) {
+        CInterface* itf = nullptr;
+        int nodes = 0;
+        if (FAILED(data->GetInterface(i, &itf)) || !itf || FAILED(itf->GetNumberOfLayer2Nodes(&nodes)))
+            continue;
+        for (int j = 0; j < nodes; ++j) {
+            CLayer2Node* node = nullptr;
+            if (SUCCEEDED(itf->GetLayer2Node(j, &node)) && reinterpret_cast<LPARAM>(node) == param)
+                return true;
+        }
+    }
+    return false;
 }
 
 HRESULT CLinkPageState::OnGetDisplayName(CString& text)

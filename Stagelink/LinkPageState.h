@@ -53,6 +53,10 @@ protected:
     // Shows help as an error text; its failure, else 1.
     HRESULT ShowError(UINT help);
     void ForgetClaim() { m_claimed = 0; }
+    // A claim query passes the address of the asking state's slot; a test report of the router
+    // with the same code passes the tested connection. True for a connection of the model (the
+    // pointer is only compared, never followed).
+    bool IsTestReport(LPARAM param);
     void RememberClaim(DWORD code) { m_claimed = code; }
     // Re-creates the connection as a node of type with every reference moved to it
     // (CLayer2Replace), publishes the new node to the connection folder (three levels up, or the

@@ -1,5 +1,6 @@
 // The connection test pop-up against the router simulator: the phases the router reports, the
 // closing animation on the tick, Skip All, and the switch of an undecided HDLC connection to PPP.
+#include "Cmdengine/QorvMessages.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
@@ -225,6 +226,18 @@ TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
     CMessageTarget::SendMessageEx(__FILE__, __LINE__, 15019, reinterpret_cast<LPARAM>(node), 0);
     Settle();
     EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    // A late failure report names the connection: the page, which claims that code from the
+    // test, must not take the report for a claim and write into the connection.
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_TEST_CONNECTION_FAIL, reinterpret_cast<LPARAM>(node),
+                                  0);
+    Settle();
+    EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    CLayer2Node* still = nullptr;
+    ASSERT_EQ(itf->GetLayer2Node(0, &still), S_OK);
+    ASSERT_EQ(still, node);
+    LAYER_2_TYPE type = LAYER_2_UNKNOWN;
+    EXPECT_EQ(node->GetType(&type), S_OK);
+    EXPECT_EQ(type, LAYER_2_HDLC);
 }
 
 }  // namespace
