@@ -5,6 +5,7 @@
 #include "Hubcore/RtrInfo.h"
 #include "Localsys/HostPC.h"
 #include "Platform/CString.h"
+#include "Wizcore/ConnectReturnMessages.h"
 #include "Wizcore/ITLState.h"
 #include "Wizcore/ITLStateMachine.h"
 
@@ -24,9 +25,6 @@ STAGEMAIN_EXPORT extern RTR_INFO SelectedRouterInfo;
 
 inline constexpr const char* kWrenPackageName = "Wren Router";
 inline constexpr const char* kAutoLoadFile = "autoload.cfg";
-inline constexpr DWORD MT_CONNECT_VERSION_TOO_OLD = 23003;
-inline constexpr DWORD MT_CONNECT_MODEL_NOT_SUPPORTED = 23004;
-inline constexpr DWORD MT_CONNECT_RETRY_PROVIDER = 23005;
 inline constexpr DWORD MT_SETUP_AUTOLOAD_CFG_INVALID = 23006;
 
 namespace stagemain {

@@ -32,8 +32,8 @@ protected:
         m_root = tmpl;
         m_folder = m_root + "/program";
         fs::create_directories(m_folder + "/Third Party Software");
-        setenv("HOME", (m_root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/home/.config").c_str(), 1);
+        setenv("HOME", (m_root + "/user").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/user/config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (m_root + "/etc-xdg").c_str(), 1);
         // The opener writes what it was given into a pipe the test reads.
         m_fifo = m_root + "/opened";

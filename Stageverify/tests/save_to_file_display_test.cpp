@@ -31,7 +31,7 @@ TEST_F(SaveToFileDisplayTest, ThePageFitsItsFrameAndIsPictured)
         ASSERT_EQ(Start("SetupTest\\SaveToFile"), S_OK);
         ASSERT_NE(Page(), nullptr);
         User().Click(CSaveToFileDlg::kMakeCopy);
-        Page()->GetDlgItem(CSaveToFileDlg::kFileName)->SetWindowText("/home/user/branch-7.cfg");
+        Page()->GetDlgItem(CSaveToFileDlg::kFileName)->SetWindowText("Copies/branch-7.cfg");
         Settle();
         const auto problems = CheckLayout(std::string(c.name) + "#3802");
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);

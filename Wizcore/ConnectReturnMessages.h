@@ -1,0 +1,11 @@
+// The connect pop-up's return protocol: sent back through the earlier states (param: ITLState**
+// where the state that claims it writes itself).
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+inline constexpr DWORD MT_CONNECT_RETRY_CONNECTION = 23001;  // discovery, connection or a later step failed
+inline constexpr DWORD MT_CONNECT_RETRY_LOGIN = 23002;       // the login was refused
+inline constexpr DWORD MT_CONNECT_VERSION_TOO_OLD = 23003;  // the router OS is older than the package accepts
+inline constexpr DWORD MT_CONNECT_MODEL_NOT_SUPPORTED = 23004;  // the package does not list the router model
+inline constexpr DWORD MT_CONNECT_RETRY_PROVIDER = 23005;  // the service file does not apply
