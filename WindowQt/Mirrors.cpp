@@ -777,8 +777,13 @@ void QtBackend::SyncListView(Mirror& m)
         LVCOLUMN col{LVCF_TEXT | LVCF_WIDTH | LVCF_FMT, 0, 0, heading, static_cast<int>(sizeof heading), 0};
         list->GetColumn(c, &col);
         headings << ToQString(heading);
-        if (view->columnWidth(c) != col.cx)
-            view->setColumnWidth(c, col.cx);
+        // Only the report view has columns: the other views show the labels alone, across the
+        // whole list.
+        const int width = report ? col.cx : c == 0 ? std::max(col.cx, view->viewport()->width()) : 0;
+        if (view->isColumnHidden(c) != (width == 0 && !report))
+            view->setColumnHidden(c, width == 0 && !report);
+        if (view->columnWidth(c) != width && (report || c == 0))
+            view->setColumnWidth(c, width);
         const Qt::Alignment along = col.fmt == LVCFMT_RIGHT ? Qt::AlignRight : col.fmt == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
         view->headerItem()->setTextAlignment(c, along | Qt::AlignVCenter);
     }

@@ -402,7 +402,9 @@ bool XClient::SavePicture(WindowId window, const std::string& path, std::chrono:
         std::string pixels = Grab(window, w, h);
         if (pixels.empty())
             return false;
-        if (pixels == previous && w == width && h == height) {
+        // A window not drawn yet is one colour.
+        const bool drawn = pixels.find_first_not_of(pixels.substr(0, 4)) != std::string::npos;
+        if (drawn && pixels == previous && w == width && h == height) {
             return WritePng(path, pixels, w, h);
         }
         if (Clock::now() >= deadline)

@@ -73,8 +73,8 @@ public:
     // The window's pixels now ("" when it is gone), and a wait until they differ from before.
     std::string Pixels(WindowId window);
     bool WaitForChange(WindowId window, const std::string& before, std::chrono::milliseconds timeout);
-    // Saves the window's picture as a PNG file once two grabs in a row agree (the program has
-    // finished drawing), within timeout; false when it could not.
+    // Saves the window's picture as a PNG file once it is drawn (not one colour) and two grabs in a
+    // row agree (the program has finished drawing), within timeout; false when it could not.
     bool SavePicture(WindowId window, const std::string& path, std::chrono::milliseconds timeout);
 
 private:

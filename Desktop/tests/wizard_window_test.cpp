@@ -46,6 +46,12 @@ protected:
         std::filesystem::create_directories(m_root + "/run");
         std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(m_root + "/home");
+        // The program's data folder: the files beside the program, without a wizard state left
+        // there by an earlier run.
+        std::filesystem::create_directories(m_root + "/data");
+        for (const auto& entry : std::filesystem::directory_iterator(TRELLAN_BIN_DIR))
+            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM")
+                std::filesystem::create_symlink(entry.path(), m_root + "/data/" + entry.path().filename().string());
         m_pictures = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Desktop";
         std::filesystem::create_directories(m_pictures);
 
@@ -98,6 +104,7 @@ protected:
         vars.push_back("TRELLAN_RUNTIME_DIR=" + m_root + "/run");
         vars.push_back("TRELLAN_REGISTRY=" + m_root + "/registry.db");
         vars.push_back("TRELLAN_KEYFILE=" + m_root + "/user.key");
+        vars.push_back("TRELLAN_DATA_DIR=" + m_root + "/data");
         std::vector<char*> envp;
         for (std::string& v : vars)
             envp.push_back(v.data());
@@ -212,6 +219,18 @@ protected:
         EXPECT_TRUE(m_x.SavePicture(m_window, path, kWait)) << path;
     }
 
+    // A key (or a click at x, y) that moves the wizard to the page; waits for the page drawn.
+    void Press(const std::string& key, const std::string& page, int x = -1, int y = -1)
+    {
+        const std::string before = m_x.Pixels(m_window);
+        if (x >= 0)
+            m_x.Click(m_window, x, y);
+        else
+            ASSERT_TRUE(m_x.Key(key)) << key;
+        ASSERT_TRUE(OnPage(page));
+        ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << page << " is not drawn";
+    }
+
     void Type(const std::string& text)
     {
         for (char c : text)
@@ -242,25 +261,20 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     Picture("01-welcome");
 
     // Alt+N is the Next button's mnemonic.
-    ASSERT_TRUE(m_x.Key("alt+n"));
-    ASSERT_TRUE(OnPage("Router or File Selection"));
+    Press("alt+n", "Router or File Selection");
     Picture("02-router-selection");
 
     // Back and forth with the mouse: the buttons sit in the bottom right corner, Back left of Next.
     int width = 0, height = 0;
     ASSERT_TRUE(m_x.Size(m_window, width, height));
-    m_x.Click(m_window, width - 260, height - 20);
-    ASSERT_TRUE(OnPage("Welcome"));
-    m_x.Click(m_window, width - 171, height - 20);
-    ASSERT_TRUE(OnPage("Router or File Selection"));
+    Press("", "Welcome", width - 260, height - 20);
+    Press("", "Router or File Selection", width - 171, height - 20);
 
     // The first entry (a configuration file for the family) is chosen: on to the setup type.
-    ASSERT_TRUE(m_x.Key("alt+n"));
-    ASSERT_TRUE(OnPage("Setup Type"));
+    Press("alt+n", "Setup Type");
     Picture("03-setup-type");
 
-    ASSERT_TRUE(m_x.Key("alt+n"));
-    ASSERT_TRUE(OnPage("Router Security"));
+    Press("alt+n", "Router Security");
     Picture("04-router-security");
 
     // The focus starts in the router's name. Keys typed ahead after a Tab follow the focus into the
