@@ -308,6 +308,25 @@ TEST_F(PageTest, ClicksAndTypingReachTheCoreAsItsMessages)
     EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_UNCHECKED));
 }
 
+TEST_F(PageTest, KeysTypedAheadOfATabFollowTheFocusItMoves)
+{
+    // Qt delivers every key to the widget it had focused; the core has not moved its focus yet.
+    Click(1001);
+    page.SendDlgItemMessage(1001, EM_SETSEL, 0, -1);
+    QTest::keyClicks(Item(1001), QStringLiteral("ab"));
+    QTest::keyClick(Item(1001), Qt::Key_Tab);
+    QTest::keyClicks(Item(1001), QStringLiteral("cd"));
+    QTest::keyClick(Item(1001), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClicks(Item(1001), QStringLiteral("e"));
+    Settle();
+    CString name, secret;
+    page.GetDlgItemText(1001, name);
+    page.GetDlgItemText(1002, secret);
+    EXPECT_EQ(name, "e");  // back in the name, whose text the Tab selected
+    EXPECT_EQ(secret, "cd");
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
+}
+
 TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocus)
 {
     Click(1015);
