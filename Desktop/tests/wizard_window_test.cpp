@@ -40,8 +40,9 @@ protected:
     {
         if (desktop_test::FindProgram("Xvfb").empty())
             GTEST_SKIP() << "Xvfb is not installed (Debian's xvfb): no display to run the window on";
-        char folder[] = "/tmp/trellan-desktop-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/trellan-desktop-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
         m_root = folder;
         std::filesystem::create_directories(m_root + "/run");
         std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
