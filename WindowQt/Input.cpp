@@ -360,14 +360,16 @@ bool QtBackend::EditShortcut(Mirror& m, QKeyEvent* key)
 // keys typed ahead of a Tab (or a mnemonic) that moves the focus follow it.
 void QtBackend::PostKey(HWND typedIn, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MessageQueue::ForThisThread()->PostTask([this, typedIn, message, wParam, lParam] {
+    MessageQueue::ForThisThread()->PostTask([typedIn, message, wParam, lParam] {
         HWND target = ::GetFocus();
         if (!target || TopOf(target) != TopOf(typedIn))
             target = typedIn;
         if (!::IsWindow(target))
             return;
         DispatchQueued(MSG{target, message, wParam, lParam, 0, POINT{0, 0}});
-        MarkDirty(target, ChangeState);
+        // The display may have ended meanwhile.
+        if (QtBackend* backend = Current())
+            backend->MarkDirty(target, ChangeState);
     });
 }
 
