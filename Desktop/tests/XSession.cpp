@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -354,7 +355,19 @@ std::string XClient::Grab(WindowId window, int& width, int& height)
 {
     if (!Size(window, width, height) || width <= 0 || height <= 0)
         return "";
-    XImage* image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+    // The screen where the window is, as a person sees it: with the windows over it (a grab of the
+    // window itself leaves their parts undefined).
+    const Window root = DefaultRootWindow(m_display);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, root, 0, 0, &x, &y, &child);
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    width = std::min(width, screenWidth - x);
+    height = std::min(height, screenHeight - y);
+    if (x < 0 || y < 0 || width <= 0 || height <= 0)
+        return "";
+    XImage* image = XGetImage(m_display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
     if (!image)
         return "";
