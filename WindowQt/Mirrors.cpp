@@ -625,7 +625,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         DWORD from = 0, to = 0;
         ::SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         const int a = QtIndex(w->text, from), b = QtIndex(w->text, to);
-        if (a != b) {
+        // An edit without the focus hides its selection.
+        if (a != b && ::GetFocus() == h) {
             e->setSelection(a, b - a);
         } else {
             e->deselect();
@@ -1036,7 +1037,10 @@ void QtBackend::SyncFocus()
     const HWND focus = ::GetFocus();
     if (focus == m_focus)
         return;
+    const HWND left = m_focus;
     m_focus = focus;
+    if (Mirror* was = Find(left); was && was->created && was->kind == Kind::LineEdit && ::IsWindow(left))
+        ApplyContent(*was, ChangeState);
     Mirror* m = Find(focus);
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {
