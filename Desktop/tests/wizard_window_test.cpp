@@ -289,6 +289,27 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     Type("main");
     ASSERT_TRUE(PageShows("\"Router Name\": \"main\"\n", "SetupMisc\\RouterSecurity"));
     Picture("05-router-security-typed");
+
+    // Exit asks first (a message box over the frame); Yes ends the program and keeps the wizard's
+    // state for the next start.
+    ASSERT_TRUE(m_x.Key("alt+x"));
+    const std::string frameTitle = m_x.Title(m_window);
+    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
+    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
+    ASSERT_NE(question, 0u);
+    Picture("06-exit-question");
+    m_x.Focus(question);
+    ASSERT_TRUE(m_x.Key("alt+y"));
+    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
+    int status = -1;
+    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+    m_program = -1;
+    // What it printed on the way out (it has ended: the pipe ends too).
+    char buf[4096];
+    for (ssize_t n; (n = ::read(m_output, buf, sizeof buf)) > 0;)
+        m_printed.append(buf, static_cast<size_t>(n));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
+    EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
 }
 
 }  // namespace
