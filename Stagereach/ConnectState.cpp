@@ -16,9 +16,12 @@
 #include "Stagereach/RouterSearchDlg.h"
 #include "Stagereach/ServiceFile.h"
 #include "Widgetry/WizardFrame.h"
+#include "Wizcore/ITLApplication.h"
 
+#include <cctype>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -119,6 +122,24 @@ bool CConnectState::EraseByFlags(CModel& model, CRouterData& data, int setDefaul
     return type == CONNECTION_C_CONSOLE || (type == CONNECTION_C_TELNET && address[0] != '\0');
 }
 
+bool CConnectState::ReadsServiceFile()
+{
+    if (CHostPC::strCFG_FileName.IsEmpty())
+        return false;
+    ITLApplication* application = nullptr;
+    if (FAILED(GetApplication(&application)) || !application)
+        return true;
+    BSTR line = nullptr;
+    const bool got = SUCCEEDED(application->get_CommandLine(&line));
+    application->Release();
+    std::string text = got ? platform::BstrToUtf8(line) : std::string();
+    SysFreeString(line);
+    // The host reads "-s monitor" in any case, and so does this check.
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("monitor") == std::string::npos;
+}
+
 void CConnectState::ReadServiceFile(CModel& model, CRouterData& data, bool& erase)
 {
     const std::string path = service_file::Path();
@@ -212,7 +233,7 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     m_nBudget = kBudget;
     m_bErasing = false;
     bool erase = false;
-    if (!CHostPC::strCFG_FileName.IsEmpty())
+    if (ReadsServiceFile())
         ReadServiceFile(*model, *data, erase);
     if (service_file::IsTemplate()) {
         CKVTSettings* flags = nullptr;

@@ -36,6 +36,9 @@ public:
     // Loads the chosen service file into the model when it fits the connected router, else tries it
     // as a configuration template. 1 applied, 0 not.
     int ApplyServiceFile();
+    // Whether entering reads the chosen service file for the login and the erase: a file is
+    // chosen and the host was not started as the monitor (its command line names "Monitor").
+    bool ReadsServiceFile();
 
 protected:
     HRESULT OnInit(DWORD initFlags) override { return 0; }

@@ -56,7 +56,7 @@ struct IsdnScript {
 
 struct Profile {
     std::string hostname = "Router";
-    std::string model = "1600";                 // "cisco <model> (...) processor" style line in show version
+    std::string model = "1600";                 // the model in show version's processor line
     std::string version = "12.0(3)";            // router OS version text
     std::string image = "C1600-Y-L";            // image name in show version
     std::string loginUser = "admin";            // empty: only a "Password:" prompt

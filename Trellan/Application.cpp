@@ -119,6 +119,14 @@ HRESULT CTrellanApplication::put_MainWindow(void* window)
     return S_OK;
 }
 
+HRESULT CTrellanApplication::get_CommandLine(BSTR* line)
+{
+    if (!line)
+        return E_POINTER;
+    *line = platform::AllocBstrFromUtf8(m_commandLine);
+    return *line ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CTrellanApplication::get_MainWindow(void** window)
 {
     if (!window)

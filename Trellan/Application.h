@@ -37,6 +37,10 @@ public:
     // The loop's wizard frame becomes the main window. When the wizard's exit (20001) does not
     // end the host (its state could not be saved), the frame tells the user and the host ends.
     HRESULT CreateWizardFrame(void** frame) override;
+    HRESULT get_CommandLine(BSTR* line) override;
+
+    // The arguments get_CommandLine answers, as the program received them.
+    void SetCommandLine(std::string line) { m_commandLine = std::move(line); }
 
     // Starts rootName and runs the loop; after an ExitAndStart the next root, until the host
     // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start,
@@ -67,6 +71,7 @@ private:
     IUnknown* m_pFrame = nullptr;
     void* m_pMainWindow = nullptr;
     std::string m_restart;
+    std::string m_commandLine;
     bool m_exitRequested = false;
     bool m_mainWindowCreated = false;
 };

@@ -70,6 +70,10 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
     app->AddRef();
+    std::string arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+    app->SetCommandLine(arguments);
     // On the console alone the pages are shown as text after each move.
     auto console = std::make_unique<CConsoleCommands>(*app, stdout, !display);
     loop->SetLineHandler([&console](const std::string& line) { console->Handle(line); });

@@ -187,6 +187,9 @@ private:
     void PostMouse(HWND hwnd, UINT message, QPoint client, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void PostHover(Mirror& m, QPoint client);
     void PostModifiers(Qt::KeyboardModifiers mods);
+    // A key message for the control focused when the core takes it (typedIn's when none of its
+    // window is).
+    void PostKey(HWND typedIn, UINT message, WPARAM wParam, LPARAM lParam);
     void ClientResized(Mirror& m, QSize size);
     void WindowMoved(Mirror& m, QPoint pos);
     QPoint ToClient(const Mirror& m, const QWidget* widget, QPoint local) const;

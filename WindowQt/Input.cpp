@@ -356,6 +356,23 @@ bool QtBackend::EditShortcut(Mirror& m, QKeyEvent* key)
     return false;
 }
 
+// A key goes to the control that has the focus when the core takes it, not when Qt delivered it:
+// keys typed ahead of a Tab (or a mnemonic) that moves the focus follow it.
+void QtBackend::PostKey(HWND typedIn, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MessageQueue::ForThisThread()->PostTask([typedIn, message, wParam, lParam] {
+        HWND target = ::GetFocus();
+        if (!target || TopOf(target) != TopOf(typedIn))
+            target = typedIn;
+        if (!::IsWindow(target))
+            return;
+        DispatchQueued(MSG{target, message, wParam, lParam, 0, POINT{0, 0}});
+        // The display may have ended meanwhile.
+        if (QtBackend* backend = Current())
+            backend->MarkDirty(target, ChangeState);
+    });
+}
+
 bool QtBackend::KeyInput(Mirror& m, QEvent* event)
 {
     // Keys go to the focused control of the window they were typed in.
@@ -381,7 +398,7 @@ bool QtBackend::KeyInput(Mirror& m, QEvent* event)
     if (event->type() == QEvent::KeyRelease) {
         PostModifiers(mods);
         if (vk)
-            ::PostMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+            PostKey(m.hwnd, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
         return vk != VK_MENU;
     }
     if (Mirror* focused = Find(target); focused && EditShortcut(*focused, key))
@@ -389,14 +406,14 @@ bool QtBackend::KeyInput(Mirror& m, QEvent* event)
     PostModifiers(mods);
     const bool alt = (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
     if (vk)
-        ::PostMessage(target, alt && vk != VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, key->isAutoRepeat() ? 0x40000001 : 1);
+        PostKey(m.hwnd, alt && vk != VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, key->isAutoRepeat() ? 0x40000001 : 1);
     // Characters; the core types Backspace, Tab, Enter, Esc and Space itself after their key.
     const bool typing = !(mods & (Qt::ControlModifier | Qt::AltModifier)) ||
                         ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier));
     if (typing && vk != VK_SPACE)
         for (char32_t c : key->text().toUcs4())
             if (c >= 0x20 && c != 0x7F)
-                ::PostMessage(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+                PostKey(m.hwnd, WM_CHAR, static_cast<WPARAM>(c), 1);
     MarkDirty(target, ChangeState);
     return vk != VK_MENU;
 }

@@ -625,7 +625,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         DWORD from = 0, to = 0;
         ::SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         const int a = QtIndex(w->text, from), b = QtIndex(w->text, to);
-        if (a != b) {
+        // An edit without the focus hides its selection.
+        if (a != b && ::GetFocus() == h) {
             e->setSelection(a, b - a);
         } else {
             e->deselect();
@@ -777,8 +778,13 @@ void QtBackend::SyncListView(Mirror& m)
         LVCOLUMN col{LVCF_TEXT | LVCF_WIDTH | LVCF_FMT, 0, 0, heading, static_cast<int>(sizeof heading), 0};
         list->GetColumn(c, &col);
         headings << ToQString(heading);
-        if (view->columnWidth(c) != col.cx)
-            view->setColumnWidth(c, col.cx);
+        // Only the report view has columns: the other views show the labels alone, across the
+        // whole list.
+        const int width = report ? col.cx : c == 0 ? std::max(col.cx, view->viewport()->width()) : 0;
+        if (view->isColumnHidden(c) != (width == 0 && !report))
+            view->setColumnHidden(c, width == 0 && !report);
+        if (view->columnWidth(c) != width && (report || c == 0))
+            view->setColumnWidth(c, width);
         const Qt::Alignment along = col.fmt == LVCFMT_RIGHT ? Qt::AlignRight : col.fmt == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
         view->headerItem()->setTextAlignment(c, along | Qt::AlignVCenter);
     }
@@ -1031,7 +1037,10 @@ void QtBackend::SyncFocus()
     const HWND focus = ::GetFocus();
     if (focus == m_focus)
         return;
+    const HWND left = m_focus;
     m_focus = focus;
+    if (Mirror* was = Find(left); was && was->created && was->kind == Kind::LineEdit && ::IsWindow(left))
+        ApplyContent(*was, ChangeState);
     Mirror* m = Find(focus);
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {

@@ -27,4 +27,7 @@ struct ITLApplication : IUnknown {
     // later call answers the same frame. The host owns it and destroys it when the tree ends.
     // E_POINTER for null; E_NOTIMPL when the host has no window system.
     virtual HRESULT CreateWizardFrame(void** frame) = 0;
+    // The arguments the host was started with, after the program's name ("-s monitor"; "" when
+    // none), in a new BSTR. E_POINTER for null.
+    virtual HRESULT get_CommandLine(BSTR* line) = 0;
 };

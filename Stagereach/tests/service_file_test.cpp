@@ -115,6 +115,34 @@ TEST_F(ServiceFileTest, ATemplateIsKeptForTheConfiguration)
     delete parser;
 }
 
+TEST_F(ServiceFileTest, TheMonitorsConnectionReadsNoServiceFile)
+{
+    Connected();
+    const struct {
+        const char* file;
+        const char* commandLine;
+        bool reads;
+    } cases[] = {
+        {"offer.cfg", "", true},
+        {"offer.cfg", "--headless", true},
+        {"offer.cfg", "-s Monitor", false},
+        {"offer.cfg", "-s monitor", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + "|" + c.commandLine);
+        CHostPC::strCFG_FileName = c.file;
+        App().SetCommandLine(c.commandLine);
+        EXPECT_EQ(connect->ReadsServiceFile(), c.reads);
+    }
+    App().SetCommandLine("-s monitor");
+    BSTR line = nullptr;
+    ASSERT_EQ(App().get_CommandLine(&line), S_OK);
+    EXPECT_EQ(platform::BstrToUtf8(line), "-s monitor");
+    SysFreeString(line);
+    EXPECT_EQ(App().get_CommandLine(nullptr), E_POINTER);
+}
+
 TEST(ServiceFilePath, OnlyPlainNamesUnderTheProgramFolder)
 {
     const std::string folder = platform::GetProgramFolder();

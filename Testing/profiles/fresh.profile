@@ -2,3 +2,4 @@
 factory_fresh=yes
 discovery_host=router.setup
 router_address=127.0.0.1
+model=HN-C

@@ -308,6 +308,40 @@ TEST_F(PageTest, ClicksAndTypingReachTheCoreAsItsMessages)
     EXPECT_EQ(page.IsDlgButtonChecked(1004), static_cast<UINT>(BST_UNCHECKED));
 }
 
+TEST_F(PageTest, KeysTypedAheadOfATabFollowTheFocusItMoves)
+{
+    // Qt delivers every key to the widget it had focused; the core has not moved its focus yet.
+    Click(1001);
+    page.SendDlgItemMessage(1001, EM_SETSEL, 0, -1);
+    QTest::keyClicks(Item(1001), QStringLiteral("ab"));
+    QTest::keyClick(Item(1001), Qt::Key_Tab);
+    QTest::keyClicks(Item(1001), QStringLiteral("cd"));
+    QTest::keyClick(Item(1001), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClicks(Item(1001), QStringLiteral("e"));
+    Settle();
+    CString name, secret;
+    page.GetDlgItemText(1001, name);
+    page.GetDlgItemText(1002, secret);
+    EXPECT_EQ(name, "e");  // back in the name, whose text the Tab selected
+    EXPECT_EQ(secret, "cd");
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1001)->m_hWnd);
+
+    // Tabbing in selects the whole text; an edit the focus leaves hides its selection.
+    QTest::keyClick(Item(1001), Qt::Key_Tab);
+    Settle();
+    EXPECT_TRUE(static_cast<QLineEdit*>(Item(1002))->hasSelectedText());
+    QTest::keyClick(Item(1002), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClicks(Item(1002), QStringLiteral("f"));
+    Settle();
+    page.GetDlgItemText(1001, name);
+    EXPECT_EQ(name, "f");
+    EXPECT_EQ(page.SendDlgItemMessage(1002, EM_GETSEL), MAKELONG(0, 2));  // still the core's
+    EXPECT_FALSE(static_cast<QLineEdit*>(Item(1002))->hasSelectedText());
+    page.SendDlgItemMessage(1002, EM_SETSEL, 0, 1);
+    Settle();
+    EXPECT_FALSE(static_cast<QLineEdit*>(Item(1002))->hasSelectedText());
+}
+
 TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocus)
 {
     Click(1015);

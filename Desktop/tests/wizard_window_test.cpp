@@ -1,0 +1,315 @@
+// The wizard as a person starts it: the plug-ins registered, then the program in its real window on
+// a virtual X display, walked with the keyboard and the mouse through XTEST; a picture of each page
+// on the way (build-test/screenshots/Desktop/).
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop_test::WindowId;
+
+// Waits for the program and the display are generous: the whole suite runs beside this test.
+constexpr auto kWait = 60s;
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class WizardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (desktop_test::FindProgram("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed (Debian's xvfb): no display to run the window on";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/trellan-desktop-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        m_root = folder;
+        std::filesystem::create_directories(m_root + "/run");
+        std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(m_root + "/home");
+        // The program's data folder: the files beside the program, without a wizard state left
+        // there by an earlier run.
+        std::filesystem::create_directories(m_root + "/data");
+        for (const auto& entry : std::filesystem::directory_iterator(TRELLAN_BIN_DIR))
+            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM")
+                std::filesystem::create_symlink(entry.path(), m_root + "/data/" + entry.path().filename().string());
+        m_pictures = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Desktop";
+        std::filesystem::create_directories(m_pictures);
+
+        std::string error;
+        ASSERT_TRUE(m_display.Start(1024, 768, error)) << error;
+        ASSERT_TRUE(m_x.Open(m_display.Name(), error)) << error;
+        // Every plug-in of the program's list, as `./dev run` registers them.
+        const std::string log = m_root + "/register.txt";
+        const pid_t reg = Spawn({"--register"}, log);
+        ASSERT_GT(reg, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(reg, &status, 0), reg);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(log);
+    }
+
+    void TearDown() override
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_output >= 0)
+            ::close(m_output);
+        if (m_program > 0) {
+            ::kill(m_program, SIGTERM);
+            int status = 0;
+            ::waitpid(m_program, &status, 0);
+        }
+        if (!m_root.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_root, ec);
+        }
+    }
+
+    // The program with args, on the virtual display and the temporary store, keys and folders;
+    // its output goes to log, or with input to a pipe (m_output) and its input from one (m_input).
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& log, bool input = false)
+    {
+        std::vector<std::string> vars;
+        static const char* const kOwn[] = {"DISPLAY=", "QT_QPA_PLATFORM=", "TRELLAN_", "HOME=", "XDG_"};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            bool own = false;
+            for (const char* prefix : kOwn)
+                own = own || v.rfind(prefix, 0) == 0;
+            if (!own)
+                vars.push_back(v);
+        }
+        vars.push_back("DISPLAY=" + m_display.Name());
+        vars.push_back("HOME=" + m_root + "/home");
+        vars.push_back("XDG_RUNTIME_DIR=" + m_root + "/run");
+        vars.push_back("TRELLAN_RUNTIME_DIR=" + m_root + "/run");
+        vars.push_back("TRELLAN_REGISTRY=" + m_root + "/registry.db");
+        vars.push_back("TRELLAN_KEYFILE=" + m_root + "/user.key");
+        vars.push_back("TRELLAN_DATA_DIR=" + m_root + "/data");
+        std::vector<char*> envp;
+        for (std::string& v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = std::string(TRELLAN_BIN_DIR) + "/trellan";
+        std::vector<std::string> argStore{program};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int in[2] = {-1, -1}, out[2] = {-1, -1};
+        if (input && (::pipe(in) != 0 || ::pipe(out) != 0))
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int file = input ? out[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(input ? in[0] : null, STDIN_FILENO);
+            ::dup2(file, STDOUT_FILENO);
+            ::dup2(file, STDERR_FILENO);
+            if (input) {
+                ::close(in[0]);
+                ::close(in[1]);
+                ::close(out[0]);
+                ::close(out[1]);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (input) {
+            ::close(in[0]);
+            ::close(out[1]);
+            m_input = in[1];
+            m_output = out[0];
+        }
+        return child;
+    }
+
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The program's output until it holds text after what was read before (or kWait passes).
+    ::testing::AssertionResult Output(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            const size_t at = m_printed.find(text, m_read);
+            if (at != std::string::npos) {
+                m_read = at + text.size();
+                return ::testing::AssertionSuccess();
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_output, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buf[4096];
+            const ssize_t n = ::read(m_output, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            m_printed.append(buf, static_cast<size_t>(n));
+        }
+        return ::testing::AssertionFailure() << "no\n" << text << "\nin the program's output:\n" << m_printed.substr(m_read);
+    }
+    // A line to the program's console.
+    void Command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Asks the console for the page (then the state) until the page shows text: the program takes
+    // its input from the display and the console in its own order.
+    ::testing::AssertionResult PageShows(const std::string& text, const std::string& state)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        std::string page;
+        do {
+            Command("show");
+            Command("where");
+            const size_t from = m_read;
+            if (::testing::AssertionResult r = Output("\n" + state + "\n"); !r)
+                return r;
+            page = m_printed.substr(from, m_read - from);
+            if (page.find(text) != std::string::npos)
+                return ::testing::AssertionSuccess();
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ::testing::AssertionFailure() << "no\n" << text << "\non the page:\n" << page;
+    }
+
+    // Waits until the wizard shows the page of that title.
+    ::testing::AssertionResult OnPage(const std::string& page)
+    {
+        std::string last;
+        if (m_x.WaitForTitle(m_window, [&](const std::string& t) { return EndsWith(t, " - " + page); }, kWait, &last))
+            return ::testing::AssertionSuccess();
+        // What the window showed instead, to look at.
+        m_x.SavePicture(m_window, m_pictures + "/not-" + page + ".png", 5s);
+        return ::testing::AssertionFailure() << "the window shows \"" << last << "\", not the page " << page
+                                             << "\n" << m_printed;
+    }
+
+    void Picture(const std::string& name)
+    {
+        const std::string path = m_pictures + "/" + name + ".png";
+        EXPECT_TRUE(m_x.SavePicture(m_window, path, kWait)) << path;
+    }
+
+    // A key (or a click at x, y) that moves the wizard to the page; waits for the page drawn.
+    void Press(const std::string& key, const std::string& page, int x = -1, int y = -1)
+    {
+        const std::string before = m_x.Pixels(m_window);
+        if (x >= 0)
+            m_x.Click(m_window, x, y);
+        else
+            ASSERT_TRUE(m_x.Key(key)) << key;
+        ASSERT_TRUE(OnPage(page));
+        ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << page << " is not drawn";
+    }
+
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            ASSERT_TRUE(m_x.Key(std::string(1, c))) << c;
+    }
+
+    std::string m_root;
+    std::string m_pictures;
+    desktop_test::VirtualDisplay m_display;
+    desktop_test::XClient m_x;
+    pid_t m_program = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_printed;
+    size_t m_read = 0;
+    WindowId m_window = 0;
+};
+
+TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
+{
+    // The program as `./dev run` starts it: the wizard, its window on the display.
+    m_program = Spawn({}, "", true);
+    ASSERT_GT(m_program, 0);
+    ASSERT_TRUE(Output("with the display"));
+    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    m_x.Focus(m_window);
+    Picture("01-welcome");
+
+    // Alt+N is the Next button's mnemonic.
+    Press("alt+n", "Router or File Selection");
+    Picture("02-router-selection");
+
+    // Back and forth with the mouse: the buttons sit in the bottom right corner, Back left of Next.
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_x.Size(m_window, width, height));
+    Press("", "Welcome", width - 260, height - 20);
+    Press("", "Router or File Selection", width - 171, height - 20);
+
+    // The first entry (a configuration file for the family) is chosen: on to the setup type.
+    Press("alt+n", "Setup Type");
+    Picture("03-setup-type");
+
+    Press("alt+n", "Router Security");
+    Picture("04-router-security");
+
+    // The focus starts in the router's name. Keys typed ahead after a Tab follow the focus into the
+    // read-only password; Shift+Tab brings it back to the name, selected whole, and typing replaces it.
+    ASSERT_TRUE(m_x.Key("Tab"));
+    Type("Ro8secret");
+    ASSERT_TRUE(m_x.Key("Tab"));
+    Type("Rw8secret");
+    ASSERT_TRUE(m_x.Key("shift+Tab"));
+    ASSERT_TRUE(m_x.Key("shift+Tab"));
+    Type("main");
+    ASSERT_TRUE(PageShows("\"Router Name\": \"main\"\n", "SetupMisc\\RouterSecurity"));
+    Picture("05-router-security-typed");
+
+    // Exit asks first (a message box over the frame); Yes ends the program and keeps the wizard's
+    // state for the next start.
+    ASSERT_TRUE(m_x.Key("alt+x"));
+    const std::string frameTitle = m_x.Title(m_window);
+    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
+    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
+    ASSERT_NE(question, 0u);
+    Picture("06-exit-question");
+    m_x.Focus(question);
+    ASSERT_TRUE(m_x.Key("alt+y"));
+    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
+    int status = -1;
+    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+    m_program = -1;
+    // What it printed on the way out (it has ended: the pipe ends too).
+    char buf[4096];
+    for (ssize_t n; (n = ::read(m_output, buf, sizeof buf)) > 0;)
+        m_printed.append(buf, static_cast<size_t>(n));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
+    EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
+}
+
+}  // namespace
