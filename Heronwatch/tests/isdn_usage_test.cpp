@@ -14,6 +14,11 @@
 #include "Heronwatch/HeronView.h"
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorChildFrame.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/ModelTypes.h"
+#include "Devstore/PPPNode.h"
+#include "Devstore/TimeRangeAccListService.h"
+#include "Watchparts/CostControlDlg.h"
 #include "Watchparts/IsdnUsagePage.h"
 #include "Watchparts/UsageMath.h"
 
@@ -348,6 +353,149 @@ TEST_F(IsdnUsageTest, PeriodSumsSplitCallsAtTheirBounds)
     for (int ch = 0; ch < 2; ++ch)
         Calls(ch)->ClearList();
     page->Tick();
+}
+
+// The cost control dialog of the monitor on the watched router.
+class CostControlTest : public IsdnUsageTest {
+protected:
+    // Runs the dialog with the user's script; answers the stored settings afterwards.
+    void Run(const std::function<void(CCostControlDlg&, window::ScriptedUser&)>& script, CModel* model)
+    {
+        CCostControlDlg dialog(Frame());
+        dialog.SetInfo(model);
+        m_headless->PushModalScript([&](CDialog& d) {
+            window::ScriptedUser u(&d);
+            script(static_cast<CCostControlDlg&>(d), u);
+        });
+        dialog.DoModal();
+    }
+    struct Stored {
+        int oneChannel = -1, restrictTime = -1;
+        std::string start, end;
+    };
+    Stored StoredFor(const char* router)
+    {
+        Stored s;
+        char start[256] = "", end[256] = "";
+        // Nothing stored answers a failure and leaves the values.
+        Host()->GetCostControlInfo(router, &s.oneChannel, &s.restrictTime, start, end);
+        s.start = start;
+        s.end = end;
+        return s;
+    }
+    bool ReceivedLine(const std::string& line)
+    {
+        const auto lines = m_sims[0]->ReceivedLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+// OK stores the choices for the PC, writes them into the router data (multilink off for one
+// channel, the window, a permit-any time-range list made when there was none) and sends the window
+// to the router. Clearing the restriction sets the window back and greys the times.
+TEST_F(CostControlTest, OkStoresWritesAndSendsTheSettings)
+{
+    WatchRouter();
+    CModel* model = View()->Model();
+    CRouterData* data = nullptr;
+    ASSERT_EQ(model->GetRouterData(&data), S_OK);
+    CLayer2Node* node = nullptr;
+    ASSERT_EQ(Bri()->AddLayer2Node(LAYER_2_PPP, &node), S_OK);
+    auto* ppp = dynamic_cast<CPPPNode*>(node);
+    ASSERT_NE(ppp, nullptr);
+    CService* none = nullptr;
+    EXPECT_TRUE(FAILED(data->GetService(&none, SERVICE_TIMERANGEACCLIST, 0)) || !none);
+
+    Run([&](CCostControlDlg& d, window::ScriptedUser& u) {
+        EXPECT_EQ(d.IsDlgButtonChecked(CCostControlDlg::kOneChannel), 0u);
+        EXPECT_EQ(d.IsDlgButtonChecked(CCostControlDlg::kRestrictTime), 0u);
+        EXPECT_EQ(std::string(d.StartControl().GetTime().GetString()), "00:00");
+        EXPECT_EQ(std::string(d.EndControl().GetTime().GetString()), "23:59");
+        EXPECT_FALSE(d.StartControl().IsWindowEnabled());
+        u.Click(CCostControlDlg::kOneChannel);
+        u.Click(CCostControlDlg::kRestrictTime);
+        EXPECT_TRUE(d.StartControl().IsWindowEnabled());
+        d.StartControl().SetTime("08:00");
+        d.EndControl().SetTime("18:30");
+        u.Click(CCostControlDlg::kOK);
+        EXPECT_TRUE(d.ModalEnded());
+    }, model);
+    EXPECT_TRUE(BoxTexts().empty());
+    const Stored s = StoredFor("Branch");
+    EXPECT_EQ(s.oneChannel, 1);
+    EXPECT_EQ(s.restrictTime, 1);
+    EXPECT_EQ(s.start, "08:00");
+    EXPECT_EQ(s.end, "18:30");
+    int multilink = -1;
+    ppp->GetMultiLink(&multilink);
+    EXPECT_EQ(multilink, 0);
+    CKVTSettings* kvt = nullptr;
+    ASSERT_EQ(data->GetKVTSettings(&kvt), S_OK);
+    int restrict = 0;
+    kvt->GetRestrictTimeDurationForDataCall(&restrict);
+    EXPECT_EQ(restrict, 1);
+    CService* service = nullptr;
+    ASSERT_EQ(data->GetService(&service, SERVICE_TIMERANGEACCLIST, 0), S_OK);
+    auto* range = dynamic_cast<CTimeRangeAccListService*>(service);
+    ASSERT_NE(range, nullptr);
+    int entries = 0;
+    range->GetNumberOfProtocols(&entries);
+    EXPECT_EQ(entries, 1);
+    ASSERT_TRUE(PumpUntil([&] { return ReceivedLine("periodic daily 08:00 to 18:30"); })) << m_waiter.Seen();
+
+    // Back to one channel off and no window: the times go back and grey out.
+    Run([&](CCostControlDlg& d, window::ScriptedUser& u) {
+        EXPECT_EQ(std::string(d.StartControl().GetTime().GetString()), "08:00");
+        u.Click(CCostControlDlg::kOneChannel);
+        u.Click(CCostControlDlg::kRestrictTime);
+        EXPECT_EQ(std::string(d.StartControl().GetTime().GetString()), "00:00");
+        EXPECT_EQ(std::string(d.EndControl().GetTime().GetString()), "23:59");
+        EXPECT_FALSE(d.EndControl().IsWindowEnabled());
+        u.Click(CCostControlDlg::kOK);
+    }, model);
+    const Stored off = StoredFor("Branch");
+    EXPECT_EQ(off.oneChannel, 0);
+    EXPECT_EQ(off.restrictTime, 0);
+    EXPECT_EQ(off.start, "00:00");
+    EXPECT_EQ(off.end, "23:59");
+    ppp->GetMultiLink(&multilink);
+    EXPECT_EQ(multilink, 1);
+    range->GetNumberOfProtocols(&entries);
+    EXPECT_EQ(entries, 1);
+    ASSERT_TRUE(PumpUntil([&] { return ReceivedLine("periodic daily 00:00 to 23:59"); }));
+}
+
+// An incomplete time is told and keeps the dialog open; Cancel then stores
+// nothing. OK without a change writes nothing.
+TEST_F(CostControlTest, AnIncompleteTimeIsToldAndNothingIsStored)
+{
+    WatchRouter();
+    CModel* model = View()->Model();
+    Run([&](CCostControlDlg& d, window::ScriptedUser& u) {
+        u.Click(CCostControlDlg::kRestrictTime);
+        d.StartControl().Field(0).SetWindowText("99");
+        u.Click(CCostControlDlg::kOK);
+        EXPECT_FALSE(d.ModalEnded());
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Enter the start and end times as hours and minutes (00:00 to 23:59)."}));
+        u.Click(CCostControlDlg::kCancel);
+    }, model);
+    Run([&](CCostControlDlg&, window::ScriptedUser& u) { u.Click(CCostControlDlg::kOK); }, model);
+    const Stored s = StoredFor("Branch");
+    EXPECT_EQ(s.restrictTime, -1);
+    EXPECT_EQ(s.start, "");
+    EXPECT_FALSE(ReceivedLine("periodic daily 00:00 to 23:59"));
+}
+
+// Without a connected router the settings cannot be sent: the user is told.
+TEST_F(CostControlTest, AFailedApplyIsShown)
+{
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_NE(Frame(), nullptr);
+    Run([&](CCostControlDlg&, window::ScriptedUser& u) {
+        u.Click(CCostControlDlg::kOneChannel);
+        u.Click(CCostControlDlg::kOK);
+    }, nullptr);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The cost control settings could not be sent to the router."}));
 }
 
 }  // namespace
