@@ -121,8 +121,9 @@ TEST_F(CriticalMailTest, DialogSettingsAreKeptAndCarryAMail)
 }
 
 // Disabled: the watched router's link going down is logged and its handler's mark reads critical,
-// but no mail leaves: the reported change (10056) is handled without a mail being queued, while the
-// model's own test of the same handler mails it. Not traced yet.
+// but no mail leaves: the mail's details need the interface's name ("Serial %d", string 2812 of the
+// current resource module), which neither product package nor the common module carries, so the
+// handler drops the report. The model's own test gives that string itself.
 TEST_F(CriticalMailTest, DISABLED_ACriticalLinkDownOfTheRouterIsMailed)
 {
     testpeers::SmtpSink sink;
