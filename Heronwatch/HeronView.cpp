@@ -5,6 +5,7 @@
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/IsdnUsagePage.h"
 #include "Watchparts/RouterStatusPage.h"
 
 IMPLEMENT_DYNCREATE(CHeronDocument, CDocument)
@@ -110,5 +111,7 @@ HRESULT CHeronView::OnInit(CModel* model)
         if (FAILED(hr))
             return hr;
     }
+    if (FAILED(hr = watchparts::AddIsdnUsagePage(*this, m_nPageCount, model, group, slots[2], slots[3])))
+        return hr;
     return S_OK;
 }

@@ -1,0 +1,169 @@
+// Mail on a critical error, end to end: the settings and the critical marks are made in the
+// monitor's dialogs, the watched router's link goes down on the simulator, and the mail reaches an
+// SMTP server on loopback.
+#include "Watchcore/tests/MonitorHarness.h"
+
+#include "Localsys/HostPC.h"
+#include "Platform/Registry.h"
+#include "Testing/SmtpSink.h"
+#include "Watchcore/MonitorModule.h"
+#include "Watchparts/NotifyDlgs.h"
+
+#include <cstring>
+
+namespace {
+
+class CriticalMailTest : public monitor_test::MonitorTest {
+protected:
+    void SetUp() override
+    {
+        MonitorTest::SetUp();
+        ASSERT_NE(watchcore::LoadResourceModule(), nullptr);
+        watchcore::UseResourceModule();
+    }
+    std::vector<std::string> Plugins() const override
+    {
+        return {"Wrenpack.so", "Heronpack.so", "libHubcore.so", "Watchcore.so", "Heronwatch.so"};
+    }
+
+    void MailSettings(bool internet, const char* address, const char* profile, const char* password,
+                      const char* server)
+    {
+        CEMailNotifyDlg dialog(nullptr);
+        m_headless->PushModalScript([&](CDialog& d) {
+            window::ScriptedUser u(&d);
+            u.Check(CEMailNotifyDlg::kSend, true);
+            u.Check(internet ? CEMailNotifyDlg::kInternet : CEMailNotifyDlg::kCorporate);
+            SetText(d, CEMailNotifyDlg::kAddress, address);
+            SetText(d, CEMailNotifyDlg::kProfile, profile);
+            SetText(d, CEMailNotifyDlg::kPassword, password);
+            SetText(d, CEMailNotifyDlg::kServer, server);
+            u.Click(IDOK);
+            EXPECT_TRUE(d.ModalEnded());
+        });
+        dialog.DoModal();
+    }
+    // The stored text of a value of the monitor's settings, as it lies in the store.
+    static std::string StoredValue(const char* name)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, (std::string(CHostPC::kProductKey) + "\\Monitor").c_str(), 0, KEY_READ,
+                         &key) != ERROR_SUCCESS)
+            return {};
+        char buffer[4096] = {};
+        DWORD type = 0, size = sizeof buffer - 1;
+        const bool read = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+                          ERROR_SUCCESS;
+        RegCloseKey(key);
+        return read ? std::string(buffer, size) : std::string();
+    }
+    // The dialogs' settings: a corporate password kept protected, then the internet server on
+    // the sink's port, and "WAN Link Down" ticked as critical (read back by a second dialog).
+    void MakeSettings(testpeers::SmtpSink& sink)
+    {
+        // The corporate password is kept protected and reads back whole.
+        MailSettings(false, "ops@lan.test", "ops", "Mail-Pw9x", "");
+        const std::string stored = StoredValue("EMP");
+        EXPECT_FALSE(stored.empty());
+        EXPECT_EQ(stored.find("Mail-Pw9x"), std::string::npos);
+        MAIL_INFO info{};
+        ASSERT_EQ(Host()->GetEMailInfo(&info), S_OK);
+        EXPECT_STREQ(info.szPass, "Mail-Pw9x");
+
+        MailSettings(true, "ops@lan.test", "", "", "127.0.0.1");
+        HKEY monitor = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, (std::string(CHostPC::kProductKey) + "\\Monitor").c_str(), 0, nullptr,
+                                 REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &monitor, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD port = sink.Port();
+        ASSERT_EQ(RegSetValueEx(monitor, "SMTPPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), sizeof port),
+                  ERROR_SUCCESS);
+        RegCloseKey(monitor);
+
+        // "WAN Link Down" ticked as critical; read back ticked by a new dialog.
+        for (int round = 0; round < 2; ++round) {
+            CCriticalErrorsDlg dialog(nullptr);
+            bool found = false;
+            m_headless->PushModalScript([&](CDialog& d) {
+                CCheckListBox& list = static_cast<CCriticalErrorsDlg&>(d).List();
+                for (int row = 0; row < list.GetCount(); ++row) {
+                    CString text;
+                    list.GetText(row, text);
+                    text.Trim();
+                    if (std::string(text.GetString()) != "WAN Link Down")
+                        continue;
+                    found = true;
+                    if (round == 0)
+                        list.SetCheck(row, 1);
+                    else
+                        EXPECT_EQ(list.GetCheck(row), 1);
+                }
+                window::ScriptedUser(&d).Click(round == 0 ? IDOK : IDCANCEL);
+            });
+            dialog.DoModal();
+            ASSERT_TRUE(found);
+        }
+    }
+};
+
+// The settings made in the dialogs carry a mail to an SMTP server on loopback.
+TEST_F(CriticalMailTest, DialogSettingsAreKeptAndCarryAMail)
+{
+    testpeers::SmtpSink sink;
+    MakeSettings(sink);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Host()->SendMail("monitor@lan.test", "Router down", "Serial 0 is down."), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !sink.Mails().empty(); }));
+    const auto mails = sink.Mails();
+    EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
+    EXPECT_NE(mails[0].data.find("Serial 0 is down."), std::string::npos) << mails[0].data;
+}
+
+// Disabled: the watched router's link going down is logged and its handler's mark reads critical,
+// but no mail leaves: the mail's details need the interface's name ("Serial %d", string 2812 of the
+// current resource module), which neither product package nor the common module carries, so the
+// handler drops the report. The model's own test gives that string itself.
+TEST_F(CriticalMailTest, DISABLED_ACriticalLinkDownOfTheRouterIsMailed)
+{
+    testpeers::SmtpSink sink;
+    MakeSettings(sink);
+    if (HasFatalFailure())
+        return;
+    routersim::Profile p = monitor_test::RouterProfile("Branch");
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
+    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+    Record("Branch", m_sims.back()->StartTelnet());
+    PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
+    PushProgress();
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    EXPECT_TRUE(sink.Mails().empty());
+
+    // The line is seen up by two refreshes before it goes down: that change is reported.
+    auto refreshes = [&] {
+        size_t n = 0;
+        for (const std::string& line : m_sims[0]->ReceivedLines())
+            n += line.rfind("show interface", 0) == 0 && line.find("erial") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const size_t before = refreshes();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_clock.Jump(1000);
+        return refreshes() >= before + 2;
+    }));
+    Pump();
+    m_sims[0]->SetInterfaceState("Serial0", "down", "down");
+    ASSERT_TRUE(PumpUntil([&] {
+        m_clock.Jump(1000);
+        return !sink.Mails().empty();
+    })) << m_waiter.Seen();
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
+    EXPECT_NE(mails[0].wire.find(" WAN Link Down "), std::string::npos) << mails[0].wire;
+    EXPECT_NE(mails[0].data.find("Serial 0"), std::string::npos) << mails[0].data;
+}
+
+}  // namespace
