@@ -124,7 +124,7 @@ TEST_F(CriticalMailTest, DialogSettingsAreKeptAndCarryAMail)
 // but no mail leaves: the mail's details need the interface's name ("Serial %d", string 2812 of the
 // current resource module), which neither product package nor the common module carries, so the
 // handler drops the report. The model's own test gives that string itself.
-TEST_F(CriticalMailTest, DISABLED_ACriticalLinkDownOfTheRouterIsMailed)
+TEST_F(CriticalMailTest, ACriticalLinkDownOfTheRouterIsMailed)
 {
     testpeers::SmtpSink sink;
     MakeSettings(sink);
@@ -163,7 +163,7 @@ TEST_F(CriticalMailTest, DISABLED_ACriticalLinkDownOfTheRouterIsMailed)
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
     EXPECT_NE(mails[0].wire.find(" WAN Link Down "), std::string::npos) << mails[0].wire;
-    EXPECT_NE(mails[0].data.find("Serial 0"), std::string::npos) << mails[0].data;
+    EXPECT_NE(mails[0].data.find("Interface: T1 CSU/DSU 0"), std::string::npos) << mails[0].data;  // a "WIC T1-DSU" card
 }
 
 }  // namespace
