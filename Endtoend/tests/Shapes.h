@@ -1,0 +1,30 @@
+// The kinds of setup the runs walk: for each, the router model and options chosen, the user's
+// answers from the WAN connection to the LAN addressing, and commands the model must derive.
+#pragma once
+
+#include "Endtoend/tests/WizardRun.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace endtoend {
+
+struct Shape {
+    std::string name;
+    std::string router;             // the name given on the security page
+    std::vector<Action> model;      // on the model query page (file runs)
+    std::vector<Step> wan;          // from the first WAN page to the security page (excluded)
+    std::vector<Step> lan;          // from the LAN address page on, up to the end of the setup pages
+    std::vector<std::string> commands;  // lines the command stream holds
+};
+
+std::vector<Shape> AllShapes();
+// A test's parameter shows as its name.
+inline void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+
+// A file run: welcome, "Create File", the setup type, the model query, the shape's pages, the
+// security page, then a command-format copy at copyPath and the last page.
+std::vector<Step> FileSteps(const Shape& shape, const std::string& copyPath);
+
+}  // namespace endtoend

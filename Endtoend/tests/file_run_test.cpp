@@ -1,0 +1,126 @@
+// The whole wizard run to a file, one run per kind of setup: the router configuration file and the
+// router command file it leaves read back equal to the model the wizard built.
+#include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Devstore/routerdata.h"
+#include "Devstore/CurrentConnection.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/RtrInfo.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/IniFile.h"
+#include "Parcelo/MessageTarget.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <filesystem>
+
+namespace endtoend {
+namespace {
+
+class FileRunTest : public WizardRunTest, public ::testing::WithParamInterface<Shape> {};
+
+// The command file a model makes of the router data read back from the configuration file.
+std::string CommandsOfReadBack(const std::string& cfg, const std::string& out)
+{
+    CHostPC* host = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    EXPECT_EQ(CHostPC::Instance(&host), S_OK);
+    EXPECT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
+    CModel model(CMessageTarget::NewGroup(), 11, 2, 9, nullptr);
+    RTR_INFO info;
+    std::strcpy(info.szRouterName, "ReadBack");
+    info.dwTargetKind = RTR_TARGET_FILE;
+    info.dwConnectionType = CONNECTION_C_FILE;
+    info.pPackage = package;
+    EXPECT_EQ(model.NewRouter(&info, FALSE), S_OK);
+    CRouterData* data = nullptr;
+    EXPECT_EQ(model.GetRouterData(&data), S_OK);
+    CIniFile ini(cfg.c_str());
+    EXPECT_EQ(data->ReadConfigFile(&ini), S_OK);
+    EXPECT_EQ(model.SaveToQorvConfigFile(out.c_str()), E_PENDING);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (model.GetOutstandingRequests() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(model.GetOutstandingRequests(), 0);
+    return hub_test::ReadFile(out);
+}
+
+// The login and kind of connection of from's current connection, given to to's.
+void SessionAsIn(CRouterData& from, CRouterData& to)
+{
+    CCurrentConnection* source = nullptr;
+    CCurrentConnection* target = nullptr;
+    ASSERT_EQ(from.GetCurrentConnection(&source), S_OK);
+    ASSERT_EQ(to.GetCurrentConnection(&target), S_OK);
+    char text[256] = {};
+    source->GetUserNameA(text, sizeof text);
+    target->SetUserName(text);
+    source->GetPassword(text, sizeof text);
+    target->SetPassword(text);
+    source->GetEnablePassword(text, sizeof text);
+    target->SetEnablePassword(text);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    source->GetDesiredConnectionType(&type);
+    target->SetDesiredConnectionType(type);
+}
+
+// The lines of a that b lacks ("-") and of b that a lacks ("+").
+std::string Diff(const std::string& a, const std::string& b)
+{
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> la = lines(a), lb = lines(b);
+    std::string out;
+    for (const std::string& l : la)
+        if (std::find(lb.begin(), lb.end(), l) == lb.end())
+            out += "- " + l + "\n";
+    for (const std::string& l : lb)
+        if (std::find(la.begin(), la.end(), l) == la.end())
+            out += "+ " + l + "\n";
+    return out;
+}
+
+TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
+{
+    const Shape& shape = GetParam();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(FileSteps(shape, Cwd("copy.qorv")));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    CRouterData* data = Data();
+    ASSERT_NE(data, nullptr);
+
+    // The configuration file under the router's name, read back whole.
+    const std::string cfg = Cwd(shape.router + ".CFG");
+    ASSERT_TRUE(std::filesystem::exists(cfg)) << cfg;
+    CRouterData back(0ul);
+    CIniFile ini(cfg.c_str());
+    ASSERT_EQ(back.ReadConfigFile(&ini), S_OK);
+    CIniFile now(Cwd("now.cfg").c_str());
+    ASSERT_EQ(data->SaveConfigFile(&now), S_OK);
+    // The file leaves out the session's login and writes the file target as telnet, by design: the
+    // data read back takes them from the model.
+    SessionAsIn(*data, back);
+    EXPECT_TRUE(back == *data) << Diff(hub_test::ReadFile(cfg), hub_test::ReadFile(Cwd("now.cfg")));
+
+    // The command file: the commands the model derived, the same as those of the data read back.
+    const std::string commands = hub_test::ReadFile(Cwd("copy.qorv"));
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& line : shape.commands)
+        EXPECT_NE(commands.find(line), std::string::npos) << "no \"" << line << "\" in\n" << commands;
+    EXPECT_EQ(CommandLines(CommandsOfReadBack(cfg, Cwd("back.qorv"))), CommandLines(commands));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FileRunTest, ::testing::ValuesIn(AllShapes()),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace endtoend
