@@ -12,6 +12,8 @@ constexpr int kSwitchType = 1002, kRemoteNumber1 = 1020;
 constexpr int kPppUser = 1024, kPppPassword = 1025, kCentralRouter = 1041;
 constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 constexpr int kIpAddress = 1011, kIpMask = 1012;
+constexpr int kCorporate = 1002, kIpxService = 1010, kLeasedPpp = 1013, kFrameRelay = 1010, kDlci = 1028;
+constexpr int kIpxNumber = 1011, kBackupYes = 1009;
 constexpr int kMakeCopy = 1000, kCopyName = 1002, kCommandFormat = 1006;
 
 Step Security(const std::string& router)
@@ -45,9 +47,86 @@ Shape IsdnToProvider()
     return s;
 }
 
+Shape SerialPppToCorporateWithIpx()
+{
+    Shape s;
+    s.name = "SerialPppToCorporateWithIpx";
+    s.router = "Office";
+    s.model = {Pick(kModel, "HN-A"), Check(kIpx)};
+    s.wan = {
+        {"HeronSetup\\HeronSelectWANIFDState", {}},  // the on-board serial port
+        {"SetupWAN\\WANDestinationDState", {Check(kCorporate)}},
+        {"SetupLayer3\\SelectWANServicesDState", {Check(kIpxService)}},
+        {"SetupLayer3\\RCNTypeState", {}},  // an existing corporate network
+        {"SetupLayer12\\SelectEncapsulationDState", {Check(kLeasedPpp)}},
+        {"SetupLayer12\\PPPDState",
+         {Type(kPppUser, "office"), Type(kPppPassword, "Ppp-secret-2"), Type(kCentralRouter, "hq")}},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.1.2"), Type(kIpMask, "255.255.255.252")}},
+        {"SetupLayer3\\IPXD", {Type(kIpxNumber, "C0FFEE01")}},
+        {"SetupWAN\\SelectBackupDState", {}},         // no backup
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+    };
+    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "10.20.0.1"), Type(kIpMask, "255.255.255.0")}},
+             {"SetupLayer3\\IPXD", {Type(kIpxNumber, "BEEF")}}};
+    s.commands = {"hostname Office", "interface serial 0", "encapsulation ppp", "ppp chap hostname office",
+                  "ip address 10.1.1.2 255.255.255.252", "ipx routing", "ipx network C0FFEE01",
+                  "ip address 10.20.0.1 255.255.255.0"};
+    return s;
+}
+
+Shape FrameRelayToCorporate()
+{
+    Shape s;
+    s.name = "FrameRelayToCorporate";
+    s.router = "Frame";
+    s.model = {Pick(kModel, "HN-B")};
+    s.wan = {
+        {"SetupWAN\\WANDestinationDState", {Check(kCorporate)}},
+        {"SetupLayer3\\RCNTypeState", {}},
+        {"SetupLayer12\\SelectEncapsulationDState", {Check(kFrameRelay)}},
+        {"SetupLayer12\\FrameRelayDState", {Type(kDlci, "102")}},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.9.9.2"), Type(kIpMask, "255.255.255.0")}},
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+    };
+    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "10.30.0.1"), Type(kIpMask, "255.255.255.0")}}};
+    s.commands = {"hostname Frame", "encapsulation frame-relay", "102", "ip address 10.9.9.2 255.255.255.0",
+                  "ip address 10.30.0.1 255.255.255.0"};
+    return s;
+}
+
+// A leased HDLC line to the corporate network, with the ISDN card standing in when it fails.
+Shape LeasedLineWithIsdnBackup()
+{
+    Shape s;
+    s.name = "LeasedLineWithIsdnBackup";
+    s.router = "Backup";
+    s.model = {Pick(kModel, "HN-A"), Pick(kCard, "ISDN BRI")};
+    s.wan = {
+        {"HeronSetup\\HeronSelectWANIFDState", {}},
+        {"SetupWAN\\WANDestinationDState", {Check(kCorporate)}},
+        {"SetupLayer3\\RCNTypeState", {}},
+        {"SetupLayer12\\SelectEncapsulationDState", {}},  // HDLC
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.1.2"), Type(kIpMask, "255.255.255.252")}},
+        {"SetupWAN\\SelectBackupDState", {Check(kBackupYes)}},
+        {"SetupLayer12\\ISDNSettingsDState", {Pick(kSwitchType, "AT&T 5ESS")}},
+        {"SetupLayer12\\ISDNPhoneDState", {Type(kRemoteNumber1, "5559876")}},
+        {"SetupLayer12\\PPPDState",
+         {Type(kPppUser, "backup"), Type(kPppPassword, "Ppp-secret-3"), Type(kCentralRouter, "hq")}},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.2.2"), Type(kIpMask, "255.255.255.252")}},
+    };
+    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "10.40.0.1"), Type(kIpMask, "255.255.255.0")}}};
+    s.commands = {"hostname Backup", "interface serial 0", "encapsulation hdlc", "backup interface",
+                  "dialer string 5559876", "ip address 10.1.2.2 255.255.255.252",
+                  "ip address 10.40.0.1 255.255.255.0"};
+    return s;
+}
+
 }  // namespace
 
-std::vector<Shape> AllShapes() { return {IsdnToProvider()}; }
+std::vector<Shape> AllShapes()
+{
+    return {IsdnToProvider(), SerialPppToCorporateWithIpx(), FrameRelayToCorporate(), LeasedLineWithIsdnBackup()};
+}
 
 std::vector<Step> FileSteps(const Shape& shape, const std::string& copyPath)
 {
