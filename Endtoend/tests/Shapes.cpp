@@ -14,6 +14,7 @@ constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 constexpr int kIpAddress = 1011, kIpMask = 1012;
 constexpr int kCorporate = 1002, kIpxService = 1010, kLeasedPpp = 1013, kFrameRelay = 1010, kDlci = 1028;
 constexpr int kIpxNumber = 1011, kBackupYes = 1009;
+constexpr int kSetupAndTest = 1040;
 constexpr int kMakeCopy = 1000, kCopyName = 1002, kCommandFormat = 1006;
 
 Step Security(const std::string& router)
@@ -140,7 +141,62 @@ std::vector<Step> FileSteps(const Shape& shape, const std::string& copyPath)
     steps.push_back(Security(shape.router));
     steps.insert(steps.end(), shape.lan.begin(), shape.lan.end());
     steps.push_back({"SetupTest\\SaveToFile", {Check(kMakeCopy), Type(kCopyName, copyPath), Check(kCommandFormat)}});
-    steps.push_back({"SetupTest\\SetupCompleted", {}, false});
+    steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
+    return steps;
+}
+
+namespace {
+
+// The WAN connection test that a connected router's link pages start.
+const Step kLinkTest{"SetupWAN\\TestingConnPState", {}, Step::Wait};
+
+void After(std::vector<Step>& steps, const std::string& state, const Step& step)
+{
+    for (auto it = steps.begin(); it != steps.end(); ++it)
+        if (it->state == state) {
+            steps.insert(it + 1, step);
+            return;
+        }
+    ADD_FAILURE() << "no step " << state;
+}
+
+}  // namespace
+
+std::vector<Shape> RouterShapes()
+{
+    Shape isdn = IsdnToProvider();
+    isdn.routerModel = "HN-C";
+    isdn.routerInterfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                             {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    isdn.wan.erase(isdn.wan.begin());  // one WAN port: nothing to choose
+    // The router has analog phone ports: their numbers come first (none here).
+    isdn.wan.insert(isdn.wan.begin() + 1, Step{"SetupLayer12\\POTSDState", {}});
+    After(isdn.wan, "SetupLayer12\\PPPDState", kLinkTest);
+    // A connected router's port takes the address the provider gave.
+    for (Step& step : isdn.wan)
+        if (step.state == "SetupLayer3\\IPD")
+            step.actions = {Type(kIpAddress, "200.1.1.2"), Type(kIpMask, "255.255.255.0")};
+    isdn.running = {"hostname Branch", "isdn switch-type basic-5ess", "ip nat inside source list 18 interface dialer 1 overload"};
+    return {isdn};
+}
+
+std::vector<Step> RouterSteps(const Shape& shape)
+{
+    std::vector<Step> steps = {
+        {"SplashState", {}},
+        {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, "Add a New Heron Router")}},
+        {"QorvConnect\\RouterConnectionType", {}},  // over the network
+        {"QorvConnect\\Connect", {}, Step::Wait},
+        {"SetupType\\TypeOfSetup", {}},
+    };
+    steps.insert(steps.end(), shape.wan.begin(), shape.wan.end());
+    steps.push_back(Security(shape.router));
+    steps.insert(steps.end(), shape.lan.begin(), shape.lan.end());
+    steps.push_back({"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait});
+    steps.push_back({"SetupTest\\SetupAndTest", {}, Step::Wait});
+    steps.push_back({"SetupTest\\SaveToFile", {}});
+    steps.push_back({"SetupTest\\StartMonitor", {}});  // later
+    steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
     return steps;
 }
 

@@ -15,6 +15,7 @@
 #include "Wizcore/StateText.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -167,12 +168,15 @@ bool WizardRunTest::Next()
 void WizardRunTest::Walk(const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
+        if (std::getenv("ENDTOEND_TRACE"))
+            std::fprintf(stderr, "at %s\n", Current().c_str());
         ASSERT_EQ(Current(), step.state) << View();
         for (const Action& action : step.actions)
             ASSERT_EQ(Do(action), "") << "on " << step.state << "\n" << View();
-        if (!step.next)
+        if (step.then == Step::Stay)
             continue;
-        ASSERT_TRUE(Next()) << "Next is not usable on " << step.state << "\n" << View();
+        if (step.then == Step::Next)
+            ASSERT_TRUE(Next()) << "Next is not usable on " << step.state << "\n" << View();
         // A page that starts a request stays until the request reports.
         ASSERT_TRUE(SettleUntil([&] { return Current() != step.state; }))
             << "the wizard stays on " << step.state << "\n" << View();

@@ -35,11 +35,13 @@ inline Action Uncheck(int id) { return {Action::Uncheck, id, {}}; }
 inline Action Pick(int id, std::string entry) { return {Action::Pick, id, std::move(entry)}; }
 inline Action Click(int id) { return {Action::Click, id, {}}; }
 
-// The wizard stands on state; the user does the actions, then presses Next (unless stay).
+// The wizard stands on state; the user does the actions, then presses Next. A step that does not
+// press Next either waits for the wizard to move on by itself (a pop-up at work) or ends the walk.
 struct Step {
+    enum Then { Next, Wait, Stay };
     std::string state;
     std::vector<Action> actions;
-    bool next = true;
+    Then then = Next;
 };
 
 // "ModelDB.txt" for the Heron models (the current folder gets it at set-up).
