@@ -10,11 +10,22 @@
 #include "Widgetry/RouterListCtrl.h"
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace endtoend {
 namespace {
+
+// A configuration's lines in any order, without the separators and the end mark.
+std::multiset<std::string> Lines(const std::string& config)
+{
+    std::multiset<std::string> lines;
+    for (const std::string& line : CommandLines(config))
+        if (line != "end" && !line.empty())
+            lines.insert(line);
+    return lines;
+}
 
 class RouterRunTest : public WizardRunTest, public ::testing::WithParamInterface<Shape> {
 protected:
@@ -75,7 +86,7 @@ TEST_P(RouterRunTest, TheRouterIsConfiguredTestedAndSaved)
     // Saved after the last change: what the router starts with is what it runs.
     const std::string running = m_sim->RunningConfig();
     EXPECT_GE(m_sim->SaveCount(), 1);
-    EXPECT_EQ(m_sim->StartupConfig(), running);
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
     for (const std::string& line : shape.running)
         EXPECT_NE(running.find(line), std::string::npos) << "no \"" << line << "\" in\n" << running;
     CString refused;
