@@ -160,6 +160,16 @@ void After(std::vector<Step>& steps, const std::string& state, const Step& step)
     ADD_FAILURE() << "no step " << state;
 }
 
+void Without(std::vector<Step>& steps, const std::string& state)
+{
+    for (auto it = steps.begin(); it != steps.end(); ++it)
+        if (it->state == state) {
+            steps.erase(it);
+            return;
+        }
+    ADD_FAILURE() << "no step " << state;
+}
+
 }  // namespace
 
 std::vector<Shape> RouterShapes()
@@ -170,6 +180,7 @@ std::vector<Shape> RouterShapes()
                              {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
     isdn.wan.erase(isdn.wan.begin());  // one WAN port: nothing to choose
     // The router has analog phone ports: their numbers come first (none here).
+    isdn.phonePorts = true;
     isdn.wan.insert(isdn.wan.begin() + 1, Step{"SetupLayer12\\POTSDState", {}});
     After(isdn.wan, "SetupLayer12\\PPPDState", kLinkTest);
     // A connected router's port takes the address the provider gave.
@@ -177,7 +188,30 @@ std::vector<Shape> RouterShapes()
         if (step.state == "SetupLayer3\\IPD")
             step.actions = {Type(kIpAddress, "200.1.1.2"), Type(kIpMask, "255.255.255.0")};
     isdn.running = {"hostname Branch", "isdn switch-type basic-5ess", "ip nat inside source list 18 interface dialer 1 overload"};
-    return {isdn};
+    const routersim::InterfaceInfo ethernet{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"};
+    const routersim::InterfaceInfo serial{"Serial0", "Low-speed serial(sync/async)", "up", "up", "", ""};
+    const routersim::InterfaceInfo dsu{"Serial0", "WIC 56k DSU/CSU", "up", "up", "", ""};
+    const routersim::InterfaceInfo bri{"BRI0", "BRI with S/T interface", "up", "up", "", ""};
+
+    Shape ppp = SerialPppToCorporateWithIpx();
+    ppp.routerModel = "HN-A";
+    ppp.routerInterfaces = {ethernet, serial};
+    Without(ppp.wan, "HeronSetup\\HeronSelectWANIFDState");
+    After(ppp.wan, "SetupLayer12\\PPPDState", kLinkTest);
+    ppp.running = {"hostname Office", "encapsulation ppp", "ipx routing"};
+
+    Shape frame = FrameRelayToCorporate();
+    frame.routerModel = "HN-B";
+    frame.routerInterfaces = {ethernet, dsu};
+    After(frame.wan, "SetupLayer12\\FrameRelayDState", kLinkTest);
+    frame.running = {"hostname Frame", "encapsulation frame-relay"};
+
+    Shape backup = LeasedLineWithIsdnBackup();
+    backup.routerModel = "HN-A";
+    backup.routerInterfaces = {ethernet, serial, bri};
+    Without(backup.wan, "HeronSetup\\HeronSelectWANIFDState");
+    backup.running = {"hostname Backup", "backup interface"};
+    return {isdn, ppp, frame, backup};
 }
 
 std::vector<Step> RouterSteps(const Shape& shape)

@@ -21,6 +21,7 @@ struct Shape {
     // The router's own side, for the runs against the simulator.
     std::string routerModel;
     std::vector<routersim::InterfaceInfo> routerInterfaces;
+    bool phonePorts = false;            // the router has analog phone ports
     std::vector<std::string> running;   // lines its running configuration holds afterwards
 };
 

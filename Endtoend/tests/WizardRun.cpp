@@ -1,6 +1,7 @@
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Devstore/routerdata.h"
+#include "Devstore/Interface.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Clock.h"
@@ -169,7 +170,24 @@ void WizardRunTest::Walk(const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
         if (std::getenv("ENDTOEND_TRACE"))
+        {
             std::fprintf(stderr, "at %s\n", Current().c_str());
+            if (CRouterData* d = Data()) {
+                int n = 0;
+                d->GetNumberOfInterfaces(&n);
+                for (int i = 0; i < n; ++i) {
+                    CInterface* itf = nullptr;
+                    INTERFACE_TYPE t = INTERFACE_NONE;
+                    int number = -9, nodes = -1;
+                    if (SUCCEEDED(d->GetInterface(i, &itf)) && itf) {
+                        itf->GetType(&t);
+                        itf->GetInterfaceNumber(&number);
+                        itf->GetNumberOfLayer2Nodes(&nodes);
+                    }
+                    std::fprintf(stderr, "  interface %d number %d nodes %d\n", static_cast<int>(t), number, nodes);
+                }
+            }
+        }
         ASSERT_EQ(Current(), step.state) << View();
         for (const Action& action : step.actions)
             ASSERT_EQ(Do(action), "") << "on " << step.state << "\n" << View();

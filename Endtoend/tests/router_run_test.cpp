@@ -47,6 +47,8 @@ protected:
         profile.routerAddress = m_address;
         profile.model = shape.routerModel;
         profile.interfaces = shape.routerInterfaces;
+        if (!shape.phonePorts)
+            profile.unsupported.insert("pots");
         // The loopback address the PC reaches the router at is no address of the router's LAN: the
         // router's address table leaves it out, so the LAN address is the one the user types.
         profile.showOutputs["show ip arp"] =
