@@ -14,7 +14,7 @@ constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 constexpr int kIpAddress = 1011, kIpMask = 1012;
 constexpr int kCorporate = 1002, kIpxService = 1010, kLeasedPpp = 1013, kFrameRelay = 1010, kDlci = 1028;
 constexpr int kIpxNumber = 1011, kBackupYes = 1009;
-constexpr int kSetupAndTest = 1040;
+constexpr int kSetupAndTest = 1040, kOnBoard = 1001;
 constexpr int kMakeCopy = 1000, kCopyName = 1002, kCommandFormat = 1006;
 
 Step Security(const std::string& router)
@@ -103,7 +103,7 @@ Shape LeasedLineWithIsdnBackup()
     s.router = "Backup";
     s.model = {Pick(kModel, "HN-A"), Pick(kCard, "ISDN BRI")};
     s.wan = {
-        {"HeronSetup\\HeronSelectWANIFDState", {}},
+        {"HeronSetup\\HeronSelectWANIFDState", {Check(kOnBoard)}},  // the serial port
         {"SetupWAN\\WANDestinationDState", {Check(kCorporate)}},
         {"SetupLayer3\\RCNTypeState", {}},
         {"SetupLayer12\\SelectEncapsulationDState", {}},  // HDLC
@@ -198,18 +198,23 @@ std::vector<Shape> RouterShapes()
     ppp.routerInterfaces = {ethernet, serial};
     Without(ppp.wan, "HeronSetup\\HeronSelectWANIFDState");
     After(ppp.wan, "SetupLayer12\\PPPDState", kLinkTest);
+    Without(ppp.wan, "SetupWAN\\SelectBackupDState");  // no ISDN port to stand in
+    Without(ppp.wan, "SetupWAN\\AnotherWANConnectionDState");  // and no port left
     ppp.running = {"hostname Office", "encapsulation ppp", "ipx routing"};
 
     Shape frame = FrameRelayToCorporate();
     frame.routerModel = "HN-B";
     frame.routerInterfaces = {ethernet, dsu};
     After(frame.wan, "SetupLayer12\\FrameRelayDState", kLinkTest);
+    // The router can route IPX: the protocols of the link are asked (IP alone here).
+    After(frame.wan, "SetupWAN\\WANDestinationDState", Step{"SetupLayer3\\SelectWANServicesDState", {}});
     frame.running = {"hostname Frame", "encapsulation frame-relay"};
 
     Shape backup = LeasedLineWithIsdnBackup();
     backup.routerModel = "HN-A";
     backup.routerInterfaces = {ethernet, serial, bri};
-    Without(backup.wan, "HeronSetup\\HeronSelectWANIFDState");
+
+    After(backup.wan, "SetupWAN\\WANDestinationDState", Step{"SetupLayer3\\SelectWANServicesDState", {}});
     backup.running = {"hostname Backup", "backup interface"};
     return {isdn, ppp, frame, backup};
 }
