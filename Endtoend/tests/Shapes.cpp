@@ -14,7 +14,7 @@ constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 constexpr int kIpAddress = 1011, kIpMask = 1012;
 constexpr int kCorporate = 1002, kIpxService = 1010, kLeasedPpp = 1013, kFrameRelay = 1010, kDlci = 1028;
 constexpr int kIpxNumber = 1011, kBackupYes = 1009;
-constexpr int kSetupAndTest = 1040, kOnBoard = 1001;
+constexpr int kSetupAndTest = 1040, kOnBoard = 1001, kConsoleCable = 1014, kLeasedHdlc = 1012;
 constexpr int kMakeCopy = 1000, kCopyName = 1002, kCommandFormat = 1006;
 
 Step Security(const std::string& router)
@@ -106,7 +106,7 @@ Shape LeasedLineWithIsdnBackup()
         {"HeronSetup\\HeronSelectWANIFDState", {Check(kOnBoard)}},  // the serial port
         {"SetupWAN\\WANDestinationDState", {Check(kCorporate)}},
         {"SetupLayer3\\RCNTypeState", {}},
-        {"SetupLayer12\\SelectEncapsulationDState", {}},  // HDLC
+        {"SetupLayer12\\SelectEncapsulationDState", {Check(kLeasedHdlc)}},
         {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.1.2"), Type(kIpMask, "255.255.255.252")}},
         {"SetupWAN\\SelectBackupDState", {Check(kBackupYes)}},
         {"SetupLayer12\\ISDNSettingsDState", {Pick(kSwitchType, "AT&T 5ESS")}},
@@ -215,16 +215,23 @@ std::vector<Shape> RouterShapes()
     backup.routerInterfaces = {ethernet, serial, bri};
 
     After(backup.wan, "SetupWAN\\WANDestinationDState", Step{"SetupLayer3\\SelectWANServicesDState", {}});
+    After(backup.wan, "SetupLayer12\\SelectEncapsulationDState", kLinkTest);
+    // The router's ISDN port asks its own numbers first (none here).
+    After(backup.wan, "SetupWAN\\SelectBackupDState", Step{"SetupLayer12\\LDNDState", {}});
+    After(backup.wan, "SetupLayer12\\PPPDState", kLinkTest);
     backup.running = {"hostname Backup", "backup interface"};
     return {isdn, ppp, frame, backup};
 }
 
-std::vector<Step> RouterSteps(const Shape& shape)
+std::vector<Step> RouterSteps(const Shape& shape, bool console)
 {
+    std::vector<Action> way;
+    if (console)
+        way.push_back(Check(kConsoleCable));
     std::vector<Step> steps = {
         {"SplashState", {}},
         {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, "Add a New Heron Router")}},
-        {"QorvConnect\\RouterConnectionType", {}},  // over the network
+        {"QorvConnect\\RouterConnectionType", way},  // the network, or the console cable
         {"QorvConnect\\Connect", {}, Step::Wait},
         {"SetupType\\TypeOfSetup", {}},
     };

@@ -35,8 +35,9 @@ std::vector<Step> FileSteps(const Shape& shape, const std::string& copyPath);
 
 // The shapes that run against the simulator.
 std::vector<Shape> RouterShapes();
-// A run against a new router: welcome, "Add a New" router, its search and connection, the setup
-// type, the shape's pages, the security page, then applying and testing, and the last pages.
-std::vector<Step> RouterSteps(const Shape& shape);
+// A run against a new router: welcome, "Add a New" router, how the PC reaches it (the network or
+// the console cable), its search and connection, the setup type, the shape's pages, the security
+// page, then applying and testing, and the last pages.
+std::vector<Step> RouterSteps(const Shape& shape, bool console);
 
 }  // namespace endtoend

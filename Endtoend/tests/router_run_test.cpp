@@ -9,6 +9,7 @@
 #include "Testing/RouterSim.h"
 #include "Widgetry/RouterListCtrl.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,8 @@
 
 namespace endtoend {
 namespace {
+
+constexpr int kLoginName = 1011, kEnableLogin = 1013;
 
 // A configuration's lines in any order, without the separators and the end mark.
 std::multiset<std::string> Lines(const std::string& config)
@@ -27,7 +30,7 @@ std::multiset<std::string> Lines(const std::string& config)
     return lines;
 }
 
-class RouterRunTest : public WizardRunTest, public ::testing::WithParamInterface<Shape> {
+class SimulatorRunTest : public WizardRunTest {
 protected:
     void TearDown() override
     {
@@ -68,21 +71,54 @@ protected:
                                                     "\r\n");
     }
 
+    // The same router on the console: a pseudo-terminal at 9600 baud as the first serial port.
+    void ConsoleRouter(const Shape& shape)
+    {
+        routersim::Profile profile;
+        profile.model = shape.routerModel;
+        profile.interfaces = shape.routerInterfaces;
+        profile.baud = 9600;
+        // The console asks no login; privileged mode asks the enable password, which the user types
+        // on the login page.
+        profile.enablePassword = "Enable-Cons-1";
+        if (!shape.phonePorts)
+            profile.unsupported.insert("pots");
+        m_sim = std::make_unique<routersim::Simulator>(profile);
+        ASSERT_EQ(::setenv("TRELLAN_COM1", m_sim->StartConsole().c_str(), 1), 0);
+    }
+    // Walks the run and checks what the router holds afterwards.
+    void RunAndCheck(const Shape& shape, bool console)
+    {
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        std::vector<Step> steps = RouterSteps(shape, console);
+        if (console) {
+            // The first attempt finds the router and is refused privileged mode; the login page
+            // takes the password and the connection is tried again.
+            auto at = std::find_if(steps.begin(), steps.end(),
+                                   [](const Step& s) { return s.state == "QorvConnect\\Connect"; });
+            steps.insert(at + 1, {{"QorvConnect\\Login", {Type(kEnableLogin, "Enable-Cons-1")}},
+                                  {"QorvConnect\\Connect", {}, Step::Wait}});
+        }
+        Walk(steps);
+        if (HasFatalFailure()) {
+            const std::vector<std::string> lines = m_sim->ReceivedLines();
+            std::string last;
+            for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+                last += lines[i] + "\n";
+            ADD_FAILURE() << "the router's last lines:\n" << last;
+            return;
+        }
+        Check(shape);
+    }
+    void Check(const Shape& shape);
+
     std::string m_address;
     std::unique_ptr<routersim::Simulator> m_sim;
 };
 
-TEST_P(RouterRunTest, TheRouterIsConfiguredTestedAndSaved)
+void SimulatorRunTest::Check(const Shape& shape)
 {
-    const Shape& shape = GetParam();
-    FreshRouter(shape);
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    MoveClock();
-    ASSERT_EQ(StartWizard(), S_OK);
-    Walk(RouterSteps(shape));
-    if (HasFatalFailure())
-        return;
     CRouterData* data = Data();
     ASSERT_NE(data, nullptr);
     // Saved after the last change: what the router starts with is what it runs.
@@ -95,8 +131,38 @@ TEST_P(RouterRunTest, TheRouterIsConfiguredTestedAndSaved)
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
 
+class RouterRunTest : public SimulatorRunTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(RouterRunTest, TheRouterIsConfiguredTestedAndSaved)
+{
+    const Shape& shape = GetParam();
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    RunAndCheck(shape, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, RouterRunTest, ::testing::ValuesIn(RouterShapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+class ConsoleRunTest : public SimulatorRunTest {
+protected:
+    void TearDown() override
+    {
+        SimulatorRunTest::TearDown();
+        ::unsetenv("TRELLAN_COM1");
+    }
+};
+
+TEST_F(ConsoleRunTest, AFrameRelayRouterSetUpOverItsConsoleAt9600Baud)
+{
+    const Shape shape = RouterShapes()[2];
+    ASSERT_EQ(shape.name, "FrameRelayToCorporate");
+    ConsoleRouter(shape);
+    if (HasFatalFailure())
+        return;
+    RunAndCheck(shape, true);
+}
 
 }  // namespace
 }  // namespace endtoend
