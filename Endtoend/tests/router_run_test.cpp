@@ -18,7 +18,7 @@
 namespace endtoend {
 namespace {
 
-constexpr int kLoginName = 1011, kEnableLogin = 1013;
+constexpr int kLoginName = 1011, kReadLogin = 1012, kEnableLogin = 1013;
 
 // A configuration's lines in any order, without the separators and the end mark.
 std::multiset<std::string> Lines(const std::string& config)
@@ -94,11 +94,14 @@ protected:
         std::vector<Step> steps = RouterSteps(shape, console);
         if (console) {
             // The first attempt finds the router and is refused privileged mode; the login page
-            // takes the password and the connection is tried again.
+            // takes the password and the connection is tried again; what the router holds is kept.
             auto at = std::find_if(steps.begin(), steps.end(),
                                    [](const Step& s) { return s.state == "QorvConnect\\Connect"; });
-            steps.insert(at + 1, {{"QorvConnect\\Login", {Type(kEnableLogin, "Enable-Cons-1")}},
-                                  {"QorvConnect\\Connect", {}, Step::Wait}});
+            steps.insert(at + 1, {{"QorvConnect\\Login",
+                                   {Type(kLoginName, "Router"), Type(kReadLogin, "Read-Cons-1"),
+                                    Type(kEnableLogin, "Enable-Cons-1")}},
+                                  {"QorvConnect\\Connect", {}, Step::Wait},
+                                  {"QorvConnect\\EraseConfigDState", {}}});
         }
         Walk(steps);
         if (HasFatalFailure()) {
