@@ -1,7 +1,6 @@
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Devstore/routerdata.h"
-#include "Devstore/Interface.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Clock.h"
@@ -99,8 +98,15 @@ void WizardRunTest::Settle()
 bool WizardRunTest::SettleUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    auto last = std::chrono::steady_clock::now();
+    while (last < deadline) {
+        CModel* model = Model();
+        const bool working = model && model->GetOutstandingRequests() > 0;
         Settle();
+        const auto now = std::chrono::steady_clock::now();
+        if (working)
+            m_requestTime += now - last;
+        last = now;
         if (done())
             return true;
         std::this_thread::yield();
@@ -170,31 +176,15 @@ void WizardRunTest::Walk(const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
         if (std::getenv("ENDTOEND_TRACE"))
-        {
             std::fprintf(stderr, "at %s\n", Current().c_str());
-            if (CRouterData* d = Data()) {
-                int n = 0;
-                d->GetNumberOfInterfaces(&n);
-                for (int i = 0; i < n; ++i) {
-                    CInterface* itf = nullptr;
-                    INTERFACE_TYPE t = INTERFACE_NONE;
-                    int number = -9, nodes = -1;
-                    if (SUCCEEDED(d->GetInterface(i, &itf)) && itf) {
-                        itf->GetType(&t);
-                        itf->GetInterfaceNumber(&number);
-                        itf->GetNumberOfLayer2Nodes(&nodes);
-                    }
-                    std::fprintf(stderr, "  interface %d number %d nodes %d\n", static_cast<int>(t), number, nodes);
-                }
-            }
-        }
         ASSERT_EQ(Current(), step.state) << View();
         for (const Action& action : step.actions)
             ASSERT_EQ(Do(action), "") << "on " << step.state << "\n" << View();
         if (step.then == Step::Stay)
             continue;
-        if (step.then == Step::Next)
+        if (step.then == Step::Next) {
             ASSERT_TRUE(Next()) << "Next is not usable on " << step.state << "\n" << View();
+        }
         // A page that starts a request stays until the request reports.
         ASSERT_TRUE(SettleUntil([&] { return Current() != step.state; }))
             << "the wizard stays on " << step.state << "\n" << View();

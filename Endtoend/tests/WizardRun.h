@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -78,6 +79,9 @@ protected:
     // The model of the family setup root (null when none).
     CModel* Model();
     CRouterData* Data();
+
+    // Time the settling waits spent while the model had requests out (its own work).
+    std::chrono::nanoseconds m_requestTime{0};
 
     platform::TestSystem m_system;
     platform::ScopedSystem m_useSystem{&m_system};

@@ -5,6 +5,10 @@
 
 #include "Devstore/routerdata.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/Interface.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/RouterMBoard.h"
+#include "Devstore/Service.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
 #include "Localsys/HostPC.h"
@@ -66,6 +70,54 @@ void SessionAsIn(CRouterData& from, CRouterData& to)
     target->SetDesiredConnectionType(type);
 }
 
+// Which parts of two roots differ, for a failure's message.
+std::string Differences(CRouterData& a, CRouterData& b)
+{
+    std::string out;
+    CCurrentConnection *ca = nullptr, *cb = nullptr;
+    a.GetCurrentConnection(&ca);
+    b.GetCurrentConnection(&cb);
+    if (ca && cb && !(*ca == *cb))
+        out += "current connection\n";
+    CKVTSettings *ka = nullptr, *kb = nullptr;
+    a.GetKVTSettings(&ka);
+    b.GetKVTSettings(&kb);
+    if (ka && kb && !(*ka == *kb))
+        out += "wizard flags\n";
+    CRouterMBoard *ma = nullptr, *mb = nullptr;
+    a.GetRouterMBoard(&ma);
+    b.GetRouterMBoard(&mb);
+    if (ma && mb && !(*ma == *mb))
+        out += "main board\n";
+    int na = 0, nb = 0;
+    a.GetNumberOfInterfaces(&na);
+    b.GetNumberOfInterfaces(&nb);
+    for (int i = 0; i < na && i < nb; ++i) {
+        CInterface *ia = nullptr, *ib = nullptr;
+        a.GetInterface(i, &ia);
+        b.GetInterface(i, &ib);
+        if (ia && ib && !(*ia == *ib))
+            out += "interface " + std::to_string(i) + "\n";
+    }
+    a.GetNumberOfServices(&na, SERVICE_UNKNOWN);
+    b.GetNumberOfServices(&nb, SERVICE_UNKNOWN);
+    out += "services " + std::to_string(na) + " / " + std::to_string(nb) + "\n";
+    for (int i = 0; i < nb; ++i) {
+        CService* sb = nullptr;
+        SERVICE_TYPE type = SERVICE_UNKNOWN;
+        if (FAILED(b.GetService(i, &sb)) || !sb || FAILED(sb->GetType(&type)))
+            continue;
+        bool found = false;
+        for (int j = 0; j < na && !found; ++j) {
+            CService* sa = nullptr;
+            found = SUCCEEDED(a.GetService(j, &sa)) && sa && *sa == *sb;
+        }
+        if (!found)
+            out += "service of type " + std::to_string(type) + "\n";
+    }
+    return out;
+}
+
 // The lines of a that b lacks ("-") and of b that a lacks ("+").
 std::string Diff(const std::string& a, const std::string& b)
 {
@@ -97,6 +149,10 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
     EXPECT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
     CRouterData* data = Data();
     ASSERT_NE(data, nullptr);
+    // The command file's end also saves the configuration file again (the generation before it
+    // rebuilt the derived settings): that save is done once the model's messages are.
+    ASSERT_TRUE(SettleUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
+    Settle();
 
     // The configuration file under the router's name, read back whole.
     const std::string cfg = Cwd(shape.router + ".CFG");
@@ -109,7 +165,7 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
     // The file leaves out the session's login and writes the file target as telnet, by design: the
     // data read back takes them from the model.
     SessionAsIn(*data, back);
-    EXPECT_TRUE(back == *data) << Diff(hub_test::ReadFile(cfg), hub_test::ReadFile(Cwd("now.cfg")));
+    EXPECT_TRUE(back == *data) << Differences(back, *data) << Diff(hub_test::ReadFile(cfg), hub_test::ReadFile(Cwd("now.cfg")));
 
     // The command file: the commands the model derived, the same as those of the data read back.
     const std::string commands = hub_test::ReadFile(Cwd("copy.qorv"));
