@@ -1,6 +1,6 @@
-// Leaving the wizard half-way and starting it again, as a person at a terminal: the real program
-// on the console, its plug-ins registered into a temporary store; the second start resumes at the
-// page the first one left, with the answers given before it.
+// The real program on the console, as a person at a terminal uses it, its plug-ins registered into
+// a temporary store: leaving the wizard half-way and starting it again resumes at the page the first
+// start left, with the answers given before it.
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/tests/IsolatedTestSupport.h"
@@ -24,7 +24,7 @@ namespace {
     return ::testing::AssertionFailure() << "no\n" << piece << "\nin\n" << text;
 }
 
-class ResumeTest : public hub_test::IsolatedTest {
+class ConsoleProgramTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(ResumeTest, LeavingHalfWayKeepsThePageAndTheAnswersForTheNextStart)
+TEST_F(ConsoleProgramTest, LeavingHalfWayKeepsThePageAndTheAnswersForTheNextStart)
 {
     const std::string list = std::to_string(CRouterListCtrl::kControlId);
     int status = -1;
@@ -131,6 +131,46 @@ TEST_F(ResumeTest, LeavingHalfWayKeepsThePageAndTheAnswersForTheNextStart)
     EXPECT_TRUE(Has(output, "1020 edit \"Remote\\nPhone Number 1\": \"5551234\""));
     EXPECT_TRUE(Has(output, "1002 combo \"Switch Type\": \"AT&T 5ESS\""));
     EXPECT_EQ(output.find("Welcome"), std::string::npos) << output;
+}
+
+TEST_F(ConsoleProgramTest, TheCopysNameIsTypedIntoItsComboBoxAtTheConsole)
+{
+    const std::string list = std::to_string(CRouterListCtrl::kControlId);
+    const std::string copy = Cwd("copy.qorv");
+    int status = -1;
+    const std::string output = Run({"--headless"},
+                                   "next\n"
+                                   "select " + list + " Create File for Heron Router\n"
+                                   "next\n"
+                                   "next\n"
+                                   "select 1045 HN-B\n"
+                                   "next\n"
+                                   "check 1002\n"
+                                   "next\n"
+                                   "next\n"
+                                   "check 1010\n"
+                                   "next\n"
+                                   "set 1028 102\n"
+                                   "next\n"
+                                   "set 1011 10.9.9.2\n"
+                                   "set 1012 255.255.255.0\n"
+                                   "next\n"
+                                   "next\n"
+                                   "set 1011 Frame\n"
+                                   "set 1012 Read-only-7\n"
+                                   "set 1085 Enable-7x\n"
+                                   "next\n"
+                                   "set 1011 10.30.0.1\n"
+                                   "set 1012 255.255.255.0\n"
+                                   "next\n"
+                                   "where\n"
+                                   "check 1000\n"
+                                   "set 1002 " + copy + "\n"
+                                   "exit\n",
+                                   status);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_TRUE(Has(output, "\nSetupTest\\SaveToFile\n"));
+    EXPECT_TRUE(Has(output, "1002 combo \"File Name\": \"" + copy + "\""));
 }
 
 }  // namespace
