@@ -174,10 +174,14 @@ void Without(std::vector<Step>& steps, const std::string& state)
 
 std::vector<Shape> RouterShapes()
 {
+    const routersim::InterfaceInfo ethernet{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"};
+    const routersim::InterfaceInfo serial{"Serial0", "Low-speed serial(sync/async)", "up", "up", "", ""};
+    const routersim::InterfaceInfo dsu{"Serial0", "WIC 56k DSU/CSU", "up", "up", "", ""};
+    const routersim::InterfaceInfo bri{"BRI0", "BRI with S/T interface", "up", "up", "", ""};
+
     Shape isdn = IsdnToProvider();
     isdn.routerModel = "HN-C";
-    isdn.routerInterfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
-                             {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    isdn.routerInterfaces = {ethernet, bri};
     isdn.wan.erase(isdn.wan.begin());  // one WAN port: nothing to choose
     // The router has analog phone ports: their numbers come first (none here).
     isdn.phonePorts = true;
@@ -187,11 +191,9 @@ std::vector<Shape> RouterShapes()
     for (Step& step : isdn.wan)
         if (step.state == "SetupLayer3\\IPD")
             step.actions = {Type(kIpAddress, "200.1.1.2"), Type(kIpMask, "255.255.255.0")};
-    isdn.running = {"hostname Branch", "isdn switch-type basic-5ess", "ip nat inside source list 18 interface dialer 1 overload"};
-    const routersim::InterfaceInfo ethernet{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"};
-    const routersim::InterfaceInfo serial{"Serial0", "Low-speed serial(sync/async)", "up", "up", "", ""};
-    const routersim::InterfaceInfo dsu{"Serial0", "WIC 56k DSU/CSU", "up", "up", "", ""};
-    const routersim::InterfaceInfo bri{"BRI0", "BRI with S/T interface", "up", "up", "", ""};
+    isdn.running = {"hostname Branch", "isdn switch-type basic-5ess",
+                    "ip nat inside source list 18 interface dialer 1 overload", " ip address 200.1.1.2 255.255.255.0",
+                    " dialer string 5551234 class DialClass", " ip address 192.168.1.1 255.255.255.0"};
 
     Shape ppp = SerialPppToCorporateWithIpx();
     ppp.routerModel = "HN-A";
@@ -200,7 +202,8 @@ std::vector<Shape> RouterShapes()
     After(ppp.wan, "SetupLayer12\\PPPDState", kLinkTest);
     Without(ppp.wan, "SetupWAN\\SelectBackupDState");  // no ISDN port to stand in
     Without(ppp.wan, "SetupWAN\\AnotherWANConnectionDState");  // and no port left
-    ppp.running = {"hostname Office", "encapsulation ppp", "ipx routing"};
+    ppp.running = {"hostname Office", " encapsulation ppp", "ipx routing", " ip address 10.1.1.2 255.255.255.252",
+                   " ip address 10.20.0.1 255.255.255.0"};
 
     Shape frame = FrameRelayToCorporate();
     frame.routerModel = "HN-B";
@@ -208,18 +211,19 @@ std::vector<Shape> RouterShapes()
     After(frame.wan, "SetupLayer12\\FrameRelayDState", kLinkTest);
     // The router can route IPX: the protocols of the link are asked (IP alone here).
     After(frame.wan, "SetupWAN\\WANDestinationDState", Step{"SetupLayer3\\SelectWANServicesDState", {}});
-    frame.running = {"hostname Frame", "encapsulation frame-relay"};
+    frame.running = {"hostname Frame", " encapsulation frame-relay", " ip address 10.9.9.2 255.255.255.0",
+                     " ip address 10.30.0.1 255.255.255.0"};
 
     Shape backup = LeasedLineWithIsdnBackup();
     backup.routerModel = "HN-A";
     backup.routerInterfaces = {ethernet, serial, bri};
-
     After(backup.wan, "SetupWAN\\WANDestinationDState", Step{"SetupLayer3\\SelectWANServicesDState", {}});
     After(backup.wan, "SetupLayer12\\SelectEncapsulationDState", kLinkTest);
     // The router's ISDN port asks its own numbers first (none here).
     After(backup.wan, "SetupWAN\\SelectBackupDState", Step{"SetupLayer12\\LDNDState", {}});
     After(backup.wan, "SetupLayer12\\PPPDState", kLinkTest);
-    backup.running = {"hostname Backup", "backup interface"};
+    backup.running = {"hostname Backup", "backup interface", " encapsulation hdlc", " ip address 10.1.1.2 255.255.255.252",
+                      " dialer string 5559876", " ip address 10.40.0.1 255.255.255.0"};
     return {isdn, ppp, frame, backup};
 }
 

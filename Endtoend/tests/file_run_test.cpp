@@ -3,12 +3,12 @@
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/WizardRun.h"
 
-#include "Devstore/routerdata.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/RouterMBoard.h"
 #include "Devstore/Service.h"
+#include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
 #include "Localsys/HostPC.h"
@@ -16,9 +16,11 @@
 #include "Parcelo/MessageTarget.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <sstream>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 namespace endtoend {
 namespace {
