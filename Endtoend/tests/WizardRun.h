@@ -67,7 +67,7 @@ protected:
 
     // Walks the steps; a step on the wrong state, or an action the page refuses, fails the test
     // with the page as the user sees it. A step whose Next starts a request waits until the
-    // wizard leaves its state.
+    // wizard leaves its state. With ENDTOEND_TRACE set, each state is written to the errors.
     void Walk(const std::vector<Step>& steps);
     // Does one action on the shown window; "" or the refusal.
     std::string Do(const Action& action);
