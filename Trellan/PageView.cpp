@@ -408,6 +408,20 @@ CWnd* Usable(int id, std::string& error)
 
 std::string NotA(int id, const char* what) { return "control " + std::to_string(id) + " is not " + what; }
 
+// An editable combo box that holds its text itself (no edit inside): focused, its text erased
+// with Backspace, the new text typed.
+std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
+{
+    ::SetFocus(combo->m_hWnd);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    if (::GetFocus() != combo->m_hWnd)
+        return "control " + std::to_string(id) + " does not take the focus";
+    CString old;
+    combo->GetWindowText(old);
+    window::ScriptedUser(combo->GetParent()).TypeText(std::string(old.GetLength(), '\b') + text);
+    return "";
+}
+
 }  // namespace
 
 CWnd* ShownWindow()
@@ -511,7 +525,7 @@ std::string SetText(int id, const std::string& text)
     } else if (kind == Kind::Combo && (w->GetStyle() & 0x3u) != CBS_DROPDOWNLIST) {
         CWnd* edit = w->GetWindow(GW_CHILD);
         if (!edit)
-            return NotA(id, "a text field");
+            return TypeIntoCombo(w, id, text);
         edits.push_back(edit);
     } else {
         return NotA(id, "a text field");

@@ -1,0 +1,241 @@
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
+#include "Platform/Clock.h"
+#include "Platform/Com.h"
+#include "Platform/Resource.h"
+#include "Stageheron/ITLModelOwner.h"
+#include "Trellan/PageView.h"
+#include "Widgetry/RtfBufManList.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Window/ScriptedUser.h"
+#include "Wizcore/StateText.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace endtoend {
+
+const char* const kHeronModels =
+    "HN-A,Heron A,firewall,NAT,PAT,IPX,DHCP,no,no,Serial,1,1,ISDN BRI,Serial\n"
+    "HN-B,Heron B,firewall,NAT,PAT,IPX,DHCP,no,no,56k DSU/CSU,1,0\n"
+    "HN-C,Heron C,firewall,NAT,PAT,IPX,DHCP,no,autospid,ISDN BRI,1,1,Serial\n"
+    "HN-D,Heron D,firewall,NAT,PAT,IPX,DHCP,POTS,autospid,ISDN BRI,1,0\n"
+    "HN-E,Heron E,firewall,NAT,PAT,IPX,DHCP,no,no,none,2,2,ISDN BRI,Serial\n";
+
+void WizardRunTest::SetUp()
+{
+    m_system.SetSystemType(ST_WIN2000);
+    IsolatedTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    const std::string run = m_root + "/run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    setenv("TRELLAN_RUNTIME_DIR", run.c_str(), 1);
+    // Every plug-in the program registers, in its order.
+    std::ifstream list(std::string(TRELLAN_BIN_DIR) + "/trellan.plugins");
+    ASSERT_TRUE(list) << "no plug-in list";
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + line).c_str(), RTLD_NOW);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        m_libs.push_back(lib);
+        auto registerServer = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
+        ASSERT_TRUE(registerServer && SUCCEEDED(registerServer())) << line;
+    }
+    std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + TRELLAN_HELP_TEXT, Cwd(TRELLAN_HELP_TEXT));
+    hub_test::WriteFile(Cwd("ModelDB.txt"), kHeronModels);
+}
+
+void WizardRunTest::TearDown()
+{
+    StopClock();
+    if (m_app) {
+        m_app->EndTree();
+        Settle();
+        m_app->Release();
+        m_app = nullptr;
+    }
+    m_session.Pump();
+    CRtfBufManList::RemoveRtf(TRELLAN_HELP_TEXT);
+    CHostPC::ReleaseInstance();
+    AfxSetResourceHandle(nullptr);
+    for (auto it = m_libs.rbegin(); it != m_libs.rend(); ++it) {
+        if (auto unregister = reinterpret_cast<PFN_DllUnregisterServer>(dlsym(*it, "DllUnregisterServer")))
+            unregister();
+        dlclose(*it);
+    }
+    unsetenv("TRELLAN_RUNTIME_DIR");
+    IsolatedTest::TearDown();
+}
+
+HRESULT WizardRunTest::StartWizard()
+{
+    m_app = new CTrellanApplication(m_loop);
+    m_app->AddRef();
+    const HRESULT hr = m_app->Start("SetupMainState");
+    Settle();
+    return hr;
+}
+
+void WizardRunTest::Settle()
+{
+    for (int round = 0; round < 100; ++round)
+        if (m_session.Pump() + m_loop.RunPending() == 0)
+            break;
+}
+
+bool WizardRunTest::SettleUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto last = std::chrono::steady_clock::now();
+    while (last < deadline) {
+        CModel* model = Model();
+        const bool working = model && model->GetOutstandingRequests() > 0;
+        Settle();
+        const auto now = std::chrono::steady_clock::now();
+        if (working)
+            m_requestTime += now - last;
+        last = now;
+        if (done())
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+void WizardRunTest::MoveClock()
+{
+    auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+    ASSERT_TRUE(clock) << "the headless clock";
+    m_stop = false;
+    m_mover = std::thread([this, clock] {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            clock->Advance(10);
+        }
+    });
+}
+
+void WizardRunTest::StopClock()
+{
+    m_stop = true;
+    if (m_mover.joinable())
+        m_mover.join();
+}
+
+std::string WizardRunTest::Do(const Action& action)
+{
+    std::string error;
+    switch (action.kind) {
+    case Action::Type:
+        error = page_view::SetText(action.id, action.text);
+        break;
+    case Action::Check:
+    case Action::Uncheck: {
+        CWnd* shown = page_view::ShownWindow();
+        if (!shown || !window::ScriptedUser(shown).Check(action.id, action.kind == Action::Check))
+            error = "cannot set control " + std::to_string(action.id);
+        break;
+    }
+    case Action::Pick:
+        error = page_view::Select(action.id, action.text);
+        break;
+    case Action::Click: {
+        CWnd* shown = page_view::ShownWindow();
+        if (!shown || !window::ScriptedUser(shown).Click(action.id))
+            error = "cannot click control " + std::to_string(action.id);
+        break;
+    }
+    }
+    Settle();
+    return error;
+}
+
+bool WizardRunTest::Next()
+{
+    void* window = nullptr;
+    if (!m_app || FAILED(m_app->get_MainWindow(&window)) || !window)
+        return false;
+    const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kNext);
+    Settle();
+    return clicked;
+}
+
+void WizardRunTest::Walk(const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        if (std::getenv("ENDTOEND_TRACE"))
+            std::fprintf(stderr, "at %s\n", Current().c_str());
+        ASSERT_EQ(Current(), step.state) << View();
+        for (const Action& action : step.actions)
+            ASSERT_EQ(Do(action), "") << "on " << step.state << "\n" << View();
+        if (step.then == Step::Stay)
+            continue;
+        if (step.then == Step::Next) {
+            ASSERT_TRUE(Next()) << "Next is not usable on " << step.state << "\n" << View();
+        }
+        // A page that starts a request stays until the request reports.
+        ASSERT_TRUE(SettleUntil([&] { return Current() != step.state; }))
+            << "the wizard stays on " << step.state << "\n" << View();
+    }
+}
+
+std::string WizardRunTest::Current()
+{
+    ITLState* state = nullptr;
+    if (!m_app)
+        return "(none)";
+    m_app->Machine().GetCurrentState(&state);
+    return state ? StateNameText(state) : "(none)";
+}
+
+std::string WizardRunTest::View() { return page_view::Describe(Current()); }
+
+CModel* WizardRunTest::Model()
+{
+    ITLState* root = nullptr;
+    const std::u16string name = platform::Utf8ToUtf16("HeronSetup\\HeronSState");
+    if (!m_app || FAILED(m_app->Machine().FindState(name.c_str(), &root)) || !root)
+        return nullptr;
+    ITLModelOwner* owner = nullptr;
+    CModel* model = nullptr;
+    if (SUCCEEDED(root->QueryInterface(IID_ITLModelOwner, reinterpret_cast<void**>(&owner)))) {
+        owner->get_Model(&model);
+        owner->Release();
+    }
+    return model;
+}
+
+CRouterData* WizardRunTest::Data()
+{
+    CRouterData* data = nullptr;
+    CModel* model = Model();
+    return model && SUCCEEDED(model->GetRouterData(&data)) ? data : nullptr;
+}
+
+std::vector<std::string> CommandLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '!')
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace endtoend

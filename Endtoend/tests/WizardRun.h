@@ -1,0 +1,101 @@
+// The whole wizard as a person runs it: the real host with the root "SetupMainState", every plug-in
+// of the program registered into a temporary store, both packages, the frame's buttons and the
+// pages' controls used through the window layer's scripted user. A run is a table of steps: the
+// state the wizard must be on, what the user does on its page, then Next.
+#pragma once
+
+#include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Platform/System.h"
+#include "Trellan/Application.h"
+#include "Trellan/HeadlessLoop.h"
+#include "Window/HeadlessSession.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CModel;
+class CRouterData;
+
+namespace endtoend {
+
+// One thing the user does on a page, by control id.
+struct Action {
+    enum Kind { Type, Check, Uncheck, Pick, Click } kind;
+    int id;
+    std::string text;  // Type: the text; Pick: the entry
+};
+inline Action Type(int id, std::string text) { return {Action::Type, id, std::move(text)}; }
+inline Action Check(int id) { return {Action::Check, id, {}}; }
+inline Action Uncheck(int id) { return {Action::Uncheck, id, {}}; }
+inline Action Pick(int id, std::string entry) { return {Action::Pick, id, std::move(entry)}; }
+inline Action Click(int id) { return {Action::Click, id, {}}; }
+
+// The wizard stands on state; the user does the actions, then presses Next. A step that does not
+// press Next either waits for the wizard to move on by itself (a pop-up at work) or ends the walk.
+struct Step {
+    enum Then { Next, Wait, Stay };
+    std::string state;
+    std::vector<Action> actions;
+    Then then = Next;
+};
+
+// "ModelDB.txt" for the Heron models (the current folder gets it at set-up).
+extern const char* const kHeronModels;
+
+class WizardRunTest : public hub_test::IsolatedTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the host at the wizard's root; the welcome page shows.
+    HRESULT StartWizard();
+    // Runs what is pending: the window messages and the host's tasks.
+    void Settle();
+    // Settles until done holds; the model's reports come from its workers, so this waits (without
+    // sleeping) up to a hang guard of 60 s.
+    bool SettleUntil(const std::function<bool()>& done);
+    // The clock moves on with real time (the session's waits for a quiet line run on it); the
+    // frame's ticks then come once a second.
+    void MoveClock();
+    void StopClock();
+
+    // Walks the steps; a step on the wrong state, or an action the page refuses, fails the test
+    // with the page as the user sees it. A step whose Next starts a request waits until the
+    // wizard leaves its state. With ENDTOEND_TRACE set, each state is written to the errors.
+    void Walk(const std::vector<Step>& steps);
+    // Does one action on the shown window; "" or the refusal.
+    std::string Do(const Action& action);
+    bool Next();
+
+    std::string Current();
+    // The shown window as the console describes it.
+    std::string View();
+    // The model of the family setup root (null when none).
+    CModel* Model();
+    CRouterData* Data();
+
+    // Time the settling waits spent while the model had requests out (its own work).
+    std::chrono::nanoseconds m_requestTime{0};
+
+    platform::TestSystem m_system;
+    platform::ScopedSystem m_useSystem{&m_system};
+    window::HeadlessSession m_session;
+    CHeadlessLoop m_loop;
+    CTrellanApplication* m_app = nullptr;
+
+private:
+    std::vector<void*> m_libs;
+    std::atomic<bool> m_stop{false};
+    std::thread m_mover;
+};
+
+// The lines of a router command file without its comment lines ("!" first).
+std::vector<std::string> CommandLines(const std::string& text);
+
+}  // namespace endtoend

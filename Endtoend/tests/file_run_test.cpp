@@ -1,0 +1,184 @@
+// The whole wizard run to a file, one run per kind of setup: the router configuration file and the
+// router command file it leaves read back equal to the model the wizard built.
+#include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Devstore/CurrentConnection.h"
+#include "Devstore/Interface.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/RouterMBoard.h"
+#include "Devstore/Service.h"
+#include "Devstore/routerdata.h"
+#include "Hubcore/Model.h"
+#include "Hubcore/RtrInfo.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/IniFile.h"
+#include "Parcelo/MessageTarget.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace endtoend {
+namespace {
+
+class FileRunTest : public WizardRunTest, public ::testing::WithParamInterface<Shape> {};
+
+// The command file a model makes of the router data read back from the configuration file.
+std::string CommandsOfReadBack(const std::string& cfg, const std::string& out)
+{
+    CHostPC* host = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    EXPECT_EQ(CHostPC::Instance(&host), S_OK);
+    EXPECT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
+    CModel model(CMessageTarget::NewGroup(), 11, 2, 9, nullptr);
+    RTR_INFO info;
+    std::strcpy(info.szRouterName, "ReadBack");
+    info.dwTargetKind = RTR_TARGET_FILE;
+    info.dwConnectionType = CONNECTION_C_FILE;
+    info.pPackage = package;
+    EXPECT_EQ(model.NewRouter(&info, FALSE), S_OK);
+    CRouterData* data = nullptr;
+    EXPECT_EQ(model.GetRouterData(&data), S_OK);
+    CIniFile ini(cfg.c_str());
+    EXPECT_EQ(data->ReadConfigFile(&ini), S_OK);
+    EXPECT_EQ(model.SaveToQorvConfigFile(out.c_str()), E_PENDING);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (model.GetOutstandingRequests() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(model.GetOutstandingRequests(), 0);
+    return hub_test::ReadFile(out);
+}
+
+// The login and kind of connection of from's current connection, given to to's.
+void SessionAsIn(CRouterData& from, CRouterData& to)
+{
+    CCurrentConnection* source = nullptr;
+    CCurrentConnection* target = nullptr;
+    ASSERT_EQ(from.GetCurrentConnection(&source), S_OK);
+    ASSERT_EQ(to.GetCurrentConnection(&target), S_OK);
+    char text[256] = {};
+    source->GetUserNameA(text, sizeof text);
+    target->SetUserName(text);
+    source->GetPassword(text, sizeof text);
+    target->SetPassword(text);
+    source->GetEnablePassword(text, sizeof text);
+    target->SetEnablePassword(text);
+    CONNECTION_C_TYPE type = CONNECTION_C_UNKNOWN;
+    source->GetDesiredConnectionType(&type);
+    target->SetDesiredConnectionType(type);
+}
+
+// Which parts of two roots differ, for a failure's message.
+std::string Differences(CRouterData& a, CRouterData& b)
+{
+    std::string out;
+    CCurrentConnection *ca = nullptr, *cb = nullptr;
+    a.GetCurrentConnection(&ca);
+    b.GetCurrentConnection(&cb);
+    if (ca && cb && !(*ca == *cb))
+        out += "current connection\n";
+    CKVTSettings *ka = nullptr, *kb = nullptr;
+    a.GetKVTSettings(&ka);
+    b.GetKVTSettings(&kb);
+    if (ka && kb && !(*ka == *kb))
+        out += "wizard flags\n";
+    CRouterMBoard *ma = nullptr, *mb = nullptr;
+    a.GetRouterMBoard(&ma);
+    b.GetRouterMBoard(&mb);
+    if (ma && mb && !(*ma == *mb))
+        out += "main board\n";
+    int na = 0, nb = 0;
+    a.GetNumberOfInterfaces(&na);
+    b.GetNumberOfInterfaces(&nb);
+    for (int i = 0; i < na && i < nb; ++i) {
+        CInterface *ia = nullptr, *ib = nullptr;
+        a.GetInterface(i, &ia);
+        b.GetInterface(i, &ib);
+        if (ia && ib && !(*ia == *ib))
+            out += "interface " + std::to_string(i) + "\n";
+    }
+    a.GetNumberOfServices(&na, SERVICE_UNKNOWN);
+    b.GetNumberOfServices(&nb, SERVICE_UNKNOWN);
+    out += "services " + std::to_string(na) + " / " + std::to_string(nb) + "\n";
+    for (int i = 0; i < nb; ++i) {
+        CService* sb = nullptr;
+        SERVICE_TYPE type = SERVICE_UNKNOWN;
+        if (FAILED(b.GetService(i, &sb)) || !sb || FAILED(sb->GetType(&type)))
+            continue;
+        bool found = false;
+        for (int j = 0; j < na && !found; ++j) {
+            CService* sa = nullptr;
+            found = SUCCEEDED(a.GetService(j, &sa)) && sa && *sa == *sb;
+        }
+        if (!found)
+            out += "service of type " + std::to_string(type) + "\n";
+    }
+    return out;
+}
+
+// The lines of a that b lacks ("-") and of b that a lacks ("+").
+std::string Diff(const std::string& a, const std::string& b)
+{
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> la = lines(a), lb = lines(b);
+    std::string out;
+    for (const std::string& l : la)
+        if (std::find(lb.begin(), lb.end(), l) == lb.end())
+            out += "- " + l + "\n";
+    for (const std::string& l : lb)
+        if (std::find(la.begin(), la.end(), l) == la.end())
+            out += "+ " + l + "\n";
+    return out;
+}
+
+TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
+{
+    const Shape& shape = GetParam();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(FileSteps(shape, Cwd("copy.qorv")));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    CRouterData* data = Data();
+    ASSERT_NE(data, nullptr);
+    // The command file's end also saves the configuration file again (the generation before it
+    // rebuilt the derived settings): that save is done once the model's messages are.
+    ASSERT_TRUE(SettleUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
+    Settle();
+
+    // The configuration file under the router's name, read back whole.
+    const std::string cfg = Cwd(shape.router + ".CFG");
+    ASSERT_TRUE(std::filesystem::exists(cfg)) << cfg;
+    CRouterData back(0ul);
+    CIniFile ini(cfg.c_str());
+    ASSERT_EQ(back.ReadConfigFile(&ini), S_OK);
+    CIniFile now(Cwd("now.cfg").c_str());
+    ASSERT_EQ(data->SaveConfigFile(&now), S_OK);
+    // The file leaves out the session's login and writes the file target as telnet, by design: the
+    // data read back takes them from the model.
+    SessionAsIn(*data, back);
+    EXPECT_TRUE(back == *data) << Differences(back, *data) << Diff(hub_test::ReadFile(cfg), hub_test::ReadFile(Cwd("now.cfg")));
+
+    // The command file: the commands the model derived, the same as those of the data read back.
+    const std::string commands = hub_test::ReadFile(Cwd("copy.qorv"));
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& line : shape.commands)
+        EXPECT_NE(commands.find(line), std::string::npos) << "no \"" << line << "\" in\n" << commands;
+    EXPECT_EQ(CommandLines(CommandsOfReadBack(cfg, Cwd("back.qorv"))), CommandLines(commands));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FileRunTest, ::testing::ValuesIn(AllShapes()),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace endtoend
