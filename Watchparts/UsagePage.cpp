@@ -187,6 +187,27 @@ HRESULT CUsagePage::AddInterface(CInterface* iface, UINT value, BOOL lan, COLORR
     return S_OK;
 }
 
+HRESULT CUsagePage::Watch(CModel* model, CInterface* const watched[4])
+{
+    HRESULT hr = SetInfo(model);
+    if (FAILED(hr))
+        return hr;
+    for (int side = 0; side < 2; ++side) {
+        bool firstAdded = false;
+        for (int i = 0; i < 2; ++i) {
+            CInterface* item = watched ? watched[side * 2 + i] : nullptr;
+            INTERFACE_STATUS status = INTERFACE_STATUS_DOWN;
+            if (!item || FAILED(item->GetInterfaceStatus(&status)) || status == INTERFACE_STATUS_ADMIN_DOWN)
+                continue;
+            const COLORREF colour = i == 1 && firstAdded ? RGB(255, 128, 0) : RGB(255, 255, 255);
+            if (FAILED(hr = AddInterface(item, 0, side == 0 ? TRUE : FALSE, colour)))
+                return hr;
+            firstAdded = firstAdded || i == 0;
+        }
+    }
+    return S_OK;
+}
+
 long CUsagePage::OnMessage(DWORD, DWORD message, LPARAM)
 {
     if (message != MT_DATA_INTERFACE_STATUS_CHANGED && message != MT_DATA_INTERFACE_BYTES_IN_CHANGED &&

@@ -40,6 +40,11 @@ public:
     // failure is answered and adds nothing.
     HRESULT AddInterface(CInterface* iface, UINT value, BOOL lan, COLORREF colour);
 
+    // What the router's view does once connected: SetInfo, then a track for each watched slot
+    // (LAN 0, LAN 1, WAN 0, WAN 1; null: none) whose status reads and is not administratively
+    // down, white for a side's first and orange for its second. The first failure is answered.
+    HRESULT Watch(CModel* model, CInterface* const watched[4]);
+
     long OnMessage(DWORD group, DWORD message, LPARAM param) override;
     // Recomputes the loads: gauges, graphs and the tray level. Nothing without a model or tracks;
     // a failed read ends it before anything is shown.

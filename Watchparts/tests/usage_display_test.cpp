@@ -76,10 +76,8 @@ TEST_F(UsageDisplayTest, UsagePageWithMovingGraphs)
     }
     CUsagePage* page = nullptr;
     ASSERT_EQ(CUsagePage::Create(1000, &page, m_host), S_OK);
-    ASSERT_EQ(page->SetInfo(&m_model), S_OK);
-    ASSERT_EQ(page->AddInterface(lan[0], 0, TRUE, RGB(255, 255, 255)), S_OK);
-    ASSERT_EQ(page->AddInterface(lan[1], 0, TRUE, RGB(255, 128, 0)), S_OK);
-    ASSERT_EQ(page->AddInterface(wan, 0, FALSE, RGB(255, 255, 255)), S_OK);
+    CInterface* const watched[4] = {lan[0], lan[1], wan, nullptr};
+    ASSERT_EQ(page->Watch(&m_model, watched), S_OK);
     page->ShowWindow(SW_SHOW);
     // Traffic that rises and falls over a few minutes of samples.
     for (int i = 0; i < 120; ++i) {
@@ -98,6 +96,25 @@ TEST_F(UsageDisplayTest, UsagePageWithMovingGraphs)
     const std::string shot = Screenshot(*page, "usage-page");
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
+
+    // A larger page: the gauges keep their width, the graphs take the new width; each row takes
+    // half the new height.
+    auto place = [&](CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        page->ScreenToClient(&r);
+        return r;
+    };
+    const CRect gauge = place(page->LanGauge()), graph = place(page->LanHistory()), wanGraph = place(page->WanHistory());
+    CRect size;
+    page->GetWindowRect(&size);
+    page->MoveWindow(0, 0, size.Width() + 120, size.Height() + 80);
+    EXPECT_EQ(place(page->LanGauge()).Width(), gauge.Width());
+    EXPECT_EQ(place(page->LanGauge()).Height(), gauge.Height() + 40);
+    EXPECT_EQ(place(page->LanHistory()).Width(), graph.Width() + 120);
+    EXPECT_EQ(place(page->WanHistory()).top, wanGraph.top + 40);
+    EXPECT_EQ(place(page->WanHistory()).Height(), wanGraph.Height() + 40);
+    ASSERT_FALSE(Screenshot(*page, "usage-page-larger").empty());
 }
 
 TEST_F(UsageDisplayTest, TechSupportPageWithTheRoutersText)

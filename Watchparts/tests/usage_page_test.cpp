@@ -157,9 +157,10 @@ TEST_F(WatchedRouterTest, GaugesGraphsAndTrayFollowTheRoutersTraffic)
     WatchRouter();
     CUsagePage* page = NewUsagePage();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->SetInfo(Model()), S_OK);
-    ASSERT_EQ(page->AddInterface(Lan(), 0, TRUE, RGB(255, 255, 255)), S_OK);
-    ASSERT_EQ(page->AddInterface(Wan(), 0, FALSE, RGB(255, 255, 255)), S_OK);
+    CInterface* const watched[4] = {Lan(), nullptr, Wan(), nullptr};
+    ASSERT_EQ(page->Watch(Model(), watched), S_OK);
+    ASSERT_EQ(page->TrackCount(TRUE), 1u);
+    ASSERT_EQ(page->TrackCount(FALSE), 1u);
     ASSERT_EQ(IconsOf(*page).size(), 1u);
     EXPECT_STREQ(IconsOf(*page)[0].szTip, "Branch");
     EXPECT_EQ(IconsOf(*page)[0].hIcon, TrayPicture(0));
@@ -257,6 +258,22 @@ TEST_F(WatchedRouterTest, TracksAndInterfaceStates)
     Pump();
     EXPECT_EQ(page->UpdateCount(), before + 1);
     EXPECT_EQ(page->LanGauge().GetValue(0), 50);
+}
+
+// The view's watch: a slot that is administratively down or missing gets no track.
+TEST_F(WatchedRouterTest, WatchTracksTheWatchedSlotsOnly)
+{
+    WatchRouter();
+    CUsagePage* page = NewUsagePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Lan()->SetInterfaceStatus(INTERFACE_STATUS_DOWN), S_OK);
+    ASSERT_EQ(Wan()->SetInterfaceStatus(INTERFACE_STATUS_ADMIN_DOWN), S_OK);
+    CInterface* const watched[4] = {nullptr, Lan(), Wan(), nullptr};
+    ASSERT_EQ(page->Watch(Model(), watched), S_OK);
+    EXPECT_EQ(page->TrackCount(TRUE), 1u);
+    EXPECT_EQ(page->TrackCount(FALSE), 0u);
+    EXPECT_EQ(page->LanHistory().GetTrackCount(), 1u);
+    EXPECT_EQ(page->WanHistory().GetTrackCount(), 0u);
 }
 
 // A double click on the tray icon brings the minimised main window back; a desktop without a
