@@ -8,6 +8,7 @@
 #include "Hubcore/ModelMessages.h"
 #include "Stageverify/TechInfoText.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/Watchparts.h"
 #include "Window/App.h"
 #include "Window/DataExchange.h"
 
@@ -68,6 +69,11 @@ HRESULT SupportService(CModel* model, bool create, CService** service)
     return FAILED(hr) ? hr : *service ? S_OK : E_FAIL;
 }
 
+void Tell(HWND owner, UINT textId, UINT captionId, UINT type)
+{
+    ::MessageBox(owner, CWatchparts::LoadText(textId).GetString(), CWatchparts::LoadText(captionId).GetString(), type);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTechSupportPage, CMonBaseDlg)
@@ -82,7 +88,7 @@ END_MESSAGE_MAP()
 
 CTechSupportPage::CTechSupportPage() : CMonBaseDlg(IDD, nullptr), CMessageTarget(0, 0, 1)
 {
-    watchcore::UseResourceModule();
+    CWatchparts::UseResourceModule();
 }
 
 CTechSupportPage::~CTechSupportPage()
@@ -95,7 +101,7 @@ HRESULT CTechSupportPage::Create(CTechSupportPage** page, CWnd* parent)
     if (!page)
         return E_POINTER;
     *page = nullptr;
-    watchcore::UseResourceModule();
+    CWatchparts::UseResourceModule();
     auto* created = new (std::nothrow) CTechSupportPage;
     if (!created)
         return E_OUTOFMEMORY;
@@ -128,7 +134,7 @@ BOOL CTechSupportPage::OnInitDialog()
     if (m_titleFont.CreatePointFontIndirect(&lf))
         if (CWnd* title = GetDlgItem(kTitle))
             title->SetFont(&m_titleFont);
-    SetToolTips(watchcore::ResourceModule(), kTips);
+    SetToolTips(CWatchparts::ResourceHandle(), kTips);
     m_hPostTo = m_hWnd;
     return TRUE;
 }
@@ -212,7 +218,7 @@ void CTechSupportPage::OnRefresh()
     if (m_pModel->KeepServiceCurrent(&handle, service, 1, 0) != E_PENDING)
         return;
     m_dwRequest = handle;
-    m_strText = watchcore::LoadText(kRetrieving);
+    m_strText = CWatchparts::LoadText(kRetrieving);
     SetDlgItemText(kText, m_strText);
     EnableText(FALSE);
     m_bRefreshPending = TRUE;
@@ -240,7 +246,7 @@ HRESULT CTechSupportPage::Refresh()
         // Said in the text box; Refresh may be asked again.
         if (m_bRefreshPending) {
             m_bRefreshPending = FALSE;
-            m_strText = watchcore::LoadText(kNotRead);
+            m_strText = CWatchparts::LoadText(kNotRead);
             SetDlgItemText(kText, m_strText);
         }
         return hr;
@@ -256,15 +262,15 @@ void CTechSupportPage::OnSave()
 {
     char here[PATH_MAX] = {};
     const bool kept = ::getcwd(here, sizeof here) != nullptr;
-    const CString name = watchcore::LoadText(kSaveName);
-    const CString filter = watchcore::LoadText(kSaveFilter);
+    const CString name = CWatchparts::LoadText(kSaveName);
+    const CString filter = CWatchparts::LoadText(kSaveFilter);
     CFileDialog dialog(FALSE, ".txt", name.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.GetString(),
                        this);
     if (dialog.DoModal() == IDOK) {
         CString text;
         GetDlgItemText(kText, text);
         if (!stageverify::SaveOwnerOnly(std::string(dialog.GetPathName().GetString()), std::string(text.GetString())))
-            watchcore::MessageBoxIds(m_hWnd, kSaveFailed, kCaption, MB_OK | MB_ICONEXCLAMATION);
+            Tell(m_hWnd, kSaveFailed, kCaption, MB_OK | MB_ICONEXCLAMATION);
     }
     // The monitor's data files are named relative to the current folder.
     if (kept && ::chdir(here) != 0)
@@ -279,10 +285,10 @@ void CTechSupportPage::OnPrint()
     case stageverify::PrintResult::Printed:
         break;
     case stageverify::PrintResult::NoPrintCommand:
-        watchcore::MessageBoxIds(m_hWnd, kNoPrinter, kCaption, MB_OK | MB_ICONINFORMATION);
+        Tell(m_hWnd, kNoPrinter, kCaption, MB_OK | MB_ICONINFORMATION);
         break;
     case stageverify::PrintResult::Failed:
-        watchcore::MessageBoxIds(m_hWnd, kPrintFailed, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        Tell(m_hWnd, kPrintFailed, kCaption, MB_OK | MB_ICONEXCLAMATION);
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/Watchparts.h"
 #include "Watchparts/UsageMath.h"
 #include "Window/App.h"
 #include "Window/Frame.h"
@@ -42,7 +43,7 @@ END_MESSAGE_MAP()
 
 CUsagePage::CUsagePage(UINT id) : CMonBaseDlg(IDD, nullptr), CMessageTarget(0, 1, 1), m_nId(id)
 {
-    watchcore::UseResourceModule();
+    CWatchparts::UseResourceModule();
 }
 
 CUsagePage::~CUsagePage()
@@ -55,7 +56,7 @@ HRESULT CUsagePage::Create(UINT id, CUsagePage** page, CWnd* parent)
     if (!page)
         return E_POINTER;
     *page = nullptr;
-    watchcore::UseResourceModule();
+    CWatchparts::UseResourceModule();
     auto* created = new (std::nothrow) CUsagePage(id);
     if (!created)
         return E_OUTOFMEMORY;
@@ -96,7 +97,7 @@ BOOL CUsagePage::OnInitDialog()
     for (int placeholder : {1218, 1220, 1221, 1222})
         if (CWnd* item = GetDlgItem(placeholder))
             item->ShowWindow(SW_HIDE);
-    SetToolTips(watchcore::ResourceModule(), kTips);
+    SetToolTips(CWatchparts::ResourceHandle(), kTips);
     m_hPostTo = m_hWnd;
     return TRUE;
 }
@@ -112,7 +113,7 @@ HRESULT CUsagePage::SetInfo(CModel* model)
     if (SUCCEEDED(model->GetRouterData(&data)) && data && SUCCEEDED(data->GetGroupID(&group)) && group != 0)
         SetGroup(group);
     if (!m_bTrayAdded) {
-        HINSTANCE module = watchcore::ResourceModule();
+        HINSTANCE module = CWatchparts::ResourceHandle();
         m_nIcons = 0;
         for (int i = 0; i < kIcons; ++i) {
             m_hIcons[i] = module ? static_cast<HICON>(::LoadImage(module, MAKEINTRESOURCE(kTrayIcons[i]), IMAGE_ICON,
@@ -139,7 +140,7 @@ void CUsagePage::AddTrayIcon(const char* tip)
 {
     if (!window::TrayAvailable() && !g_toldNoTray.exchange(true)) {
         if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-            frame->SetMessageText(watchcore::LoadText(kNoTrayText));
+            frame->SetMessageText(CWatchparts::LoadText(kNoTrayText));
     }
     NOTIFYICONDATA icon{};
     icon.cbSize = 88;

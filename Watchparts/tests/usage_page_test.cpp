@@ -11,6 +11,7 @@
 #include "Watchcore/MonitorModule.h"
 #include "Watchparts/TechSupportPage.h"
 #include "Watchparts/UsagePage.h"
+#include "Watchparts/Watchparts.h"
 #include "Window/App.h"
 #include "Window/Resources.h"
 
@@ -26,6 +27,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The pages' resource module: what the family monitor names, made current; never null.
+TEST(WatchpartsResources, TheFamilysModuleServesThePages)
+{
+    HINSTANCE common = watchcore::LoadResourceModule();
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(CWatchparts::ResourceHandle(), common);
+    EXPECT_FALSE(CWatchparts::SetResourceHandle(nullptr));
+    AfxSetResourceHandle(nullptr);
+    EXPECT_TRUE(CWatchparts::SetResourceHandle(common));
+    EXPECT_EQ(AfxGetResourceHandle(), common);
+    EXPECT_EQ(CWatchparts::ResourceHandle(), common);
+    EXPECT_EQ(CWatchparts::LoadText(1732), CString("TechInfo"));
+    AfxSetResourceHandle(nullptr);
+}
 
 class WatchedRouterTest : public monitor_test::MonitorTest {
 protected:
