@@ -118,6 +118,10 @@ protected:
         CRouterData* data = nullptr;
         ASSERT_EQ(Model().GetRouterData(&data), S_OK);
         if (downLink) {
+            // the Ethernet the PC reaches the router on, as the opening looks it up
+            CInterface* ethernet = nullptr;
+            ASSERT_EQ(data->AddInterface(INTERFACE_ETHERNET, &ethernet), S_OK);
+            ethernet->SetInterfaceNumber(0);
             CInterface* serial = nullptr;
             ASSERT_EQ(data->AddInterface(INTERFACE_SERIAL, &serial), S_OK);
             serial->SetInterfaceNumber(0);
@@ -137,6 +141,10 @@ protected:
             ASSERT_EQ(Model().EstablishConnection(), E_PENDING);
             ASSERT_TRUE(SettleUntil(
                 [&] { return Model().IsConnected() == S_OK && Model().GetOutstandingRequests() == 0; }));
+            // the opening ran to its end: a failed one would reach the page later as "not connected"
+            CInterface* connected = nullptr;
+            ASSERT_EQ(cc->GetConnectedInterface(&connected), S_OK);
+            ASSERT_NE(connected, nullptr);
         }
     }
     CCurrentConnection* Connection()
