@@ -45,6 +45,8 @@ public:
     void GetHelpID(UINT& id) override { id = m_nHelpId; }
 
     BOOL RefreshPending() const { return m_bRefreshPending; }
+    // The model's request of the last Refresh.
+    DWORD RequestHandle() const { return m_dwRequest; }
     const CString& SupportText() const { return m_strText; }
     CStaticLink& MailLink() { return m_mailLink; }
     CStaticLink& WebLink() { return m_webLink; }
