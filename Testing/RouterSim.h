@@ -35,6 +35,7 @@ struct InterfaceInfo {
     std::string mask;                 // "255.255.255.0"
     int bandwidth = 0;                // Kbit; 0: by kind
     long packetsIn = 0, bytesIn = 0, packetsOut = 0, bytesOut = 0;
+    long inputRate = 0, outputRate = 0;  // bits/sec of the 5 minute rates; either set: traffic now
 };
 
 struct NeighborInfo {
@@ -211,6 +212,8 @@ public:
     // A link's state changed during a run: status "up", "down" or "administratively down", and
     // its line protocol. False when the router has no such interface.
     bool SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol);
+    // The traffic an interface moves now, in bits per second each way (its 5 minute rates).
+    bool SetInterfaceRates(const std::string& name, long inputBits, long outputBits);
 
     struct Impl;
 private:

@@ -784,13 +784,17 @@ std::string Simulator::Impl::ShowInterfaces(const std::string& which) const
             std::string enc = b.encapsulation.empty() ? (Kind(name) == "Ethernet" ? "ARPA" : "HDLC") : b.encapsulation;
             for (auto& c : enc) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             t += "  Encapsulation " + enc + ", loopback not set, keepalive set (10 sec)\n";
-            t += b.info.packetsIn ? "  Last input 00:00:01, output 00:00:02, output hang never\n"
-                                  : "  Last input never, output never, output hang never\n";
+            const bool movingNow = b.info.inputRate || b.info.outputRate;
+            t += movingNow ? "  Last input 00:00:00, output 00:00:00, output hang never\n"
+                 : b.info.packetsIn ? "  Last input 00:00:01, output 00:00:02, output hang never\n"
+                                    : "  Last input never, output never, output hang never\n";
             t += "  Last clearing of \"show interface\" counters never\n";
             t += "  Queueing strategy: fifo\n";
-            t += "  5 minute input rate " + std::to_string(b.info.bytesIn ? 800 : 0) + " bits/sec, " +
-                 std::to_string(b.info.packetsIn ? 1 : 0) + " packets/sec\n";
-            t += "  5 minute output rate 0 bits/sec, 0 packets/sec\n";
+            const long inputRate = movingNow ? b.info.inputRate : b.info.bytesIn ? 800 : 0;
+            t += "  5 minute input rate " + std::to_string(inputRate) + " bits/sec, " +
+                 std::to_string((movingNow ? inputRate : b.info.packetsIn) ? 1 : 0) + " packets/sec\n";
+            t += "  5 minute output rate " + std::to_string(b.info.outputRate) + " bits/sec, " +
+                 std::to_string(b.info.outputRate ? 1 : 0) + " packets/sec\n";
             t += "     " + std::to_string(b.info.packetsIn) + " packets input, " + std::to_string(b.info.bytesIn) +
                  " bytes, 0 no buffer\n";
             t += "     Received 0 broadcasts, 0 runts, 0 giants, 0 throttles\n";

@@ -637,4 +637,17 @@ bool Simulator::SetInterfaceState(const std::string& name, const std::string& st
     return false;
 }
 
+bool Simulator::SetInterfaceRates(const std::string& name, long inputBits, long outputBits)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    for (auto& i : impl_->profile.interfaces) {
+        if (i.name == name) {
+            i.inputRate = inputBits;
+            i.outputRate = outputBits;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace routersim

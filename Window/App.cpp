@@ -244,6 +244,8 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data)
 
 namespace window {
 
+bool TrayAvailable() { return Backend().TrayAvailable(); }
+
 std::vector<NOTIFYICONDATA> TrayIcons()
 {
     std::lock_guard<std::mutex> g(TheTray().lock);

@@ -88,6 +88,8 @@ inline constexpr UINT CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_O
 namespace window {
 // The icons in the notification area now, in the order added.
 std::vector<NOTIFYICONDATA> TrayIcons();
+// Whether the desktop shows a notification area (icons are kept either way).
+bool TrayAvailable();
 // A user's action on a tray icon: sends its callback message (wParam the id, lParam the mouse
 // message, e.g. WM_LBUTTONDBLCLK). FALSE when there is no such icon.
 BOOL TrayIconEvent(HWND hwnd, UINT id, UINT mouseMessage);

@@ -97,6 +97,8 @@ public:
     virtual void Beep(UINT type) = 0;
     virtual void Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR data) = 0;
     virtual void TrayIcon(DWORD op, const NOTIFYICONDATA& data) = 0;
+    // Whether the desktop has a notification area that shows the icons.
+    virtual bool TrayAvailable() { return true; }
     virtual void CursorChanged(HCURSOR) {}
 };
 
@@ -147,7 +149,9 @@ public:
     void Beep(UINT type) override;
     void Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR data) override;
     void TrayIcon(DWORD op, const NOTIFYICONDATA& data) override;
+    bool TrayAvailable() override { return trayAvailable; }
     void CursorChanged(HCURSOR cursor) override { m_cursor = cursor; }
+    bool trayAvailable = true;
 
     // Records.
     std::vector<MessageBoxRecord> messageBoxes;

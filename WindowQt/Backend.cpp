@@ -734,6 +734,8 @@ void QtBackend::TrayIcon(DWORD op, const NOTIFYICONDATA& data)
         it->icon->show();
 }
 
+bool QtBackend::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 std::vector<QSystemTrayIcon*> QtBackend::TrayIcons() const
 {
     std::vector<QSystemTrayIcon*> out;

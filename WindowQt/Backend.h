@@ -106,6 +106,7 @@ public:
     void Beep(UINT type) override;
     void Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR data) override;
     void TrayIcon(DWORD op, const NOTIFYICONDATA& data) override;
+    bool TrayAvailable() override;
     void CursorChanged(HCURSOR cursor) override;
 
     // ---- The mirrors (the loop and tests) ----
