@@ -7,6 +7,7 @@
 #include "Platform/Path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -230,6 +231,24 @@ void RouterSession::Log(bool sent, std::string_view text)
 
 } // namespace linkwire
 
+namespace linkwire {
+namespace {
+
+std::atomic<int> g_waits{0};
+
+struct CountedWait {
+    CountedWait() { ++g_waits; }
+    ~CountedWait() { --g_waits; }
+    CountedWait(const CountedWait&) = delete;
+    CountedWait& operator=(const CountedWait&) = delete;
+};
+
+} // namespace
+
+int WaitsInProgress() { return g_waits.load(); }
+
+} // namespace linkwire
+
 using linkwire::RouterSession;
 
 CRouter::CRouter() : m(std::make_unique<RouterSession>()) {}
@@ -274,6 +293,7 @@ HRESULT CRouter::Disconnect()
 
 HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
 {
+    const linkwire::CountedWait counted;
     if (!text || (!reply && size != 0))
         return E_POINTER;
     if (reply && size != 0)
@@ -359,6 +379,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
 
 HRESULT CRouter::WaitForOutput(DWORD ms, DWORD quietMs)
 {
+    const linkwire::CountedWait counted;
     const ULONGLONG start = GetTickCount64();
     std::unique_lock<std::mutex> lk(m->mu);
     if (m->open && m->heard != 0)
@@ -386,6 +407,7 @@ HRESULT CRouter::WaitForOutput(DWORD ms, DWORD quietMs)
 
 HRESULT CRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
 {
+    const linkwire::CountedWait counted;
     // polled in naps of the platform clock, so a clock whose sleeps cost nothing makes it free
     constexpr DWORD kNapMs = 5;
     const ULONGLONG start = GetTickCount64();

@@ -26,6 +26,9 @@ inline constexpr HRESULT ROUTER_E_NOT_CONNECTED = HRESULT_FROM_WIN32(1167); // d
 
 namespace linkwire {
 struct RouterSession;
+// How many waits for a router's answer are under way in this process (a test that moves the
+// clock on at once lets them end first).
+int WaitsInProgress();
 }
 
 class CRouter {

@@ -176,6 +176,10 @@ void CCallListCtrl::AddCallRow(CCallDetail* call)
 {
     if (!call || !::IsWindow(m_hWnd))
         return;
+    // A fill after the call was listed and before its message came has shown it already.
+    for (int row = 0; row < GetItemCount(); ++row)
+        if (GetItemData(row) == reinterpret_cast<DWORD_PTR>(call))
+            return;
     // The message may come after the list was cleared: only a call still listed gets a row.
     CCallList* lists[2];
     if (!Lists(lists))

@@ -9,6 +9,7 @@
 #include "Devstore/CallDetail.h"
 #include "Devstore/CallList.h"
 #include "Devstore/Channel.h"
+#include "Devstore/DataMessages.h"
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
 #include "Heronwatch/HeronView.h"
@@ -164,6 +165,9 @@ TEST_F(IsdnUsageTest, ARouterCallShowsAndIsHungUpFromTheMenu)
     auto* call = reinterpret_cast<CCallDetail*>(list.GetItemData(0));
     CTime end;
     ASSERT_NE(call, nullptr);
+    // its "call added" message coming after a fill has shown it adds no second row
+    page->OnWindowMessage(0, MT_DATA_CALL_LIST_CALL_ADDED, reinterpret_cast<LPARAM>(call));
+    EXPECT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(call->GetEnd(end), S_FALSE);
     EXPECT_EQ(std::string(list.GetItemText(0, 0).GetString()), "2");
     EXPECT_EQ(list.GetItemText(0, 1).GetLength(), 17);  // 99/99/99 99:99:99

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Linkwire/Router.h"
 #include "Localsys/HostPC.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
@@ -63,8 +64,15 @@ public:
           })
     {
     }
-    // Moves the clock on at once (a refresh period passes without waiting for it).
-    void Jump(uint64_t ms) { m_clock->Advance(ms); }
+    // Moves the clock on at once (a refresh period passes without waiting for it). A wait for a
+    // router's answer under way ends first: jumped over, it would time the session out.
+    void Jump(uint64_t ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (linkwire::WaitsInProgress() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        m_clock->Advance(ms);
+    }
     ~MovingClock()
     {
         m_stop = true;
