@@ -138,9 +138,9 @@ TEST_F(HeronwatchTest, RefreshRequestsRunEveryPeriod)
 }
 
 // Every reconnection cancels the earlier requests before placing new ones, and a lost session
-// asks once. Disabled: the new login's connection attempt sometimes never starts after the lost
-// session's requests end (about one run in three), which the tests' clock does not explain yet.
-TEST_F(HeronwatchTest, DISABLED_RefreshRequestsStayBoundedOverReconnections)
+// asks once. Both refreshes run together when the link goes: the new login waits until every
+// request of the lost session has ended (none of them may try the line meanwhile).
+TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
 {
     WatchRouter();
     EXPECT_EQ(View()->RefreshRequests().size(), 2u);
