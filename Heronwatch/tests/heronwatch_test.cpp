@@ -4,16 +4,19 @@
 
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
+#include "Heronwatch/HeronPages.h"
 #include "Heronwatch/HeronView.h"
 #include "Hubcore/ErrorHandler.h"
 #include "Hubcore/ITLErrorManager.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
+#include "Watchcore/MainFrame.h"
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchparts/RouterStatusPage.h"
 #include "Watchparts/TroubleshootDlgs.h"
 
+#include "Widgetry/FrameMessages.h"
 #include "Window/DC.h"
 #include "Window/ListCtrl.h"
 
@@ -164,6 +167,102 @@ TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
     EXPECT_EQ(Root()->Entries().size(), 1u);
     // The pages were built once.
     EXPECT_EQ(View()->PageCount(), 1);
+}
+
+// Pages of a test list, told apart by their help contexts (status pages of their own).
+template <UINT help>
+HRESULT MakeTestPage(const HeronPageContext& context, CWnd** page)
+{
+    CRouterStatusPage* made = nullptr;
+    const HRESULT hr = CRouterStatusPage::Create(&made, context.view);
+    if (made)
+        made->SetHelpID(help);
+    *page = made;
+    return hr;
+}
+HRESULT NoPageHere(const HeronPageContext&, CWnd**) { return S_FALSE; }
+std::vector<std::string> g_fills;
+HRESULT RecordFill(const HeronPageContext& context, CWnd* page)
+{
+    UINT help = 0;
+    dynamic_cast<CMonBaseDlg*>(page)->GetHelpID(help);
+    g_fills.push_back(std::to_string(help) + (context.model && context.slots[0] && context.watched[0] ? " connected" : ""));
+    return S_OK;
+}
+
+const HeronPage kTestPages[] = {
+    {2701, 2052, true, &heronwatch::MakeStatusPage, &heronwatch::FillStatusPage},
+    {2700, 2051, true, &MakeTestPage<501>, &RecordFill},
+    {2711, 2054, false, &NoPageHere, &RecordFill},
+    {2711, 2054, false, &MakeTestPage<502>, nullptr},
+    {2707, 2053, false, &MakeTestPage<503>, &RecordFill},
+};
+
+class PageListTest : public HeronwatchTest {
+protected:
+    void SetUp() override
+    {
+        g_fills.clear();
+        heronwatch::UsePages(kTestPages);
+        HeronwatchTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HeronwatchTest::TearDown();
+        heronwatch::UsePages({});
+    }
+    static UINT HelpOf(HWND page)
+    {
+        UINT help = 0;
+        if (auto* dlg = dynamic_cast<CMonBaseDlg*>(CWnd::FromHandlePermanent(page)))
+            dlg->GetHelpID(help);
+        return help;
+    }
+    std::vector<UINT> StripHelp()
+    {
+        std::vector<UINT> out;
+        CToolCtrl& strip = View()->Strip();
+        for (int i = 0; i < strip.GetItemCount(); ++i)
+            out.push_back(HelpOf(reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(i)))));
+        return out;
+    }
+};
+
+// The pages stand in the list's order (those of the window, then those of a connected router;
+// a router without a page of a kind skips it), each filled once; a page button shows its page
+// and makes its help the default; the page already shown changes nothing.
+TEST_F(PageListTest, PagesFollowTheListAndTheirButtons)
+{
+    WatchRouter();
+    EXPECT_EQ(StripHelp(), (std::vector<UINT>{403, 501, 502, 503}));
+    EXPECT_EQ(View()->PageCount(), 4);
+    EXPECT_EQ(g_fills, (std::vector<std::string>{"501 connected", "503 connected"}));
+    CToolCtrl& strip = View()->Strip();
+    auto page = [&](int item) { return reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(item))); };
+    EXPECT_EQ(View()->CurrentPage(), page(0));
+    EXPECT_EQ(strip.GetCurSel(), 0);
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(::IsWindowVisible(page(item)) != FALSE, item == 0) << item;
+    ASSERT_NE(View()->StatusPage(), nullptr);
+    EXPECT_EQ(View()->StatusPage()->m_hWnd, page(0));
+
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 3, 0);
+    EXPECT_EQ(View()->CurrentPage(), page(3));
+    EXPECT_EQ(strip.GetCurSel(), 3);
+    EXPECT_TRUE(::IsWindowVisible(page(3)));
+    EXPECT_FALSE(::IsWindowVisible(page(0)));
+    UINT help = 0;
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 503u);
+
+    CMainFrame::SetDefaultHelpId(7);
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 3, 0);
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 7u);
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 0, 0);
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 403u);
+    EXPECT_FALSE(::IsWindowVisible(page(3)));
 }
 
 // An administratively-down interface gets neither a request nor a slot on the status page.
