@@ -104,6 +104,18 @@ protected:
                 colour = op.fill;
         return colour;
     }
+    // The text the page last drew centred in the band above a strip control.
+    static std::string NameOver(CRouterStatusPage& page, int id)
+    {
+        CRect rect;
+        page.GetDlgItem(id)->GetWindowRect(&rect);
+        page.ScreenToClient(&rect);
+        for (const window::DrawOp& op : window::LastPaint(page.m_hWnd))
+            if (op.kind == window::DrawKind::Text && op.rect.bottom == rect.top - 2 && op.rect.left == rect.left &&
+                op.rect.right == rect.right && (op.flags & DT_CENTER))
+                return op.text;
+        return "";
+    }
     static bool Shown(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
     size_t Boxes(const std::string& text)
     {
@@ -310,6 +322,59 @@ TEST_F(HeronwatchTest, StatusPageFollowsTheLinkAndLogsItsErrors)
     ASSERT_TRUE(RefreshUntil([&] { return page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP; }));
     EXPECT_EQ(StripColour(*page, 2218), RGB(0, 255, 0));
     ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows + 1; }));
+}
+
+// Two LAN interfaces and a WAN line: each LAN slot has its indicator, its pair of strips and its
+// name, the WAN slot its single ones; each follows its own link on the router, down and up again.
+TEST_F(HeronwatchTest, EverySlotFollowsItsOwnLink)
+{
+    WatchRouter({{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                 {"Ethernet1", "QUICC Ethernet", "up", "up", "10.0.1.1", "255.255.255.0"},
+                 {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}});
+    CRouterStatusPage* page = View()->StatusPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(View()->RefreshRequests().size(), 3u);
+    for (int id : {2213, 2215, 2223})
+        EXPECT_TRUE(Shown(*page, id)) << id;
+    for (int id : {2208, 2209, 2210})
+        EXPECT_FALSE(Shown(*page, id)) << id;
+    struct SlotCase {
+        CRouterStatusPage::Slot slot;
+        const char* name;  // as the package names it; null: not checked
+        int strips[2];
+    };
+    const SlotCase slots[] = {{CRouterStatusPage::LanA, "Ethernet 0", {2206, 2217}},
+                              {CRouterStatusPage::LanB, "Ethernet 1", {2207, 2216}},
+                              {CRouterStatusPage::WanA, nullptr, {2218, 0}}};
+    // Each slot's strips in the colour of its link; the name over the first strip.
+    auto expectColours = [&](std::initializer_list<bool> up, const char* when) {
+        const bool* u = up.begin();
+        for (const SlotCase& c : slots) {
+            const COLORREF colour = *u++ ? RGB(0, 255, 0) : RGB(255, 0, 0);
+            for (int id : c.strips)
+                if (id)
+                    EXPECT_EQ(StripColour(*page, id), colour) << "strip " << id << " " << when;
+            if (c.name)
+                EXPECT_EQ(NameOver(*page, c.strips[0]), c.name) << when;
+        }
+    };
+    expectColours({true, true, true}, "at first");
+
+    m_sims[0]->SetInterfaceState("Ethernet1", "down", "down");
+    m_sims[0]->SetInterfaceState("Serial0", "down", "down");
+    ASSERT_TRUE(RefreshUntil([&] {
+        return page->SlotStatus(CRouterStatusPage::LanB) == INTERFACE_STATUS_DOWN &&
+               page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_DOWN;
+    }));
+    expectColours({true, false, false}, "two links down");
+
+    m_sims[0]->SetInterfaceState("Ethernet1", "up", "up");
+    m_sims[0]->SetInterfaceState("Serial0", "up", "up");
+    ASSERT_TRUE(RefreshUntil([&] {
+        return page->SlotStatus(CRouterStatusPage::LanB) == INTERFACE_STATUS_UP &&
+               page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP;
+    }));
+    expectColours({true, true, true}, "up again");
 }
 
 // A link down logged on the status page and selected: "Troubleshoot" becomes usable.
