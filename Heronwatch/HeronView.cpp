@@ -5,7 +5,6 @@
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
-#include "Watchparts/IsdnUsagePage.h"
 #include "Watchparts/RouterStatusPage.h"
 
 IMPLEMENT_DYNCREATE(CHeronDocument, CDocument)
@@ -22,14 +21,13 @@ LRESULT CHeronView::OnRouterNotReady(WPARAM, LPARAM reason)
     return 0;
 }
 
-namespace {
-constexpr UINT kHomeText = 2701, kHomeIcon = 2052;
-}
-
 CHeronView::CHeronView()
 {
     if (watchcore::LoadResourceModule())
         watchcore::UseResourceModule();
+    const auto pages = heronwatch::Pages();
+    m_list.assign(pages.begin(), pages.end());
+    m_pages.assign(m_list.size(), nullptr);
 }
 
 // The requests end with the model (its destruction cancels them all).
@@ -38,12 +36,42 @@ CHeronView::~CHeronView() = default;
 void CHeronView::OnInitialUpdate()
 {
     CTabView::OnInitialUpdate();
-    if (FAILED(CRouterStatusPage::Create(&m_pStatusPage, this)) || !m_pStatusPage)
-        return;
+    HeronPageContext context;
+    context.view = this;
+    AddPages(context, true);
+}
+
+CRouterStatusPage* CHeronView::StatusPage() const
+{
+    for (CWnd* page : m_pages)
+        if (auto* status = dynamic_cast<CRouterStatusPage*>(page))
+            return status;
+    return nullptr;
+}
+
+HRESULT CHeronView::AddPages(const HeronPageContext& context, bool withWindow)
+{
     HINSTANCE module = watchcore::ResourceModule();
-    HICON icon = module ? ::LoadIcon(module, MAKEINTRESOURCE(kHomeIcon)) : nullptr;
-    if (SUCCEEDED(AddPage(m_nPageCount, watchcore::LoadText(kHomeText), m_pStatusPage->m_hWnd, icon)))
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        const HeronPage& entry = m_list[i];
+        if (entry.withWindow != withWindow)
+            continue;
+        CWnd* page = nullptr;
+        HRESULT hr = entry.make(context, &page);
+        if (FAILED(hr))
+            return hr;
+        if (hr == S_FALSE || !page)
+            continue;
+        m_pages[i] = page;
+        // A page made once connected is filled before it is shown.
+        if (!withWindow && entry.fill && FAILED(hr = entry.fill(context, page)))
+            return hr;
+        HICON icon = module ? ::LoadIcon(module, MAKEINTRESOURCE(entry.icon)) : nullptr;
+        if (FAILED(hr = AddPage(m_nPageCount, watchcore::LoadText(entry.text), page->m_hWnd, icon)))
+            return hr;
         ++m_nPageCount;
+    }
+    return S_OK;
 }
 
 void CHeronView::CancelRefreshRequests()
@@ -72,6 +100,7 @@ HRESULT CHeronView::OnInit(CModel* model)
         return hr;
 
     CInterface* slots[4] = {};  // LAN 0, LAN 1, WAN 0, WAN 1
+    bool watched[4] = {};
     const DWORD period = static_cast<DWORD>(lanCount + wanCount) * 10000u;
     for (int s = 0; s < 4; ++s) {
         const bool lan = s < 2;
@@ -97,21 +126,26 @@ HRESULT CHeronView::OnInit(CModel* model)
         if (hr != E_PENDING)
             return hr;
         m_requests.push_back(handle);
+        watched[s] = true;
     }
     if (m_bPagesBuilt)
         return S_OK;
     m_bPagesBuilt = TRUE;
 
+    HeronPageContext context;
+    context.view = this;
+    context.model = model;
     unsigned long group = 0;
     if (FAILED(hr = data->GetGroupID(&group)))
         return hr;
-    if (m_pStatusPage) {
-        ITLModel* itl = model->GetModel();
-        hr = m_pStatusPage->SetInfo(itl, group, slots[0], slots[1], slots[2], slots[3]);
-        if (FAILED(hr))
-            return hr;
+    context.group = static_cast<DWORD>(group);
+    for (int s = 0; s < 4; ++s) {
+        context.slots[s] = slots[s];
+        context.watched[s] = watched[s];
     }
-    if (FAILED(hr = watchparts::AddIsdnUsagePage(*this, m_nPageCount, model, group, slots[2], slots[3])))
-        return hr;
-    return S_OK;
+    // The pages made with the window are filled first, then those of a connected router added.
+    for (size_t i = 0; i < m_list.size(); ++i)
+        if (m_list[i].withWindow && m_pages[i] && m_list[i].fill && FAILED(hr = m_list[i].fill(context, m_pages[i])))
+            return hr;
+    return AddPages(context, false);
 }

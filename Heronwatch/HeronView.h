@@ -1,7 +1,8 @@
 // The router window's document (no data) and view: the view keeps the watched interfaces current
-// once the router is connected and builds the window's pages ("Home" first).
+// once the router is connected and builds the window's pages in the order of their list.
 #pragma once
 
+#include "Heronwatch/HeronPages.h"
 #include "Watchcore/MonitorChildFrame.h"
 
 #include <vector>
@@ -22,7 +23,7 @@ public:
     // cancelled first); the first time, also fills the pages.
     HRESULT OnInit(CModel* model) override;
 
-    CRouterStatusPage* StatusPage() const { return m_pStatusPage; }
+    CRouterStatusPage* StatusPage() const;
     int PageCount() const { return m_nPageCount; }
     const std::vector<DWORD>& RefreshRequests() const { return m_requests; }
 
@@ -33,9 +34,12 @@ protected:
 
 private:
     void CancelRefreshRequests();
+    // Makes the list's pages of one time (with the window or once connected) and adds them on.
+    HRESULT AddPages(const HeronPageContext& context, bool withWindow);
 
     BOOL m_bPagesBuilt = FALSE;
     int m_nPageCount = 0;
-    CRouterStatusPage* m_pStatusPage = nullptr;
     std::vector<DWORD> m_requests;
+    std::vector<HeronPage> m_list;  // the pages of this window, taken when it is made
+    std::vector<CWnd*> m_pages;     // made pages, by list entry (null: not made)
 };

@@ -210,7 +210,11 @@ void CSecurityInfoDlg::OnOK()
     }
     // The secrets now live in the router data only.
     WipeSecrets();
-    m_pModel->EstablishConnection();
+    // A refused attempt would leave the progress waiting for a result that never comes.
+    if (m_pModel->EstablishConnection() != E_PENDING) {
+        Message(this, 3705, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     progress.DoModal();
 }
 

@@ -112,6 +112,8 @@ void CMonitorStateBase::HandleLostSession()
     const HRESULT hr = AskForReconnect();
     if (FAILED(hr) || hr == 1)
         AbortState();
+    else if (m_bSessionEnding)
+        m_bLoginWaiting = TRUE;
     else
         Login();
 }
@@ -153,10 +155,24 @@ HRESULT CMonitorStateBase::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (m_pView && ::IsWindow(m_pView->GetSafeHwnd()))
             m_pView->SendMessage(WM_MON_ROUTER_NOT_READY, reinterpret_cast<WPARAM>(m_pModel), 0);
         return S_FALSE;
+    case MT_MODEL_ALL_REQUESTS_COMPLETE:
+        m_bSessionEnding = FALSE;
+        if (m_bLoginWaiting) {
+            m_bLoginWaiting = FALSE;
+            // As for the question: the login's dialogs run after this message is handled.
+            AddRef();
+            window::MessageQueue::ForThisThread()->PostTask([this] {
+                Login();
+                Release();
+            });
+        }
+        return S_FALSE;
     case MT_QORV_ROUTER_DISCONNECTED: {
         if (!m_bConnected || m_bHandlingLoss)
             return S_OK;
         m_bHandlingLoss = TRUE;
+        // The model cancels every request of the lost session and announces when they have ended.
+        m_bSessionEnding = TRUE;
         // Asked after this message is handled: the login's own connection messages must reach
         // the state while its dialogs run.
         AddRef();

@@ -165,4 +165,9 @@ private:
     // A lost session is being handled (asked, logging in again) until the next 5004: further
     // losses reported by other requests meanwhile ask nothing.
     BOOL m_bHandlingLoss = FALSE;
+    // The lost session's requests are still ending (the model cancelled them all and announces
+    // MT_MODEL_ALL_REQUESTS_COMPLETE): until then the model refuses new requests and a request
+    // still running may try the line again, so a login waits for that message.
+    BOOL m_bSessionEnding = FALSE;
+    BOOL m_bLoginWaiting = FALSE;
 };

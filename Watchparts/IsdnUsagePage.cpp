@@ -24,7 +24,6 @@ constexpr UINT kTimerMs = 1000;
 constexpr int kSummaryTicks = 20;
 constexpr UINT kCallIcon = 1050, kCallMenu = 1057;
 constexpr UINT ID_CALL_DISCONNECT = 1246, ID_CALL_SAVE = 1241, ID_CALL_CLEAR = 1247;
-constexpr UINT kLineUsageText = 2711, kLineUsageIcon = 2054;
 constexpr UINT kCaption = 3200;
 
 const _TIPS kTips[] = {{1213, 1719}, {1200, 1720}, {1201, 1721}, {1202, 1728}, {1203, 1722},
@@ -507,47 +506,3 @@ void CISDNUsageDlg::PostNcDestroy()
     if (m_bSelfOwned)
         delete this;
 }
-
-namespace watchparts {
-
-HRESULT AddIsdnUsagePage(CTabView& view, int& pageIndex, CModel* model, DWORD group, CInterface* wan0,
-                         CInterface* wan1, CISDNUsageDlg** page)
-{
-    if (page)
-        *page = nullptr;
-    CBRIInterface* bri = nullptr;
-    for (CInterface* wan : {wan0, wan1}) {
-        if (!wan)
-            continue;
-        INTERFACE_TYPE type = INTERFACE_ETHERNET;
-        HRESULT hr = wan->GetType(&type);
-        if (FAILED(hr))
-            return hr;
-        if (type == INTERFACE_BRI) {
-            bri = dynamic_cast<CBRIInterface*>(wan);
-            break;
-        }
-    }
-    if (!bri)
-        return S_FALSE;
-    CISDNUsageDlg* created = nullptr;
-    HRESULT hr = CISDNUsageDlg::Create(&created, &view);
-    if (FAILED(hr))
-        return hr;
-    if (FAILED(hr = created->SetInfo(group, bri, model))) {
-        created->DestroyWindow();
-        return hr;
-    }
-    HINSTANCE module = watchcore::ResourceModule();
-    HICON icon = module ? ::LoadIcon(module, MAKEINTRESOURCE(kLineUsageIcon)) : nullptr;
-    if (FAILED(hr = view.AddPage(pageIndex, watchcore::LoadText(kLineUsageText), created->m_hWnd, icon))) {
-        created->DestroyWindow();
-        return hr;
-    }
-    ++pageIndex;
-    if (page)
-        *page = created;
-    return S_OK;
-}
-
-}  // namespace watchparts

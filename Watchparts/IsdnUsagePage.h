@@ -128,12 +128,3 @@ private:
     CRect m_initialPage, m_initialList, m_initialDetail, m_initialSummary;
     CTimeSpan m_usage[2][4];
 };
-
-namespace watchparts {
-
-// The "Line Usage" page for the first of the two WAN interfaces that is a basic-rate line, added
-// to the view at index pageIndex (which then grows by one). S_FALSE when neither is one.
-HRESULT AddIsdnUsagePage(CTabView& view, int& pageIndex, CModel* model, DWORD group, CInterface* wan0,
-                         CInterface* wan1, CISDNUsageDlg** page = nullptr);
-
-}  // namespace watchparts

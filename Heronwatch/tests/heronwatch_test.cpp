@@ -4,16 +4,19 @@
 
 #include "Devstore/Interface.h"
 #include "Devstore/routerdata.h"
+#include "Heronwatch/HeronPages.h"
 #include "Heronwatch/HeronView.h"
 #include "Hubcore/ErrorHandler.h"
 #include "Hubcore/ITLErrorManager.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
+#include "Watchcore/MainFrame.h"
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchparts/RouterStatusPage.h"
 #include "Watchparts/TroubleshootDlgs.h"
 
+#include "Widgetry/FrameMessages.h"
 #include "Window/DC.h"
 #include "Window/ListCtrl.h"
 
@@ -101,6 +104,18 @@ protected:
                 colour = op.fill;
         return colour;
     }
+    // The text the page last drew centred in the band above a strip control.
+    static std::string NameOver(CRouterStatusPage& page, int id)
+    {
+        CRect rect;
+        page.GetDlgItem(id)->GetWindowRect(&rect);
+        page.ScreenToClient(&rect);
+        for (const window::DrawOp& op : window::LastPaint(page.m_hWnd))
+            if (op.kind == window::DrawKind::Text && op.rect.bottom == rect.top - 2 && op.rect.left == rect.left &&
+                op.rect.right == rect.right && (op.flags & DT_CENTER))
+                return op.text;
+        return "";
+    }
     static bool Shown(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
     size_t Boxes(const std::string& text)
     {
@@ -134,13 +149,13 @@ TEST_F(HeronwatchTest, RefreshRequestsRunEveryPeriod)
     ASSERT_TRUE(PumpUntil([&] { return RefreshLines() >= before + 2; })) << RefreshLines();
 
     EXPECT_EQ(Model()->GetOutstandingRequests(), 2);
-    EXPECT_EQ(View()->PageCount(), 1);
+    EXPECT_EQ(View()->PageCount(), 3);  // no basic-rate line: no "Line Usage"
 }
 
 // Every reconnection cancels the earlier requests before placing new ones, and a lost session
-// asks once. Disabled: the new login's connection attempt sometimes never starts after the lost
-// session's requests end (about one run in three), which the tests' clock does not explain yet.
-TEST_F(HeronwatchTest, DISABLED_RefreshRequestsStayBoundedOverReconnections)
+// asks once. Both refreshes run together when the link goes: the new login waits until every
+// request of the lost session has ended (none of them may try the line meanwhile).
+TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
 {
     WatchRouter();
     EXPECT_EQ(View()->RefreshRequests().size(), 2u);
@@ -163,7 +178,103 @@ TEST_F(HeronwatchTest, DISABLED_RefreshRequestsStayBoundedOverReconnections)
     EXPECT_EQ(Boxes(kReconnect), 3u);
     EXPECT_EQ(Root()->Entries().size(), 1u);
     // The pages were built once.
-    EXPECT_EQ(View()->PageCount(), 1);
+    EXPECT_EQ(View()->PageCount(), 3);
+}
+
+// Pages of a test list, told apart by their help contexts (status pages of their own).
+template <UINT help>
+HRESULT MakeTestPage(const HeronPageContext& context, CWnd** page)
+{
+    CRouterStatusPage* made = nullptr;
+    const HRESULT hr = CRouterStatusPage::Create(&made, context.view);
+    if (made)
+        made->SetHelpID(help);
+    *page = made;
+    return hr;
+}
+HRESULT NoPageHere(const HeronPageContext&, CWnd**) { return S_FALSE; }
+std::vector<std::string> g_fills;
+HRESULT RecordFill(const HeronPageContext& context, CWnd* page)
+{
+    UINT help = 0;
+    dynamic_cast<CMonBaseDlg*>(page)->GetHelpID(help);
+    g_fills.push_back(std::to_string(help) + (context.model && context.slots[0] && context.watched[0] ? " connected" : ""));
+    return S_OK;
+}
+
+const HeronPage kTestPages[] = {
+    {2701, 2052, true, &heronwatch::MakeStatusPage, &heronwatch::FillStatusPage},
+    {2700, 2051, true, &MakeTestPage<501>, &RecordFill},
+    {2711, 2054, false, &NoPageHere, &RecordFill},
+    {2711, 2054, false, &MakeTestPage<502>, nullptr},
+    {2707, 2053, false, &MakeTestPage<503>, &RecordFill},
+};
+
+class PageListTest : public HeronwatchTest {
+protected:
+    void SetUp() override
+    {
+        g_fills.clear();
+        heronwatch::UsePages(kTestPages);
+        HeronwatchTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HeronwatchTest::TearDown();
+        heronwatch::UsePages({});
+    }
+    static UINT HelpOf(HWND page)
+    {
+        UINT help = 0;
+        if (auto* dlg = dynamic_cast<CMonBaseDlg*>(CWnd::FromHandlePermanent(page)))
+            dlg->GetHelpID(help);
+        return help;
+    }
+    std::vector<UINT> StripHelp()
+    {
+        std::vector<UINT> out;
+        CToolCtrl& strip = View()->Strip();
+        for (int i = 0; i < strip.GetItemCount(); ++i)
+            out.push_back(HelpOf(reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(i)))));
+        return out;
+    }
+};
+
+// The pages stand in the list's order (those of the window, then those of a connected router;
+// a router without a page of a kind skips it), each filled once; a page button shows its page
+// and makes its help the default; the page already shown changes nothing.
+TEST_F(PageListTest, PagesFollowTheListAndTheirButtons)
+{
+    WatchRouter();
+    EXPECT_EQ(StripHelp(), (std::vector<UINT>{403, 501, 502, 503}));
+    EXPECT_EQ(View()->PageCount(), 4);
+    EXPECT_EQ(g_fills, (std::vector<std::string>{"501 connected", "503 connected"}));
+    CToolCtrl& strip = View()->Strip();
+    auto page = [&](int item) { return reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(item))); };
+    EXPECT_EQ(View()->CurrentPage(), page(0));
+    EXPECT_EQ(strip.GetCurSel(), 0);
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(::IsWindowVisible(page(item)) != FALSE, item == 0) << item;
+    ASSERT_NE(View()->StatusPage(), nullptr);
+    EXPECT_EQ(View()->StatusPage()->m_hWnd, page(0));
+
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 3, 0);
+    EXPECT_EQ(View()->CurrentPage(), page(3));
+    EXPECT_EQ(strip.GetCurSel(), 3);
+    EXPECT_TRUE(::IsWindowVisible(page(3)));
+    EXPECT_FALSE(::IsWindowVisible(page(0)));
+    UINT help = 0;
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 503u);
+
+    CMainFrame::SetDefaultHelpId(7);
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 3, 0);
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 7u);
+    View()->SendMessage(WM_TOOL_ITEMCLICK, 0, 0);
+    CMainFrame::GetDefaultHelpId(&help);
+    EXPECT_EQ(help, 403u);
+    EXPECT_FALSE(::IsWindowVisible(page(3)));
 }
 
 // An administratively-down interface gets neither a request nor a slot on the status page.
@@ -211,6 +322,62 @@ TEST_F(HeronwatchTest, StatusPageFollowsTheLinkAndLogsItsErrors)
     ASSERT_TRUE(RefreshUntil([&] { return page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP; }));
     EXPECT_EQ(StripColour(*page, 2218), RGB(0, 255, 0));
     ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows + 1; }));
+}
+
+// Two LAN interfaces and a WAN line: each LAN slot has its indicator, its pair of strips and its
+// name, the WAN slot its single ones; each follows its own link on the router, down and up again.
+TEST_F(HeronwatchTest, EverySlotFollowsItsOwnLink)
+{
+    WatchRouter({{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                 {"Ethernet1", "QUICC Ethernet", "up", "up", "10.0.1.1", "255.255.255.0"},
+                 {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}});
+    CRouterStatusPage* page = View()->StatusPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(View()->RefreshRequests().size(), 3u);
+    for (int id : {2213, 2215, 2223})
+        EXPECT_TRUE(Shown(*page, id)) << id;
+    for (int id : {2208, 2209, 2210})
+        EXPECT_FALSE(Shown(*page, id)) << id;
+    struct SlotCase {
+        CRouterStatusPage::Slot slot;
+        const char* name;  // as the package names it; null: not checked
+        int strips[2];
+    };
+    const SlotCase slots[] = {{CRouterStatusPage::LanA, "Ethernet 0", {2206, 2217}},
+                              {CRouterStatusPage::LanB, "Ethernet 1", {2207, 2216}},
+                              {CRouterStatusPage::WanA, nullptr, {2218, 0}}};
+    // Each slot's strips in the colour of its link; the name over the first strip.
+    auto expectColours = [&](std::initializer_list<bool> up, const char* when) {
+        const bool* u = up.begin();
+        for (const SlotCase& c : slots) {
+            const COLORREF colour = *u++ ? RGB(0, 255, 0) : RGB(255, 0, 0);
+            for (int id : c.strips) {
+                if (id) {
+                    EXPECT_EQ(StripColour(*page, id), colour) << "strip " << id << " " << when;
+                }
+            }
+            if (c.name) {
+                EXPECT_EQ(NameOver(*page, c.strips[0]), c.name) << when;
+            }
+        }
+    };
+    expectColours({true, true, true}, "at first");
+
+    m_sims[0]->SetInterfaceState("Ethernet1", "down", "down");
+    m_sims[0]->SetInterfaceState("Serial0", "down", "down");
+    ASSERT_TRUE(RefreshUntil([&] {
+        return page->SlotStatus(CRouterStatusPage::LanB) == INTERFACE_STATUS_DOWN &&
+               page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_DOWN;
+    }));
+    expectColours({true, false, false}, "two links down");
+
+    m_sims[0]->SetInterfaceState("Ethernet1", "up", "up");
+    m_sims[0]->SetInterfaceState("Serial0", "up", "up");
+    ASSERT_TRUE(RefreshUntil([&] {
+        return page->SlotStatus(CRouterStatusPage::LanB) == INTERFACE_STATUS_UP &&
+               page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP;
+    }));
+    expectColours({true, true, true}, "up again");
 }
 
 // A link down logged on the status page and selected: "Troubleshoot" becomes usable.

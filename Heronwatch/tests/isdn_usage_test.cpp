@@ -155,7 +155,7 @@ TEST_F(IsdnUsageTest, ARouterCallShowsAndIsHungUpFromTheMenu)
     int index = -1;
     CISDNUsageDlg* page = Page(&index);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(index, 1);  // after "Home"
+    EXPECT_EQ(index, 2);  // after "Home" and "Performance"
     CCallListCtrl& list = page->CallList();
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_TRUE(ContextMenu().empty()) << "a menu over an empty list";
