@@ -48,10 +48,12 @@ protected:
         std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(m_root + "/home");
         // The program's data folder: the files beside the program, without a wizard state left
-        // there by an earlier run.
+        // there by an earlier run, and without the model database (the file setup then goes from
+        // the setup type straight to the router's security).
         std::filesystem::create_directories(m_root + "/data");
         for (const auto& entry : std::filesystem::directory_iterator(TRELLAN_BIN_DIR))
-            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM")
+            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM" &&
+                entry.path().filename() != "ModelDB.txt")
                 std::filesystem::create_symlink(entry.path(), m_root + "/data/" + entry.path().filename().string());
         m_pictures = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Desktop";
         std::filesystem::create_directories(m_pictures);
