@@ -11,6 +11,7 @@
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Watchparts/UsageMath.h"
 #include "Window/Menu.h"
 
@@ -368,19 +369,7 @@ CISDNUsageDlg::~CISDNUsageDlg() { LeaveBus(); }
 
 HRESULT CISDNUsageDlg::Create(CISDNUsageDlg** page, CWnd* parent)
 {
-    if (!page)
-        return E_POINTER;
-    *page = nullptr;
-    auto* created = new (std::nothrow) CISDNUsageDlg;
-    if (!created)
-        return E_OUTOFMEMORY;
-    if (!created->CMonBaseDlg::Create(IDD, parent)) {
-        delete created;
-        return E_FAIL;
-    }
-    created->m_bSelfOwned = TRUE;
-    *page = created;
-    return S_OK;
+    return watchparts::MakeSelfOwnedPage(new (std::nothrow) CISDNUsageDlg, parent, page);
 }
 
 BOOL CISDNUsageDlg::OnInitDialog()

@@ -7,6 +7,7 @@
 
 #include "Platform/Time.h"
 #include "Watchcore/MonBaseDlg.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Window/App.h"
 #include "Window/ImageList.h"
 #include "Window/ListCtrl.h"
@@ -124,6 +125,8 @@ private:
     int m_nCountdown = 20;
     UINT m_nHelpId = 420;
     BOOL m_bSelfOwned = FALSE;
+    template <class Page>
+    friend HRESULT watchparts::MakeSelfOwnedPage(Page* made, CWnd* parent, Page** page);
     BOOL m_bReady = FALSE;
     CRect m_initialPage, m_initialList, m_initialDetail, m_initialSummary;
     CTimeSpan m_usage[2][4];

@@ -10,6 +10,7 @@
 #include "Platform/Bstr.h"
 #include "Platform/Guids.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Watchparts/TroubleshootDlgs.h"
 #include "Window/App.h"
 #include "Window/DC.h"
@@ -55,19 +56,7 @@ CRouterStatusPage::~CRouterStatusPage()
 
 HRESULT CRouterStatusPage::Create(CRouterStatusPage** page, CWnd* parent)
 {
-    if (!page)
-        return E_POINTER;
-    *page = nullptr;
-    auto* created = new (std::nothrow) CRouterStatusPage;
-    if (!created)
-        return E_OUTOFMEMORY;
-    if (!created->CMonBaseDlg::Create(IDD, parent)) {
-        delete created;
-        return E_FAIL;
-    }
-    created->m_bSelfOwned = TRUE;
-    *page = created;
-    return S_OK;
+    return watchparts::MakeSelfOwnedPage(new (std::nothrow) CRouterStatusPage, parent, page);
 }
 
 CRect CRouterStatusPage::InitialRect(UINT id) const

@@ -8,6 +8,7 @@
 #include "Devstore/InterfaceTypes.h"
 #include "Parcelo/MessageTarget.h"
 #include "Watchcore/MonBaseDlg.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Widgetry/BitmapControl.h"
 #include "Window/ListCtrl.h"
 
@@ -72,6 +73,8 @@ private:
     CInterface* m_pSlot[SlotCount] = {};
     ITLErrorManager* m_pErrorManager = nullptr;
     BOOL m_bSelfOwned = FALSE;
+    template <class Page>
+    friend HRESULT watchparts::MakeSelfOwnedPage(Page* made, CWnd* parent, Page** page);
     BOOL m_bReady = FALSE;
     CRect m_initialPage;
     static constexpr UINT kLayoutIds[] = {2200, 2204, 2078, 2211, 2213, 2208, 2215, 2209, 2223, 2210,

@@ -8,6 +8,7 @@
 #include "Hubcore/ModelMessages.h"
 #include "Stageverify/TechInfoText.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Watchparts/Watchparts.h"
 #include "Window/App.h"
 #include "Window/DataExchange.h"
@@ -98,21 +99,8 @@ CTechSupportPage::~CTechSupportPage()
 
 HRESULT CTechSupportPage::Create(CTechSupportPage** page, CWnd* parent)
 {
-    if (!page)
-        return E_POINTER;
-    *page = nullptr;
     CWatchparts::UseResourceModule();
-    auto* created = new (std::nothrow) CTechSupportPage;
-    if (!created)
-        return E_OUTOFMEMORY;
-    created->m_bSelfOwned = TRUE;
-    if (!created->CMonBaseDlg::Create(IDD, parent)) {
-        created->m_bSelfOwned = FALSE;
-        delete created;
-        return E_FAIL;
-    }
-    *page = created;
-    return S_OK;
+    return watchparts::MakeSelfOwnedPage(new (std::nothrow) CTechSupportPage, parent, page);
 }
 
 BOOL CTechSupportPage::OnInitDialog()

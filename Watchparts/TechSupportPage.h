@@ -6,6 +6,7 @@
 
 #include "Parcelo/MessageTarget.h"
 #include "Watchcore/MonBaseDlg.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Widgetry/StaticLink.h"
 #include "Window/Gdi.h"
 
@@ -75,6 +76,8 @@ private:
     CString m_strMail, m_strWeb;
     CFont m_titleFont;
     BOOL m_bSelfOwned = FALSE;
+    template <class Page>
+    friend HRESULT watchparts::MakeSelfOwnedPage(Page* made, CWnd* parent, Page** page);
     BOOL m_bRefreshPending = FALSE;
     DWORD m_dwRequest = 0;
     CModel* m_pModel = nullptr;

@@ -6,6 +6,7 @@
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Watchparts/Watchparts.h"
 #include "Watchparts/UsageMath.h"
 #include "Window/App.h"
@@ -53,20 +54,8 @@ CUsagePage::~CUsagePage()
 
 HRESULT CUsagePage::Create(UINT id, CUsagePage** page, CWnd* parent)
 {
-    if (!page)
-        return E_POINTER;
-    *page = nullptr;
     CWatchparts::UseResourceModule();
-    auto* created = new (std::nothrow) CUsagePage(id);
-    if (!created)
-        return E_OUTOFMEMORY;
-    if (!created->CMonBaseDlg::Create(IDD, parent)) {
-        delete created;
-        return E_FAIL;
-    }
-    created->m_bSelfOwned = TRUE;
-    *page = created;
-    return S_OK;
+    return watchparts::MakeSelfOwnedPage(new (std::nothrow) CUsagePage(id), parent, page);
 }
 
 BOOL CUsagePage::OnInitDialog()

@@ -8,6 +8,7 @@
 
 #include "Parcelo/MessageTarget.h"
 #include "Watchcore/MonBaseDlg.h"
+#include "Watchparts/SelfOwnedPage.h"
 #include "Widgetry/GaugeCtrl.h"
 #include "Widgetry/MonitorCtrl.h"
 
@@ -90,6 +91,8 @@ private:
 
     UINT m_nId;
     BOOL m_bSelfOwned = FALSE;
+    template <class Page>
+    friend HRESULT watchparts::MakeSelfOwnedPage(Page* made, CWnd* parent, Page** page);
     CMonitorCtrl m_lanHistory, m_wanHistory;
     CGaugeCtrl m_lanGauge, m_wanGauge;
     CRect m_initialPage;
