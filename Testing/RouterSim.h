@@ -214,6 +214,8 @@ public:
     bool SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol);
     // The traffic an interface moves now, in bits per second each way (its 5 minute rates).
     bool SetInterfaceRates(const std::string& name, long inputBits, long outputBits);
+    // The ISDN line's layer 1 comes up or goes away during a run ("show isdn status").
+    void SetIsdnActive(bool active);
 
     struct Impl;
 private:

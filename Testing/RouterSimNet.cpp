@@ -650,4 +650,10 @@ bool Simulator::SetInterfaceRates(const std::string& name, long inputBits, long 
     return false;
 }
 
+void Simulator::SetIsdnActive(bool active)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->profile.isdnActive = active;
+}
+
 } // namespace routersim
