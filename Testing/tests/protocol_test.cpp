@@ -215,6 +215,13 @@ TEST(ShowOutputs, IsdnStatusFollowsProfileAndConfiguration)
     EXPECT_TRUE(Has(s, "MULTIPLE_FRAME_ESTABLISHED"));
     EXPECT_TRUE(Has(s, "spid2 NOT valid"));
     EXPECT_TRUE(Has(s, "basic-ni"));
+    // The line loses its layer 1 during a run, then gets it back.
+    sim.SetIsdnActive(false);
+    s = Show(sim, "show isdn status");
+    EXPECT_TRUE(Has(s, "DEACTIVATED")) << s;
+    EXPECT_TRUE(Has(s, "Layer 2 NOT Activated"));
+    sim.SetIsdnActive(true);
+    EXPECT_TRUE(Has(Show(sim, "show isdn status"), "MULTIPLE_FRAME_ESTABLISHED"));
     std::string run = Show(sim, "show running-config");
     size_t bri = run.find("interface BRI0");
     ASSERT_NE(bri, std::string::npos);
