@@ -120,10 +120,8 @@ TEST_F(CriticalMailTest, DialogSettingsAreKeptAndCarryAMail)
     EXPECT_NE(mails[0].data.find("Serial 0 is down."), std::string::npos) << mails[0].data;
 }
 
-// Disabled: the watched router's link going down is logged and its handler's mark reads critical,
-// but no mail leaves: the mail's details need the interface's name ("Serial %d", string 2812 of the
-// current resource module), which neither product package nor the common module carries, so the
-// handler drops the report. The model's own test gives that string itself.
+// The watched router's link going down is logged, its mark reads critical, and the mail names the
+// interface (its display name from the current resource module).
 TEST_F(CriticalMailTest, ACriticalLinkDownOfTheRouterIsMailed)
 {
     testpeers::SmtpSink sink;
