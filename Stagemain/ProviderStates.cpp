@@ -41,38 +41,6 @@ CProviderStateBase::~CProviderStateBase()
     m_pPage = nullptr;
 }
 
-HRESULT CProviderStateBase::get_TaskListTitle(BSTR* title, int* flag)
-{
-    if (title)
-        *title = nullptr;
-    if (flag)
-        *flag = 0;
-    return E_FAIL;
-}
-
-HRESULT CProviderStateBase::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
-{
-    if (OnOKToSkip())
-        return E_FAIL;
-    if (!text || !isCurrent || !completed)
-        return E_POINTER;
-    BOOL current = FALSE;
-    IsCurrentState(&current);
-    *isCurrent = current ? 1 : 0;
-    DWORD done = 0;
-    get_Completed(&done);
-    *completed = done ? 1 : 0;
-    return stagemain::ResourceBstr(IDS_SERVICE_SELECTION, text);
-}
-
-HRESULT CProviderStateBase::get_TaskListOKToSkip(int* skip)
-{
-    if (!skip)
-        return E_POINTER;
-    *skip = 0;
-    return S_OK;
-}
-
 HRESULT CProviderStateBase::OnGetDisplayName(CString& text)
 {
     if (m_pPage)

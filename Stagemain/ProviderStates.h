@@ -10,8 +10,7 @@
 #include "Stagemain/ProviderPages.h"
 #include "Stagemain/ServiceFiles.h"
 #include "Stagemain/StagemainShared.h"
-#include "Wizcore/ITLTaskList.h"
-#include "Wizcore/TrellanState.h"
+#include "Stagemain/TaskListedState.h"
 
 inline constexpr UINT IDS_SERVICE_SELECTION_TITLE = 8035;
 inline constexpr UINT IDS_SERVICE_SELECTION = 8036;
@@ -20,8 +19,9 @@ inline constexpr DWORD kReturnServiceFileUnusable = 7007;
 
 // What the two states share: the page, the task-list entry, the checks of a service file and
 // applying it to a connected router's model.
-class CProviderStateBase : public CTrellanState, public ITLTaskList {
+class CProviderStateBase : public CTaskListedState {
 public:
+    CProviderStateBase() : CTaskListedState(IDS_SERVICE_SELECTION) {}
     ~CProviderStateBase() override;
 
     BEGIN_INTERFACE_MAP(CProviderStateBase)
@@ -29,10 +29,6 @@ public:
     INTERFACE_ENTRY(ITLTaskList)
     END_INTERFACE_MAP()
     DECLARE_COM_UNKNOWN()
-
-    HRESULT get_TaskListTitle(BSTR* title, int* flag) override;
-    HRESULT get_TaskListDlg(BSTR* text, int* isCurrent, int* completed) override;
-    HRESULT get_TaskListOKToSkip(int* skip) override;
 
     CProviderTopic* Page() const { return m_pPage; }
     const RTR_INFO& RouterInfo() const { return m_RtrInfo; }

@@ -110,7 +110,7 @@ HRESULT SelectRouterDlg::GetSelPackage(const _PACKAGE_INFO** package, BOOL* crea
 
 // ---- the state ----
 
-CSelectRouterState::CSelectRouterState()
+CSelectRouterState::CSelectRouterState() : CTaskListedState(IDS_ROUTER_SELECTION)
 {
     SplashSetupRootName.Empty();
     SelectionSetupRootName.Empty();
@@ -121,38 +121,6 @@ CSelectRouterState::~CSelectRouterState()
 {
     delete m_pPage;
     m_pPage = nullptr;
-}
-
-HRESULT CSelectRouterState::get_TaskListTitle(BSTR* title, int* flag)
-{
-    if (title)
-        *title = nullptr;
-    if (flag)
-        *flag = 0;
-    return E_FAIL;
-}
-
-HRESULT CSelectRouterState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
-{
-    if (OnOKToSkip())
-        return E_FAIL;
-    if (!text || !isCurrent || !completed)
-        return E_POINTER;
-    BOOL current = FALSE;
-    IsCurrentState(&current);
-    *isCurrent = current ? 1 : 0;
-    DWORD done = 0;
-    get_Completed(&done);
-    *completed = done ? 1 : 0;
-    return stagemain::ResourceBstr(IDS_ROUTER_SELECTION, text);
-}
-
-HRESULT CSelectRouterState::get_TaskListOKToSkip(int* skip)
-{
-    if (!skip)
-        return E_POINTER;
-    *skip = 0;
-    return S_OK;
 }
 
 HRESULT CSelectRouterState::GetName(CString& name)

@@ -6,10 +6,9 @@
 #include "Hubcore/RtrInfo.h"
 #include "Parcelo/Archiver.h"
 #include "Stagemain/StagemainShared.h"
+#include "Stagemain/TaskListedState.h"
 #include "Widgetry/RouterListCtrl.h"
 #include "Widgetry/WizardTopic.h"
-#include "Wizcore/ITLTaskList.h"
-#include "Wizcore/TrellanState.h"
 
 inline constexpr UINT IDD_SELECT_ROUTER = 3001;
 inline constexpr UINT IDS_SELECT_ROUTER_TITLE = 8007;
@@ -56,7 +55,7 @@ private:
     CSetupRouterListCtrl m_list;
 };
 
-class CSelectRouterState : public CTrellanState, public ITLTaskList {
+class CSelectRouterState : public CTaskListedState {
 public:
     CSelectRouterState();
     ~CSelectRouterState() override;
@@ -66,11 +65,6 @@ public:
     INTERFACE_ENTRY(ITLTaskList)
     END_INTERFACE_MAP()
     DECLARE_COM_UNKNOWN()
-
-    // ---- ITLTaskList ----
-    HRESULT get_TaskListTitle(BSTR* title, int* flag) override;
-    HRESULT get_TaskListDlg(BSTR* text, int* isCurrent, int* completed) override;
-    HRESULT get_TaskListOKToSkip(int* skip) override;
 
     SelectRouterDlg* Page() const { return m_pPage; }
     const RTR_INFO& RouterInfo() const { return m_RtrInfo; }
