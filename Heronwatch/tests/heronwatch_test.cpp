@@ -14,6 +14,7 @@
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchparts/RouterStatusPage.h"
+#include "Watchparts/TechSupportPage.h"
 #include "Watchparts/TroubleshootDlgs.h"
 
 #include "Widgetry/FrameMessages.h"
@@ -51,6 +52,27 @@ protected:
         ASSERT_EQ(StartMonitor(), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected() && View() && View()->Model(); }))
             << m_waiter.Seen();
+        // The support page reads the router's text once when it is filled; that request ends on its
+        // own, after the text arrived. Only the refresh requests stay.
+        ASSERT_TRUE(PumpUntil([&] { return Settled(); }))
+            << "outstanding " << Model()->GetOutstandingRequests() << ", refresh requests "
+            << View()->RefreshRequests().size();
+    }
+    bool Settled()
+    {
+        return SupportTextRead() &&
+               Model()->GetOutstandingRequests() == static_cast<int>(View()->RefreshRequests().size());
+    }
+    // The support page's one-off read has brought its text (true when the window has no such page).
+    bool SupportTextRead()
+    {
+        CToolCtrl& strip = View()->Strip();
+        for (int i = 0; i < strip.GetItemCount(); ++i) {
+            CWnd* page = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(i))));
+            if (auto* support = dynamic_cast<CTechSupportPage*>(page))
+                return !support->RefreshPending();
+        }
+        return true;
     }
 
     _CMonitorBaseState* Child()
@@ -170,7 +192,7 @@ TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
             if (Boxes(kReconnect) < static_cast<size_t>(round))
                 m_clock.Jump(1000);  // until the refresh runs and loses the link
             return Boxes(kReconnect) == static_cast<size_t>(round) && View() && View()->RefreshRequests().size() == 2 &&
-                   View()->RefreshRequests() != old && Child()->IsConnected();
+                   View()->RefreshRequests() != old && Child()->IsConnected() && Settled();
         })) << "round " << round << " boxes " << [&] { std::string s; for (auto& t : BoxTexts()) s += t + "|"; return s; }() << " entries " << Root()->Entries().size() << ": " << m_waiter.Seen();
         Pump();
         EXPECT_EQ(Model()->GetOutstandingRequests(), 2) << "round " << round;
