@@ -75,6 +75,31 @@ TEST_F(DlciTest, TheDlciIsCheckedForRangeEmptinessAndTheInterfacesOtherConnectio
     }
 }
 
+TEST_F(DlciTest, ANewConnectionTakesOnlyADlciInTheRange)
+{
+    // A connection without a DLCI yet, and another one on the interface without one either: a
+    // number outside 16..1007 is refused as such, never taken as "unchanged" or as the other's.
+    for (const char* text : {"-1", "0", "-20", "2000"}) {
+        SCOPED_TRACE(text);
+        Prepare("United States", INTERFACE_SERIAL, LAYER_2_FRAME_RELAY);
+        Fr()->SetLMIType(LMI_TYPE_1);
+        CLayer2Node* other = nullptr;
+        ASSERT_EQ(itf->AddLayer2Node(LAYER_2_FRAME_RELAY, &other), S_OK);
+        ASSERT_EQ(Open(kDlciPage), S_OK);
+        ASSERT_EQ(Current(), kDlciPage);
+        EXPECT_EQ(Text(CFrameRelayDlg::kDlci), "");
+        Replace(CFrameRelayDlg::kDlci, text);
+        Next();
+        EXPECT_EQ(Current(), kDlciPage);
+        EXPECT_EQ(Page()->ShownRtfID(), 8073);
+        EXPECT_TRUE(Shown(CFrameRelayDlg::kIndicator));
+        EXPECT_EQ(Dlci(), -1);
+        EXPECT_EQ(Lmi(), LMI_TYPE_1);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(DlciTest, AnUnchangedDlciOnlyRewritesTheLmiTypeAndThePromptNamesTheOtherEnd)
 {
     OpenDlci();
