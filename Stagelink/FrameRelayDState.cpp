@@ -102,6 +102,9 @@ HRESULT CFrameRelayDState::SavePage()
         return Refuse(CFrameRelayDlg::kDlci, 8074);
     if (FAILED(hr))
         return hr;
+    // Checked first: a new connection holds -1 ("none"), which a typed "-1" must not match.
+    if (dlci < CFrameRelayNode::kMinDLCI || dlci > CFrameRelayNode::kMaxDLCI)
+        return Refuse(CFrameRelayDlg::kDlci, 8073);
     int old = -1;
     if (FAILED(hr = fr->GetDLCI(&old)))
         return hr;

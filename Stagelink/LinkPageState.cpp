@@ -68,12 +68,14 @@ HRESULT CLinkPageState::OnExitState(DWORD flags, ITLState** next)
 {
     if (next)
         *next = nullptr;
-    m_claimed = 0;
+    const bool unchecked = (flags & (TRANSITION_BACKWARD | TRANSITION_NO_CHECK)) != 0;
+    if (!unchecked || !KeepsClaimOnBack())
+        m_claimed = 0;
     if (m_ispSkip) {
         ChooseSkipName();
         RecordSkipVisit(flags);
     }
-    if (flags & (TRANSITION_BACKWARD | TRANSITION_NO_CHECK))
+    if (unchecked)
         return 0;
     const HRESULT hr = SavePage();
     if (hr == 0)

@@ -37,6 +37,9 @@ protected:
     virtual HRESULT SavePage() = 0;
     // The codes this page takes back from the tests.
     virtual bool Claims(DWORD) const { return false; }
+    // Whether a claimed code stays when the page is left without its checks (Back): the page
+    // shows it again when the user returns.
+    virtual bool KeepsClaimOnBack() const { return false; }
 
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     HRESULT OnExitState(DWORD flags, ITLState** next) override;

@@ -193,8 +193,10 @@ HRESULT CPPPDState::SavePage()
         return hr;
     if (!data)
         return E_POINTER;
-    if (FAILED(ppp->SetCentralName(central)) ||
-        (kind == INTERFACE_BRI && !central.IsEmpty() && FAILED(data->SetRouterName(user))))
+    // The router keeps the name the user gave it: the PPP user name reaches the peer on its own
+    // (the connection's CHAP host name and PAP user name), and renaming the router would change its
+    // host name and login user as a side effect.
+    if (FAILED(ppp->SetCentralName(central)))
         return Refuse(CPPPDlg::kCentral, 8068);
 
     hr = data->ValidatePPPNames();
