@@ -200,6 +200,7 @@ HRESULT CISDNSettingsDState::OnEnterState(DWORD, ITLState** next)
     HRESULT hr = LoadPage();
     if (hr != 0)
         return hr;
+    ShowBackPanel();
     return ShowTopic(true);
 }
 
