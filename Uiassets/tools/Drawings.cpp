@@ -120,7 +120,7 @@ bool Panel(Sketch& x)
     const int cables = x.o.Int("cables", 1);
     const int pw = globe ? x.w * 3 / 4 : x.w;
     const int top = std::max(6, x.h / 5);
-    const int under = globe || cables > 1 ? std::max(6, x.h / 6) : 0;
+    const int under = globe ? std::max(6, x.h / 6) : cables > 1 ? std::max(10, x.h / 4) : 0;
     const Box panel{2, top, pw - 4, x.h - top - under - 1};
     const std::vector<Port> ports = PanelPorts(x.o);
     const std::vector<Box> sockets = BackPanel(c, panel, x.body, ports);
@@ -144,10 +144,14 @@ bool Panel(Sketch& x)
             const int off = cables > 1 ? (k == 0 ? -3 : 3) : 0;
             const int sx = sockets[i].Cx() + off, y = bottom - k * 3;
             const int leave = panel.Bottom();
-            Cable(c, sx, leave, sx, y, kLit);
             if (globe) {
+                Cable(c, sx, leave, sx, y, kLit);
                 Cable(c, sx, y, gx + off, y, kLit);
                 Cable(c, gx + off, y, gx + off, gy + r - 1, kLit);
+            } else {
+                // The connections leave the port side by side, then part.
+                Cable(c, sx, leave, sx, leave + 3, kLit);
+                Cable(c, sx, leave + 3, sx + off * 4, x.h - 1, kLit);
             }
             c.Rect(sx - 2, sockets[i].y + 1, 4, sockets[i].h - 1, kLit);
         }
@@ -221,6 +225,27 @@ bool PortIcon(Sketch& x)
     return true;
 }
 
+bool Graph(Sketch& x)
+{
+    // A usage chart: bars of the load and the line of its history over a grid.
+    Canvas& c = x.c;
+    const int W = x.w, H = x.h;
+    c.Rect(1, 1, W - 2, H - 2, kOutline);
+    c.Rect(2, 2, W - 4, H - 4, Rgb{16, 40, 16});
+    for (int gx = 2 + W / 6; gx < W - 2; gx += W / 6)
+        c.Rect(gx, 2, 1, H - 4, Rgb{30, 90, 30});
+    const int bars = 3, bw = std::max(2, (W - 8) / (2 * bars));
+    const int levels[] = {40, 75, 55};
+    for (int i = 0; i < bars; ++i) {
+        const int bh = (H - 6) * levels[i] / 100;
+        c.Rect(4 + i * 2 * bw, H - 3 - bh, bw, bh, kLed);
+    }
+    c.Line(3, H * 2 / 3, W / 3, H / 3, x.body, std::max(1, W / 16));
+    c.Line(W / 3, H / 3, W * 2 / 3, H / 2, x.body, std::max(1, W / 16));
+    c.Line(W * 2 / 3, H / 2, W - 4, H / 5, x.body, std::max(1, W / 16));
+    return true;
+}
+
 bool Warning(Sketch& x)
 {
     Canvas& c = x.c;
@@ -282,6 +307,7 @@ const std::map<std::string, DrawFn>& Drawings()
         {"fileserver", FileServer},
         {"sites", Sites},
         {"porticon", PortIcon},
+        {"graph", Graph},
         {"warning", Warning},
         {"strip", Strip},
     };

@@ -46,6 +46,7 @@
 //                          a small company's network: this router the first, second or third
 //                          site, a new network, or an existing corporate network
 //   porticon kind=lan|wan  the monitor's interface indicator
+//   graph                  a usage chart
 //   warning                a warning sign
 //   strip                  a thin band of the product's colours
 // Every drawing takes tint=RRGGBB (the body colour) and bg=RRGGBB (the background, the page's

@@ -293,17 +293,20 @@ void Padlock(Canvas& c, Box b)
 
 void Handset(Canvas& c, Box b, Rgb colour)
 {
-    // The base of a desk telephone and its handset on top.
-    const Box base{b.x, b.y + b.h / 3, b.w, b.h - b.h / 3};
+    // The telephone's base with its keys, the handset lying across the top.
+    const Box base{b.x + 1, b.y + b.h * 2 / 5, b.w - 2, b.h - b.h * 2 / 5};
     Case(c, base, colour);
-    for (int j = 0; j < 3; ++j)
+    const int key = std::max(1, std::min(base.w / 10, base.h / 5)), rows = std::clamp((base.h - 4) / (key + 1), 1, 3);
+    for (int j = 0; j < rows; ++j)
         for (int i = 0; i < 3; ++i)
-            c.Rect(base.Cx() - 5 + i * 4, base.y + 4 + j * 3, 2, 2, kPale);
-    const int hy = b.y + 1;
-    c.Rect(b.x + 1, hy, b.w - 2, std::max(3, b.h / 6), kOutline);
-    c.Rect(b.x + 2, hy + 1, b.w - 4, std::max(1, b.h / 6 - 2), colour);
-    c.Rect(b.x, hy, std::max(4, b.w / 5), std::max(5, b.h / 3), kOutline);
-    c.Rect(b.Right() - std::max(4, b.w / 5), hy, std::max(4, b.w / 5), std::max(5, b.h / 3), kOutline);
+            c.Rect(base.Cx() - 2 * key - key / 2 + i * 2 * key, base.y + 3 + j * (key + 1), key, key, kPale);
+    const int t = std::max(3, b.h / 6), y = b.y + t / 2 + 1, r = std::max(2, b.w / 7);
+    c.Disc(b.x + r, y + r / 2, r, kOutline);
+    c.Disc(b.Right() - r - 1, y + r / 2, r, kOutline);
+    c.Line(b.x + r, y, b.Right() - r - 1, y, kOutline, t);
+    c.Line(b.x + r, y, b.Right() - r - 1, y, Lighter(colour), std::max(1, t - 2));
+    c.Disc(b.x + r, y + r / 2, r - 1, Lighter(colour));
+    c.Disc(b.Right() - r - 1, y + r / 2, r - 1, Lighter(colour));
 }
 
 void Router3D(Canvas& c, Box b, Rgb body, int lamps)

@@ -161,18 +161,18 @@ bool Console(Sketch& x)
 {
     Canvas& c = x.c;
     const int W = x.w, H = x.h;
-    const Box panel{2, H / 8 + 4, W * 3 / 4, std::max(12, H / 3 - 2)};
+    const Box panel{2, 10, W * 3 / 4, std::max(12, H / 5)};
     const std::vector<Box> sockets =
         BackPanel(c, panel, x.body, {{"", true, false}, {"", false, false}, {"", false, false}});
     PointAt(c, sockets[0], 0);
-    const std::string label = W >= 80 ? "CONSOLE" : "CON";
-    c.Text(std::max(1, sockets[0].Cx() - Canvas::TextWidth(label) / 2), panel.Bottom() + 2, label, kOutline);
-    const Box pc{W - W * 2 / 5 - 1, H - H * 2 / 5 - 1, W * 2 / 5, H * 2 / 5};
+    const Box pc{W - W * 9 / 20 - 1, H - H * 2 / 5 - 1, W * 9 / 20, H * 2 / 5};
     const int sx = sockets[0].Cx(), py = pc.y + pc.h / 3;
-    c.Line(sx, sockets[0].Cy(), sx, panel.Bottom() + 11, kConsole, 3);
-    c.Line(sx, panel.Bottom() + 11, sx, py, kConsole, 3);
+    c.Line(sx, sockets[0].Cy(), sx, py, kConsole, 3);
     c.Line(sx, py, pc.x - 4, py, kConsole, 3);
     c.Rect(sx - 2, sockets[0].y, 5, sockets[0].h, kConsole);
+    // The port's name beside the cable, under the panel.
+    const std::string label = W >= 80 ? "CONSOLE" : "CON";
+    c.Text(std::min(sx + 5, W - Canvas::TextWidth(label) - 1), panel.Bottom() + 3, label, kOutline);
     Computer(c, pc);
     // The plug of the PC's serial port: a small dark trapezoid.
     c.Polygon({{pc.x - 5, py - 4}, {pc.x, py - 3}, {pc.x, py + 3}, {pc.x - 5, py + 4}}, kOutline);
@@ -193,10 +193,12 @@ bool Modem(Sketch& x)
     c.Rect(W * 2 / 3 - 6, y - 4, 8, 9, kOutline);
     c.Rect(W * 2 / 3 + 2, y - 2, 3, 1, kOutline);
     c.Rect(W * 2 / 3 + 2, y + 2, 3, 1, kOutline);
-    const Box socket{W - 14, y - 7, 12, 15};
+    // The wall socket: a plate with two slots.
+    const Box socket{W - 16, y - 8, 14, 16};
     Case(c, socket, kPale);
-    c.Rect(socket.x + 3, y - 2, 6, 1, kOutline);
-    c.Rect(socket.x + 3, y + 2, 6, 1, kOutline);
+    c.Disc(socket.Cx(), y, 4, kGrey);
+    c.Rect(socket.Cx() - 2, y - 2, 1, 4, kOutline);
+    c.Rect(socket.Cx() + 2, y - 2, 1, 4, kOutline);
     // A round arrow: plug it in again after a wait.
     const int ax = W * 3 / 4, ay = H / 4, r = std::min(W, H) / 8 + 2;
     c.Ring(ax, ay, r, kBlue);
@@ -213,8 +215,9 @@ bool Search(Sketch& x)
     if (f < 0 || f > 20)
         return x.Fail("frame must be 0 to 20");
     const int W = x.w, H = x.h;
-    const Box pc{1, 2, std::min(18, W / 4), H - 4};
-    const Box router{W - W * 3 / 8 - 1, H / 2 - 6, W * 3 / 8, 9};
+    const int pcw = std::min(W / 3 - 2, H * 5 / 6), pch = std::min(pcw * 5 / 6, H - 8);
+    const Box pc{1, (H - 6 - pch) / 2 + 1, pcw, pch};
+    const Box router{W - W * 3 / 8 - 1, pc.Cy() - 5, W * 3 / 8, std::max(9, H / 4)};
     const bool found = f >= 6;
     if (found) {
         const Progress link = f == 20 ? Progress::Done : Progress::Running;
@@ -260,7 +263,7 @@ bool LinkTest(Sketch& x)
     const int x0 = router.Right(), x1 = gx - r;
     static const char* const kNames[] = {"PPP / HDLC", "FRAME RELAY", "ISDN", "WAN LINK"};
     c.Text((W - Canvas::TextWidth(kNames[row])) / 2, 3, kNames[row], kOutline);
-    Cable(c, x0, y, x1, y, kGreen, row == 2);
+    Cable(c, x0, y, x1, y, kCable, row == 2);
     if (row == 1)
         Cloud(c, {W / 2 - 30, y - 14, 60, 26}, kWhite);
     RouterFront(c, router, x.body);
@@ -346,15 +349,19 @@ bool Publish(Sketch& x)
     if (kind != "yes" && kind != "no")
         return x.Fail("kind must be yes or no");
     const int W = x.w, H = x.h;
-    const Box server{2, H / 4, W / 3, H * 2 / 3};
-    const int r = W / 5;
-    Globe(c, W - r - 2, r + 2, r);
     if (kind == "yes") {
+        // A server reached from the Internet.
+        const Box server{2, H / 4, W / 3, H * 2 / 3};
+        const int r = W / 5;
+        Globe(c, W - r - 2, r + 2, r);
         Arrow(c, server.Right() + 2, server.Cy(), W - r * 2, r + 4, kGreen, 2);
         Server(c, server, x.body);
     } else {
-        Server(c, server, x.body);
-        Barrier(c, server.Right() + (W - 2 * r - server.Right()) / 2 + 2, H / 2, std::max(5, W / 8));
+        // The router keeping its LAN to itself: a computer behind it, nothing published.
+        const Box router{1, 2, W - 2, H / 3};
+        Cable(c, W / 2, router.Bottom() - 2, W / 2, H - H / 3, kCable);
+        Router3D(c, router, Rgb{60, 120, 180});
+        Computer(c, {W / 4, H - H * 2 / 5 - 1, W / 2, H * 2 / 5});
     }
     return true;
 }
@@ -395,23 +402,35 @@ bool Traffic(Sketch& x)
     const std::string kind = x.o.Text("kind");
     if ((side != 0 && side != 1) || (kind != "allow" && kind != "block"))
         return x.Fail("side must be 0 or 1 and kind allow or block");
-    const int W = x.w, H = x.h;
-    // The LAN on the outer side, traffic coming to it from the router's side.
-    const int lanX = side == 0 ? 2 : W - W / 2 - 2;
-    Lan(c, {lanX, 2, W / 2, H - 4}, lanX + W / 4, kind == "allow");
-    c.Text(lanX + W / 4 - 5, H - 9, side == 0 ? "E0" : "E1", kOutline);
-    const int from = side == 0 ? W - 3 : 2, to = side == 0 ? lanX + W / 2 + 2 : lanX - 3;
-    const int y = H / 2 + 2;
-    Arrow(c, from, y, to, y, kind == "allow" ? kGreen : kGrey, 3);
-    if (kind == "block")
-        Barrier(c, (from + to) / 2, y, std::max(6, std::min(W, H) / 6));
+    const int W = x.w, H = x.h, y = H / 2;
+    // The LAN on the outer side; its cable runs to the router on the inner side (the middle
+    // picture), and the traffic from the other LAN comes along it.
+    const int lw = W / 2, lx = side == 0 ? 2 : W - lw - 2;
+    const int inner = side == 0 ? W - 1 : 0, hubEdge = side == 0 ? lx + lw : lx;
+    const bool allow = kind == "allow";
+    Cable(c, hubEdge, y + 2, inner, y + 2, kCable);
+    const int pw = std::min(22, lw / 2 - 2), ph = std::min(18, y - 8);
+    for (int i = 0; i < 2; ++i) {
+        const int px = lx + lw / 4 - pw / 2 + i * lw / 2;
+        Cable(c, px + pw / 2, 4 + ph, px + pw / 2, y - 2, kCable);
+        Computer(c, {px, 3, pw, ph});
+    }
+    Case(c, {lx, y - 2, lw, 8}, kPale);
+    for (int hx = lx + 3; hx < lx + lw - 3; hx += 4)
+        c.Rect(hx, y + 1, 2, 2, kLed);
+    c.Text(lx + lw / 2 - 5, y + 9, side == 0 ? "E0" : "E1", kOutline);
+    // The traffic towards this LAN: let through (green) or stopped (grey, with the sign).
+    const int ay = y + 14, from = inner, to = side == 0 ? hubEdge + 3 : hubEdge - 3;
+    Arrow(c, from, ay, to, ay, allow ? kGreen : kGrey, 3);
+    if (!allow)
+        Barrier(c, (from + to) / 2, ay, std::max(6, std::min(W, H) / 7));
     return true;
 }
 
 bool TwoLan(Sketch& x)
 {
     Canvas& c = x.c;
-    const int W = x.w, H = x.h, y = H / 2;
+    const int W = x.w, H = x.h, y = H / 2 + 2;  // the LAN pictures' cables run at this height
     Cable(c, 0, y, W - 1, y, kCable);
     c.Text(1, y + 4, "E0", kOutline);
     c.Text(W - 12, y + 4, "E1", kOutline);
