@@ -1,6 +1,7 @@
 #include "Stagelink/FrameRelayDState.h"
 
 #include "Devstore/FrameRelayNode.h"
+#include "Localsys/ProductManager.h"
 #include "Stagelink/FrameRelayDlg.h"
 #include "Stagelink/LinkCodes.h"
 #include "Wizcore/StateTypes.h"
@@ -80,6 +81,13 @@ HRESULT CFrameRelayDState::LoadPage()
         additional = 0;
     m_pPage->SetPrompt(FAILED(hr) ? 5056 : PromptFor(node, static_cast<int>(additional)));
     return FAILED(hr) ? hr : S_OK;
+}
+
+UINT CFrameRelayDState::BackPanelPicture(CLayer2Node* node, CInterface* itf)
+{
+    int index = 0;
+    itf->GetLayer2NodesIndex(node, &index);
+    return index == 1 ? PR_WAN_PORT2_PICTURE : PR_WAN_PORT_PICTURE;
 }
 
 HRESULT CFrameRelayDState::SavePage()

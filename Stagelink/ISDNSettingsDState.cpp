@@ -204,6 +204,7 @@ HRESULT CISDNSettingsDState::OnEnterState(DWORD, ITLState** next)
     HRESULT hr = LoadPage();
     if (hr != 0)
         return hr;
+    ShowBackPanel();
     return ShowTopic(true);
 }
 
