@@ -56,8 +56,14 @@ END_MESSAGE_MAP()
 
 LRESULT CHeronView::OnRouterNotReady(WPARAM, LPARAM reason)
 {
-    if (reason == MON_NOT_READY_SESSION_LOST)
-        CancelRefreshRequests();
+    if (reason != MON_NOT_READY_SESSION_LOST)
+        return 0;
+    // Told before the user is asked whether to reconnect: a session lost under a reading (the
+    // link went in the middle of a command) leaves the router unreachable too.
+    m_bSessionClosed = TRUE;
+    if (m_pModel && m_bPagesBuilt && !m_bUnreachable)
+        MarkUnreachable(false);
+    CancelRefreshRequests();
     return 0;
 }
 
@@ -171,12 +177,16 @@ LRESULT CHeronView::OnRequestDone(WPARAM handle, LPARAM)
             return 0;  // cancelled: the session is ending
         // A command the router refused was still answered.
         if (FAILED(result) && result != CMDTARGET_E_REFUSED) {
-            if (++m_nFailedReadings >= kFailedReadings && !m_bUnreachable) {
-                MarkUnreachable();
+            // Closing the dead session ends the readings; if it cannot be asked for, they go on.
+            if (++m_nFailedReadings >= kFailedReadings && !m_bUnreachable && MarkUnreachable(true))
                 return 0;
-            }
         } else {
             m_nFailedReadings = 0;
+            if (m_bUnreachable) {
+                m_bUnreachable = FALSE;
+                if (CRouterStatusPage* status = StatusPage())
+                    status->SetUnreachable(FALSE);
+            }
         }
     }
     StartReading(item);
@@ -189,7 +199,7 @@ LRESULT CHeronView::OnSessionClosed(WPARAM, LPARAM)
     return 0;
 }
 
-void CHeronView::MarkUnreachable()
+bool CHeronView::MarkUnreachable(bool closeSession)
 {
     m_bUnreachable = TRUE;
     if (CRouterStatusPage* status = StatusPage())
@@ -197,7 +207,7 @@ void CHeronView::MarkUnreachable()
     // The error log, and the mail when the user marked the error critical.
     CRouterErrorHandler::Instance().ReportUnreachable(m_pModel);
     // The dead session is closed: the state then asks whether to connect again.
-    m_pModel->Disconnect();
+    return !closeSession || m_pModel->Disconnect() == E_PENDING;
 }
 
 HRESULT CHeronView::OnInit(CModel* model)

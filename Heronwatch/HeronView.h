@@ -1,9 +1,9 @@
 // The router window's document (no data) and view: the view keeps the watched interfaces current
 // once the router is connected and builds the window's pages in the order of their list. Each
 // watched interface is read once every period by a request of one reading, renewed when it ends,
-// so that each reading's result is known: when readings keep failing the router is unreachable
-// (the page shows it, the error log and the critical mail tell it, and the dead session is
-// closed, which asks the user whether to reconnect).
+// so that each reading's result is known: when readings keep failing, or the session is lost under
+// a reading, the router is unreachable (the page shows it, the error log and the critical mail
+// tell it, and the dead session is closed, which asks the user whether to reconnect).
 #pragma once
 
 #include "Heronwatch/HeronPages.h"
@@ -35,14 +35,13 @@ public:
     int PageCount() const { return m_nPageCount; }
     // The handles of the refresh readings under way.
     std::vector<DWORD> RefreshRequests() const;
-    // The router's readings have failed one after another: it is shown unreachable.
-    BOOL IsUnreachable() const { return m_bUnreachable; }
 
     // Readings failed in a row that make the router unreachable.
     static constexpr int kFailedReadings = 2;
 
 protected:
-    // The session was lost: its refresh requests end.
+    // The session was lost: the router is shown and reported unreachable (unless it is already),
+    // and the refresh requests end.
     afx_msg LRESULT OnRouterNotReady(WPARAM, LPARAM);
     // A request of the router's group ended (wParam: its handle).
     afx_msg LRESULT OnRequestDone(WPARAM, LPARAM);
@@ -59,7 +58,9 @@ private:
     void CancelRefreshRequests();
     // One reading of the interface after the period: E_PENDING when it was queued.
     HRESULT StartReading(CInterface* item);
-    void MarkUnreachable();
+    // Shows and reports the router unreachable and, with closeSession, asks for its session to be
+    // closed: false when the model refused that.
+    bool MarkUnreachable(bool closeSession);
     // Makes the list's pages of one time (with the window or once connected) and adds them on.
     HRESULT AddPages(const HeronPageContext& context, bool withWindow);
 

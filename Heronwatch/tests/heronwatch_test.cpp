@@ -118,6 +118,15 @@ protected:
         return "";
     }
     static bool Shown(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
+    // "Router Unreachable" rows of the status page's log.
+    int UnreachableRows()
+    {
+        CListCtrl& list = View()->StatusPage()->ErrorList();
+        int n = 0;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            n += std::string(list.GetItemText(row, 1).GetString()) == "Router Unreachable" ? 1 : 0;
+        return n;
+    }
     size_t Boxes(const std::string& text)
     {
         const auto texts = BoxTexts();
@@ -177,6 +186,9 @@ TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
         })) << "round " << round << " boxes " << [&] { std::string s; for (auto& t : BoxTexts()) s += t + "|"; return s; }() << " entries " << Root()->Entries().size() << ": " << m_waiter.Seen();
         EXPECT_TRUE(PumpUntil([&] { return Model()->GetOutstandingRequests() == 2; }))
             << "round " << round << ": " << Model()->GetOutstandingRequests();
+        // Each loss was logged; connected again, the page shows the links again.
+        EXPECT_FALSE(View()->StatusPage()->IsUnreachable()) << "round " << round;
+        EXPECT_TRUE(PumpUntil([&] { return UnreachableRows() == round; })) << "round " << round << ": " << UnreachableRows();
     }
     EXPECT_EQ(Boxes(kReconnect), 3u);
     EXPECT_EQ(Root()->Entries().size(), 1u);
