@@ -3,6 +3,7 @@
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/TextUtil.h"
 #include "Watchcore/MainFrame.h"
 #include "Watchcore/MonitorIds.h"
@@ -446,7 +447,9 @@ void CRouterConnectionDlg::OnOK()
     CopyField(record.szName, sizeof record.szName, m_strName.GetString());
     if (m_nKind == 0) {
         record.dwConnect = CONNECTION_C_TELNET;
-        if (address.IsEmpty() || address.GetLength() >= static_cast<int>(sizeof record.szAddress)) {
+        // A whole dotted address: four numbers of 0 to 255 ("127.0.." is none).
+        if (address.IsEmpty() || address.GetLength() >= static_cast<int>(sizeof record.szAddress) ||
+            !CIPAddress(address.GetString()).IsValid()) {
             Message(this, 3716);
             return;
         }

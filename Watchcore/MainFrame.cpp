@@ -460,16 +460,25 @@ LRESULT CMainFrame::OnFitPage(WPARAM wParam, LPARAM)
     const SIZE* needed = reinterpret_cast<const SIZE*>(wParam);
     if (!needed || !::IsWindow(m_hWndMDIClient))
         return 0;
-    CRect frame, client;
+    // Everything around the MDI client's client area (borders, menu, tool bars, the router list,
+    // the status bar and the client's own edge) stays; the area grows to hold the page.
+    CRect frame, area;
     GetWindowRect(&frame);
-    ::GetWindowRect(m_hWndMDIClient, &client);
-    const int width = needed->cx + (client.left - frame.left);
-    const int height = needed->cy + (client.top - frame.top);
-    const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-    if (frame.Width() < width || frame.Height() < height)
-        SetWindowPos(nullptr, 0, 0, std::max(width, static_cast<int>(frame.Width())), std::max(height, static_cast<int>(frame.Height())), flags);
-    else
-        SetWindowPos(nullptr, 0, 0, frame.Width() + 1, frame.Height(), flags);
+    ::GetClientRect(m_hWndMDIClient, &area);
+    const int width = needed->cx + (frame.Width() - area.Width());
+    const int height = needed->cy + (frame.Height() - area.Height());
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (frame.Width() < width || frame.Height() < height) {
+        const int cx = std::max(width, static_cast<int>(frame.Width()));
+        const int cy = std::max(height, static_cast<int>(frame.Height()));
+        // Kept on the screen.
+        const int screenX = ::GetSystemMetrics(SM_CXSCREEN), screenY = ::GetSystemMetrics(SM_CYSCREEN);
+        const int x = std::max(0, std::min(static_cast<int>(frame.left), screenX - cx));
+        const int y = std::max(0, std::min(static_cast<int>(frame.top), screenY - cy));
+        SetWindowPos(nullptr, x, y, cx, cy, flags);
+    } else {
+        SetWindowPos(nullptr, 0, 0, frame.Width() + 1, frame.Height(), flags | SWP_NOMOVE);
+    }
     return 0;
 }
 

@@ -33,3 +33,6 @@ inline constexpr UINT WM_MOUSE_OVER_ICON = WM_USER + 500;
 inline constexpr UINT WM_TASKLIST_SELCHANGED = WM_USER + 3000;
 // IP field to its parent when the focus leaves all four octets; wParam = the field's id.
 inline constexpr UINT WM_IPEDIT_FOCUS_LEFT = WM_USER + 3001;
+// IP field to its parent when a typed digit would make an octet larger than 255 (the digit is
+// refused); wParam = the field's id, lParam = the refused octet's value.
+inline constexpr UINT WM_IPEDIT_OUT_OF_RANGE = WM_USER + 3002;

@@ -1,6 +1,7 @@
 #include "Widgetry/IPEditControl.h"
 
 #include "Widgetry/FrameMessages.h"
+#include "Window/App.h"
 #include "Window/DC.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@ BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
     ON_MESSAGE(WM_IPEDIT_HOME, OnHome)
     ON_MESSAGE(WM_IPEDIT_END, OnEnd)
     ON_MESSAGE(WM_IPEDIT_OCTET_KILLFOCUS, OnLooseFocus)
+    ON_MESSAGE(WM_IPEDIT_OCTET_RANGE, OnOctetRange)
     ON_WM_SETFOCUS()
     ON_WM_ENABLE()
     ON_CONTROL_RANGE(EN_CHANGE, 254, 257, OnEditChange)
@@ -158,7 +160,10 @@ void CIPEditControl::FocusOctet(int n, int at)
 {
     CIPOctetEdit& octet = m_octets[n - 1];
     octet.SetFocus();
-    octet.SetSel(at, at);
+    if (at < 0)
+        octet.SetSel(0, -1);
+    else
+        octet.SetSel(at, at);
     octet.SendMessage(EM_SCROLLCARET);
 }
 
@@ -192,8 +197,8 @@ LRESULT CIPEditControl::OnTab(WPARAM wParam, LPARAM lParam)
 {
     const int n = OctetOf(wParam);
     if (n >= 1 && n <= 3) {
-        FocusOctet(n + 1, 0);
-    } else if (n == 4 && lParam != 0) {
+        FocusOctet(n + 1, lParam == kCaretKey ? 0 : -1);
+    } else if (n == 4 && lParam == 1) {
         if (CWnd* parent = GetParent())
             if (CWnd* next = parent->GetNextDlgTabItem(this, FALSE))
                 next->SetFocus();
@@ -246,24 +251,43 @@ LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CIPEditControl::OnSetFocus(CWnd*)
+void CIPEditControl::OnSetFocus(CWnd* old)
 {
     Default();
-    if (m_pLastOctet) {
+    // Back from another window (a message box, another program): where the user left off. Entered
+    // from a control of its own window: ready to be typed over.
+    const bool returning = old == nullptr || old->GetTopLevelParent() != GetTopLevelParent();
+    if (m_pLastOctet && returning) {
         m_pLastOctet->SetFocus();
         m_pLastOctet->SetSel(m_nLastStart, m_nLastEnd);
         return;
     }
+    // A field filled whole is typed over from its first octet; else from the first empty octet
+    // (a mask: the first that reads as 0).
+    CString texts[4];
+    bool whole = true;
     for (int n = 0; n < 4; ++n) {
-        CString text;
-        m_octets[n].GetWindowText(text);
-        const bool qualifies = m_bMask ? std::atoi(text) == 0 : text.IsEmpty();
-        if (qualifies) {
-            FocusOctet(n + 1, 0);
-            return;
-        }
+        m_octets[n].GetWindowText(texts[n]);
+        whole = whole && !texts[n].IsEmpty();
     }
-    FocusOctet(1, 0);
+    if (!whole)
+        for (int n = 0; n < 4; ++n) {
+            const bool qualifies = m_bMask ? std::atoi(texts[n]) == 0 : texts[n].IsEmpty();
+            if (qualifies) {
+                FocusOctet(n + 1, -1);
+                return;
+            }
+        }
+    FocusOctet(1, -1);
+}
+
+LRESULT CIPEditControl::OnOctetRange(WPARAM, LPARAM lParam)
+{
+    CWnd* parent = GetParent();
+    const LRESULT heard = parent ? parent->SendMessage(WM_IPEDIT_OUT_OF_RANGE, static_cast<WPARAM>(GetDlgCtrlID()), lParam) : 0;
+    if (!heard)
+        ::MessageBeep(MB_ICONEXCLAMATION);
+    return 0;
 }
 
 void CIPEditControl::OnEnable(BOOL enable)

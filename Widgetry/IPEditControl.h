@@ -4,7 +4,12 @@
 // octet), and WM_IPEDIT_FOCUS_LEFT to its parent when the focus leaves all four octets. Its
 // parent sees the notifications of one edit control with the field's id: EN_CHANGE when an
 // octet's text changes, EN_SETFOCUS when an octet takes the focus, WM_IPEDIT_FOCUS_LEFT and then
-// EN_KILLFOCUS when the focus goes elsewhere. Values are not checked: GetIP answers what was
+// EN_KILLFOCUS when the focus goes elsewhere.
+//
+// Typing over a field replaces what was there: an octet entered going forward (the field entered,
+// Tab, ".", a third digit, Right at the end) has its whole text selected. A digit that would make an
+// octet larger than 255 is refused and the parent hears WM_IPEDIT_OUT_OF_RANGE (a parent that does
+// not answer it leaves the field to beep). Otherwise values are not checked: GetIP answers what was
 // typed. User-interface thread only.
 #pragma once
 
@@ -51,13 +56,14 @@ protected:
     afx_msg LRESULT OnHome(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEnd(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLooseFocus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOctetRange(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnEditChange(UINT id);
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Octet n (1 to 4) takes the focus with the caret at character at.
+    // Octet n (1 to 4) takes the focus with the caret at character at; at -1 selects its text.
     void FocusOctet(int n, int at);
     // The octet number (1 to 4) of a child id; 0 for another id.
     static int OctetOf(WPARAM id);

@@ -1,5 +1,8 @@
 #include "Widgetry/IPOctetEdit.h"
 
+#include <algorithm>
+#include <string>
+
 BEGIN_MESSAGE_MAP(CIPOctetEdit, CEdit)
     ON_WM_CHAR()
     ON_WM_KEYDOWN()
@@ -38,12 +41,37 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
         return;
     }
     if (ch == '.' || ch == ' ') {
-        if (CaretPoint().x != 0 && GetWindowTextLength() > 0)
+        // An octet just entered (its whole text selected) takes the dot typed after the previous
+        // octet's third digit moved on: the dot moves no further.
+        int start = 0, end = 0;
+        GetSel(start, end);
+        const int length = GetWindowTextLength();
+        const bool entered = length > 0 && start == 0 && end >= length;
+        if (!entered && CaretPoint().x != 0 && length > 0)
             ToField(WM_IPEDIT_TAB, 0);
         return;
     }
     if ((ch >= 0x20 && ch <= 0x2F) || ch > '9')
         return;
+    if (ch >= '0') {
+        // The text the digit would leave: it replaces the selection. A number above 255 is refused;
+        // a fourth digit is the edit's limit to refuse.
+        CString text;
+        GetWindowText(text);
+        int start = 0, end = 0;
+        GetSel(start, end);
+        const std::string& old = text.Str();
+        const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), old.size());
+        const size_t to = std::clamp(static_cast<size_t>(std::max(end, 0)), from, old.size());
+        const std::string typed = old.substr(0, from) + static_cast<char>(ch) + old.substr(to);
+        if (typed.size() <= 3 && typed.find_first_not_of("0123456789") == std::string::npos) {
+            const int value = std::stoi(typed);
+            if (value > 255) {
+                ToField(WM_IPEDIT_OCTET_RANGE, value);
+                return;
+            }
+        }
+    }
     Default();
     if (::IsWindow(m_hWnd) && GetWindowTextLength() == 3 && CaretIndex() == 3)
         ToField(WM_IPEDIT_TAB, 0);
@@ -64,7 +92,7 @@ void CIPOctetEdit::OnKeyDown(UINT key, UINT, UINT)
         break;
     case VK_RIGHT:
         if (atEnd)
-            ToField(WM_IPEDIT_TAB, 0);
+            ToField(WM_IPEDIT_TAB, kCaretKey);
         Default();
         break;
     case VK_HOME:

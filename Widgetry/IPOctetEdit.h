@@ -1,15 +1,20 @@
 // CIPOctetEdit: one of the four edit boxes of a CIPEditControl (child ids 254 to 257). It moves the
-// caret between the octets with its own keys and tells its field when the focus leaves it.
+// caret between the octets with its own keys, refuses a digit that would make its value larger than
+// 255 (telling its field), and tells its field when the focus leaves it.
 #pragma once
 
 #include "Window/Controls.h"
 
 // Octet to its field; wParam = the octet's child id.
-inline constexpr UINT WM_IPEDIT_TAB = WM_USER + 1;       // lParam 1: a Tab character caused it
+inline constexpr UINT WM_IPEDIT_TAB = WM_USER + 1;       // lParam 1: a Tab character caused it,
+                                                         // kCaretKey: the Right arrow key
 inline constexpr UINT WM_IPEDIT_SHIFTTAB = WM_USER + 2;
 inline constexpr UINT WM_IPEDIT_HOME = WM_USER + 3;      // answer 0: the field moved the caret
 inline constexpr UINT WM_IPEDIT_END = WM_USER + 4;       // answer 0: the field moved the caret
 inline constexpr UINT WM_IPEDIT_OCTET_KILLFOCUS = WM_USER + 5;  // lParam = the window taking the focus
+inline constexpr UINT WM_IPEDIT_OCTET_RANGE = WM_USER + 6;      // lParam = the refused value (above 255)
+
+inline constexpr LPARAM kCaretKey = 2;
 
 class CIPOctetEdit : public CEdit {
 public:

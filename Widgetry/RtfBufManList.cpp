@@ -54,3 +54,13 @@ HRESULT CRtfBufManList::SetRtfBuffer(CRichEditCtrl* control, UINT id)
     }
     return E_FAIL;
 }
+
+std::string CRtfBufManList::Document(UINT id)
+{
+    for (CRtfBufferManager* manager : Managers()) {
+        char* text = nullptr;
+        if (SUCCEEDED(manager->GetText(id, &text)) && text && *text)
+            return manager->Compose(text);
+    }
+    return "";
+}

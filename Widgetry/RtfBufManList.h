@@ -5,6 +5,7 @@
 #include "Platform/WinTypes.h"
 
 #include <list>
+#include <string>
 
 class CRichEditCtrl;
 class CRtfBufferManager;
@@ -20,6 +21,9 @@ public:
     // Shows section id of the first file (in the order added) that has it. E_INVALIDARG for a
     // null control; E_FAIL when no loaded file has the id (the control keeps its text).
     static HRESULT SetRtfBuffer(CRichEditCtrl* control, UINT id);
+    // The document SetRtfBuffer would stream for section id (prologue, header, section, footer);
+    // "" when no loaded file has the id.
+    static std::string Document(UINT id);
 
     // The managers in the order added.
     static std::list<CRtfBufferManager*>& Managers();

@@ -188,13 +188,15 @@ HRESULT CTaskListCtrl::Complete(LONG_PTR id, int done)
     const UINT image = INDEXTOSTATEIMAGEMASK(done ? 2 : 1);
     if (m_bIconsReady && !SetItemState(item, image, TVIS_STATEIMAGEMASK))
         return E_FAIL;
-    if (HTREEITEM parent = CTreeCtrl::GetParentItem(item)) {
+    // The heading's mark says that every entry below it is done: on when all have theirs, off
+    // as soon as one has not.
+    if (HTREEITEM parent = CTreeCtrl::GetParentItem(item); parent && m_bIconsReady) {
         bool all = true;
         for (HTREEITEM c = GetChildItem(parent); c && all; c = GetNextSiblingItem(c)) {
             const _TASK_INFO* child = Find(static_cast<LONG_PTR>(GetItemData(c)));
-            all = child && child->bTouched;
+            all = child && child->bTouched && (GetItemState(c, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
         }
-        if (all && m_bIconsReady && !SetItemState(parent, image, TVIS_STATEIMAGEMASK))
+        if (!SetItemState(parent, INDEXTOSTATEIMAGEMASK(all ? 2 : 1), TVIS_STATEIMAGEMASK))
             return E_FAIL;
     }
     Invalidate();

@@ -40,8 +40,8 @@ public:
     // which must lie directly under parentId, together with every later sibling. E_FAIL when the
     // tree refuses.
     HRESULT Delete(LONG_PTR parentId, LONG_PTR id);
-    // Marks the item touched; with icons, check mark on (done) or off; a parent whose children are
-    // all touched takes the same mark.
+    // Marks the item touched; with icons, check mark on (done) or off; its heading has the mark
+    // exactly when every entry below it has.
     HRESULT Complete(LONG_PTR id, int done);
     // Marks and selects the item. E_FAIL when the selection is refused.
     HRESULT Highlight(LONG_PTR id);

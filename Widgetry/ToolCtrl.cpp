@@ -315,14 +315,18 @@ void CToolCtrl::OnPaint()
         dc.DrawText(item.caption, &measured, kCaptionFormat | DT_CALCRECT);
         const bool selected = m_bSelShown && i == m_nSel;
         const CRect highlight(caption.left, caption.top, caption.right, measured.bottom);
+        // The selected caption in the caption colours: white on the active caption's blue.
         if (selected) {
             const COLORREF active = ::GetSysColor(COLOR_ACTIVECAPTION);
             dc.FillSolidRect(&highlight, active);
             dc.SetBkColor(active);
+            dc.SetTextColor(::GetSysColor(COLOR_CAPTIONTEXT));
         }
         dc.DrawText(item.caption, &caption, kCaptionFormat);
-        if (selected)
+        if (selected) {
+            dc.SetTextColor(m_crText);
             dc.DrawFocusRect(&highlight);
+        }
     }
     if (m_bBorder) {
         CRect r;

@@ -7,6 +7,7 @@
 #include "Widgetry/ExitConfirmDlg.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/PackageResources.h"
+#include "Widgetry/RtfBufManList.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/TopicAreaDlg.h"
 #include "Widgetry/WizardNavBar.h"
@@ -14,6 +15,7 @@
 #include "Window/App.h"
 #include "Window/DC.h"
 #include "Window/DataExchange.h"
+#include "Window/Help.h"
 #include "Window/Menu.h"
 #include "Window/Resources.h"
 
@@ -53,6 +55,7 @@ CWizardFrame::CWizardFrame() : CDialog(kTemplateId, nullptr)
 
 CWizardFrame::~CWizardFrame()
 {
+    window::RemoveHelpSource(m_nHelpSource);
     // The window and its children go first, while this object is still whole.
     if (::IsWindow(m_hWnd)) {
         m_bAutoDelete = false;
@@ -131,7 +134,29 @@ BOOL CWizardFrame::OnInitDialog()
     if (m_nTimer)
         KillTimer(m_nTimer);
     m_nTimer = static_cast<UINT>(SetTimer(kTimerId, 1000));
+    if (!m_nHelpSource)
+        m_nHelpSource = window::AddHelpSource([this](HWND hwnd, const std::string&, UINT, DWORD_PTR) {
+            return PageHelp(hwnd);
+        });
     return FALSE;
+}
+
+std::optional<window::HelpSection> CWizardFrame::PageHelp(HWND hwnd) const
+{
+    // The application's WinHelp names its main window, or none.
+    if (!::IsWindow(m_hWnd) || (hwnd && hwnd != m_hWnd && !::IsChild(m_hWnd, hwnd)))
+        return std::nullopt;
+    CWizardTopic* page = GetTopic();
+    if (!page || page->m_nHelpID <= 0)
+        return std::nullopt;
+    window::HelpSection section;
+    section.rtf = CRtfBufManList::Document(static_cast<UINT>(page->m_nHelpID));
+    if (section.rtf.empty())
+        return std::nullopt;
+    CString title;
+    page->GetTitle(title);
+    section.title = title.IsEmpty() ? m_strCaption.Str() : title.Str();
+    return section;
 }
 
 CWnd* CWizardFrame::NavButton(int id) const

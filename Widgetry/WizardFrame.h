@@ -6,7 +6,9 @@
 // with the data of SetJumpButtonInfo, Exit (after the page's confirmation when it asks) and the
 // end of the session 20001. Its 1000 ms timer sends 500011 on the bus and WM_FRAME_TIMER to every
 // descendant window; each paint announces the Exit button, the task list, the logo, the product
-// picture, the Back and the Next button (500001 to 500005) so a state may change them. The frame
+// picture, the Back and the Next button (500001 to 500005) so a state may change them. Help and F1
+// ask WinHelp for the page's context; the frame is the help source (Window/Help.h) of its own
+// window: the page's own help section under the page's title. The frame
 // never decides navigation. Templates, strings and the logo come from the current resource
 // module; the product picture from the first registered package. User-interface thread only.
 #pragma once
@@ -17,8 +19,10 @@
 #include "Widgetry/ITrellanFrame.h"
 #include "Widgetry/TaskListCtrl.h"
 #include "Window/Dialog.h"
+#include "Window/Help.h"
 
 #include <functional>
+#include <optional>
 
 class CWizardTopic;
 class CWizardNavBar;
@@ -119,6 +123,8 @@ private:
     // The band above the task list where the heading is drawn, in client coordinates.
     CRect HeadingBand() const;
     CWnd* NavButton(int id) const;
+    // The help section of the page shown, for a request on this window (or on none).
+    std::optional<window::HelpSection> PageHelp(HWND hwnd) const;
 
     HICON m_hIcon = nullptr;
     CString m_strCaption;
@@ -132,6 +138,7 @@ private:
     CBitmapControl m_bitmap;
     BOOL m_bWaitCursor = FALSE;
     DWORD_PTR m_dwJumpData = 0;
+    int m_nHelpSource = 0;
     std::function<bool()> m_isEnding;
     std::function<void()> m_end;
 };

@@ -9,8 +9,10 @@
 #include "Window/Controls.h"
 #include "Window/DC.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <strings.h>
 
 int CWizardTopic::m_nTimerLapse = 0;
 int CWizardTopic::m_bHoverHelp = 1;
@@ -26,6 +28,7 @@ BEGIN_MESSAGE_MAP(CWizardTopic, CDialog)
     ON_WM_SETCURSOR()
     ON_MESSAGE(WM_FRAME_TIMER, OnFrameTimer)
     ON_MESSAGE(WM_FIELD_CLICK, OnLeftButtonSelect)
+    ON_MESSAGE(WM_IPEDIT_OUT_OF_RANGE, OnOctetOutOfRange)
 END_MESSAGE_MAP()
 
 CWizardTopic::CWizardTopic(CWnd* parent) : CWizardTopic(kTemplateId, parent) {}
@@ -182,6 +185,7 @@ BOOL CWizardTopic::ShowWindow(int cmdShow)
         m_nTicks = 0;
         m_nHoverCtrl = 0;
         m_nErrorID = 0;
+        m_aErrorFields.clear();
         if (hasTips)
             m_toolTip.Activate(FALSE);
     }
@@ -198,6 +202,8 @@ HRESULT CWizardTopic::SetErrorIndicator(int ctrlId, int on)
     control->SetFocus();
     if (control->GetRuntimeClass() == RUNTIME_CLASS(CEdit))
         static_cast<CEdit*>(control)->SetSel(0, -1);
+    if (std::find(m_aErrorFields.begin(), m_aErrorFields.end(), ctrlId) == m_aErrorFields.end())
+        m_aErrorFields.push_back(ctrlId);
     for (const _HELP_INFO& entry : m_aHelp) {
         if (entry.nCtrlID != ctrlId || entry.nIndicatorID == -1)
             continue;
@@ -221,6 +227,7 @@ HRESULT CWizardTopic::SetErrorIndicatorRaw(int indicatorId, int beep)
 
 HRESULT CWizardTopic::ClearErrorIndicator(int ctrlId)
 {
+    m_aErrorFields.erase(std::remove(m_aErrorFields.begin(), m_aErrorFields.end(), ctrlId), m_aErrorFields.end());
     for (const _HELP_INFO& entry : m_aHelp)
         if (entry.nCtrlID == ctrlId && entry.nIndicatorID != -1)
             if (CWnd* indicator = GetDlgItem(entry.nIndicatorID))
@@ -230,6 +237,7 @@ HRESULT CWizardTopic::ClearErrorIndicator(int ctrlId)
 
 HRESULT CWizardTopic::ClearErrorIndicator()
 {
+    m_aErrorFields.clear();
     for (const _HELP_INFO& entry : m_aHelp)
         if (entry.nIndicatorID != -1)
             if (CWnd* indicator = GetDlgItem(entry.nIndicatorID))
@@ -355,8 +363,9 @@ void CWizardTopic::Tick()
         ++m_nTicks;
     if (static_cast<long long>(m_nTicks) * 1000 < m_nHoverDelay)
         return;
+    // Error help stays until the user changes the field (FieldChanged) or leaves the page.
     int id = m_nErrorID != 0 ? m_nErrorID : m_nHelpID;
-    if (m_nHoverCtrl > 0) {
+    if (m_nErrorID == 0 && m_nHoverCtrl > 0) {
         for (const _HELP_INFO& entry : m_aHelp) {
             if (entry.nCtrlID == m_nHoverCtrl && entry.nRtfID != 0) {
                 id = static_cast<int>(entry.nRtfID);
@@ -380,4 +389,64 @@ LRESULT CWizardTopic::OnLeftButtonSelect(WPARAM, LPARAM)
     m_nTicks = m_nHoverDelay;
     Tick();
     return 0;
+}
+
+BOOL CWizardTopic::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const auto control = reinterpret_cast<HWND>(lParam);
+    if (m_nErrorID != 0 && control && ::IsWindow(control)) {
+        const UINT code = HIWORD(wParam);
+        const CString className = CWnd::FromHandle(control)->GetClassName();
+        const char* name = className.GetString();
+        bool changed = false;
+        if (::strcasecmp(name, "Button") == 0)
+            changed = code == BN_CLICKED;
+        else if (::strcasecmp(name, "ComboBox") == 0)
+            changed = code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
+        else if (::strcasecmp(name, "ListBox") == 0)
+            changed = code == LBN_SELCHANGE;
+        else
+            changed = code == EN_CHANGE;
+        // The user's change: the focus is in the control (a page setting a field is none).
+        const HWND focus = ::GetFocus();
+        if (changed && focus && (focus == control || ::IsChild(control, focus)))
+            FieldChanged(LOWORD(wParam));
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CWizardTopic::FieldChanged(int id)
+{
+    const bool marked = std::find(m_aErrorFields.begin(), m_aErrorFields.end(), id) != m_aErrorFields.end();
+    if (!marked && !m_aErrorFields.empty())
+        return;
+    if (marked)
+        ClearErrorIndicator(id);
+    if (!m_aErrorFields.empty())
+        return;
+    m_nErrorID = 0;
+    int help = m_nHelpID;
+    for (const _HELP_INFO& entry : m_aHelp)
+        if (entry.nCtrlID == id && entry.nRtfID != 0) {
+            help = static_cast<int>(entry.nRtfID);
+            break;
+        }
+    m_nShownRtfID = -1;
+    if (help != 0)
+        DisplayHelpText(static_cast<UINT>(help), 0, 0);
+}
+
+LRESULT CWizardTopic::OnOctetOutOfRange(WPARAM wParam, LPARAM)
+{
+    const int id = static_cast<int>(wParam);
+    if (m_nShownRtfID == static_cast<int>(kOctetRangeHelpId))
+        ::MessageBeep(MB_ICONEXCLAMATION);
+    else
+        DisplayHelpText(kOctetRangeHelpId, 1, 1);
+    for (const _HELP_INFO& entry : m_aHelp)
+        if (entry.nCtrlID == id && entry.nIndicatorID != -1)
+            SetErrorIndicatorRaw(entry.nIndicatorID, 0);
+    if (std::find(m_aErrorFields.begin(), m_aErrorFields.end(), id) == m_aErrorFields.end())
+        m_aErrorFields.push_back(id);
+    return 1;
 }

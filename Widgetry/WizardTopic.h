@@ -32,6 +32,8 @@ class CWizardTopic : public CDialog {
     DECLARE_DYNAMIC(CWizardTopic)
 public:
     static constexpr UINT kTemplateId = 2504;
+    // The help section of a number above 255 typed into an address field.
+    static constexpr UINT kOctetRangeHelpId = 2540;
 
     explicit CWizardTopic(CWnd* parent);
     // A page of that template (a page derived from this base names its own).
@@ -84,6 +86,7 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // Set by derived pages (the pane's id before the dialog is created).
     int m_nWinHelpID = 0;
@@ -110,12 +113,16 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg LRESULT OnFrameTimer(WPARAM, LPARAM);
     afx_msg LRESULT OnLeftButtonSelect(WPARAM, LPARAM);
+    afx_msg LRESULT OnOctetOutOfRange(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void AddTools(const _HELP_INFO& entry);
     void RemoveTools(const _HELP_INFO& entry);
     void Tick();
+    // The user changed control id (a notification that it did, with the focus inside it): the
+    // error help ends once no field marked wrong is left unchanged.
+    void FieldChanged(int id);
 
     std::vector<_HELP_INFO> m_aHelp;
     CRichControlDlg m_richHelp;
@@ -127,4 +134,5 @@ private:
     int m_nShownRtfID = -1;
     int m_nTicks = 0;
     int m_nErrorID = 0;
+    std::vector<int> m_aErrorFields;  // the fields marked wrong since the error help showed
 };

@@ -194,6 +194,9 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
     if (!CreateEx(0, nullptr, m_strTitle, style & ~(FWS_ADDTOTITLE | FWS_PREFIXTITLE), r.left, r.top, r.Width(),
                   r.Height(), parent ? parent->m_hWnd : nullptr, (style & WS_CHILD) ? nullptr : menu, context))
         return FALSE;
+    // A main window opens in the middle of the screen, at the size it chose while it was made.
+    if (!(style & WS_CHILD))
+        CenterWindow();
     if (!m_hAccelTable)
         m_hAccelTable = ::LoadAccelerators(module, MAKEINTRESOURCE(id));
     if (HICON icon = ::LoadIcon(module, MAKEINTRESOURCE(id)))

@@ -19,6 +19,30 @@
 
 using namespace window;
 
+namespace {
+
+// A maximized child's client area covers its parent's client area (its own frame lies outside);
+// a maximized top-level window covers the screen.
+void FitMaximized(HWND hwnd)
+{
+    WindowData* w = Lookup(hwnd);
+    if (!w)
+        return;
+    CRect r;
+    if (WindowData* p = (w->style & WS_CHILD) ? Lookup(w->parent) : nullptr) {
+        const CRect in = w->ClientInsets();
+        const CRect area = p->ClientRect();
+        r = CRect(area.left - in.left, area.top - in.top, area.right + in.right, area.bottom + in.bottom);
+    } else {
+        const SIZE screen = Backend().ScreenSize();
+        r = CRect(0, 0, screen.cx, screen.cy);
+    }
+    if (r != w->rect)
+        ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 // ---- Flat calls ----
 
 BOOL IsWindow(HWND hwnd)
@@ -122,12 +146,24 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         return FALSE;
     const bool was = (w->style & WS_VISIBLE) != 0;
     const bool show = cmdShow != SW_HIDE;
+    const bool wasMaximized = w->maximized;
     if (cmdShow == SW_SHOWMAXIMIZED)
         w->maximized = true, w->minimized = false;
     else if (cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINIMIZED)
         w->minimized = true;
     else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL)
         w->minimized = false, w->maximized = false;
+    // A maximized window fills its parent's client area (the screen for a top-level one) and
+    // follows it; restored, it takes its earlier place again.
+    if (w->maximized && !wasMaximized) {
+        w->restored = w->rect;
+        FitMaximized(hwnd);
+    } else if (!w->maximized && wasMaximized) {
+        const CRect r = w->restored;
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if ((w = Lookup(hwnd)) == nullptr)
+        return was;
     if (was != show) {
         if (show)
             w->style |= WS_VISIBLE;
@@ -330,6 +366,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((w = Lookup(hwnd)) != nullptr && nr.Size() != old.Size()) {
         CRect c = w->ClientRect();
         Send(hwnd, WM_SIZE, w->maximized ? 2 : 0, MAKELPARAM(static_cast<WORD>(c.Width()), static_cast<WORD>(c.Height())));
+        if ((w = Lookup(hwnd)) != nullptr) {
+            const std::vector<HWND> children = w->children;
+            for (HWND child : children)
+                if (WindowData* cw = Lookup(child); cw && cw->maximized)
+                    FitMaximized(child);
+        }
     }
     if ((w = Lookup(hwnd)) != nullptr && nr != old) {
         Changed(*w, ChangeGeometry);

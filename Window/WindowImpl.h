@@ -56,6 +56,7 @@ struct WindowData {
     bool destroying = false;
     bool minimized = false;
     bool maximized = false;
+    CRect restored;            // the rectangle before it was maximized
     bool redraw = true;
     CRect invalid;             // client coordinates; empty: nothing to paint
     bool erase = false;

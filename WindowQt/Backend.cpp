@@ -22,11 +22,14 @@
 #include "Window/App.h"
 #include "Window/Dialog.h"
 #include "Window/Frame.h"
+#include "Window/Help.h"
 #include "Window/MessageQueue.h"
 #include "Window/Resources.h"
 #include "Window/WindowImpl.h"
 #include "WindowQt/Fonts.h"
+#include "WindowQt/Look.h"
 #include "WindowQt/Replay.h"
+#include "WindowQt/Widgets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,7 +113,14 @@ auto QtBackend::OnWindowThread(F f) -> decltype(f())
 QtBackend::QtBackend()
     : m_wake(std::make_shared<WakeState>()), m_input(std::make_unique<Input>()), m_screen(std::make_shared<Screen>())
 {
+    // The program's look, whatever the desktop's.
+    QApplication::setStyle(NewClassicStyle());
+    QApplication::setPalette(ClassicPalette());
     m_screen->Read();
+    // Fonts small enough for the largest window to fit the screen (a small screen, or a large
+    // scale factor on one).
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        FitFontsToScreen(s->availableGeometry().width(), s->availableGeometry().height());
     auto watch = [this](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, this, [this] { m_screen->Read(); });
     };
@@ -663,8 +673,11 @@ void QtBackend::Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR
 {
     if (QThread::currentThread() != thread())
         return OnWindowThread([=, this] { Help(hwnd, file, command, data); });
-    if (command == HELP_QUIT)
+    if (command == HELP_QUIT) {
+        if (m_help)
+            m_help->close();
         return;
+    }
     const QFileInfo info(ToQString(file));
     const QString suffix = info.suffix().toLower();
     if (info.isFile() && (suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
@@ -672,8 +685,27 @@ void QtBackend::Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR
         QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
         return;
     }
-    std::fprintf(stderr, "help: %s, topic %lu: no viewer for this help file here\n", file.c_str(),
-                 static_cast<unsigned long>(data));
+    // The program's own window: the section a help source has for the request, else a word that
+    // there is none.
+    RichText text;
+    CWinApp* app = AfxGetApp();
+    QString title = ToQString(app && app->m_pszAppName ? app->m_pszAppName : "");
+    if (auto section = FindHelpSection(hwnd, file, command, data)) {
+        std::string error;
+        if (!ParseRtf(section->rtf, text, error))
+            text = RichText::FromPlain("The help text of this topic cannot be read.");
+        if (!section->title.empty())
+            title = ToQString(section->title);
+    } else {
+        text = RichText::FromPlain("There is no help for this topic.");
+    }
+    Sync();
+    QWidget* owner = TopWidget(hwnd ? hwnd : ::GetActiveWindow());
+    if (!m_help || m_help->parentWidget() != owner) {
+        delete m_help.data();
+        m_help = new HelpWindow(owner);
+    }
+    m_help->Show(title, text);
 }
 
 // ---- The notification area ----

@@ -28,6 +28,9 @@
 #include <vector>
 
 class QEventLoop;
+namespace window::qt {
+class HelpWindow;
+}
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
@@ -222,6 +225,7 @@ private:
     std::shared_ptr<Screen> m_screen;
     HWND m_focus = nullptr;
     bool m_keyboardFocus = false;  // the user's last input was a key
+    QPointer<HelpWindow> m_help;
 };
 
 // The Qt backend in use; null when another backend is.

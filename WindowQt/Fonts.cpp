@@ -13,6 +13,7 @@
 #include "Window/Resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -55,7 +56,35 @@ std::map<Key, QFont>& Cache()
     return *c;
 }
 
+double g_scale = 1.0;
+
+void SetScale(double scale)
+{
+    std::lock_guard<std::mutex> g(CacheLock());
+    g_scale = scale;
+    Cache().clear();
+}
+
 }  // namespace
+
+double FontScale()
+{
+    std::lock_guard<std::mutex> g(CacheLock());
+    return g_scale;
+}
+
+void FitFontsToScreen(int availableWidth, int availableHeight)
+{
+    // The frame's client area, its border and its caption.
+    constexpr int kWidth = 400, kHeight = 224, kBorder = 16, kCaption = 48;
+    const FontDesc dialog{"MS Sans Serif", 11};
+    for (int pixels = 11; pixels >= 8; --pixels) {
+        SetScale(pixels / 11.0);
+        const SIZE units = DialogUnits(dialog);
+        if (kWidth * units.cx / 4 + kBorder <= availableWidth && kHeight * units.cy / 8 + kCaption <= availableHeight)
+            return;
+    }
+}
 
 QFont ToQFont(const FontDesc& f)
 {
@@ -66,7 +95,8 @@ QFont ToQFont(const FontDesc& f)
         return it->second;
     QFont font(Family(f.face));
     const bool system = ::strcasecmp(f.face.c_str(), "System") == 0;
-    font.setPixelSize(f.height > 0 ? f.height : (system ? 13 : 11));
+    const int pixels = f.height > 0 ? f.height : (system ? 13 : 11);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * g_scale))));
     int weight = f.weight > 0 ? f.weight : 400;
     if (system)
         weight = std::max(weight, 700);

@@ -22,6 +22,13 @@ struct Image;
 namespace window::qt {
 
 QFont ToQFont(const FontDesc& font);
+// The share of the core's font sizes the display draws them at: 1, unless FitFontsToScreen found
+// the screen too small. Every measurement follows it, so layouts stay whole, only smaller.
+double FontScale();
+// Lowers the font sizes (by whole pixels of the dialog font, down to 8 of its 11) until the largest
+// window of a fixed size, the wizard frame (400 x 224 dialog units and its caption), fits a screen
+// area of that size (logical pixels: at QT_SCALE_FACTOR 2 a 1280-pixel screen is 640 wide).
+void FitFontsToScreen(int availableWidth, int availableHeight);
 TEXTMETRIC FontMetrics(const FontDesc& font);
 // The advance of one line of text; a tab moves to the next multiple of 8 average widths.
 SIZE TextExtent(const FontDesc& font, std::string_view text);

@@ -1,9 +1,13 @@
 #include "WindowQt/LayoutCheck.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "Window/Controls.h"
@@ -12,8 +16,11 @@
 #include "Window/Image.h"
 #include "WindowQt/Backend.h"
 #include "WindowQt/Fonts.h"
+#include "WindowQt/Look.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <sstream>
 #include <strings.h>
 
@@ -37,6 +44,133 @@ bool Is(const Item& c, const char* name)
 bool IsGroupBox(const Item& c)
 {
     return Is(c, "Button") && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+bool IsCheckOrRadio(const Item& c)
+{
+    if (!Is(c, "Button"))
+        return false;
+    switch (c.style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRichEdit(const Item& c)
+{
+    for (const char* rich : {"RICHEDIT", "RichEdit20A", "RichEdit20W", "RICHEDIT50W"})
+        if (Is(c, rich))
+            return true;
+    return false;
+}
+
+QWidget* WidgetOfItem(const Item& c)
+{
+    QtBackend* backend = Current();
+    return backend ? backend->WidgetOf(c.hwnd) : nullptr;
+}
+
+// The letter Alt reaches the control by: a button's, a label's (which gives the focus on).
+char MnemonicOf(const Item& c)
+{
+    if (Is(c, "Button")) {
+        if ((c.style & BS_TYPEMASK) == BS_OWNERDRAW || (c.style & (BS_BITMAP | BS_ICON)))
+            return 0;
+        return Mnemonic(c.text);
+    }
+    if (Is(c, "Static")) {
+        const DWORD type = c.style & SS_TYPEMASK;
+        if ((type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT) ||
+            (c.style & SS_NOPREFIX))
+            return 0;
+        return Mnemonic(c.text);
+    }
+    return 0;
+}
+
+// Every entry of a tree or list shown whole: its label on one line, or wrapped onto the lines of its
+// row when the view wraps.
+void CheckItems(const Item& c, const std::string& where, std::vector<LayoutProblem>& out)
+{
+    auto* view = qobject_cast<QTreeWidget*>(WidgetOfItem(c));
+    if (!view)
+        return;
+    QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        items.push_back(view->topLevelItem(i));
+    for (size_t k = 0; k < items.size(); ++k) {
+        QTreeWidgetItem* item = items[k];
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i)
+                items.push_back(item->child(i));
+        if (item->isHidden() || view->isColumnHidden(0))
+            continue;
+        const QRect rect = view->visualItemRect(item);
+        const QString text = item->text(0);
+        if (text.isEmpty() || rect.isEmpty())
+            continue;
+        const QFontMetrics fm(item->font(0));
+        int room = rect.width() - 2 * margin;
+        if (!item->icon(0).isNull())
+            room -= view->iconSize().width() + 2 * margin;
+        const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, room), 100000),
+                                             view->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, text);
+        if (needed.width() > room || needed.height() > rect.height()) {
+            std::ostringstream s;
+            s << "entry \"" << ToUtf8(text) << "\" needs " << needed.width() << " x " << needed.height()
+              << " px, it has " << room << " x " << rect.height();
+            out.push_back(LayoutProblem{where, LayoutProblem::TextClipped, c.id, 0, s.str()});
+        }
+    }
+}
+
+// A rich edit (a help pane) holds its whole text.
+void CheckRichText(const Item& c, const std::string& where, std::vector<LayoutProblem>& out)
+{
+    auto* edit = qobject_cast<QTextEdit*>(WidgetOfItem(c));
+    if (!edit || edit->document()->isEmpty())
+        return;
+    QTextDocument* doc = edit->document();
+    doc->setTextWidth(edit->viewport()->width());
+    const int tall = static_cast<int>(doc->documentLayout()->documentSize().height());
+    if (tall > edit->viewport()->height()) {
+        std::ostringstream s;
+        s << "the text \"" << ToUtf8(doc->toPlainText().left(40)) << "...\" takes " << tall
+          << " px, the pane shows " << edit->viewport()->height();
+        out.push_back(LayoutProblem{where, LayoutProblem::TextClipped, c.id, 0, s.str()});
+    }
+}
+
+// The text of a check box, radio button or group box against the window's colour beneath it.
+void CheckContrast(const Item& c, const QImage* surface, const std::string& where, std::vector<LayoutProblem>& out)
+{
+    QWidget* widget = WidgetOfItem(c);
+    if (!widget || !surface || surface->isNull() || c.text.empty())
+        return;
+    const QPoint at(c.rect.left + 1, IsGroupBox(c) ? c.rect.top + 1 : (c.rect.top + c.rect.bottom) / 2);
+    if (!surface->rect().contains(at))
+        return;
+    const QColor beneath = surface->pixelColor(at);
+    const bool enabled = widget->isEnabled();
+    const QColor text = widget->palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    const double contrast = Contrast(text, beneath);
+    const double need = enabled ? 4.5 : 2.0;
+    if (contrast < need) {
+        std::ostringstream s;
+        s.precision(2);
+        s << (enabled ? "" : "disabled ") << "text " << ToUtf8(text.name()) << " on " << ToUtf8(beneath.name())
+          << ": contrast " << std::fixed << contrast << ", at least " << need;
+        out.push_back(LayoutProblem{where, LayoutProblem::LowContrast, c.id, 0, s.str()});
+    }
 }
 
 // Text as shown: "&&" is one '&', a single '&' marks the next character.
@@ -192,7 +326,21 @@ void CheckPicture(const Item& c, const std::string& where, std::vector<LayoutPro
 
 }  // namespace
 
-std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where)
+char Mnemonic(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where, const std::string& taken)
 {
     std::vector<LayoutProblem> out;
     if (!::IsWindow(window.m_hWnd))
@@ -226,6 +374,30 @@ std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where)
         }
         CheckText(c, where, out);
         CheckPicture(c, where, out);
+        if (Is(c, "SysTreeView32") || Is(c, "SysListView32"))
+            CheckItems(c, where, out);
+        if (IsRichEdit(c))
+            CheckRichText(c, where, out);
+        if (IsCheckOrRadio(c) || IsGroupBox(c))
+            CheckContrast(c, Current() ? Current()->SurfaceOf(window.m_hWnd) : nullptr, where, out);
+    }
+    std::map<char, const Item*> marks;
+    for (const Item& c : items) {
+        const char letter = MnemonicOf(c);
+        if (!letter)
+            continue;
+        std::ostringstream s;
+        if (std::string::npos != taken.find(letter) ||
+            std::string::npos != taken.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))))) {
+            s << "Alt+" << letter << " of \"" << Shown(c.text) << "\" is the frame's";
+            out.push_back(LayoutProblem{where, LayoutProblem::MnemonicClash, c.id, 0, s.str()});
+            continue;
+        }
+        auto [at, fresh] = marks.emplace(letter, &c);
+        if (!fresh) {
+            s << "Alt+" << letter << " of \"" << Shown(at->second->text) << "\" and \"" << Shown(c.text) << "\"";
+            out.push_back(LayoutProblem{where, LayoutProblem::MnemonicClash, at->second->id, c.id, s.str()});
+        }
     }
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t k = i + 1; k < items.size(); ++k) {
@@ -265,6 +437,14 @@ std::string Describe(const LayoutProblem& p)
         break;
     case LayoutProblem::Picture:
         s << ": picture: ";
+        break;
+    case LayoutProblem::MnemonicClash:
+        if (p.other)
+            s << " and control " << p.other;
+        s << " share a mnemonic: ";
+        break;
+    case LayoutProblem::LowContrast:
+        s << ": text hard to read: ";
         break;
     }
     s << p.detail;

@@ -4,11 +4,17 @@
 //     the entries of a combo box beside its arrow);
 //   - no two visible controls overlap, except a group box and the controls wholly inside it;
 //   - no visible control leaves the window's client area;
-//   - every visible picture shows something (not one plain colour) and its bitmap fits it.
+//   - every visible picture shows something (not one plain colour) and its bitmap fits it;
+//   - the entries of a tree or list are shown whole (a label wrapped onto the lines its row has,
+//     never cut off), and a rich edit (a help pane) holds its whole text without scrolling;
+//   - no two visible controls mark the same letter with "&" (Alt and the letter would reach only
+//     one of them), nor a letter of `taken`: those the window's frame uses for its own buttons;
+//   - the text of check boxes, radio buttons and group boxes stands out from the colour beneath it:
+//     a contrast of 4.5 enabled, 2 disabled (grey, etched with the light colour).
 // Only the window's own children are looked at; a child that holds controls of its own (a page in
 // a frame) is checked separately. A combo box counts with the height Qt shows, not its list's.
 //
-//   auto problems = window::qt::CheckLayout(page, "Stagenet.rc.json#3010");
+//   auto problems = window::qt::CheckLayout(page, "Stagenet.rc.json#3010", "BNXH");
 //   EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
 #pragma once
 
@@ -20,15 +26,17 @@
 namespace window::qt {
 
 struct LayoutProblem {
-    enum Kind { TextClipped, Overlap, Outside, Picture };
+    enum Kind { TextClipped, Overlap, Outside, Picture, MnemonicClash, LowContrast };
     std::string where;  // the name the caller gave the window (its template)
     Kind kind = TextClipped;
     int control = 0;    // the control's id
-    int other = 0;      // the other control of an overlap
+    int other = 0;      // the other control of an overlap or a clash (0: the frame's button)
     std::string detail;
 };
 
-std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where);
+std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where, const std::string& taken = "");
+// The letter a control's text marks with '&' (upper case), 0 when none ("&&" is a plain '&').
+char Mnemonic(const std::string& text);
 // One line per problem: "where: control 1001 overlaps control 1002 (...)".
 std::string Describe(const LayoutProblem& problem);
 std::string Describe(const std::vector<LayoutProblem>& problems);

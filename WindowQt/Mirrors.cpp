@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "Window/TreeCtrl.h"
 #include "Window/WindowImpl.h"
 #include "WindowQt/Fonts.h"
+#include "WindowQt/Look.h"
 #include "WindowQt/Widgets.h"
 
 #include <algorithm>
@@ -100,6 +102,52 @@ HIMAGELIST ListOf(CImageList* list)
 {
     return list ? list->m_hImageList : nullptr;
 }
+
+// Each row of a tree as tall as its label needs, wrapped at word breaks to the width the label has
+// beside its indentation and picture.
+void WrapTreeRows(QTreeWidget* view)
+{
+    const int width = view->viewport()->width();
+    if (width <= 0)
+        return;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    std::vector<std::pair<QTreeWidgetItem*, int>> todo;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        todo.emplace_back(view->topLevelItem(i), view->rootIsDecorated() ? 1 : 0);
+    while (!todo.empty()) {
+        auto [item, depth] = todo.back();
+        todo.pop_back();
+        for (int i = 0; i < item->childCount(); ++i)
+            todo.emplace_back(item->child(i), depth + 1);
+        int room = width - depth * view->indentation() - 2 * margin;
+        if (!item->icon(0).isNull())
+            room -= view->iconSize().width() + 2 * margin;
+        const QFontMetrics fm(item->font(0));
+        const int text = fm.boundingRect(QRect(0, 0, std::max(1, room), 100000), Qt::TextWordWrap, item->text(0)).height();
+        const int picture = item->icon(0).isNull() ? 0 : view->iconSize().height();
+        const QSize hint(0, std::max(text, picture) + 2 * margin);
+        if (item->sizeHint(0) != hint)
+            item->setSizeHint(0, hint);
+    }
+}
+
+// Wraps a tree's rows again whenever the width its labels have changes (the viewport is laid out
+// after the tree is placed, and again when a scroll bar comes or goes).
+class RowWrapper : public QObject {
+public:
+    explicit RowWrapper(QTreeWidget* view) : QObject(view), m_view(view) { view->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_view->viewport())
+            WrapTreeRows(m_view);
+        return false;
+    }
+
+private:
+    QTreeWidget* m_view;
+};
 
 }  // namespace
 
@@ -383,7 +431,11 @@ void QtBackend::Create(Mirror& m)
         auto* t = new QTreeWidget(parent);
         t->setHeaderHidden(true);
         t->setExpandsOnDoubleClick(false);
-        t->setUniformRowHeights(true);
+        // A label longer than the tree is wide wraps onto more lines of its row, never cut off.
+        t->setWordWrap(true);
+        t->setUniformRowHeights(false);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        new RowWrapper(t);
         auto expand = [this, h](QTreeWidgetItem* item, UINT code) {
             if (m_syncing || !item)
                 return;
@@ -431,6 +483,9 @@ void QtBackend::Create(Mirror& m)
         return;
     }
     m.outer = outer;
+    // A window of the program keeps the program's palette when the desktop's changes.
+    if (outer->isWindow())
+        outer->setPalette(ClassicPalette());
     if (m.kind == Kind::Canvas || m.kind == Kind::PushButton || m.kind == Kind::CheckBox || m.kind == Kind::RadioButton ||
         m.kind == Kind::LineEdit || m.kind == Kind::ListBox || m.kind == Kind::TextEdit || m.kind == Kind::ListView ||
         m.kind == Kind::TreeView || m.kind == Kind::RichEdit || m.kind == Kind::Progress || m.kind == Kind::StatusBar) {
@@ -463,6 +518,9 @@ void QtBackend::ApplyGeometry(Mirror& m)
     switch (m.kind) {
     case Kind::TopCanvas:
     case Kind::MainWindow: {
+        // Maximized: the window manager's size, which comes back to the core as a resize.
+        if (w->maximized && o->isMaximized())
+            break;
         QSize decor(0, 0);
         if (auto* main = qobject_cast<QMainWindow*>(o)) {
             if (main->isVisible() && m.client && m.client->isVisible())
@@ -470,13 +528,32 @@ void QtBackend::ApplyGeometry(Mirror& m)
             else if (main->menuBar()->isVisibleTo(main))
                 decor = QSize(0, main->menuBar()->sizeHint().height());
         }
-        if (o->size() != client + decor)
-            o->resize(client + decor);
+        const QSize want = client + decor;
+        if (!(w->style & WS_THICKFRAME)) {
+            // Fixed in size: the window manager hears so (its smallest and largest sizes).
+            if (o->minimumSize() != want || o->maximumSize() != want)
+                o->setFixedSize(want);
+        } else {
+            // Resizable down to the smallest size the window asks for.
+            MINMAXINFO mmi{};
+            ::SendMessage(m.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+            const CRect in = w->ClientInsets();
+            const QSize least(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x) - in.left - in.right) + decor.width(),
+                              std::max(0, static_cast<int>(mmi.ptMinTrackSize.y) - in.top - in.bottom) + decor.height());
+            if (o->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+                o->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            if (o->minimumSize() != least)
+                o->setMinimumSize(least);
+        }
+        if (o->size() != want)
+            o->resize(want);
         if (o->pos() != QPoint(r.left, r.top))
             o->move(r.left, r.top);
         break;
     }
     case Kind::MdiChild: {
+        if (w->maximized && o->isMaximized())
+            break;
         QSize decor;
         if (o->isVisible() && m.client && m.client->isVisible()) {
             decor = o->size() - m.client->size();
@@ -495,8 +572,11 @@ void QtBackend::ApplyGeometry(Mirror& m)
             g.translate(p->origin);
         if (auto* combo = qobject_cast<QComboBox*>(o))
             g.setHeight(std::min(g.height(), combo->sizeHint().height()));
-        if (o->geometry() != g)
+        if (o->geometry() != g) {
             o->setGeometry(g);
+            if (m.kind == Kind::TreeView)
+                WrapTreeRows(static_cast<QTreeWidget*>(o));
+        }
         break;
     }
     }
@@ -884,9 +964,10 @@ void QtBackend::SyncTree(Mirror& m)
             else if (states && stateIndex > 0)
                 picture = Beside(ListPicture(states, stateIndex), picture);
             q->setIcon(0, Picture(picture));
-            QFont f = q->font(0);
+            QFont f = view->font();
             f.setBold((tree->GetItemState(node, TVIS_BOLD) & TVIS_BOLD) != 0);
-            q->setFont(0, f);
+            if (q->font(0) != f)
+                q->setFont(0, f);
             level(q, tree->GetChildItem(node));
             q->setChildIndicatorPolicy(tree->ItemHasChildren(node) ? QTreeWidgetItem::ShowIndicator
                                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -899,6 +980,7 @@ void QtBackend::SyncTree(Mirror& m)
         }
     };
     level(view->invisibleRootItem(), tree->GetRootItem());
+    WrapTreeRows(view);
     auto found = m.treeItems.find(selected);
     QTreeWidgetItem* current = found == m.treeItems.end() ? nullptr : found->second;
     if (view->currentItem() != current) {
@@ -931,30 +1013,7 @@ void QtBackend::SyncRichEdit(Mirror& m)
         f.face = def.szFaceName;
         base.setFontFamilies({ToQFont(f).family()});
     }
-    QTextDocument* doc = edit->document();
-    doc->clear();
-    QTextCursor cursor(doc);
-    const RichText& text = rich->Document();
-    for (size_t p = 0; p < text.paragraphs.size(); ++p) {
-        if (p > 0)
-            cursor.insertBlock();
-        for (const TextRun& run : text.paragraphs[p].runs) {
-            QTextCharFormat f = base;
-            f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-            f.setFontItalic(run.italic);
-            f.setFontUnderline(run.underline);
-            if (run.color != CLR_DEFAULT)
-                f.setForeground(ToQColor(run.color));
-            if (run.halfPoints > 0)
-                f.setFontPointSize(run.halfPoints / 2.0);
-            if (!run.font.empty()) {
-                FontDesc fd;
-                fd.face = run.font;
-                f.setFontFamilies({ToQFont(fd).family()});
-            }
-            cursor.insertText(ToQString(run.text), f);
-        }
-    }
+    FillDocument(edit->document(), rich->Document(), base);
     edit->moveCursor(QTextCursor::Start);
 }
 

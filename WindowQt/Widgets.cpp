@@ -1,7 +1,16 @@
 #include "WindowQt/Widgets.h"
 
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "Window/Controls.h"
 #include "Window/Gdi.h"
@@ -85,6 +94,82 @@ void SpinArrows::resizeEvent(QResizeEvent*)
     const int half = height() / 2;
     up->setGeometry(0, 0, width(), half);
     down->setGeometry(0, half, width(), height() - half);
+}
+
+void FillDocument(QTextDocument* document, const RichText& text, const QTextCharFormat& base)
+{
+    document->clear();
+    QTextCursor cursor(document);
+    for (size_t p = 0; p < text.paragraphs.size(); ++p) {
+        if (p > 0)
+            cursor.insertBlock();
+        for (const TextRun& run : text.paragraphs[p].runs) {
+            QTextCharFormat f = base;
+            f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(run.italic);
+            f.setFontUnderline(run.underline);
+            if (run.color != CLR_DEFAULT)
+                f.setForeground(ToQColor(run.color));
+            if (run.halfPoints > 0)
+                f.setFontPointSize(run.halfPoints / 2.0);
+            if (!run.font.empty()) {
+                FontDesc fd;
+                fd.face = run.font;
+                f.setFontFamilies({ToQFont(fd).family()});
+            }
+            cursor.insertText(ToQString(run.text), f);
+        }
+    }
+}
+
+HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    text = new QTextEdit(this);
+    text->setReadOnly(true);
+    text->setContextMenuPolicy(Qt::NoContextMenu);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton->setDefault(true);
+    row->addWidget(closeButton);
+    layout->addLayout(row);
+    QObject::connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void HelpWindow::Show(const QString& title, const RichText& rich)
+{
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title + QStringLiteral(" - Help"));
+    QTextCharFormat base;
+    base.setFont(ToQFont(FontDesc{}));
+    FillDocument(text->document(), rich, base);
+    text->moveCursor(QTextCursor::Start);
+    // Centred over the owner, within the screen's free area.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size(std::min(520, free.width()), std::min(400, free.height()));
+    resize(size);
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : free.center());
+    r.moveLeft(std::clamp(r.left(), free.left(), std::max(free.left(), free.right() - r.width() + 1)));
+    r.moveTop(std::clamp(r.top(), free.top(), std::max(free.top(), free.bottom() - r.height() + 1)));
+    move(r.topLeft());
+    show();
+    raise();
+    activateWindow();
+    closeButton->setFocus();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        QWidget::close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace window::qt

@@ -1,11 +1,17 @@
 // The widgets of the Qt mirrors that Qt has no counterpart for: the canvas that shows a window's
-// drawing, and the up-down arrows of a spin control.
+// drawing, the up-down arrows of a spin control, and the program's help window.
 #pragma once
 
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QWidget>
 
+#include "Window/RichText.h"
 #include "Window/WinDefs.h"
+
+class QPushButton;
+class QTextDocument;
+class QTextEdit;
 
 namespace window::qt {
 
@@ -33,6 +39,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+};
+
+// Rich text into a document: each run with its bold, italic, underline, colour, size and face
+// over the base format.
+void FillDocument(QTextDocument* document, const RichText& text, const QTextCharFormat& base);
+
+// The program's help window: one help section, read-only, and a Close button (Escape closes it).
+class HelpWindow : public QWidget {
+public:
+    explicit HelpWindow(QWidget* owner);
+    // Shows the text under "<title> - Help" ("Help" without a title), centred over the owner (or the
+    // screen) and raised.
+    void Show(const QString& title, const RichText& text);
+    QTextEdit* text;
+    QPushButton* closeButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace window::qt

@@ -1,3 +1,10 @@
+# The program's version, set here alone: the product packages' tag files carry it (About shows it)
+# and a test that asks knows it as the definition TRELLAN_VERSION.
+set(TRELLAN_VERSION 1.0.0.0)
+foreach(tag DataWren.tag DataHeron.tag)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/bin/${tag} CONTENT "[TAGINFO]\nVERSION=${TRELLAN_VERSION}\n" @ONLY)
+endforeach()
+
 # trellan_library(NAME [STATIC|SHARED|MODULE] [DEPS dep...])
 # Sources: NAME/*.cpp (tests/ and bench/ excluded). Include root: the repository.
 function(trellan_library name)

@@ -351,6 +351,39 @@ bool XClient::Size(WindowId window, int& width, int& height)
     return true;
 }
 
+bool XClient::Position(WindowId window, int& x, int& y)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_display, window, &a))
+        return false;
+    Window child = 0;
+    return XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child) != 0;
+}
+
+void XClient::ScreenSize(int& width, int& height)
+{
+    width = DisplayWidth(m_display, DefaultScreen(m_display));
+    height = DisplayHeight(m_display, DefaultScreen(m_display));
+}
+
+bool XClient::SizeHints(WindowId window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    minWidth = minHeight = maxWidth = maxHeight = 0;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(m_display, window, &hints, &supplied))
+        return false;
+    if (hints.flags & PMinSize) {
+        minWidth = hints.min_width;
+        minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+        maxWidth = hints.max_width;
+        maxHeight = hints.max_height;
+    }
+    return (hints.flags & (PMinSize | PMaxSize)) != 0;
+}
+
 std::string XClient::Grab(WindowId window, int& width, int& height)
 {
     if (!Size(window, width, height) || width <= 0 || height <= 0)

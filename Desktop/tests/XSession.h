@@ -70,6 +70,13 @@ public:
 
     // The window's size; false when it is gone.
     bool Size(WindowId window, int& width, int& height);
+    // Where the window's top-left corner is on the screen; false when it is gone.
+    bool Position(WindowId window, int& x, int& y);
+    // The screen's size.
+    void ScreenSize(int& width, int& height);
+    // The smallest and largest sizes the window tells the window manager (its normal hints); 0 for
+    // a size it does not give. False when it gives neither.
+    bool SizeHints(WindowId window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
     // The window's pixels now ("" when it is gone), and a wait until they differ from before.
     std::string Pixels(WindowId window);
     bool WaitForChange(WindowId window, const std::string& before, std::chrono::milliseconds timeout);

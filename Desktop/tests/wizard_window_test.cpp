@@ -1,6 +1,7 @@
-// The wizard as a person starts it: the plug-ins registered, then the program in its real window on
-// a virtual X display, walked with the keyboard and the mouse through XTEST; a picture of each page
-// on the way (build-test/screenshots/Desktop/).
+// The wizard and the monitor as a person starts them: the plug-ins registered, then the program in
+// its real window on a virtual X display, walked with the keyboard and the mouse through XTEST; a
+// picture of each page on the way (build-test/screenshots/Desktop/). Where the windows open, their
+// sizes and what they tell the window manager are checked as the X server sees them.
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
         std::filesystem::create_directories(m_pictures);
 
         std::string error;
-        ASSERT_TRUE(m_display.Start(1024, 768, error)) << error;
+        ASSERT_TRUE(m_display.Start(m_screenWidth, m_screenHeight, error)) << error;
         ASSERT_TRUE(m_x.Open(m_display.Name(), error)) << error;
         // Every plug-in of the program's list, as `./dev run` registers them.
         const std::string log = m_root + "/register.txt";
@@ -87,9 +88,11 @@ protected:
         }
     }
 
-    // The program with args, on the virtual display and the temporary store, keys and folders;
-    // its output goes to log, or with input to a pipe (m_output) and its input from one (m_input).
-    pid_t Spawn(const std::vector<std::string>& args, const std::string& log, bool input = false)
+    // The program with args, on the virtual display and the temporary store, keys and folders (and
+    // the variables of extra); its output goes to log, or with input to a pipe (m_output) and its
+    // input from one (m_input).
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& log, bool input = false,
+                const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> vars;
         static const char* const kOwn[] = {"DISPLAY=", "QT_QPA_PLATFORM=", "TRELLAN_", "HOME=", "XDG_"};
@@ -108,6 +111,8 @@ protected:
         vars.push_back("TRELLAN_REGISTRY=" + m_root + "/registry.db");
         vars.push_back("TRELLAN_KEYFILE=" + m_root + "/user.key");
         vars.push_back("TRELLAN_DATA_DIR=" + m_root + "/data");
+        for (const std::string& v : extra)
+            vars.push_back(v);
         std::vector<char*> envp;
         for (std::string& v : vars)
             envp.push_back(v.data());
@@ -234,12 +239,32 @@ protected:
         ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << page << " is not drawn";
     }
 
+    // The window lies on the screen, centred (to a few pixels) when asked.
+    void ExpectOnScreen(WindowId window, bool centred)
+    {
+        int x = 0, y = 0, width = 0, height = 0, screenWidth = 0, screenHeight = 0;
+        ASSERT_TRUE(m_x.Position(window, x, y));
+        ASSERT_TRUE(m_x.Size(window, width, height));
+        m_x.ScreenSize(screenWidth, screenHeight);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + width, screenWidth) << width << " x " << height << " at " << x << ", " << y;
+        EXPECT_LE(y + height, screenHeight) << width << " x " << height << " at " << x << ", " << y;
+        if (centred) {
+            EXPECT_NEAR(x + width / 2, screenWidth / 2, 40) << width << " x " << height << " at " << x << ", " << y;
+            EXPECT_NEAR(y + height / 2, screenHeight / 2, 40) << width << " x " << height << " at " << x << ", " << y;
+        }
+    }
+
     void Type(const std::string& text)
     {
         for (char c : text)
             ASSERT_TRUE(m_x.Key(std::string(1, c))) << c;
     }
 
+    // The Xvfb screen (a test may change it in its constructor).
+    int m_screenWidth = 1024;
+    int m_screenHeight = 768;
     std::string m_root;
     std::string m_pictures;
     desktop_test::VirtualDisplay m_display;
@@ -280,6 +305,24 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     Press("alt+n", "Router Security");
     Picture("04-router-security");
 
+    // The frame: in the middle of the screen, its size fixed and told to the window manager.
+    ExpectOnScreen(m_window, true);
+    int width0 = 0, height0 = 0, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    ASSERT_TRUE(m_x.Size(m_window, width0, height0));
+    ASSERT_TRUE(m_x.SizeHints(m_window, minWidth, minHeight, maxWidth, maxHeight));
+    EXPECT_EQ(std::make_pair(minWidth, minHeight), std::make_pair(width0, height0));
+    EXPECT_EQ(std::make_pair(maxWidth, maxHeight), std::make_pair(width0, height0));
+
+    // F1 shows the page's help in a window of the program's own; Escape closes it.
+    ASSERT_TRUE(m_x.Key("F1"));
+    const WindowId help = m_x.WaitForWindow([](const std::string& t) { return t == "Router Security - Help"; }, kWait);
+    ASSERT_NE(help, 0u) << "no help window";
+    EXPECT_TRUE(m_x.SavePicture(help, m_pictures + "/04-router-security-help.png", kWait));
+    m_x.Focus(help);
+    ASSERT_TRUE(m_x.Key("Escape"));
+    ASSERT_TRUE(m_x.WaitForWindowGone(help, kWait));
+    m_x.Focus(m_window);
+
     // The focus starts in the router's name. Keys typed ahead after a Tab follow the focus into the
     // read-only password; Shift+Tab brings it back to the name, selected whole, and typing replaces it.
     ASSERT_TRUE(m_x.Key("Tab"));
@@ -312,6 +355,46 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
         m_printed.append(buf, static_cast<size_t>(n));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
     EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
+}
+
+// At twice the scale on a screen 1280 pixels wide the whole frame still fits it.
+class LargeScaleWindowTest : public WizardWindowTest {
+protected:
+    LargeScaleWindowTest()
+    {
+        m_screenWidth = 1280;
+        m_screenHeight = 1024;
+    }
+};
+
+TEST_F(LargeScaleWindowTest, TheWizardFitsTheScreenAtTwiceTheScale)
+{
+    m_program = Spawn({}, "", true, {"QT_SCALE_FACTOR=2"});
+    ASSERT_GT(m_program, 0);
+    ASSERT_TRUE(Output("with the display"));
+    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    Picture("07-welcome-scale-2");
+    ExpectOnScreen(m_window, true);
+}
+
+// The monitor's main window: in the middle of the screen, resizable down to the size its pages
+// need, and told so.
+TEST_F(WizardWindowTest, TheMonitorOpensInTheMiddleOfTheScreen)
+{
+    m_program = Spawn({"-s", "monitor"}, "", true);
+    ASSERT_GT(m_program, 0);
+    m_window = m_x.WaitForWindow([](const std::string& t) { return t.find("Kolvex Trellan Monitor") != std::string::npos; }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    Picture("08-monitor");
+    ExpectOnScreen(m_window, true);
+    int width = 0, height = 0, minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    ASSERT_TRUE(m_x.Size(m_window, width, height));
+    ASSERT_TRUE(m_x.SizeHints(m_window, minWidth, minHeight, maxWidth, maxHeight));
+    EXPECT_GT(minWidth, 0);
+    EXPECT_LE(minWidth, width);
+    EXPECT_LE(minHeight, height);
+    EXPECT_TRUE(maxWidth == 0 || maxWidth > width) << "the main window is resizable";
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ TEST_F(IpPageDisplayTest, ThePageFitsItsFrameAndIsPicturedWithAndWithoutARefusal
         page->SetAddress("0.0.0.0");
         User().Click(CWizardNavBar::kNext);
         EXPECT_EQ(page->ShownRtfID(), 9553);
+        // The refusal's help is read whole in the help pane.
+        const auto refused = CheckLayout(std::string(c.name) + "-refused#3901");
+        EXPECT_TRUE(refused.empty()) << window::qt::Describe(refused);
         shot = Screenshot("Stagenet", std::string(c.name) + "-refused");
         ASSERT_FALSE(shot.empty());
         TearDown();

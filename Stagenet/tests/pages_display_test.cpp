@@ -75,6 +75,9 @@ protected:
         EXPECT_GT(std::filesystem::file_size(shot), 0u);
         if (refuse) {
             refuse();
+            // The refusal's help is read whole in the help pane.
+            const auto refused = CheckLayout(name + "-refused#" + std::to_string(templateId));
+            EXPECT_TRUE(refused.empty()) << window::qt::Describe(refused);
             shot = Screenshot("Stagenet", name + "-refused");
             ASSERT_FALSE(shot.empty());
         }

@@ -63,6 +63,22 @@ TEST_F(AboutTest, EveryPackageWithItsVersionModelsAndLanguageLastRegisteredFirst
     EXPECT_EQ(notice, "Copyright (C) 1999-2001 Kolvex Systems\nAll Rights Reserved.");
 }
 
+TEST_F(AboutTest, ThePackagesShowTheVersionOfTheBuild)
+{
+    RegisterPackages({0, 1});
+    // The tag files the build leaves beside the program, as the program's data folder holds them.
+    for (const char* tag : {"DataWren.tag", "DataHeron.tag"})
+        std::filesystem::create_symlink(std::string(TRELLAN_BIN_DIR) + "/" + tag, m_folder + "/" + tag);
+    int versions = 0;
+    for (const std::string& line : Run(nullptr))
+        if (line.find("Version: ") != std::string::npos) {
+            EXPECT_EQ(line, std::string("  Version: ") + TRELLAN_VERSION);
+            ++versions;
+        }
+    EXPECT_EQ(versions, 2);
+    EXPECT_NE(std::string(TRELLAN_VERSION), "0.0.0.0");
+}
+
 TEST_F(AboutTest, WithoutPackagesTheTreeIsEmptyAndTheNoticeStays)
 {
     std::string notice;

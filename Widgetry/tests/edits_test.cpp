@@ -26,6 +26,9 @@ public:
         return CDialog::OnCommand(wParam, lParam);
     }
 
+    // Answers WM_IPEDIT_OUT_OF_RANGE (as a page does) when true.
+    bool answerRange = false;
+
 protected:
     afx_msg LRESULT OnFocusLeft(WPARAM wParam, LPARAM)
     {
@@ -33,11 +36,17 @@ protected:
             heard.push_back(std::to_string(wParam) + " left");
         return 0;
     }
+    afx_msg LRESULT OnOutOfRange(WPARAM wParam, LPARAM lParam)
+    {
+        heard.push_back(std::to_string(wParam) + " range " + std::to_string(lParam));
+        return answerRange ? 1 : 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(FieldsDialog, CDialog)
     ON_MESSAGE(WM_IPEDIT_FOCUS_LEFT, OnFocusLeft)
+    ON_MESSAGE(WM_IPEDIT_OUT_OF_RANGE, OnOutOfRange)
 END_MESSAGE_MAP()
 
 class CheckingField : public CIPEditControl {
@@ -122,14 +131,68 @@ TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADotAndDropsOtherCharacters)
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
     user.TypeText(".");  // an empty octet: nothing
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
-    user.TypeText("16a-8.1 300");
-    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"192", "168", "1", "300"}));
+    user.TypeText("16a-8.1 254");
+    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"192", "168", "1", "254"}));
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{4, 3}));  // the last octet moves nowhere
-    EXPECT_EQ(ip.GetIP(), "192.168.1.300");
+    EXPECT_EQ(ip.GetIP(), "192.168.1.254");
     EXPECT_TRUE(backend->beeps.empty());
 
     ip.SetIP("10");
     EXPECT_EQ(ip.GetIP(), "10...");
+}
+
+TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
+{
+    // The parent hears the field's id and the number; one that does not answer leaves the beep
+    // to the field.
+    user.Type(1101, "10.30");
+    dialog.heard.clear();
+    user.TypeText("0");
+    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"10", "30", "", ""}));
+    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 300"}));
+    EXPECT_EQ(backend->beeps, (std::vector<UINT>{MB_ICONEXCLAMATION}));
+    // A digit replacing a selection is judged by what it leaves.
+    ip.Octet(1).SetSel(0, 1);
+    user.TypeText("2");
+    EXPECT_EQ(Octets(ip)[1], "20");
+    dialog.answerRange = true;
+    dialog.heard.clear();
+    user.TypeText("9");  // after the 2: 290
+    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 290"}));
+    EXPECT_EQ(backend->beeps.size(), 1u);
+    user.TypeText(".256.1");
+    EXPECT_EQ(ip.GetIP(), "10.20.25.1");
+}
+
+TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
+{
+    const struct {
+        bool isMask;
+        const char* before;
+        const char* typed;
+        const char* after;
+    } cases[] = {
+        {false, "200.2.2.0", "200.2.2.20", "200.2.2.20"},
+        {false, "200.1.1.2", "10.0.0.1", "10.0.0.1"},
+        {false, "10.1", "2.3", "10.1.2.3"},  // a field partly filled: on from its first empty octet
+        {true, "255.255.255.0", "255.255.255.0", "255.255.255.0"},
+        {true, "255.255.0.0", "255.255.255.0", "255.255.255.0"},
+        {true, "255.255", "255.0", "255.255.255.0"},  // a mask partly filled: from its first zero
+    };
+    for (const auto& c : cases) {
+        CIPEditControl& field = c.isMask ? mask : ip;
+        field.SetIP(c.before);
+        // Entered from the control before it, with Tab.
+        user.Focus(c.isMask ? 1102 : 1100);
+        user.PressKey(VK_TAB);
+        user.TypeText(c.typed);
+        EXPECT_EQ(field.GetIP(), c.after) << c.before << " typed over with " << c.typed;
+        // Left and entered again backwards: the whole address typed again replaces it again.
+        user.PressKey(VK_TAB);
+        user.PressKey(VK_TAB, MK_SHIFT);
+        user.TypeText(c.after);
+        EXPECT_EQ(field.GetIP(), c.after) << c.before << " typed over twice";
+    }
 }
 
 TEST_F(EditsTest, KeysMoveTheCaretBetweenOctets)
@@ -181,21 +244,33 @@ TEST_F(EditsTest, SetIpCutsAtDotsSkipsEmptyPartsAndKeepsFourUpperCased)
     EXPECT_NE(std::find(dialog.heard.begin(), dialog.heard.end(), "1101 change"), dialog.heard.end());
 }
 
-TEST_F(EditsTest, LeavingTheFieldIsToldOnceAndComingBackReturnsToTheOctetLeft)
+TEST_F(EditsTest, LeavingTheFieldIsToldOnceAndComingBackFromAnotherWindowReturnsToTheOctetLeft)
 {
     ip.SetIP("10.20.30.40");
     dialog.heard.clear();
     user.Focus(1100);
     user.PressKey(VK_TAB);
-    EXPECT_EQ(Caret(ip), (std::pair<int, int>{1, 0}));
+    int start = 0, end = 0;
+    ip.Octet(0).GetSel(start, end);
+    EXPECT_EQ(::GetFocus(), ip.Octet(0).m_hWnd);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));  // all of "10", to be typed over
     ip.Octet(1).SetFocus();  // between octets: no leaving
     ip.Octet(1).SetSel(1, 2);
     user.PressKey(VK_TAB);
     EXPECT_EQ(::GetFocus(), dialog.GetDlgItem(1102)->m_hWnd);
     EXPECT_EQ(dialog.heard,
               (std::vector<std::string>{"1101 setfocus", "1101 setfocus", "1101 left", "1101 killfocus"}));
+    // From another control of the page: the entry octet, selected whole.
     user.PressKey(VK_TAB, MK_SHIFT);
-    int start = 0, end = 0;
+    ip.Octet(0).GetSel(start, end);
+    EXPECT_EQ(::GetFocus(), ip.Octet(0).m_hWnd);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
+    // Back from another window (the focus was nowhere of this one): where the user left off.
+    ip.Octet(1).SetFocus();
+    ip.Octet(1).SetSel(1, 2);
+    user.PressKey(VK_TAB);
+    ::SetFocus(nullptr);
+    ip.SetFocus();
     ip.Octet(1).GetSel(start, end);
     EXPECT_EQ(::GetFocus(), ip.Octet(1).m_hWnd);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 2));
@@ -218,12 +293,16 @@ TEST_F(EditsTest, ClickingIntoAnotherFieldLeavesTheFirst)
 
 TEST_F(EditsTest, AMaskFieldTakesTheFocusWhereItReadsZero)
 {
-    mask.SetIP("255.255.0.0");
-    ip.SetIP("255.255.0.0");
+    mask.SetIP("255.255.0");
+    ip.SetIP("255.255.0");
     mask.SetFocus();
-    EXPECT_EQ(Caret(mask), (std::pair<int, int>{3, 0}));
+    EXPECT_EQ(Caret(mask), (std::pair<int, int>{3, 1}));  // "0" selected
     ip.SetFocus();
-    EXPECT_EQ(Caret(ip), (std::pair<int, int>{1, 0}));
+    EXPECT_EQ(Caret(ip), (std::pair<int, int>{4, 0}));    // the first empty octet
+    // A field filled whole is typed over from its first octet.
+    mask.SetIP("255.255.0.0");
+    mask.SetFocus();
+    EXPECT_EQ(Caret(mask), (std::pair<int, int>{1, 3}));
 }
 
 TEST_F(EditsTest, ReadOnlyAndDisabledShareOneGreyLook)

@@ -114,12 +114,17 @@ TEST_F(TaskListTest, CompletionMarksAndTheSelectionsTheListAllows)
     EXPECT_EQ(tasks.GetSelected(label, id), S_OK);
     EXPECT_EQ(id, 3);
 
-    // The last open child completed: the heading takes the mark too.
+    // The heading has its mark exactly when every entry below it has: entry 2 is done without one.
     EXPECT_EQ(tasks.Complete(3, 1), S_OK);
     EXPECT_EQ(StateImage(1), 1u);
     EXPECT_EQ(tasks.Complete(4, 1), S_OK);
     EXPECT_EQ(StateImage(4), 2u);
+    EXPECT_EQ(StateImage(1), 1u);
+    EXPECT_EQ(tasks.Complete(2, 1), S_OK);
     EXPECT_EQ(StateImage(1), 2u);
+    // An entry open again takes the heading's mark away.
+    EXPECT_EQ(tasks.Complete(3, 0), S_OK);
+    EXPECT_EQ(StateImage(1), 1u);
     EXPECT_EQ(tasks.Complete(42, 1), E_INVALIDARG);
     EXPECT_EQ(tasks.Highlight(0), E_INVALIDARG);
 }

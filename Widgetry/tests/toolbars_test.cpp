@@ -56,6 +56,28 @@ protected:
     window::ScriptedUser user;
 };
 
+TEST_F(ToolbarsTest, TheSelectedCaptionIsWhiteOnTheActiveCaptionColour)
+{
+    CToolCtrl bar;
+    Make(bar, CRect(10, 10, 90, 300), 2);
+    bar.SetTextColor(RGB(0, 0, 0));  // as the monitor's router list has it
+    bar.SetCurSel(1);
+    Pump();
+    COLORREF selected = 1, other = 1;
+    for (const DrawOp& op : window::LastPaint(bar.m_hWnd)) {
+        if (op.kind != DrawKind::Text)
+            continue;
+        if (op.text == "Usage") {
+            selected = op.color;
+            EXPECT_EQ(op.fill, ::GetSysColor(COLOR_ACTIVECAPTION));
+        } else if (op.text == "Status") {
+            other = op.color;
+        }
+    }
+    EXPECT_EQ(selected, ::GetSysColor(COLOR_CAPTIONTEXT));
+    EXPECT_EQ(other, RGB(0, 0, 0));
+}
+
 TEST_F(ToolbarsTest, ScrollButtonsShowWhenTheItemsDoNotFit)
 {
     CToolCtrl bar;

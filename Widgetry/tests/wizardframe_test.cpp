@@ -7,6 +7,7 @@
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
+#include "Window/Help.h"
 #include "WidgetryTest.h"
 
 namespace {
@@ -348,6 +349,34 @@ TEST_F(WizardFrameTest, HelpAsksThePageForItsHelpContext)
         EXPECT_EQ(call.data, 4711u);
         EXPECT_EQ(call.file, m_folder + "/Ktl_WHlp.hlp");
     }
+}
+
+TEST_F(WizardFrameTest, HelpShowsThePagesOwnHelpSectionUnderItsTitle)
+{
+    CWinApp app("test");
+    frame->SetWinHelpFilePath("Ktl_WHlp.hlp");
+    WriteFile("help.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n"
+                          "RTFID_10 Page\\par\r\n{\\b Router Security}\\par Give the router a name.\\par\r\n");
+    ASSERT_EQ(CRtfBufManList::AddRtf((m_folder + "/help.rtf").c_str()), S_OK);
+    page->m_nWinHelpID = 4711;
+    page->SetHelpID(10);
+    page->SetTitle("Router Security");
+    ASSERT_EQ(Show(page.get()), S_OK);
+    user.Click(CWizardNavBar::kHelp);
+    ASSERT_EQ(backend->helpCalls.size(), 1u);
+    // What a display shows and the console prints for the request.
+    const window::HelpRecord& call = backend->helpCalls[0];
+    const auto section = window::FindHelpSection(call.hwnd, call.file, call.command, call.data);
+    ASSERT_TRUE(section.has_value());
+    EXPECT_EQ(section->title, "Router Security");
+    EXPECT_EQ(window::HelpPlainText(*section), "Router Security\nGive the router a name.");
+    // Another window's request, and the end of help, are none of the frame's.
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "Other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_FALSE(window::FindHelpSection(other.m_hWnd, call.file, HELP_CONTEXT, 4711).has_value());
+    EXPECT_FALSE(window::FindHelpSection(call.hwnd, call.file, HELP_QUIT, 0).has_value());
+    other.DestroyWindow();
+    CRtfBufManList::RemoveRtf((m_folder + "/help.rtf").c_str());
 }
 
 TEST_F(WizardFrameTest, HelpFileNeedsAnApplication)

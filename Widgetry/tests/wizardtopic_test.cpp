@@ -1,6 +1,7 @@
 // The page base: its help on show, hover help after the delay in frame ticks, field-click help,
 // error help and indicators, tooltips for a control and its children, remaining-time texts.
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/IPEditControl.h"
 #include "Widgetry/RtfBufManList.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
@@ -131,10 +132,10 @@ TEST_F(WizardTopicTest, ErrorHelpHasItsColourAndBeepsAndComesBackWhenThePageShow
     // Shown already: nothing again.
     EXPECT_EQ(page->DisplayHelpText(30, 1, 1), S_OK);
     EXPECT_EQ(Beeps(), 1u);
-    // Off every control the error help, not the page's, returns after the delay.
+    // The pointer resting on a field or off every control leaves the error help.
     user.Hover(1001);
     RunFor(2000);
-    EXPECT_EQ(page->ShownRtfID(), 20);
+    EXPECT_EQ(page->ShownRtfID(), 30);
     user.Hover(1010);
     RunFor(2000);
     EXPECT_EQ(page->ShownRtfID(), 30);
@@ -148,6 +149,93 @@ TEST_F(WizardTopicTest, ErrorHelpHasItsColourAndBeepsAndComesBackWhenThePageShow
     page->ShowWindow(SW_SHOW);
     EXPECT_EQ(page->ShownRtfID(), 20);
     EXPECT_EQ(Beeps(), 2u);
+}
+
+TEST_F(WizardTopicTest, AnErrorStaysUntilTheUserChangesTheFieldMarkedWrong)
+{
+    ASSERT_EQ(page->DisplayHelpText(20, 1, 1), S_OK);
+    ASSERT_EQ(page->SetErrorIndicator(1004, 1), S_OK);
+    // The pointer resting on another field, typing in it: the error stays.
+    user.Hover(1001);
+    RunFor(3000);
+    EXPECT_EQ(page->ShownRtfID(), 20);
+    user.Type(1001, "a");
+    RunFor(3000);
+    EXPECT_EQ(page->ShownRtfID(), 20);
+    EXPECT_EQ(page->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+    EXPECT_TRUE(page->GetDlgItem(1005)->IsWindowVisible());
+    // A page setting the marked field is no change of the user's.
+    page->SetDlgItemText(1004, "set");
+    EXPECT_EQ(page->ShownRtfID(), 20);
+    // The user's change ends it: the field's marks go and its own help shows.
+    user.Type(1004, "b");
+    EXPECT_EQ(page->ShownRtfID(), 30);
+    EXPECT_EQ(page->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_NormalColor);
+    EXPECT_FALSE(page->GetDlgItem(1005)->IsWindowVisible());
+    EXPECT_FALSE(page->GetDlgItem(1009)->IsWindowVisible());
+    int error = -1;
+    page->GetErrorID(&error);
+    EXPECT_EQ(error, 0);
+    // Hover help follows the pointer again.
+    user.Hover(1006);
+    RunFor(2000);
+    EXPECT_EQ(page->ShownRtfID(), 40);
+
+    // Error help without a field marked: the user's next change of any field ends it.
+    ASSERT_EQ(page->DisplayHelpText(10, 1, 1), S_OK);
+    user.Hover(1006);
+    RunFor(3000);
+    EXPECT_EQ(page->ShownRtfID(), 10);
+    user.Type(1001, "c");
+    EXPECT_EQ(page->ShownRtfID(), 20);
+}
+
+// A page with an address field over control 1001, as the address pages make theirs.
+class AddressPage : public CWizardTopic {
+public:
+    explicit AddressPage(CWnd* parent) : CWizardTopic(parent)
+    {
+        m_nHelpPaneID = 9990;
+        m_nHelpID = 10;
+    }
+    BOOL OnInitDialog() override
+    {
+        field.Create(CRect(), this, 1001, FALSE, FALSE);
+        SetHelpID(1001, 2500, 20, 1003);
+        return CWizardTopic::OnInitDialog();
+    }
+    CIPEditControl field;
+};
+
+TEST_F(WizardTopicTest, ANumberAbove255InAnAddressIsToldAsOutOfRange)
+{
+    // The real help text of the packages, as the wizard loads it.
+    const std::string help = std::string(TRELLAN_BIN_DIR) + "/HeronAll_RTF.rtf";
+    ASSERT_EQ(CRtfBufManList::AddRtf(help.c_str()), S_OK);
+    AddressPage address(frame.get());
+    ASSERT_TRUE(CreatePage(address, 3000, frame.get()));
+    CWizardTopic* topic = &address;
+    ASSERT_EQ(frame->NewTopic(&topic), S_OK);
+    user.SetRoot(&address);
+    user.Type(1001, "10.300");
+    EXPECT_EQ(address.field.GetIP(), "10.30..");
+    EXPECT_EQ(address.ShownRtfID(), static_cast<int>(CWizardTopic::kOctetRangeHelpId));
+    const std::string shown = address.HelpPane().Document().PlainText();
+    EXPECT_NE(shown.find("out of range"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("0 to 255"), std::string::npos) << shown;
+    EXPECT_EQ(address.HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+    EXPECT_TRUE(address.GetDlgItem(1003)->IsWindowVisible());
+    EXPECT_EQ(Beeps(), 1u);
+    user.TypeText("1");  // 301: refused again, told again
+    EXPECT_EQ(Beeps(), 2u);
+    // The next digit the field takes ends it.
+    user.TypeText(".5");
+    EXPECT_EQ(address.field.GetIP(), "10.30.5.");
+    EXPECT_EQ(address.ShownRtfID(), 20);
+    EXPECT_FALSE(address.GetDlgItem(1003)->IsWindowVisible());
+    topic = page.get();
+    frame->NewTopic(&topic);
+    CRtfBufManList::RemoveRtf(help.c_str());
 }
 
 TEST_F(WizardTopicTest, ErrorIndicatorsShowPerEntryWithOneBeepEach)

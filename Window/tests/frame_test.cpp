@@ -235,6 +235,46 @@ TEST_F(FrameTest, TheStatusBarSitsBelowTheClientArea)
     EXPECT_EQ(bar.bottom, client.bottom);
 }
 
+TEST_F(FrameTest, TheMainWindowOpensInTheMiddleOfTheScreen)
+{
+    CRect r;
+    frame->GetWindowRect(&r);
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(r.Size(), CSize(640, 480));
+    EXPECT_EQ(r.TopLeft(), CPoint((width - 640) / 2, (height - 480) / 2));
+}
+
+TEST_F(FrameTest, AMaximizedChildFillsTheClientAreaFollowsItAndComesBackRestored)
+{
+    CMultiDocTemplate templ(2050, RUNTIME_CLASS(RouterDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(RouterView));
+    ASSERT_NE(templ.OpenDocumentFile(nullptr), nullptr);
+    CMDIChildWnd* child = frame->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    CRect before;
+    child->GetWindowRect(&before);
+    auto expectFilled = [&](const char* when) {
+        CRect area, inside;
+        ::GetClientRect(frame->m_hWndMDIClient, &area);
+        ::ClientToScreen(frame->m_hWndMDIClient, reinterpret_cast<POINT*>(&area.left));
+        ::ClientToScreen(frame->m_hWndMDIClient, reinterpret_cast<POINT*>(&area.right));
+        child->GetClientRect(&inside);
+        child->ClientToScreen(&inside);
+        EXPECT_EQ(inside, area) << when;
+    };
+    child->ShowWindow(SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(child->IsZoomed());
+    expectFilled("maximized");
+    frame->MoveWindow(10, 10, 900, 700);
+    expectFilled("the main window larger");
+    frame->MDIMaximize(child);
+    frame->MoveWindow(10, 10, 700, 500);
+    expectFilled("maximized through the client, the main window smaller");
+    child->ShowWindow(SW_RESTORE);
+    CRect after;
+    child->GetWindowRect(&after);
+    EXPECT_EQ(after.Size(), before.Size());
+}
+
 class TrayOwner : public CWnd {
 public:
     std::vector<LPARAM> events;

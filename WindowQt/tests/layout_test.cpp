@@ -2,8 +2,13 @@
 // template of the resource files the build produces passing it.
 #include "QtWindowTest.h"
 
+#include "Window/RichEditCtrl.h"
+#include "Window/TreeCtrl.h"
 #include "Window/WindowImpl.h"
 #include "WindowQt/LayoutCheck.h"
+#include "WindowQt/Look.h"
+
+#include <QPalette>
 
 #include <filesystem>
 #include <set>
@@ -13,6 +18,8 @@ namespace {
 
 using window::qt::LayoutProblem;
 using LayoutTest = QtWindowTest;
+// The wizard frame's navigation bar (Back, Next, Exit, Help).
+constexpr UINT kNavigationBar = 2501;
 
 std::set<std::tuple<int, int, int>> Found(const std::vector<LayoutProblem>& problems)
 {
@@ -45,6 +52,51 @@ TEST_F(LayoutTest, TheCheckFindsClippedTextOverlapsControlsOutsideAndEmptyOrCutP
         EXPECT_EQ(window::qt::Describe(p).rfind("layout.rc.json#400: control ", 0), 0u) << window::qt::Describe(p);
 }
 
+TEST_F(LayoutTest, TheCheckFindsSharedMnemonicsEntriesCutOffPanesTooShortAndTextHardToRead)
+{
+    ASSERT_TRUE(window::SetModuleResourceFile(nullptr, TestData("layout.rc.json"))) << window::LastResourceError();
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(401, nullptr));
+    // A task list's entries: a long name wraps onto its row's lines; a word wider than the list
+    // cannot.
+    auto* tree = static_cast<CTreeCtrl*>(dialog.GetDlgItem(2108));
+    ASSERT_NE(tree, nullptr);
+    tree->InsertItem("PPP User name and Password");
+    tree->InsertItem("Setup");
+    // The help pane: more text than it shows.
+    auto* pane = static_cast<CRichEditCtrl*>(dialog.GetDlgItem(2109));
+    ASSERT_NE(pane, nullptr);
+    pane->SetWindowText("The first address is not valid.\r\nEnter a host address that is not after the last address "
+                        "of the range, on the network of the router's LAN.");
+    dialog.ShowWindow(SW_SHOW);
+    Settle();
+    // Alt+R twice; Alt+N is the frame's Next; "&&" marks nothing. The program's look keeps the
+    // disabled check box and group box readable, the list's long name whole.
+    auto problems = window::qt::CheckLayout(dialog, "layout.rc.json#401", "BNXH");
+    EXPECT_EQ(Found(problems), (std::set<std::tuple<int, int, int>>{{LayoutProblem::MnemonicClash, 2101, 2103},
+                                                                    {LayoutProblem::MnemonicClash, 2105, 2105},
+                                                                    {LayoutProblem::TextClipped, 2109, 2109}}))
+        << window::qt::Describe(problems);
+    // A word too wide for the list, and the desktop's dark palette on the check boxes: found.
+    tree->InsertItem("Unbreakablenamethatistoolongforthelist");
+    QPalette dark = window::qt::ClassicPalette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        dark.setColor(g, QPalette::WindowText, g == QPalette::Disabled ? QColor(0xbe, 0xbe, 0xbe) : QColor(0xef, 0xf0, 0xf1));
+    for (int id : {2105, 2106})
+        WidgetOf(dialog.GetDlgItem(id)->m_hWnd)->setPalette(dark);
+    Settle();
+    problems = window::qt::CheckLayout(dialog, "layout.rc.json#401");
+    EXPECT_EQ(Found(problems), (std::set<std::tuple<int, int, int>>{{LayoutProblem::MnemonicClash, 2101, 2103},
+                                                                    {LayoutProblem::TextClipped, 2108, 2108},
+                                                                    {LayoutProblem::TextClipped, 2109, 2109},
+                                                                    {LayoutProblem::LowContrast, 2105, 2105},
+                                                                    {LayoutProblem::LowContrast, 2106, 2106}}))
+        << window::qt::Describe(problems);
+    EXPECT_EQ(window::qt::Mnemonic("A&&B &go"), 'G');
+    EXPECT_EQ(window::qt::Mnemonic("A && B"), 0);
+    EXPECT_EQ(window::qt::Mnemonic("&&"), 0);
+}
+
 // A class a template names that this program does not register: a plain window in its place.
 void StandIn(const std::string& className)
 {
@@ -66,6 +118,13 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
         ASSERT_TRUE(window::SetModuleResourceFile(nullptr, file.string())) << window::LastResourceError();
         auto script = window::ScriptOf(nullptr);
         ASSERT_NE(script, nullptr) << file << ": " << window::LastResourceError();
+        // A file with the wizard frame's navigation bar: its pages (child templates) keep clear of
+        // the letters of the bar's buttons.
+        std::string navigation;
+        if (auto bar = script->dialogs.find(kNavigationBar); bar != script->dialogs.end())
+            for (const window::ControlTemplate& c : bar->second.controls)
+                if (const char letter = window::qt::Mnemonic(c.text); letter && (c.style & WS_VISIBLE))
+                    navigation += letter;
         for (const auto& [id, tmpl] : script->dialogs) {
             const std::string where = file.filename().string() + "#" + std::to_string(id);
             for (const window::ControlTemplate& c : tmpl.controls)
@@ -81,7 +140,8 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
             ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
             dialog.ShowWindow(SW_SHOW);
             Settle();
-            const auto problems = window::qt::CheckLayout(dialog, where);
+            const bool page = (tmpl.style & WS_CHILD) && id != kNavigationBar;
+            const auto problems = window::qt::CheckLayout(dialog, where, page ? navigation : "");
             EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
             dialog.DestroyWindow();
             if (::IsWindow(host.m_hWnd))
