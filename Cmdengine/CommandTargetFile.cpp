@@ -13,7 +13,7 @@ CCommandTargetFile::CCommandTargetFile() = default;
 
 CCommandTargetFile::~CCommandTargetFile()
 {
-    Finish();
+    Finish(false);
 }
 
 HRESULT CCommandTargetFile::SetFilename(const char* name)
@@ -26,7 +26,7 @@ HRESULT CCommandTargetFile::Open()
 {
     if (m_fileName.GetLength() == 0)
         return E_UNEXPECTED;
-    Finish();
+    Finish(false);
     m_finalPath = platform::ResolvePath(static_cast<const char*>(m_fileName));
     std::string temp = m_finalPath + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
@@ -38,12 +38,12 @@ HRESULT CCommandTargetFile::Open()
     return S_OK;
 }
 
-HRESULT CCommandTargetFile::Finish()
+HRESULT CCommandTargetFile::Finish(bool place)
 {
     if (m_fd < 0)
         return S_OK;
     // A file with a failed write is incomplete: the earlier file stays.
-    bool ok = !m_writeFailed && ::fsync(m_fd) == 0;
+    bool ok = place && !m_writeFailed && ::fsync(m_fd) == 0;
     ok = (::close(m_fd) == 0) && ok;
     m_fd = -1;
     m_writeFailed = false;
@@ -53,7 +53,7 @@ HRESULT CCommandTargetFile::Finish()
     }
     ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
-    return E_FAIL;
+    return place ? E_FAIL : S_OK;
 }
 
 HRESULT CCommandTargetFile::Connect(int)
@@ -71,7 +71,19 @@ HRESULT CCommandTargetFile::Connect(const char*, int)
 HRESULT CCommandTargetFile::Disconnect()
 {
     CConnectionLock hold(this);
-    return Finish();
+    return Finish(true);
+}
+
+HRESULT CCommandTargetFile::Abandon()
+{
+    CConnectionLock hold(this);
+    return Finish(false);
+}
+
+void AbandonFileText(CCommandTarget* target)
+{
+    if (auto* file = dynamic_cast<CCommandTargetFile*>(target))
+        file->Abandon();
 }
 
 HRESULT CCommandTargetFile::Send(const char* command, char* reply, DWORD replySize)

@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
 #include "Cmdengine/QorvGeneratorFrame.h"
@@ -247,6 +248,8 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
         return E_POINTER;
     CRefusalStop run(target);
     const HRESULT hr = ConfigureWholeRouter(request, root, target);
+    if (FAILED(hr))
+        AbandonFileText(target);  // a configuration not made whole never replaces a file
     return FAILED(hr) ? cmdengine::EndRefusedRun(this, request, root, target, hr) : hr;
 }
 
@@ -287,6 +290,7 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     }
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
+        AbandonFileText(target);
         Disconnect(request, root, target);
         return hr;
     }

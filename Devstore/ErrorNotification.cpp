@@ -158,7 +158,7 @@ long CErrorNotification::ReadConfigFile(CIniFile& file, CFG_TYPE& type)
         if (!stored.empty()) {
             std::string clear;
             if (platform::IsProtected(stored))
-                platform::UnprotectSecret(stored, clear);
+                clear = devstore::OpenFileSecret(stored, "Mail password");
             else
                 clear = CEncrypt::DecryptStr(CString(stored)).GetString();
             if (clear.size() <= kMaxText)

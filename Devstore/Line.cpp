@@ -22,10 +22,12 @@ const LineHeading kHeadings[] = {
     {LINE_VTY, "LINE_VTY"},
 };
 
-// A stored password as read back: opened, and refused when it could not go into a command.
-bool UsablePassword(const std::string& stored, std::string& clear)
+// A stored password as read back: opened (from a file: one that cannot be opened is noted), and
+// refused when it could not go into a command.
+bool UsablePassword(const std::string& stored, std::string& clear, bool fromFile = false)
 {
-    clear = devstore::OpenSecret(stored);
+    clear = fromFile ? devstore::OpenFileSecret(stored, "Login password of the router's lines")
+                     : devstore::OpenSecret(stored);
     return !devstore::HasCommandBreaker(clear.c_str());
 }
 
@@ -295,7 +297,7 @@ long CLine::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
         // The stored form of a password is longer than the 128 characters of its clear text.
         std::string stored = devstore::ReadIniString(file, section, "LoginPassword", "\x01", 1023);
         std::string clear;
-        if (stored != "\x01" && UsablePassword(stored, clear))
+        if (stored != "\x01" && UsablePassword(stored, clear, true))
             m_strLoginPassword = clear.substr(0, 128);
         return S_OK;
     });

@@ -4,6 +4,7 @@
 #include "Parcelo/Archiver.h"
 #include "Platform/Protect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -58,6 +59,36 @@ std::string OpenSecret(const std::string& stored)
 {
     std::string clear;
     platform::UnprotectSecret(stored, clear);
+    return clear;
+}
+
+namespace {
+
+thread_local UnreadableSecretsScope* t_secretsScope = nullptr;
+
+}  // namespace
+
+UnreadableSecretsScope::UnreadableSecretsScope() : m_outer(t_secretsScope)
+{
+    t_secretsScope = this;
+}
+
+UnreadableSecretsScope::~UnreadableSecretsScope()
+{
+    t_secretsScope = m_outer;
+}
+
+std::string OpenFileSecret(const std::string& stored, const char* label, const char* skipName)
+{
+    std::string clear;
+    if (platform::UnprotectSecret(stored, clear) == platform::SecretState::Unreadable && t_secretsScope) {
+        UnreadableSecret found{label ? label : "", skipName ? skipName : ""};
+        auto& list = t_secretsScope->m_found;
+        if (std::none_of(list.begin(), list.end(), [&](const UnreadableSecret& s) {
+                return s.label == found.label && s.skipName == found.skipName;
+            }))
+            list.push_back(std::move(found));
+    }
     return clear;
 }
 

@@ -60,6 +60,33 @@ std::string SealSecret(const std::string& clear);
 // unmarked value is taken as clear text.
 std::string OpenSecret(const std::string& stored);
 
+// A value that was stored sealed but could not be opened (sealed for another user or PC, or
+// damaged): what it is, for the user, and the skip name of the page that asks for it ("" when
+// none).
+struct UnreadableSecret {
+    std::string label;
+    std::string skipName;
+};
+
+// While one lives on a thread, OpenFileSecret notes there every value it cannot open.
+class UnreadableSecretsScope {
+public:
+    UnreadableSecretsScope();
+    ~UnreadableSecretsScope();
+    UnreadableSecretsScope(const UnreadableSecretsScope&) = delete;
+    UnreadableSecretsScope& operator=(const UnreadableSecretsScope&) = delete;
+    const std::vector<UnreadableSecret>& Found() const { return m_found; }
+
+private:
+    friend std::string OpenFileSecret(const std::string&, const char*, const char*);
+    std::vector<UnreadableSecret> m_found;
+    UnreadableSecretsScope* m_outer;
+};
+
+// OpenSecret for a value read from a configuration file; one that carries the protection mark
+// but cannot be opened is noted (label, skip name) in the thread's scope.
+std::string OpenFileSecret(const std::string& stored, const char* label, const char* skipName = "");
+
 // Copies one object's values into another through its archive record, so that the target keeps
 // its own root and its children are made on it. False when the record could not be carried
 // (a secret that cannot be protected, a value the target refuses).

@@ -66,6 +66,31 @@ std::string OpenStoredSecret(const std::string& stored)
     return devstore::OpenSecret(stored);
 }
 
+// A secret of a configuration file, back in clear; one that cannot be opened is noted as what it
+// is for a connection to dest, with the skip name of the PPP page that asks for it.
+std::string OpenFileSecret(const std::string& stored, const char* what, int dest)
+{
+    std::string label = what;
+    const char* skip = "";
+    switch (dest) {
+    case DEST_ISP:
+        label += " (connection to the ISP)";
+        skip = "PPPUserNameAndPasswordISP";
+        break;
+    case DEST_RCN:
+        label += " (connection to the corporate network)";
+        skip = "PPPUserNameAndPasswordRCN";
+        break;
+    case DEST_BACKUP_ISP:
+    case DEST_BACKUP_RCN:
+        label += " (ISDN backup)";
+        break;
+    default:
+        break;
+    }
+    return devstore::OpenFileSecret(stored, label.c_str(), skip);
+}
+
 }  // namespace
 
 HRESULT CPPPNode::CheckText(TextKind kind, const char* text)
@@ -442,7 +467,7 @@ long CPPPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
             std::string s = sfx.other;
             user = ReadIniString(file, kPPPSection, ("UserName" + s).c_str(), user, 127);
             std::string stored = ReadIniString(file, kPPPSection, ("Password" + s).c_str(), pap, 1023);
-            pap = stored == m_strPAPPassword ? stored : OpenStoredSecret(stored);
+            pap = stored == m_strPAPPassword ? stored : OpenFileSecret(stored, "PPP password", dest);
             chap = pap;
             central = ReadIniString(file, kPPPSection, ("CentralRouter" + s).c_str(), central, 127);
             phone1 = ReadIniString(file, kPhoneSection, (std::string("RemotePhoneNumber") + sfx.phone1).c_str(),
@@ -459,10 +484,11 @@ long CPPPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
             if (IsNumericText(v.c_str()))
                 hold = v;
         } else {
+            const int dest = ReadIniInt(file, section, "Destination Type", DEST_NONE);
             std::string stored = ReadIniString(file, section, "CHAPSecret", chap, 1023);
-            chap = stored == m_strCHAPSecret ? stored : OpenStoredSecret(stored);
+            chap = stored == m_strCHAPSecret ? stored : OpenFileSecret(stored, "PPP CHAP secret", dest);
             stored = ReadIniString(file, section, "PAPPassword", pap, 1023);
-            pap = stored == m_strPAPPassword ? stored : OpenStoredSecret(stored);
+            pap = stored == m_strPAPPassword ? stored : OpenFileSecret(stored, "PPP password", dest);
             user = ReadIniString(file, section, "UserName", user, 127);
             central = ReadIniString(file, section, "CentralName", central, 127);
             phone1 = ReadIniString(file, section, "PhoneNumber1", phone1, 127);

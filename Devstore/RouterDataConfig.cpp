@@ -123,11 +123,11 @@ std::string MakeScratchFolder(const std::string& target)
 
 // A stored password back in clear: the protected form is opened, anything else goes through
 // the scrambler (clear text passes unchanged). False when the value is not to be taken.
-bool OpenStoredPassword(const std::string& stored, std::string& clear)
+bool OpenStoredPassword(const std::string& stored, std::string& clear, const char* label)
 {
     if (platform::IsProtected(stored)) {
-        // A value for another user or PC reads as empty.
-        platform::UnprotectSecret(stored, clear);
+        // A value for another user or PC reads as empty, and is noted.
+        clear = devstore::OpenFileSecret(stored, label);
     } else {
         clear = CEncrypt::DecryptStr(CString(stored)).GetString();
     }
@@ -477,6 +477,7 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file)
     GetGroupID(&group);
     CRouterData scratch(group);
     scratch.TakeSettingsOf(*this, false);
+    devstore::UnreadableSecretsScope unreadable;
     HRESULT hr = scratch.ReadConfigBody(ini, kind);
     if (hr == S_OK) {
         TakeSettingsOf(scratch, true);
@@ -486,6 +487,11 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file)
     } else if (hr == E_FAIL) {
         TakeSettingsOf(scratch, false);
     }
+    if (hr == S_OK || hr == E_FAIL)
+        Locked([&] {
+            m_unreadableSecrets = unreadable.Found();
+            return S_OK;
+        });
     return hr;
 }
 
@@ -508,16 +514,16 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
             if (v != kAbsent && SUCCEEDED(ValidateRouterName(v.c_str())))
                 m_strRouterName = v;
         };
-        auto takePassword = [&](const char* section, const char* key, std::string& field) {
+        auto takePassword = [&](const char* section, const char* key, const char* label, std::string& field) {
             std::string v = devstore::ReadIniString(ini, section, key, kAbsent, kMaxStoredSecret);
             std::string clear;
-            if (v != kAbsent && OpenStoredPassword(v, clear))
+            if (v != kAbsent && OpenStoredPassword(v, clear, label))
                 field = clear;
         };
         if (kind == CFG_2_3_FORMAT || kind == CFG_BOTH) {
             takeName(kSecurity, "RouterName");
-            takePassword(kSecurity, "ReadonlyPassword", m_strPassword);
-            takePassword(kSecurity, "EnablePassword", m_strEnablePassword);
+            takePassword(kSecurity, "ReadonlyPassword", "Read-only password", m_strPassword);
+            takePassword(kSecurity, "EnablePassword", "Read/write (enable) password", m_strEnablePassword);
             m_bStartMonitorOnExit = devstore::ReadIniInt(ini, kSetupType, "SetRunMonitorNow", m_bStartMonitorOnExit);
             if (m_pOstraSystemService)
                 m_pOstraSystemService->ReadConfigFile(ini, nullptr, kind);
@@ -529,8 +535,8 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
                 return S_FALSE;
         } else {
             takeName(kRouterData, "RouterName");
-            takePassword(kRouterData, "Password", m_strPassword);
-            takePassword(kRouterData, "EnablePassword", m_strEnablePassword);
+            takePassword(kRouterData, "Password", "Read-only password", m_strPassword);
+            takePassword(kRouterData, "EnablePassword", "Read/write (enable) password", m_strEnablePassword);
         }
         std::string model = devstore::ReadIniString(ini, kRouterData, "RouterModel", m_strRouterModel, kMaxValue);
         if (!model.empty() && !devstore::HasCommandBreaker(model.c_str()))

@@ -114,12 +114,15 @@ CRouterData& CRouterData::operator=(CRouterData& source)
     }
 
     CString commands;
+    std::vector<devstore::UnreadableSecret> unreadable;
     source.Locked([&] {
         commands = source.m_strAdditionalCommands;
+        unreadable = source.m_unreadableSecrets;
         return S_OK;
     });
     Locked([&] {
         m_strAdditionalCommands = commands;
+        m_unreadableSecrets = unreadable;
         return S_OK;
     });
 

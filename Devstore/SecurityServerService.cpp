@@ -179,7 +179,8 @@ long CSecurityServerService::ReadConfigFile(CIniFile& file, const char* section,
             ReadIniString(file, section, "SecondaryServerAddress", m_strSecondaryServerAddress, CIniFile::kMaxText));
         // A missing key keeps the present key; a protected one that cannot be opened reads empty.
         std::string stored = ReadIniString(file, section, "ServerKey", std::string(), CIniFile::kMaxText);
-        std::string key = stored.empty() ? m_strServerKey : CommandSafe(OpenSecret(stored));
+        std::string key =
+            stored.empty() ? m_strServerKey : CommandSafe(OpenFileSecret(stored, "Security server key"));
         m_serverType = static_cast<SERVER_TYPE>(type);
         m_testStatus = static_cast<TEST_STATUS>(status);
         m_strPrimaryServerAddress = primary;

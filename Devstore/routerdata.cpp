@@ -1002,7 +1002,7 @@ HRESULT CRouterData::GetDefCfgFileName(char* name, unsigned long size)
     char folder[MAX_PATH + 1] = {};
     DWORD n = GetCurrentDirectory(sizeof folder, folder);
     std::string path = (n == 0 || n > MAX_PATH) ? std::string(".") : std::string(folder);
-    path += "\\";
+    path += "/";  // the name is shown to the user: the PC's own separator
     Locked([&] {
         path += m_strRouterName;
         return S_OK;
@@ -1091,11 +1091,26 @@ HRESULT CRouterData::GetSkippedDialogs(CSkippedDialogs** out)
 
 // ---- skipped dialogs ----
 
+HRESULT CRouterData::GetUnreadableSecrets(std::vector<devstore::UnreadableSecret>* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    return Locked([&] {
+        *out = m_unreadableSecrets;
+        return S_OK;
+    });
+}
+
 HRESULT CRouterData::GetSkippedDialogSetting(char* stateName, int* skipped)
 {
     Locked([&] {
         if (m_pSkippedDialogs)
             m_pSkippedDialogs->GetDialogSkipped(stateName, skipped);
+        // The page must ask again for what the file held but this PC cannot read.
+        if (stateName && skipped)
+            for (const auto& secret : m_unreadableSecrets)
+                if (!secret.skipName.empty() && secret.skipName == stateName)
+                    *skipped = 0;
         return S_OK;
     });
     return S_OK;

@@ -5,6 +5,7 @@
 
 #include "Devstore/InterfaceTypes.h"
 #include "Devstore/ModelTypes.h"
+#include "Devstore/ModelUtil.h"
 #include "Parcelo/Archiver.h"
 #include "Platform/Bstr.h"
 #include "Platform/CString.h"
@@ -108,6 +109,8 @@ public:
     HRESULT GetGUISetting(int index, CGUISetting** out);
     // number and slot -1 match any.
     HRESULT GetInterface(CInterface** out, INTERFACE_TYPE type, int number, int slot);
+    // The index-th service of that type in the list's order, counting from 0 (0 is the first);
+    // E_FAIL with null when there is none, and a negative index names none.
     HRESULT GetService(CService** out, SERVICE_TYPE type, int index);
     HRESULT GetLine(CLine** out, LINE_TYPE type);
     HRESULT GetGUISetting(const char* key, CGUISetting** out);
@@ -251,7 +254,13 @@ public:
     HRESULT GetServiceSelection(CServiceSelection** out);
     HRESULT GetSkippedDialogs(CSkippedDialogs** out);
 
+    // ---- values of the configuration file that could not be opened ----
+    // The sealed values the configuration file last read into this model held but that could not
+    // be opened here (sealed for another user or PC, or damaged): they read as empty. E_POINTER.
+    HRESULT GetUnreadableSecrets(std::vector<devstore::UnreadableSecret>* out);
+
     // ---- skipped dialogs (answer S_OK) ----
+    // A page that asks for a value that could not be read is never skipped.
     HRESULT GetSkippedDialogSetting(char* stateName, int* skipped);
     HRESULT SetSkippableStateVisited(char* stateName, int visited);
     HRESULT SetStateSkipped(const char* stateName, int skipped);
@@ -332,5 +341,6 @@ protected:
     COstraSystemService* m_pOstraSystemService = nullptr;
     CServiceSelection* m_pServiceSelection = nullptr;
     CSkippedDialogs* m_pSkippedDialogs = nullptr;
+    std::vector<devstore::UnreadableSecret> m_unreadableSecrets;
     CRITICAL_SECTION m_cs;
 };

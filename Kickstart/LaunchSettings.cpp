@@ -82,8 +82,11 @@ int CLaunchSettings::OpenPage(const std::string& url, const std::string& folder)
 
 int CLaunchSettings::DeleteStartupEntry(const std::string& name)
 {
+    // The setup put the entry in the user's own autostart folder on a Linux PC, in the one of all
+    // users on the NT family.
     OSVERSIONINFO info{};
     info.dwOSVersionInfoSize = sizeof info;
-    bool common = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    bool common = !platform::GetSystem().IsLinux() && GetVersionExA(&info) &&
+                  info.dwPlatformId == VER_PLATFORM_WIN32_NT;
     return platform::DeleteShortcut(common ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP, name) == S_OK ? 1 : 0;
 }

@@ -30,7 +30,8 @@ public:
     // Opens an http/https address, or a local page that exists in "Third Party Software" below
     // folder, with the desktop's opener; 1 when the opener was started. Anything else is refused.
     static int OpenPage(const std::string& url, const std::string& folder);
-    // Deletes the Start-up entry name (the all-users one on the NT family); 1 when it was there.
+    // Deletes the Start-up entry name (the user's own on a Linux PC, the all-users one on the NT
+    // family); 1 when it was there.
     static int DeleteStartupEntry(const std::string& name);
 
 private:

@@ -208,13 +208,29 @@ HRESULT CHostPC::CopyText(const CString& text, char* out, size_t size)
 HRESULT CHostPC::GetDomainName(char* out) { return GetDomainName(out, kTextSize); }
 HRESULT CHostPC::GetDomainName(char* out, size_t size) { return CopyText(m_strDomainName, out, size); }
 HRESULT CHostPC::GetPrimaryDNS(char* out) { return GetPrimaryDNS(out, kTextSize); }
-HRESULT CHostPC::GetPrimaryDNS(char* out, size_t size) { return CopyText(m_ipPrimaryDNS.GetText(), out, size); }
+HRESULT CHostPC::GetPrimaryDNS(char* out, size_t size)
+{
+    ReadNameServersOnDemand();
+    return CopyText(m_ipPrimaryDNS.GetText(), out, size);
+}
 HRESULT CHostPC::GetSecondaryDNS(char* out) { return GetSecondaryDNS(out, kTextSize); }
-HRESULT CHostPC::GetSecondaryDNS(char* out, size_t size) { return CopyText(m_ipSecondaryDNS.GetText(), out, size); }
+HRESULT CHostPC::GetSecondaryDNS(char* out, size_t size)
+{
+    ReadNameServersOnDemand();
+    return CopyText(m_ipSecondaryDNS.GetText(), out, size);
+}
 HRESULT CHostPC::GetPrimaryWINS(char* out) { return GetPrimaryWINS(out, kTextSize); }
-HRESULT CHostPC::GetPrimaryWINS(char* out, size_t size) { return CopyText(m_ipPrimaryWINS.GetText(), out, size); }
+HRESULT CHostPC::GetPrimaryWINS(char* out, size_t size)
+{
+    ReadNameServersOnDemand();
+    return CopyText(m_ipPrimaryWINS.GetText(), out, size);
+}
 HRESULT CHostPC::GetSecondaryWINS(char* out) { return GetSecondaryWINS(out, kTextSize); }
-HRESULT CHostPC::GetSecondaryWINS(char* out, size_t size) { return CopyText(m_ipSecondaryWINS.GetText(), out, size); }
+HRESULT CHostPC::GetSecondaryWINS(char* out, size_t size)
+{
+    ReadNameServersOnDemand();
+    return CopyText(m_ipSecondaryWINS.GetText(), out, size);
+}
 
 namespace {
 
@@ -235,9 +251,9 @@ HRESULT SetText(std::recursive_mutex& lock, T& member, const char* text)
 }  // namespace
 
 HRESULT CHostPC::SetDomainName(const char* name) { return SetText(m_lock, m_strDomainName, name); }
-HRESULT CHostPC::SetSecondaryDNS(const char* address) { return SetText(m_lock, m_ipSecondaryDNS, address); }
-HRESULT CHostPC::SetPrimaryWINS(const char* address) { return SetText(m_lock, m_ipPrimaryWINS, address); }
-HRESULT CHostPC::SetSecondaryWINS(const char* address) { return SetText(m_lock, m_ipSecondaryWINS, address); }
+HRESULT CHostPC::SetSecondaryDNS(const char* address) { return SetNameServer(m_ipSecondaryDNS, address); }
+HRESULT CHostPC::SetPrimaryWINS(const char* address) { return SetNameServer(m_ipPrimaryWINS, address); }
+HRESULT CHostPC::SetSecondaryWINS(const char* address) { return SetNameServer(m_ipSecondaryWINS, address); }
 
 HRESULT CHostPC::GetIPAddress(CIPAddress* out)
 {
@@ -339,6 +355,7 @@ HRESULT CHostPC::IsValid(int* out)
 {
     if (out == nullptr)
         return E_POINTER;
+    ReadNameServersOnDemand();
     std::lock_guard<std::recursive_mutex> g(m_lock);
     int valid = 1;
     if (!m_ipPrimaryDNS.GetText().IsEmpty()) {
@@ -454,7 +471,14 @@ void CHostPC::RebootIfPending()
 
 HRESULT CHostPC::StorePrimaryDNS(const char* address)
 {
-    return SetText(m_lock, m_ipPrimaryDNS, address);
+    return SetNameServer(m_ipPrimaryDNS, address);
+}
+
+HRESULT CHostPC::SetNameServer(CIPAddress& server, const char* address)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_bNameServersKnown = true;
+    return SetText(m_lock, server, address);
 }
 
 HRESULT CHostPC::RestartWindows(int* done, const char* message)

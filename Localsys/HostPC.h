@@ -232,8 +232,13 @@ protected:
     void RebootIfPending();
     // Slot 1 of every family: stores the primary DNS server.
     HRESULT StorePrimaryDNS(const char* address);
+    // Stores one of the four name servers; they are known from then on.
+    HRESULT SetNameServer(CIPAddress& server, const char* address);
     // Asks the system object for a restart with the message; done is 1 when it was started.
     HRESULT RestartWindows(int* done, const char* message);
+    // Called before the name servers are read: a family that reads them only when they are first
+    // asked for does so here, unless they are known (m_bNameServersKnown). Nothing by default.
+    virtual void ReadNameServersOnDemand() {}
 
     std::recursive_mutex m_lock;
 
@@ -257,6 +262,7 @@ protected:
     CIPAddress m_ipAddress;
     CIPNetwork m_ipNetwork{"0.0.0.0", "0.0.0.0"};
     CIPAddress m_ipPrimaryDNS;
+    bool m_bNameServersKnown = false;  // a DNS or WINS server was stored
     std::vector<_PACKAGE_INFO> m_packages;
 
 private:

@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -110,6 +111,19 @@ std::string KernelNetSource::RouteTable()
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string KernelNetSource::ResolverConfig()
+{
+    std::string text;
+    for (const char* file : {"/etc/resolv.conf", "/run/systemd/resolve/resolv.conf"}) {
+        std::ifstream in(file, std::ios::binary);
+        std::string part(kMaxResolverConfig, '\0');
+        in.read(part.data(), static_cast<std::streamsize>(part.size()));
+        part.resize(static_cast<size_t>(in.gcount()));
+        text += part + "\n";
+    }
+    return text;
 }
 
 LinuxNetSource& GetLinuxNetSource()
@@ -214,6 +228,90 @@ int MaskPrefixLength(const char* mask)
         ++prefix;
     uint32_t expected = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
     return m == expected ? prefix : -1;
+}
+
+namespace {
+
+// A name server the PC can hand on: a dotted quad that is not 0.0.0.0, loopback or broadcast.
+bool IsUsableServer(const std::string& text)
+{
+    uint32_t a = 0;
+    if (text.size() > 15 || !ParseDotted(text.c_str(), &a))
+        return false;
+    return a != 0 && (a >> 24) != 127 && a != 0xFFFFFFFFu;
+}
+
+void AddServer(std::vector<std::string>& list, const std::string& text)
+{
+    if (list.size() < kMaxNameServers && IsUsableServer(text) &&
+        std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(text);
+}
+
+// Words of text split at blanks and commas.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    return words;
+}
+
+// "NAME[n]" names NAME with an index of digits.
+bool IsIndexedField(const std::string& field, const std::string& name)
+{
+    if (field.size() < name.size() + 3 || field.compare(0, name.size(), name) != 0 || field[name.size()] != '[' ||
+        field.back() != ']')
+        return false;
+    const std::string index = field.substr(name.size() + 1, field.size() - name.size() - 2);
+    return index.size() <= 4 && std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+LinuxNameServers ParseNmcliNameServers(const std::string& text)
+{
+    LinuxNameServers found;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto f = SplitTerseLine(line);
+        if (f.size() != 2)
+            continue;
+        if (IsIndexedField(f[0], "IP4.DNS")) {
+            AddServer(found.dns, f[1]);
+        } else if (IsIndexedField(f[0], "DHCP4.OPTION")) {
+            const size_t eq = f[1].find('=');
+            if (eq == std::string::npos)
+                continue;
+            const auto name = Words(f[1].substr(0, eq));
+            if (name.size() == 1 && name[0] == "netbios_name_servers")
+                for (const auto& server : Words(f[1].substr(eq + 1)))
+                    AddServer(found.wins, server);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> ParseResolverConfig(const std::string& text)
+{
+    std::vector<std::string> servers;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto words = Words(line);
+        if (words.size() >= 2 && words[0] == "nameserver")
+            AddServer(servers, words[1]);
+    }
+    return servers;
 }
 
 }  // namespace localsys
@@ -443,9 +541,40 @@ HRESULT CLinuxHostPC::IsDHCPEnabled(int* out)
     return S_OK;
 }
 
-HRESULT CLinuxHostPC::Reboot(int* done, const char* message)
+HRESULT CLinuxHostPC::Reboot(int* done, const char*)
 {
-    return RestartWindows(done, message);
+    // The pages change the PC's network through NetworkManager, or tell the user what to change;
+    // nothing here restarts the PC.
+    if (done == nullptr)
+        return E_POINTER;
+    *done = 0;
+    return S_FALSE;
+}
+
+localsys::LinuxNameServers CLinuxHostPC::ReadNameServers()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    localsys::LinuxNameServers servers;
+    const std::string device = FindAdapter().name;
+    std::string out;
+    if (localsys::IsInterfaceName(device) && Nmcli({"-t", "-f", "IP4.DNS,DHCP4", "device", "show", device}, &out))
+        servers = localsys::ParseNmcliNameServers(out);
+    if (servers.dns.empty())
+        servers.dns = localsys::ParseResolverConfig(localsys::GetLinuxNetSource().ResolverConfig());
+    return servers;
+}
+
+void CLinuxHostPC::ReadNameServersOnDemand()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_bNameServersKnown)
+        return;
+    const localsys::LinuxNameServers servers = ReadNameServers();
+    auto at = [](const std::vector<std::string>& list, size_t i) { return i < list.size() ? list[i] : std::string(); };
+    StorePrimaryDNS(at(servers.dns, 0).c_str());
+    SetSecondaryDNS(at(servers.dns, 1).c_str());
+    SetPrimaryWINS(at(servers.wins, 0).c_str());
+    SetSecondaryWINS(at(servers.wins, 1).c_str());
 }
 
 HRESULT CLinuxHostPC::IsNetBIOSIPXInstalled(int* out)

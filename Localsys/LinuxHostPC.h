@@ -4,6 +4,10 @@
 // is absent or refuses a change, nothing is changed and the change the user has to make by hand
 // is kept for the page to show.
 //
+// The PC's DNS and WINS servers are read when first asked for, from NetworkManager, else from the
+// resolver's configuration. The PC itself is never restarted: its network changes take effect
+// through NetworkManager.
+//
 // Setting: "nmcli" is TRELLAN_NMCLI (an absolute path) or "/usr/bin/nmcli".
 #pragma once
 
@@ -42,13 +46,24 @@ public:
     virtual std::vector<LinuxInterface> Interfaces() = 0;
     // The text of the route table in the form of /proc/net/route.
     virtual std::string RouteTable() = 0;
+    // The resolver's configuration in the form of /etc/resolv.conf (none unless a source has one).
+    virtual std::string ResolverConfig() { return {}; }
 };
 
-// getifaddrs and /proc/net/route.
+// getifaddrs, /proc/net/route, and /etc/resolv.conf followed by the upstream servers of a local
+// resolver (/run/systemd/resolve/resolv.conf), each read up to kMaxResolverConfig bytes.
 class KernelNetSource : public LinuxNetSource {
 public:
+    static constexpr size_t kMaxResolverConfig = 64 * 1024;
     std::vector<LinuxInterface> Interfaces() override;
     std::string RouteTable() override;
+    std::string ResolverConfig() override;
+};
+
+// The name servers a PC uses, IPv4 dotted quads in the order the system lists them.
+struct LinuxNameServers {
+    std::vector<std::string> dns;
+    std::vector<std::string> wins;
 };
 
 // The source in use (the kernel unless a test set another); answers the previous one.
@@ -65,6 +80,13 @@ bool IsInterfaceName(const std::string& name);
 bool IsConnectionUuid(const std::string& uuid);
 // Prefix length of a contiguous mask; -1 when the mask is not a valid contiguous one.
 int MaskPrefixLength(const char* mask);
+// The name servers in nmcli's terse "device show" output for IP4.DNS and DHCP4: DNS from the
+// "IP4.DNS[n]" lines, WINS from the DHCP option "netbios_name_servers". Anything but a usable
+// IPv4 address (not 0.0.0.0, loopback or broadcast) is left out; at most kMaxNameServers each.
+LinuxNameServers ParseNmcliNameServers(const std::string& text);
+// The DNS servers of a resolver configuration's "nameserver" lines, with the same rules.
+std::vector<std::string> ParseResolverConfig(const std::string& text);
+inline constexpr size_t kMaxNameServers = 8;
 
 }  // namespace localsys
 
@@ -90,6 +112,7 @@ public:
     HRESULT GetNetworkCardKey(char* out) override;
     HRESULT IsStackValid(int* out) override;
     HRESULT IsDHCPEnabled(int* out) override;
+    // A Linux PC is never restarted: *done 0, S_FALSE.
     HRESULT Reboot(int* done, const char* message) override;
     HRESULT IsNetBIOSIPXInstalled(int* out) override;
     HRESULT CanChangeNetworkSettings(int* out) override;
@@ -115,6 +138,13 @@ public:
     static CString DescribeManualChange(const LINUX_MANUAL_CHANGE& change);
     // The path of nmcli (absolute, from the setting or the default).
     static std::string NmcliPath();
+    // The PC's name servers as the system has them: NetworkManager's for the adapter, else the
+    // resolver's configuration (DNS only).
+    localsys::LinuxNameServers ReadNameServers();
+
+protected:
+    // Reads the name servers the first time they are asked for, unless they were set already.
+    void ReadNameServersOnDemand() override;
 
 private:
     struct Adapter {

@@ -44,10 +44,12 @@ struct Section {
     std::vector<Entry> entries;
 };
 
-// A parsed file: its lines (without line ends) and the sections found in them.
+// A parsed file: its lines (without line ends), the sections found in them, and the line end the
+// file uses (CR LF unless its first line ends in LF alone), which a rewrite keeps.
 struct IniData {
     std::vector<std::string> lines;
     std::vector<Section> sections;
+    std::string lineEnd = "\r\n";
 
     void Index()
     {
@@ -94,11 +96,11 @@ struct IniData {
         std::string out;
         size_t total = 0;
         for (const std::string& l : lines)
-            total += l.size() + 2;
+            total += l.size() + lineEnd.size();
         out.reserve(total);
         for (const std::string& l : lines) {
             out += l;
-            out += "\r\n";
+            out += lineEnd;
         }
         return out;
     }
@@ -111,6 +113,9 @@ std::shared_ptr<IniData> Parse(std::string_view text)
     g_parseCount.fetch_add(1, std::memory_order_relaxed);
     auto data = std::make_shared<IniData>();
     size_t pos = 0;
+    const size_t firstEnd = text.find('\n');
+    if (firstEnd != std::string_view::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r'))
+        data->lineEnd = "\n";
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);

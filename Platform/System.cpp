@@ -182,16 +182,11 @@ std::vector<std::string> RealSystem::InstalledProtocols()
 
 int RealSystem::ColorDepth() { return 24; }
 
-bool RealSystem::RequestRestart(UINT flags, const std::string&)
+bool RealSystem::RequestRestart(UINT, const std::string&)
 {
-    const char* verb = nullptr;
-    if (flags & EWX_REBOOT)
-        verb = "reboot";
-    else if (flags & (EWX_SHUTDOWN | EWX_POWEROFF))
-        verb = "poweroff";
-    if (!verb)
-        return false;
-    return RunProgram("/usr/bin/systemctl", {verb}, 30000).Succeeded();
+    // The program never restarts, powers off or logs off the PC it runs on; the pages say what the
+    // user should do instead.
+    return false;
 }
 
 std::string RealSystem::UserName()

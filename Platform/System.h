@@ -81,7 +81,7 @@ public:
 
 // The real PC: NT 5.0 family, power from /sys/class/power_supply, TCP/IP when the kernel has
 // IPv4, 24-bit colour, user from the password database, country from LC_ALL / LC_CTYPE / LANG.
-// A restart runs "/usr/bin/systemctl reboot" (or poweroff) through the launcher.
+// A restart, power-off or log-off is never made: RequestRestart refuses it and runs nothing.
 class RealSystem : public SystemInfo {
 public:
     OSVERSIONINFO Version() override;

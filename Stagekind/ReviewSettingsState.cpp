@@ -7,11 +7,21 @@
 #include "Platform/Bstr.h"
 #include "Stagekind/ReviewSettingsDlg.h"
 #include "Stagekind/SetupFileName.h"
+#include "Widgetry/ResourceText.h"
 #include "Widgetry/WizardFrame.h"
+#include "Window/App.h"
 #include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kUnreadableValues = 4025;
+
+}  // namespace
 
 CReviewSettingsState::~CReviewSettingsState()
 {
@@ -62,6 +72,19 @@ HRESULT CReviewSettingsState::OnEnterState(DWORD flags, ITLState** next)
     m_pDialog = new (std::nothrow) ReviewSettingsDlg(frame);
     if (!m_pDialog)
         return E_OUTOFMEMORY;
+    // Values the file held sealed for another user or PC cannot be read here: the user is told
+    // which, and the screens that ask for them are not skipped.
+    std::vector<devstore::UnreadableSecret> unreadable;
+    CRouterData* data = nullptr;
+    if (SUCCEEDED(GetRouterData(data)) && data && SUCCEEDED(data->GetUnreadableSecrets(&unreadable)) &&
+        !unreadable.empty()) {
+        if (CWnd* skip = m_pDialog->GetDlgItem(ReviewSettingsDlg::kSkip))
+            skip->EnableWindow(FALSE);
+        std::string text = widgetry::LoadText(kUnreadableValues).GetString();
+        for (const auto& secret : unreadable)
+            text += "\n    " + secret.label;
+        MessageBox(frame->m_hWnd, text.c_str(), "Trellan", MB_OK | MB_ICONWARNING);
+    }
     frame->PopUpWindow(m_pDialog);
     return CPopupState::OnEnterState(flags, next);
 }

@@ -7,8 +7,13 @@ HRESULT CSetupTypeSState::OnInit(DWORD initFlags)
 {
     if (initFlags != INIT_NEW)
         return 0;
-    for (const char16_t* child : {u"SetupType\\TypeOfSetup", u"SetupTFile\\TFileD", u"SetupType\\ReviewSettings"})
-        AddChildState(child, nullptr, INIT_NEW);
+    // A folder without one of its steps would set the router up with a step left out: the first
+    // child that cannot be made is the answer.
+    for (const char16_t* child : {u"SetupType\\TypeOfSetup", u"SetupTFile\\TFileD", u"SetupType\\ReviewSettings"}) {
+        const HRESULT hr = AddChildState(child, nullptr, INIT_NEW);
+        if (FAILED(hr))
+            return hr;
+    }
     return 0;
 }
 

@@ -6,7 +6,8 @@
 
 class CSetupTypeSState : public CTrellanState {
 protected:
-    // A new folder adds its three children (results ignored); a restored one nothing. 0.
+    // A new folder adds its three children; a restored one nothing. 0, or the failure of the
+    // first child that cannot be added.
     HRESULT OnInit(DWORD initFlags) override;
     HRESULT OnEnterState(DWORD, ITLState**) override { return 0; }
     HRESULT OnExitState(DWORD, ITLState** next) override

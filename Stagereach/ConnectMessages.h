@@ -11,3 +11,8 @@ inline constexpr DWORD MT_CONNECT_GET_CONSOLE_INSTRUCTION_DLG = 21003;  // param
 inline constexpr DWORD MT_CONNECT_SET_LOGIN_DLG = 21004;                // param: the new CWizardTopic*
 inline constexpr DWORD MT_CONNECT_GET_LOGIN_DLG = 21005;                // param: the asking state
 
+// Offered back (the return protocol) by the erasing pop-up when the erase failed or its time ran
+// out, before it sends the wizard back; the erase-or-append page claims it (param: where it writes
+// its ITLState*) and says what happened when it is shown again.
+inline constexpr DWORD MT_CONNECT_ERASE_FAILED = 21010;
+inline constexpr DWORD MT_CONNECT_ERASE_TIMED_OUT = 21011;

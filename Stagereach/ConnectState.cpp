@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -453,8 +454,11 @@ HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
             } else {
                 CKVTSettings* flags = nullptr;
                 int skip = 0;
+                // Values the file held sealed for another user must be asked again on their pages.
+                std::vector<devstore::UnreadableSecret> unreadable;
+                data->GetUnreadableSecrets(&unreadable);
                 if (SUCCEEDED(data->GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetSkipToSetupAndTest(&skip)) &&
-                    skip && StateMachine() && next) {
+                    skip && unreadable.empty() && StateMachine() && next) {
                     std::u16string name = u"SetupTest\\SetupTestSS";
                     IProductManager* manager = nullptr;
                     if (SUCCEEDED(GetProductManager(&manager)) && manager) {

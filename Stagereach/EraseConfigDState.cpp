@@ -6,6 +6,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
+#include "Stagereach/ConnectMessages.h"
 #include "Stagereach/EraseConfigTopic.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
@@ -65,8 +66,22 @@ HRESULT CEraseConfigDState::OnEnterState(DWORD, ITLState** next)
     if (m_pPage)
         m_pPage->SetErase(FALSE);  // append, every time
     ShowTopic(true);
+    if (m_eraseFailure && m_pPage)
+        m_pPage->DisplayHelpText(m_eraseFailure, 1, 1);
+    m_eraseFailure = 0;
     return 0;
 }
+
+HRESULT CEraseConfigDState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    if (msg != MT_CONNECT_ERASE_FAILED && msg != MT_CONNECT_ERASE_TIMED_OUT)
+        return 1;
+    m_eraseFailure = msg == MT_CONNECT_ERASE_FAILED ? kEraseFailed : kEraseTimedOut;
+    if (param)
+        *reinterpret_cast<ITLState**>(param) = GetStateInterface();
+    return 0;
+}
+
 
 HRESULT CEraseConfigDState::OnExitState(DWORD flags, ITLState** next)
 {
@@ -83,9 +98,11 @@ HRESULT CEraseConfigDState::OnExitState(DWORD flags, ITLState** next)
         return hr;
     CRouterData* data = nullptr;
     CCurrentConnection* cc = nullptr;
-    if (FAILED(hr = GetRouterData(data)) || FAILED(hr = data->GetCurrentConnection(&cc)))
+    if (FAILED(hr = GetRouterData(data)) || FAILED(hr = data->GetCurrentConnection(&cc)) ||
+        FAILED(hr = cc->SetEraseConfig(erase ? 1 : 0)))
         return hr;
-    return cc->SetEraseConfig(erase ? 1 : 0);
+    put_Completed(1);
+    return hr;
 }
 
 HRESULT CEraseConfigDState::OnGetDisplayName(CString& text)

@@ -2,7 +2,9 @@
 // configuration the connected router already carries or the configuration is erased first; the
 // answer becomes the current connection's erase flag. Passed over (flag 0) for a file target, a
 // router the session did not flag as set up, and a service file that asks for the router's
-// defaults. Skip name "EraseConfiguration".
+// defaults. Leaving it forward completes its task-list entry, which it has only where it applies.
+// When the erase that followed failed or took too long, the page says so when it is shown again
+// (help 2313, 2314). Skip name "EraseConfiguration".
 #pragma once
 
 #include "Wizcore/TopicState.h"
@@ -19,7 +21,11 @@ protected:
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT OnOKToSkip() override;
+    // Claims MT_CONNECT_ERASE_FAILED and MT_CONNECT_ERASE_TIMED_OUT.
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
+    static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314;
     CEraseConfigTopic* m_pPage = nullptr;
+    UINT m_eraseFailure = 0;  // the help to show on the next entry
 };

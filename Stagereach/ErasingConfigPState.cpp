@@ -7,6 +7,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
 #include "Parcelo/MessageTarget.h"
+#include "Stagereach/ConnectMessages.h"
 #include "Stagereach/ErasingConfigDlg.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/WizardFrame.h"
@@ -95,10 +96,15 @@ void CErasingConfigPState::Rebuild()
     }
 }
 
-void CErasingConfigPState::Finish(DWORD move)
+void CErasingConfigPState::Finish(DWORD move, DWORD failure)
 {
     m_bWaiting = false;
     Rebuild();
+    if (failure) {
+        // The erase page says what happened when the wizard is back there.
+        ITLState* claimer = nullptr;
+        SendMessageBack(GetStateInterface(), failure, reinterpret_cast<LPARAM>(&claimer));
+    }
     CMessageTarget::SendMessageEx("ErasingConfigPState", __LINE__, move, 0, 0);
 }
 
@@ -117,14 +123,14 @@ HRESULT CErasingConfigPState::OnMessage(DWORD, DWORD msg, LPARAM)
         return 0;
     case MT_QORV_ERASE_CONFIG_ERROR:
         if (m_bWaiting)
-            Finish(MT_WIZARD_BACK);
+            Finish(MT_WIZARD_BACK, MT_CONNECT_ERASE_FAILED);
         return 0;
     case kProgressTimeout:
         if (!m_bWaiting)
             return 0;
         // The budget is spent: the erase is given up, its late end is not waited for.
         model->CancelAllRequests(0);
-        Finish(MT_WIZARD_BACK);
+        Finish(MT_WIZARD_BACK, MT_CONNECT_ERASE_TIMED_OUT);
         return 0;
     case MT_GUI_TIMER:
         return m_bWaiting && m_pDlg ? m_pDlg->Tick() : 0;

@@ -1,6 +1,7 @@
 // CErasingConfigPState: "QorvConnect\ErasingConfigPState", runs the model's erase request when the
 // current connection's erase flag is set and shows its countdown of 240 ticks. The erase's end
-// moves the wizard on; its error or a spent budget sends it back. A spent budget cancels the
+// moves the wizard on; its error or a spent budget sends it back, after offering the erase page
+// the reason (MT_CONNECT_ERASE_FAILED, MT_CONNECT_ERASE_TIMED_OUT). A spent budget cancels the
 // request, and completions that arrive after the pop-up has given up are ignored. The erase flag
 // is cleared on every exit.
 #pragma once
@@ -25,7 +26,8 @@ protected:
 
 private:
     void Rebuild();
-    void Finish(DWORD move);
+    // Moves the wizard (101 or 102); a failure is first offered back to the erase page.
+    void Finish(DWORD move, DWORD failure = 0);
 
     CErasingConfigDlg* m_pDlg = nullptr;
     bool m_bWaiting = false;  // the erase request runs and the pop-up waits for it

@@ -6,6 +6,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
+#include "Devstore/OstraSystemService.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/IniFile.h"
@@ -30,6 +31,23 @@ HRESULT ReadServiceFile(CRouterData& file)
     return file.ReadConfigFile(&ini);
 }
 
+HRESULT ApplyProviderMode(CRouterData& file)
+{
+    COstraSystemService* provider = nullptr;
+    int on = 0;
+    if (FAILED(file.GetOstraSystemService(&provider)) || !provider || FAILED(provider->GetEnableOstraSystemSupport(on)) ||
+        !on)
+        return S_FALSE;
+    CKVTSettings* flags = nullptr;
+    HRESULT hr = file.GetKVTSettings(&flags);
+    if (FAILED(hr) || !flags)
+        return FAILED(hr) ? hr : E_FAIL;
+    if (FAILED(hr = flags->SetAutomaticStackChangeByTrellan(0)) || FAILED(hr = flags->SetChgIPStackOnConsole(1)) ||
+        FAILED(hr = flags->SetForceStaticOnPC(1)))
+        return hr;
+    return S_OK;
+}
+
 HRESULT ServicePool(CRouterData& file, std::string* network, std::string* mask)
 {
     int lans = 0;
@@ -44,7 +62,7 @@ HRESULT ServicePool(CRouterData& file, std::string* network, std::string* mask)
     if (!ip || FAILED(ip->GetDHCPServerEnabled(&enabled)) || !enabled)
         return S_FALSE;
     CService* service = nullptr;
-    if (FAILED(file.GetService(&service, SERVICE_DHCPSERVER, -1)) || !service)
+    if (FAILED(file.GetService(&service, SERVICE_DHCPSERVER, 0)) || !service)
         return S_FALSE;
     auto* server = dynamic_cast<CDHCPServerService*>(service);
     int pools = 0;

@@ -15,6 +15,10 @@ namespace pc_network {
 // into its wizard flags); nothing without a file. A file that cannot be read leaves file as it is
 // and answers the read's failure.
 HRESULT ReadServiceFile(CRouterData& file);
+// A file in provider mode makes the PC's address a fixed one, also over the console: its wizard
+// flags get AutomaticStackChangeByTrellan 0, ChgIPStackOnConsole 1 and ForceStaticOnPC 1. S_OK when
+// provider mode is on, S_FALSE when it is off (nothing changed), a failed write.
+HRESULT ApplyProviderMode(CRouterData& file);
 // S_OK with the pool's network and mask (an empty mask: the class mask of the network address
 // plus one); S_FALSE without exactly one LAN interface whose IP node serves DHCP, the DHCP server
 // service, a pool or a pool network.

@@ -15,14 +15,13 @@
 #include "Localsys/IPNetwork.h"
 #include "Localsys/LinuxHostPC.h"
 #include "Stagereach/RestartTopic.h"
+#include "Stagereach/StartupEntry.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
 
-#include <climits>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,18 +32,6 @@ CHostPC* Host()
     CHostPC* host = nullptr;
     CHostPC::Instance(&host);
     return host;
-}
-
-std::string ProgramPath()
-{
-    char path[PATH_MAX] = "";
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
-std::string ProgramName(const std::string& path)
-{
-    return path.substr(path.find_last_of('/') + 1);
 }
 
 // The IP node of an interface's first layer-2 node; null when there is none.
@@ -263,17 +250,6 @@ void CRebootIPStackState::CountPass(DWORD flags)
     ostra->SetRebootIPStackStateCount(count);
 }
 
-bool CRebootIPStackState::RemoveStartupEntry(CHostPC* host)
-{
-    const std::string name = ProgramName(ProgramPath());
-    if (name.empty())
-        return false;
-    int exists = 0;
-    if (FAILED(host->ShortcutExists(name.c_str(), SCT_STARTUP, &exists)))
-        return false;
-    return !exists || SUCCEEDED(host->DeleteShortcut(name.c_str(), SCT_STARTUP));
-}
-
 HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
 {
     if (next)
@@ -282,7 +258,7 @@ HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
     CHostPC* host = Host();
     if (!host)
         return E_FAIL;
-    if (!RemoveStartupEntry(host))
+    if (!startup_entry::Remove(*host))
         return E_FAIL;
 
     CModel* model = nullptr;
@@ -314,9 +290,33 @@ HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
         int reboot = 0;
         host->GetRebootOnExit(&reboot);
         m_pPage->SetChoice(reboot ? 0 : 1);
+        m_pPage->ShowChangeNow(linux);
         m_pPage->ShowManualChange("");
     }
     ShowTopic(true);
+    return 0;
+}
+
+HRESULT CRebootIPStackState::ChangeNow(CLinuxHostPC* host)
+{
+    // A change left to the user: go on once the PC takes its address from DHCP.
+    if (!m_pPage->ManualChange().IsEmpty()) {
+        if (m_bDhcpNeeded && !IsDhcp(host))
+            return 1;
+        m_pPage->ShowManualChange("");
+        startup_entry::Remove(*host);
+        return 0;
+    }
+    if (m_bDhcpNeeded && !IsDhcp(host) && FAILED(host->EnableDHCP())) {
+        LINUX_MANUAL_CHANGE change;
+        host->GetManualChange(&change);
+        if (change.kind != LINUX_MANUAL_CHANGE::NONE) {
+            // Should the user restart the PC to make it, the wizard comes back.
+            startup_entry::Place(*host, *this);
+            m_pPage->ShowManualChange(CLinuxHostPC::DescribeManualChange(change) + " " + widgetry::LoadText(3527));
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -336,27 +336,15 @@ HRESULT CRebootIPStackState::OnExitState(DWORD flags, ITLState** next)
     int choice = 1;
     if (!m_pPage || !host || FAILED(m_pPage->GetChoice(&choice)))
         return 1;
-    auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host);
-    if (linuxHost && !m_pPage->ManualChange().IsEmpty()) {
-        // A change left to the user: go on once the PC takes its address from DHCP.
-        if (m_bDhcpNeeded && !IsDhcp(host))
-            return 1;
-        m_pPage->ShowManualChange("");
-    } else {
-        host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));
-        if (m_bDhcpNeeded && !IsDhcp(host) && FAILED(host->EnableDHCP()) && linuxHost) {
-            LINUX_MANUAL_CHANGE change;
-            linuxHost->GetManualChange(&change);
-            if (change.kind != LINUX_MANUAL_CHANGE::NONE) {
-                m_pPage->ShowManualChange(CLinuxHostPC::DescribeManualChange(change));
-                return 1;
-            }
-        }
-    }
-    const std::string program = ProgramPath();
-    if (program.empty())
+    // A Linux PC is never restarted: its settings change now.
+    if (auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host))
+        return ChangeNow(linuxHost);
+    host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));
+    if (m_bDhcpNeeded && !IsDhcp(host))
+        host->EnableDHCP();
+    if (startup_entry::ProgramPath().empty())
         return E_FAIL;
-    host->CreateShortCut(program.c_str(), ProgramName(program).c_str(), "", SCT_STARTUP);
+    startup_entry::Place(*host, *this);  // its result is not looked at
     return 0;
 }
 

@@ -2,14 +2,17 @@
 // When the new configuration means the PC should take its address from the router's DHCP server,
 // or use the router's LAN address as its default gateway, it shows the restart page, switches the
 // PC to DHCP when the user goes on and arms the restart when the user chose it; when nothing must
-// change it passes over and marks setup and test complete. On a Linux PC the switch is made through
-// NetworkManager after the user agreed; when that cannot be done the page shows the change to make
-// by hand and waits until the PC uses DHCP. Skip name "RebootIPStackState".
+// change it passes over and marks setup and test complete. The Start-up entry that resumes the
+// wizard after the restart carries the host's arguments. A Linux PC is never restarted: the switch
+// is made through NetworkManager when the user clicks Next and the wizard goes on; when that cannot
+// be done the page shows the change to make by hand and waits until the PC uses DHCP. Skip name
+// "RebootIPStackState".
 #pragma once
 
 #include "Wizcore/TopicState.h"
 
 class CHostPC;
+class CLinuxHostPC;
 class CRestartTopic;
 class CRouterData;
 
@@ -38,8 +41,8 @@ protected:
 
 private:
     void CountPass(DWORD flags);
-    // The Start-up entry of an earlier pass has done its work; false when it cannot be removed.
-    bool RemoveStartupEntry(CHostPC* host);
+    // The forward exit on a Linux PC (see the class).
+    HRESULT ChangeNow(CLinuxHostPC* host);
 
     CRestartTopic* m_pPage = nullptr;
     int m_bDhcpNeeded = 0;

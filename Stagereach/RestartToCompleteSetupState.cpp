@@ -10,13 +10,12 @@
 #include "Platform/Profile.h"
 #include "Stagereach/PCNetworkCheck.h"
 #include "Stagereach/RestartTopic.h"
+#include "Stagereach/StartupEntry.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
 
-#include <climits>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -54,16 +53,21 @@ HRESULT CRestartToCompleteSetupState::OnInit(DWORD)
     return CreateTopic(&m_pPage) == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 }
 
-void CRestartToCompleteSetupState::ReadServiceFile()
+HRESULT CRestartToCompleteSetupState::ReadServiceFile()
 {
     m_pFile.reset(new (std::nothrow) CRouterData(0));
     m_bConsoleChange = 0;
     if (!m_pFile)
-        return;
+        return E_OUTOFMEMORY;
     pc_network::ReadServiceFile(*m_pFile);  // a file that cannot be read leaves the copy as it is
     CKVTSettings* flags = nullptr;
     if (SUCCEEDED(m_pFile->GetKVTSettings(&flags)) && flags)
         flags->GetChgIPStackOnConsole(&m_bConsoleChange);
+    // In provider mode the PC's address changes over the console too.
+    const HRESULT hr = pc_network::ApplyProviderMode(*m_pFile);
+    if (hr == S_OK)
+        m_bConsoleChange = 1;
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CRestartToCompleteSetupState::ServicePool(std::string* network, std::string* mask)
@@ -168,27 +172,18 @@ HRESULT CRestartToCompleteSetupState::ApplyAddress(CHostPC* host)
     return host->SetStaticIPAddress(ip.c_str(), mask.c_str());
 }
 
-std::string CRestartToCompleteSetupState::ProgramPath()
-{
-    char path[PATH_MAX] = "";
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 HRESULT CRestartToCompleteSetupState::OnEnterState(DWORD flags, ITLState** next)
 {
     if (next)
         *next = nullptr;
-    ReadServiceFile();
+    HRESULT hr = ReadServiceFile();
+    if (FAILED(hr))
+        return hr;
     CHostPC* host = Host();
     if (!host)
         return E_FAIL;
     // The Start-up entry of an earlier pass has done its work.
-    const std::string program = ProgramPath();
-    const std::string name = program.substr(program.find_last_of('/') + 1);
-    int exists = 0;
-    if (!name.empty() && SUCCEEDED(host->ShortcutExists(name.c_str(), SCT_STARTUP, &exists)) && exists &&
-        FAILED(host->DeleteShortcut(name.c_str(), SCT_STARTUP)))
+    if (!startup_entry::Remove(*host))
         return E_FAIL;
 
     CModel* model = nullptr;
@@ -221,10 +216,35 @@ HRESULT CRestartToCompleteSetupState::OnEnterState(DWORD flags, ITLState** next)
         int reboot = 0;
         host->GetRebootOnExit(&reboot);
         m_pPage->SetChoice(reboot ? 0 : 1);
+        m_pPage->ShowChangeNow(IsLinux(host));
         m_pPage->ShowManualChange("");
     }
     ShowTopic(true);
     return 0;
+}
+
+HRESULT CRestartToCompleteSetupState::ChangeNow(CLinuxHostPC* host)
+{
+    // A change left to the user: go on once the PC's settings no longer need it.
+    if (!m_pPage->ManualChange().IsEmpty()) {
+        if (OnOKToSkip() == 0)
+            return 1;
+        m_pPage->ShowManualChange("");
+        startup_entry::Remove(*host);
+        return 0;
+    }
+    const HRESULT hr = ApplyAddress(host);
+    if (FAILED(hr)) {
+        LINUX_MANUAL_CHANGE change;
+        host->GetManualChange(&change);
+        if (change.kind != LINUX_MANUAL_CHANGE::NONE) {
+            // Should the user restart the PC to make it, the wizard comes back.
+            startup_entry::Place(*host, *this);
+            m_pPage->ShowManualChange(CLinuxHostPC::DescribeManualChange(change) + " " + widgetry::LoadText(3527));
+            return 1;
+        }
+    }
+    return FAILED(hr) && hr != E_FAIL ? hr : 0;
 }
 
 HRESULT CRestartToCompleteSetupState::OnExitState(DWORD flags, ITLState** next)
@@ -243,36 +263,19 @@ HRESULT CRestartToCompleteSetupState::OnExitState(DWORD flags, ITLState** next)
     int choice = 1;
     if (!m_pPage || !host || FAILED(m_pPage->GetChoice(&choice)))
         return 1;
-    auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host);
-    // A change left to the user: go on once the PC's settings no longer need it.
-    if (linuxHost && !m_pPage->ManualChange().IsEmpty()) {
-        if (OnOKToSkip() == 0)
-            return 1;
-        m_pPage->ShowManualChange("");
-    } else {
-        host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));
-        SYSTEM_TYPE system = ST_UNKNOWN;
-        CHostPC::GetSystemType(&system);
-        int installed = 1;
-        if (!linuxHost && system == ST_WIN95 && choice == 0 && SUCCEEDED(host->StackInstalled(&installed)) &&
-            !installed)
-            host->InstallStack();
-        const HRESULT hr = ApplyAddress(host);
-        if (linuxHost && FAILED(hr)) {
-            LINUX_MANUAL_CHANGE change;
-            linuxHost->GetManualChange(&change);
-            if (change.kind != LINUX_MANUAL_CHANGE::NONE) {
-                m_pPage->ShowManualChange(CLinuxHostPC::DescribeManualChange(change));
-                return 1;
-            }
-        }
-        if (FAILED(hr) && hr != E_FAIL)
-            return hr;
-    }
-    const std::string program = ProgramPath();
-    const size_t slash = program.find_last_of('/');
-    if (!program.empty())
-        host->CreateShortCut(program.c_str(), program.substr(slash + 1).c_str(), "", SCT_STARTUP);
+    // A Linux PC is never restarted: its settings change now.
+    if (auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host))
+        return ChangeNow(linuxHost);
+    host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));
+    SYSTEM_TYPE system = ST_UNKNOWN;
+    CHostPC::GetSystemType(&system);
+    int installed = 1;
+    if (system == ST_WIN95 && choice == 0 && SUCCEEDED(host->StackInstalled(&installed)) && !installed)
+        host->InstallStack();
+    const HRESULT hr = ApplyAddress(host);
+    if (FAILED(hr) && hr != E_FAIL)
+        return hr;
+    startup_entry::Place(*host, *this);
     return 0;
 }
 

@@ -2,9 +2,10 @@
 // not on the network of the router's DHCP pool, or the chosen service file forces a fixed address,
 // the PC's address must change before the router can be reached over the network. The page asks
 // first; leaving it forward changes the address through the host object, arms the restart when
-// the user chose it and places a Start-up entry that starts the program again. On the Windows 2000
-// family the change is made at once without the page. On a Linux PC the change is made at once
-// after the user agreed; when NetworkManager cannot make it, the page shows the change to make by
+// the user chose it and places a Start-up entry that starts the program again with the host's
+// arguments. On the Windows 2000 family the change is made at once without the page. A Linux PC
+// is never restarted: its address changes through NetworkManager when the user clicks Next and
+// the wizard goes on; when NetworkManager cannot make it, the page shows the change to make by
 // hand and waits until the PC's settings no longer need it. Skip name
 // "RestartToCompleteSetupInitial".
 #pragma once
@@ -15,6 +16,7 @@
 #include <string>
 
 class CHostPC;
+class CLinuxHostPC;
 class CRestartTopic;
 class CRouterData;
 
@@ -41,10 +43,14 @@ private:
     // Pool 0 of the service file's DHCP server on its one LAN interface: S_OK with network and
     // mask, S_FALSE when there is none.
     HRESULT ServicePool(std::string* network, std::string* mask);
-    void ReadServiceFile();
+    // The chosen service file into the private copy (a file that cannot be read leaves it empty),
+    // with the flags of provider mode; a failed write of those flags.
+    HRESULT ReadServiceFile();
     // The address choice applied through the host object; the host's answer.
     HRESULT ApplyAddress(CHostPC* host);
-    static std::string ProgramPath();
+    // The forward exit on a Linux PC: the change made through NetworkManager, or shown to the
+    // user (with a Start-up entry, should the user restart for it) until the PC has it.
+    HRESULT ChangeNow(CLinuxHostPC* host);
 
     CRestartTopic* m_pPage = nullptr;
     std::unique_ptr<CRouterData> m_pFile;

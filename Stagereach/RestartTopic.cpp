@@ -1,5 +1,6 @@
 #include "Stagereach/RestartTopic.h"
 
+#include "Widgetry/ResourceText.h"
 #include "Window/Controls.h"
 
 CRestartTopic::CRestartTopic(CWnd* parent) : CWizardTopic(IDD, parent)
@@ -13,8 +14,21 @@ BOOL CRestartTopic::OnInitDialog()
     SetHelpID(kRestart, 3509, 2221, -1);
     SetHelpID(kLater, 3510, 2222, -1);
     CWizardTopic::OnInitDialog();
+    if (CWnd* text = GetDlgItem(kText))
+        text->GetWindowText(m_restartText);
     ShowManualChange("");
     return TRUE;
+}
+
+void CRestartTopic::ShowChangeNow(bool changeNow)
+{
+    if (!::IsWindow(m_hWnd))
+        return;
+    if (CWnd* text = GetDlgItem(kText))
+        text->SetWindowText(changeNow ? widgetry::LoadText(kChangeNowText) : m_restartText);
+    for (int id : {kRestart, kLater})
+        if (CWnd* choice = GetDlgItem(id))
+            choice->ShowWindow(changeNow ? SW_HIDE : SW_SHOW);
 }
 
 HRESULT CRestartTopic::GetChoice(int* choice)

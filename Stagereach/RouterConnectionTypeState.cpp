@@ -110,7 +110,7 @@ HRESULT CRouterConnectionTypeState::IsSkippable(int* skippable)
     if (service_file::Path().empty() || service_file::IsTemplate())
         return 0;
     CRouterData file(0);
-    if (FAILED(pc_network::ReadServiceFile(file)))
+    if (FAILED(pc_network::ReadServiceFile(file)) || FAILED(pc_network::ApplyProviderMode(file)))
         return 0;
     int network = 1;
     CKVTSettings* flags = nullptr;
@@ -138,6 +138,8 @@ HRESULT CRouterConnectionTypeState::OnEnterState(DWORD, ITLState** next)
         if (SUCCEEDED(GetRouterData(data)) && data && SUCCEEDED(data->GetKVTSettings(&flags)) && flags)
             flags->ReadTemplateFileForCFGFlags(service_file::Path().c_str());
     }
+    if (FAILED(hr = pc_network::ApplyProviderMode(*m_pFile)))
+        return hr;
     if (OnOKToSkip() != 0)
         return 1;
     CRouterData* data = nullptr;

@@ -22,7 +22,7 @@ namespace stageverify {
 namespace {
 
 constexpr UINT kStartupEntry = 6021, kStartupShortcut = 6031;
-constexpr UINT kNoProgramFolder = 6045;
+constexpr UINT kNoProgramFolder = 6045, kNoLauncherEntry = 6049;
 
 std::mutex g_lock;
 std::set<DWORD> g_launched;  // message groups of the models whose setup started the launcher
@@ -49,6 +49,10 @@ std::string ProgramFolder()
 
 int StartupFolderId()
 {
+    // A Linux PC starts the user's own autostart entries, in a folder the user may write; the NT
+    // family keeps the entries of all users.
+    if (platform::GetSystem().IsLinux())
+        return CSIDL_STARTUP;
     OSVERSIONINFO info{};
     info.dwOSVersionInfoSize = sizeof info;
     const bool common = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
@@ -120,7 +124,11 @@ int StartProviderLauncher(CModel* model, CWnd* owner)
     info.target = launcher;
     info.workingDir = std::string(cwd, n);
     info.description = "Trellan";
-    platform::CreateShortcut(StartupFolderId(), "Trellan", info);
+    if (FAILED(platform::CreateShortcut(StartupFolderId(), "Trellan", info))) {
+        // The launcher would not run after the next logon: the user starts it then.
+        const CString message = widgetry::LoadText(kNoLauncherEntry) + " " + launcher.c_str();
+        MessageBox(owner ? owner->m_hWnd : nullptr, message.GetString(), "Trellan", MB_OK | MB_ICONINFORMATION);
+    }
     if (!platform::StartProgram(launcher, {}))
         return 1;
     {

@@ -1,6 +1,7 @@
 #include "Stageverify/GermanSuccessDlg.h"
 
 #include "Parcelo/MessageTarget.h"
+#include "Platform/Path.h"
 #include "Stageverify/SuccessMessages.h"
 #include "Stageverify/TechInfoDlg.h"
 #include "Stageverify/TestConnectionDlg.h"
@@ -87,7 +88,9 @@ CString CGermanSuccessDlg::WithTranscript() const
     std::string out(m_techText.GetString());
     const std::string stars = "/" + std::string(60, '*') + "/";
     out += "\r\n\r\n\r\n\r\n" + stars + std::string(widgetry::LoadText(6039).GetString()) + "\r\n\r\n" + stars + "\r\n";
-    std::ifstream in("Router.Out");
+    // The session names its transcript "router.out"; the name is matched on disk without regard
+    // to case, as every file of the program is.
+    std::ifstream in(platform::ResolvePath("Router.Out"));
     std::string line;
     while (in && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -63,6 +63,17 @@ bool CanPlaceCopy(const std::string& name)
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+bool CanHoldFile(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    const std::string path = platform::ResolvePath(Slashed(name));
+    if (path.empty() || path.back() == '/' || IsFolder(path))
+        return false;
+    const std::string folder = FolderPart(path);
+    return IsFolder(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 HRESULT WriteCopy(const std::string& name, const std::function<HRESULT(const std::string&)>& write)
 {
     if (!CanPlaceCopy(name))

@@ -19,6 +19,9 @@ std::string CopyFileName(const std::string& name, const char* extension);
 // Whether a copy can be put at path: it is not a folder, and its folder exists (one missing level
 // is created, owner-only) and can be written. Nothing at path is opened.
 bool CanPlaceCopy(const std::string& path);
+// Whether a file can be put at path as it stands: it is not a folder, and its folder exists and
+// can be written. Nothing is opened or made.
+bool CanHoldFile(const std::string& path);
 
 // write(temporary) fills a file in a private folder beside path; on success it becomes path,
 // mode 0600. write's failure (or E_FAIL when the file cannot be placed) leaves path as it was.

@@ -80,10 +80,10 @@ void CSaveToFileState::WaitCursor(bool on)
         on ? frame->SetWaitCursorOn() : frame->SetWaitCursorOff();
 }
 
-HRESULT CSaveToFileState::Refuse()
+HRESULT CSaveToFileState::Refuse(UINT help)
 {
     m_pPage->SetErrorIndicator(CSaveToFileDlg::kFileName, 1);
-    m_pPage->DisplayHelpText(9026, 1, 1);
+    m_pPage->DisplayHelpText(help, 1, 1);
     return 1;
 }
 
@@ -131,6 +131,8 @@ HRESULT CSaveToFileState::OnExitState(DWORD flags, ITLState** next)
         m_bSavingCommands = false;
         return 0;
     }
+    if (!stageverify::CanHoldFile(name))
+        return Refuse();
     CRouterData* data = nullptr;
     if (SUCCEEDED(model->GetRouterData(&data)) && data)
         data->GenerateEverything();
@@ -151,11 +153,12 @@ HRESULT CSaveToFileState::OnMessage(DWORD, DWORD msg, LPARAM)
     case MT_MODEL_REQUEST_COMPLETE:
         if (m_bSavingCommands) {
             WaitCursor(false);
-            // Ended without the file written: the copy failed.
+            // Ended without the file written: the commands could not be made or written whole
+            // (the name's folder was checked before).
             if (!m_bCommandsWritten) {
                 m_bSavingCommands = false;
                 if (m_pPage)
-                    Refuse();
+                    Refuse(kCommandsNotMade);
             }
         }
         return 0;

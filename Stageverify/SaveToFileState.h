@@ -21,7 +21,8 @@ protected:
     HRESULT OnInit(DWORD initFlags) override;
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     // Forward: no copy marks setup and test complete; a copy is written as above. A name that
-    // cannot be used marks the name (9026) and stays.
+    // cannot be used marks the name (9026) and stays; so does a file of commands that could not
+    // be made whole (9027), and an earlier file of that name then stays as it was.
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT OnGetDisplayName(CString& text) override;
@@ -30,7 +31,8 @@ protected:
     HRESULT OnOKToSkip() override;
 
 private:
-    HRESULT Refuse();
+    static constexpr UINT kNameRefused = 9026, kCommandsNotMade = 9027;
+    HRESULT Refuse(UINT help = kNameRefused);
     void WaitCursor(bool on);
     void MarkComplete();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <csignal>
@@ -225,18 +226,63 @@ TEST_F(FileTarget, WritesTheExactBytesOwnerOnly)
     EXPECT_EQ(t.GetDeviceType(nullptr), E_POINTER);
 }
 
-TEST_F(FileTarget, SecondConnectStartsAnewAndDestructionCloses)
+TEST_F(FileTarget, SecondConnectStartsAnew)
 {
-    {
-        CCommandTargetFile t;
-        t.SetFilename(Path("a.qorv").c_str());
-        char reply[4];
-        ASSERT_EQ(t.Connect(0), S_OK);
-        t.Send("first\r\n", reply, sizeof reply);
-        ASSERT_EQ(t.Connect(0), S_OK);
-        t.Send("second\r\n", reply, sizeof reply);
-    } // destroyed with the file open
+    CCommandTargetFile t;
+    t.SetFilename(Path("a.qorv").c_str());
+    char reply[4];
+    ASSERT_EQ(t.Connect(0), S_OK);
+    t.Send("first\r\n", reply, sizeof reply);
+    ASSERT_EQ(t.Connect(0), S_OK);
+    t.Send("second\r\n", reply, sizeof reply);
+    EXPECT_EQ(t.Disconnect(), S_OK);
     EXPECT_EQ(Read(Path("a.qorv")), "second\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no stray file";
+}
+
+// Only Disconnect puts a text in place: one its maker gave up on, or one left open, is dropped.
+TEST_F(FileTarget, ATextNotFinishedNeverReplacesTheEarlierFile)
+{
+    const std::string name = Path("Router.qorv");
+    const struct {
+        const char* what;
+        std::function<void(CCommandTargetFile&)> end;  // after a part of the text was sent
+    } cases[] = {
+        {"destroyed with the file open", [](CCommandTargetFile&) {}},
+        {"given up, then disconnected",
+         [](CCommandTargetFile& t) {
+             EXPECT_EQ(t.Abandon(), S_OK);
+             EXPECT_EQ(t.IsConnected(), S_FALSE);
+             EXPECT_EQ(t.Disconnect(), S_OK);
+         }},
+        {"given up through the target's base", [](CCommandTargetFile& t) { AbandonFileText(&t); }},
+    };
+    for (const auto& c : cases) {
+        for (bool hadFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (hadFile ? ", over an earlier file" : ""));
+            fs::remove(name);
+            if (hadFile)
+                std::ofstream(name, std::ios::binary | std::ios::trunc) << "old\r\n";
+            {
+                CCommandTargetFile t;
+                t.SetFilename(name.c_str());
+                char reply[4];
+                ASSERT_EQ(t.Connect(0), S_OK);
+                EXPECT_EQ(t.Send("! header\r\n", reply, sizeof reply), S_OK);
+                c.end(t);
+            }
+            EXPECT_EQ(fs::exists(name), hadFile);
+            if (hadFile) {
+                EXPECT_EQ(Read(name), "old\r\n");
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), hadFile ? 1 : 0)
+                << "no stray file";
+        }
+    }
+    // Another target is left alone.
+    RecordingTarget other;
+    AbandonFileText(&other);
+    AbandonFileText(nullptr);
 }
 
 // Limits the size of files this process writes for a scope (the disk seems full beyond it).

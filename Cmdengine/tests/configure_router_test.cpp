@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 using namespace qorv_test;
@@ -190,17 +192,24 @@ TEST_F(ConfigureFile, RefusedValuesSendNothing)
              k->SetEndTime("18:30");
          }},
     };
+    const std::string earlier = "! the earlier configuration\r\nhostname Old\r\nend\r\n";
     for (const auto& c : cases) {
-        m_root = std::make_unique<CRouterData>(m_group);
-        Credentials();
-        c.spoil(m_root.get());
-        const std::string text = Configure(E_INVALIDARG);
-        // the refused value's command and everything after it is left out
-        EXPECT_EQ(text.find("end\r\n"), std::string::npos) << c.what;
-        if (std::string(c.what).find("time") == std::string::npos)
-            EXPECT_EQ(text.find("hostname"), std::string::npos) << c.what;
-        else
-            EXPECT_EQ(text.find("time-range"), std::string::npos) << c.what;
+        for (bool hadFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (hadFile ? ", over an earlier file" : ""));
+            std::filesystem::remove(Path());
+            if (hadFile)
+                std::ofstream(Path(), std::ios::binary) << earlier;
+            m_root = std::make_unique<CRouterData>(m_group);
+            Credentials();
+            c.spoil(m_root.get());
+            const std::string text = Configure(E_INVALIDARG);
+            // a configuration that could not be made whole is no file: the earlier one stays
+            EXPECT_EQ(text, hadFile ? earlier : "");
+            EXPECT_EQ(std::filesystem::exists(Path()), hadFile);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Cwd()), std::filesystem::directory_iterator()),
+                      hadFile ? 1 : 0)
+                << "no stray file";
+        }
     }
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
 }

@@ -367,6 +367,43 @@ TEST_F(ConfigFileTest, StoredPasswordForms)
     }
 }
 
+// A file whose values were sealed under another user's key: they read as empty, the model names
+// them, and the pages that ask for them are not passed over by the file's skipped marks.
+TEST_F(ConfigFileTest, ValuesSealedForAnotherUserAreNamedAndTheirPagesAreNotSkipped)
+{
+    SaveDefault();
+    const std::string name = Path("Branch-7.CFG");
+    ASSERT_TRUE(WritePrivateProfileString("Skipped Dialogs", "PPPUserNameAndPasswordISP", "1", name.c_str()));
+    char mark[] = "PPPUserNameAndPasswordISP";
+    for (bool otherUser : {true, false}) {
+        SCOPED_TRACE(otherUser ? "another user" : "the user who sealed them");
+        fs::create_directories(Path("other"));
+        platform::UseKeyFile(Path(otherUser ? "other/user.key" : "user.key").c_str());
+        CRouterData fresh(CMessageTarget::NewGroup());
+        CIniFile file(name.c_str());
+        ASSERT_EQ(fresh.ReadConfigFile(&file), S_OK);
+        char text[64] = {};
+        fresh.GetPassword(text, sizeof text);
+        EXPECT_STREQ(text, otherUser ? "" : "Login-Pw-1");
+        std::vector<devstore::UnreadableSecret> unreadable;
+        ASSERT_EQ(fresh.GetUnreadableSecrets(&unreadable), S_OK);
+        std::vector<std::string> labels;
+        for (const auto& secret : unreadable)
+            labels.push_back(secret.label);
+        const std::vector<std::string> expected{"Read-only password", "Read/write (enable) password",
+                                                "PPP password (ISDN backup)", "PPP password (connection to the ISP)"};
+        EXPECT_EQ(labels, otherUser ? expected : std::vector<std::string>{});
+        int skipped = -1;
+        fresh.GetSkippedDialogSetting(mark, &skipped);
+        EXPECT_EQ(skipped, otherUser ? 0 : 1);
+        // A copy of the model (the pages' saved data) keeps knowing it.
+        CRouterData copy(fresh);
+        ASSERT_EQ(copy.GetUnreadableSecrets(&unreadable), S_OK);
+        EXPECT_EQ(unreadable.size(), labels.size());
+    }
+    EXPECT_EQ(m_root->GetUnreadableSecrets(nullptr), E_POINTER);
+}
+
 TEST_F(ConfigFileTest, AdditionalCommandsSplitOnBreaks)
 {
     m_root->SetAdditionalCommandsToRouter(CString("one|two\r\nthree\r\n|"));

@@ -448,7 +448,7 @@ TEST_F(RouterDataTest, DefaultFileNameIsTheRouterNameInTheCurrentFolder)
 {
     char name[256];
     ASSERT_EQ(m_root->GetDefCfgFileName(name, sizeof name), S_OK);
-    EXPECT_EQ(std::string(name), Cwd() + "\\Router.CFG");
+    EXPECT_EQ(std::string(name), Cwd() + "/Router.CFG");
     char small[12];
     ASSERT_EQ(m_root->GetDefCfgFileName(small, sizeof small), S_OK);
     EXPECT_EQ(std::strlen(small), 11u);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -57,22 +58,26 @@ protected:
     }
 
     void WriteSettings(const std::string& name, const std::string& count, const std::string& setup,
-                       const std::string& local)
+                       const std::string& local, const std::string& end = "\r\n")
     {
-        std::ofstream(m_folder + "/" + name) << "[Router]\r\nName=edge\r\n[Ostra Systems]\r\nRebootCount="
-                                             << count << "\r\nISPSetupURL=" << setup
-                                             << "\r\nISPLocalURL=" << local << "\r\n";
+        std::ofstream(m_folder + "/" + name) << "[Router]" << end << "Name=edge" << end << "[Ostra Systems]" << end
+                                             << "RebootCount=" << count << end << "ISPSetupURL=" << setup << end
+                                             << "ISPLocalURL=" << local << end;
     }
     int Count(const std::string& name = "Trellan.cfg")
     {
         return static_cast<int>(GetPrivateProfileIntA("Ostra Systems", "RebootCount", 99,
                                                       (m_folder + "/" + name).c_str()));
     }
-    std::string Entry() { return m_root + "/etc-xdg/autostart/Trellan.desktop"; }
-    void PlaceEntry()
+    // The launcher's Start-up entry: the user's own, or (common) the one of every user.
+    std::string Entry(bool common = false)
     {
-        fs::create_directories(m_root + "/etc-xdg/autostart");
-        std::ofstream(Entry()) << "[Desktop Entry]\nType=Application\nName=Trellan\nExec=/bin/true\n";
+        return m_root + (common ? "/etc-xdg" : "/user/config") + "/autostart/Trellan.desktop";
+    }
+    void PlaceEntry(bool common = false)
+    {
+        fs::create_directories(fs::path(Entry(common)).parent_path());
+        std::ofstream(Entry(common)) << "[Desktop Entry]\nType=Application\nName=Trellan\nExec=/bin/true\n";
     }
 
     // Runs the program in the configuration's folder; answers its exit status.
@@ -106,6 +111,7 @@ TEST_F(KickstartTest, WalksSetupPageThenLocalPageThenStaysIdle)
     std::ofstream(m_folder + "/Third Party Software/Welcome.htm") << "<html></html>";
     WriteSettings("Trellan.cfg", "1", "https://isp.example/setup?id=7", "welcome.HTM");
     PlaceEntry();
+    PlaceEntry(true);  // one of every user, which this user may not touch
 
     EXPECT_EQ(RunProgram(), 255);
     EXPECT_EQ(Opened(true), "https://isp.example/setup?id=7|");
@@ -115,7 +121,8 @@ TEST_F(KickstartTest, WalksSetupPageThenLocalPageThenStaysIdle)
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(Opened(true), m_folder + "/Third Party Software/Welcome.htm|");
     EXPECT_EQ(Count(), -1);
-    EXPECT_FALSE(fs::exists(Entry()));
+    EXPECT_FALSE(fs::exists(Entry()));  // the user's own entry is the setup's
+    EXPECT_TRUE(fs::exists(Entry(true)));
     // The router's own sections are kept.
     char name[32];
     GetPrivateProfileStringA("Router", "Name", "", name, sizeof name, (m_folder + "/Trellan.cfg").c_str());
@@ -202,13 +209,29 @@ TEST_F(KickstartTest, RemovesTheEntryOfTheUserOnOlderSystems)
     system.SetSystemType(ST_WIN98);
     platform::ScopedSystem scopedSystem(&system);
     ASSERT_EQ(platform::CreateShortcut(CSIDL_STARTUP, "Trellan", {"/opt/trellan/kickstart", "", "", ""}), S_OK);
-    PlaceEntry();
+    PlaceEntry(true);
 
     WriteSettings("Trellan.cfg", "0", "", "https://isp.example/local");
     EXPECT_EQ(kickstart::Run(m_folder), 0);
     EXPECT_FALSE(platform::ShortcutExists(CSIDL_STARTUP, "Trellan"));
-    EXPECT_TRUE(fs::exists(Entry()));
+    EXPECT_TRUE(fs::exists(Entry(true)));
     EXPECT_EQ(Count(), -1);
+}
+
+// The configuration file keeps the line ends it came with; only the progress changes.
+TEST_F(KickstartTest, TheFileKeepsItsOwnLineEnds)
+{
+    platform::RecordingLauncher recorder;
+    platform::ScopedLauncher scoped(&recorder);
+    for (const std::string end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end.size());
+        WriteSettings("Trellan.cfg", "1", "https://isp.example/", "", end);
+        EXPECT_EQ(kickstart::Run(m_folder), -1);
+        std::ifstream in(m_folder + "/Trellan.cfg", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "[Router]" + end + "Name=edge" + end + "[Ostra Systems]" + end + "RebootCount=0" + end +
+                            "ISPSetupURL=https://isp.example/" + end + "ISPLocalURL=" + end);
+    }
 }
 
 TEST_F(KickstartTest, LongAndDamagedValuesAreReadBounded)

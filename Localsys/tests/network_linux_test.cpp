@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,19 @@ class FixedNetSource : public localsys::LinuxNetSource {
 public:
     std::vector<localsys::LinuxInterface> interfaces;
     std::string routes;
+    std::string resolver;
     std::vector<localsys::LinuxInterface> Interfaces() override { return interfaces; }
     std::string RouteTable() override { return routes; }
+    std::string ResolverConfig() override { return resolver; }
 };
+
+// A fixture file of the system's own text (nmcli's output, a resolver configuration).
+std::string Fixture(const char* name)
+{
+    std::ifstream in(std::string(TRELLAN_SOURCE_DIR) + "/Localsys/tests/linuxnet/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class LinuxTest : public NetworkTest {
 protected:
@@ -239,18 +251,65 @@ TEST_F(LinuxTest, WhenNetworkManagerIsAbsentOrRefusesTheChangeIsLeftToTheUser)
     EXPECT_EQ(may, 1);
 }
 
-TEST_F(LinuxTest, APendingRestartGoesThroughTheSystemObjectOnlyWhenAsked)
+TEST_F(LinuxTest, ALinuxPCIsNeverRestarted)
 {
     CLinuxHostPC* host = Host();
-    CHostPC::ReleaseInstance();
-    EXPECT_TRUE(sys.Restarts().empty());
-
-    host = Host();
+    int done = -1;
+    EXPECT_EQ(host->Reboot(&done, "The PC restarts now."), S_FALSE);
+    EXPECT_EQ(done, 0);
     host->SetRebootOnExit(1, "The PC restarts now.");
-    CHostPC::ReleaseInstance();
-    ASSERT_EQ(sys.Restarts().size(), 1u);
-    EXPECT_EQ(sys.Restarts()[0].message, "The PC restarts now.");
+    CHostPC::ReleaseInstance();  // a restart armed by a page is not made either
+    EXPECT_TRUE(sys.Restarts().empty());
     EXPECT_TRUE(launcher.Calls().empty());
+}
+
+// The DNS and WINS servers the PC uses: NetworkManager's for the adapter, read when first asked
+// for; without NetworkManager the resolver's configuration gives the DNS servers.
+TEST_F(LinuxTest, TheNameServersAreTheOnesTheSystemUses)
+{
+    const struct {
+        const char* what;
+        bool managed;
+        const char* resolver;  // fixture, or nullptr
+        std::vector<std::string> expected;  // primary and secondary DNS, primary and secondary WINS
+    } cases[] = {
+        {"NetworkManager", true, "resolv.conf", {"192.168.0.1", "9.9.9.9", "192.168.0.5", "192.168.0.6"}},
+        {"no NetworkManager", false, "resolv.conf", {"10.1.1.53", "10.1.1.54", "", ""}},
+        {"a local resolver's stub only", false, "resolv-stub.conf", {"", "", "", ""}},
+        {"nothing", false, nullptr, {"", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHostPC::ReleaseInstance();
+        launcher.Clear();
+        net.resolver = c.resolver ? Fixture(c.resolver) : "";
+        CLinuxHostPC* host = Host();
+        EXPECT_TRUE(ArgsOf(kNmcli).empty());  // nothing is asked before it is needed
+        if (c.managed)
+            launcher.Script("nmcli", Ran(Fixture("nmcli-device-show.txt")));
+        else
+            launcher.Script("nmcli", Ran("", 8));  // NetworkManager is not running
+        std::vector<std::string> got;
+        using Get = HRESULT (CHostPC::*)(char*, size_t);
+        for (Get get : std::initializer_list<Get>{&CHostPC::GetPrimaryDNS, &CHostPC::GetSecondaryDNS,
+                                                  &CHostPC::GetPrimaryWINS, &CHostPC::GetSecondaryWINS}) {
+            char text[CHostPC::kTextSize] = "x";
+            EXPECT_EQ((host->*get)(text, sizeof text), S_OK);
+            got.push_back(text);
+        }
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(ArgsOf(kNmcli),
+                  (std::vector<std::vector<std::string>>{{"-t", "-f", "IP4.DNS,DHCP4", "device", "show", "wlan0"}}));
+    }
+    // Servers the wizard set are not read over.
+    CHostPC::ReleaseInstance();
+    launcher.Clear();
+    CLinuxHostPC* host = Host();
+    host->SetPrimaryDNS("10.9.9.9");
+    char text[CHostPC::kTextSize] = "";
+    host->GetPrimaryDNS(text, sizeof text);
+    EXPECT_STREQ(text, "10.9.9.9");
+    EXPECT_TRUE(ArgsOf(kNmcli).empty());
 }
 
 TEST_F(LinuxTest, WindowsFamiliesStayWhenThePCIsNotLinux)
@@ -278,6 +337,41 @@ TEST(LinuxParsers, RouteTableKeepsWellFormedRowsOnly)
     EXPECT_EQ(routes[1].mask, 0xFFFFFF00u);
     EXPECT_EQ(routes[2].destination, 0x0A000000u);
     EXPECT_TRUE(localsys::ParseRouteTable("").empty());
+}
+
+TEST(LinuxParsers, NameServersKeepUsableAddressesOnly)
+{
+    using V = std::vector<std::string>;
+    const auto found = localsys::ParseNmcliNameServers(Fixture("nmcli-device-show.txt"));
+    EXPECT_EQ(found.dns, (V{"192.168.0.1", "9.9.9.9"}));
+    EXPECT_EQ(found.wins, (V{"192.168.0.5", "192.168.0.6"}));
+
+    const auto odd = localsys::ParseNmcliNameServers(
+        "IP4.DNS[1]:127.0.0.53\n"                      // loopback
+        "IP4.DNS[2]:0.0.0.0\n"
+        "IP4.DNS[3]:255.255.255.255\n"
+        "IP4.DNS[4]:10.0.0.300\n"
+        "IP4.DNS[x]:10.0.0.1\n"                        // not an index
+        "IP4.DNSX[5]:10.0.0.2\n"
+        "IP6.DNS[1]:fe80::1\n"
+        "IP4.DNS[6]:10.0.0.3:extra\n"                  // three fields
+        "IP4.DNS[7]: 10.0.0.4\n"                       // a blank is not an address
+        "IP4.DNS[8]:10.0.0.5\r\n"
+        "IP4.DNS[9]:10.0.0.5\n"                        // once
+        "DHCP4.OPTION[1]:requested_netbios_name_servers = 1\n"
+        "DHCP4.OPTION[2]:netbios_name_servers\n"
+        "DHCP4.OPTION[3]:netbios_name_servers = 10.0.0.7,10.0.0.8 bad 127.0.0.1\n");
+    EXPECT_EQ(odd.dns, (V{"10.0.0.5"}));
+    EXPECT_EQ(odd.wins, (V{"10.0.0.7", "10.0.0.8"}));
+
+    EXPECT_EQ(localsys::ParseResolverConfig(Fixture("resolv.conf")), (V{"10.1.1.53", "10.1.1.54"}));
+    EXPECT_TRUE(localsys::ParseResolverConfig(Fixture("resolv-stub.conf")).empty());
+    EXPECT_EQ(localsys::ParseResolverConfig("nameserver\n#nameserver 10.0.0.1\n  nameserver\t10.0.0.2 # x\n"),
+              (V{"10.0.0.2"}));
+    std::string many;
+    for (int i = 1; i <= 20; ++i)
+        many += "nameserver 10.0.0." + std::to_string(i) + "\n";
+    EXPECT_EQ(localsys::ParseResolverConfig(many).size(), localsys::kMaxNameServers);
 }
 
 TEST(LinuxParsers, TerseLinesAndChecks)

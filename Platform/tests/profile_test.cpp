@@ -179,12 +179,12 @@ TEST_F(ProfileTest, FirstWriteCreatesTheFileInTheCurrentFolderByBareName)
     EXPECT_FALSE(fs::exists(m_dir / "nofolder"));
 }
 
-TEST_F(ProfileTest, LfFileIsRewrittenWithCrLfAndKeysAppendedInTheirSection)
+TEST_F(ProfileTest, LfFileKeepsItsLineEndsAndKeysAppendedInTheirSection)
 {
     std::string file = PathOf("lf.ini");
     Spit(file, "[A]\nx=1\n; about B\n[B]\ny=2");
     EXPECT_TRUE(WritePrivateProfileString("a", "z", "3", file.c_str()));
-    EXPECT_EQ(Slurp(file), "[A]\r\nx=1\r\nz=3\r\n; about B\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(Slurp(file), "[A]\nx=1\nz=3\n; about B\n[B]\ny=2\n");
     // Same value again: the file is not rewritten.
     auto before = fs::last_write_time(file);
     EXPECT_TRUE(WritePrivateProfileString("A", "X", "1", file.c_str()));

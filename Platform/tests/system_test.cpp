@@ -84,14 +84,12 @@ TEST(SystemObjectTest, RestartIsRecordedNeverRun)
     EXPECT_EQ(restarts[1].message, "Restarting now");
     EXPECT_TRUE(rec.Calls().empty());
 
-    // The real object goes through the launcher, so a recording launcher catches it too.
+    // The real PC is never restarted or powered off: the request is refused and nothing runs.
     platform::RealSystem real;
-    real.RequestRestart(EWX_REBOOT, "");
-    EXPECT_FALSE(real.RequestRestart(EWX_LOGOFF, ""));
-    auto calls = rec.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].path, "/usr/bin/systemctl");
-    EXPECT_EQ(calls[0].args, std::vector<std::string>{"reboot"});
+    for (UINT flags : {UINT(EWX_REBOOT), UINT(EWX_REBOOT | EWX_FORCE), UINT(EWX_SHUTDOWN), UINT(EWX_POWEROFF),
+                       UINT(EWX_LOGOFF)})
+        EXPECT_FALSE(real.RequestRestart(flags, "Reboot initiated by Trellan...")) << flags;
+    EXPECT_TRUE(rec.Calls().empty());
 }
 
 TEST(SystemObjectTest, UserNameIsBoundedToTheCallersBuffer)

@@ -3,6 +3,9 @@
 #include "Cmdengine/tests/EndToEndModels.h"
 #include "Devstore/DHCPPool.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/LinuxHostPC.h"
+#include "Platform/Process.h"
+#include "Platform/System.h"
 #include "Stageextras/NameServersDlg.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
@@ -10,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,6 +179,55 @@ TEST_F(NameServersTest, ThePagesProposeThePoolsAddressesMovedUpOrThePCsOwn)
     Build(Router{});
     ASSERT_EQ(Start(kWins), S_OK);
     EXPECT_EQ(Current(), kEnd);
+}
+
+// On a Linux PC the PC's own servers are the ones NetworkManager gives it.
+TEST_F(NameServersTest, OnLinuxThePagesProposeTheServersNetworkManagerGivesThePC)
+{
+    struct LinuxPC : localsys::LinuxNetSource {
+        std::vector<localsys::LinuxInterface> Interfaces() override
+        {
+            return {{"eth0", "192.168.0.23", "255.255.255.0", true, false}};
+        }
+        std::string RouteTable() override { return "Iface\tDestination\tGateway\n"; }
+    } pc;
+    platform::TestSystem system;
+    system.SetLinux(true);
+    platform::RecordingLauncher nmcli;
+    platform::ProcessResult answer;
+    answer.started = true;
+    answer.exitCode = 0;
+    answer.out = "GENERAL.CON-UUID:5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03\n"
+                 "IP4.DNS[1]:192.168.0.1\nIP4.DNS[2]:9.9.9.9\n"
+                 "DHCP4.OPTION[7]:netbios_name_servers = 192.168.0.5\n";
+    nmcli.SetDefault(answer);
+    for (const char* page : {kDns, kWins}) {
+        SCOPED_TRACE(page);
+        // The harness again, with a PC that is a Linux one before the host object is made.
+        TearDown();
+        SetUp();
+        {
+            platform::ScopedSystem useSystem(&system);
+            platform::ScopedLauncher useLauncher(&nmcli);
+            localsys::LinuxNetSource* previous = localsys::SetLinuxNetSource(&pc);
+            setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
+            UsePlugin("Stageextras");
+            UsePackage(Family::Wren);
+            CRouterData* root = &RouterData();
+            e2e::Basics(root);
+            e2e::LAN(root, 0, "10.1.1.1", "255.255.255.0", 1);
+            e2e::IP(e2e::Node(e2e::Interface(root, INTERFACE_SERIAL, 0), LAYER_2_FRAME_RELAY, DEST_RCN),
+                    "172.16.0.1", "255.255.255.252");
+            e2e::Service<CDHCPServerService>(root, SERVICE_DHCPSERVER);
+            m_dns = e2e::Service<CDNSService>(root, SERVICE_DNS);
+            EXPECT_EQ(Start(page), S_OK);
+            EXPECT_EQ(Current(), page);
+            EXPECT_EQ(Primary(), std::string(page) == kDns ? "192.168.0.1" : "192.168.0.5");
+            EXPECT_EQ(Secondary(), std::string(page) == kDns ? "9.9.9.9" : "");
+            localsys::SetLinuxNetSource(previous);
+            unsetenv("TRELLAN_NMCLI");
+        }
+    }
 }
 
 TEST_F(NameServersTest, RefusedAddressesMarkTheirFieldWithTheirHelpAndStoreNothing)

@@ -2,6 +2,7 @@
 // font, with each package.
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
+#include "Hubcore/TemplateFileParser.h"
 #include "Testing/pages/PageHarness.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,35 @@ TEST_F(KindPagesDisplayTest, TheSetupTypePageFitsAndIsPictured)
         const auto problems = CheckLayout(std::string(name) + "#3400");
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
         EXPECT_FALSE(Screenshot("Stagekind", name).empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(KindPagesDisplayTest, TheTemplateFieldsPageFitsAndIsPictured)
+{
+    for (const auto& [family, name] : {std::pair{page_test::Family::Wren, "template-fields-wren"},
+                                       std::pair{page_test::Family::Heron, "template-fields-heron"}}) {
+        SCOPED_TRACE(name);
+        UsePlugin("Stagekind");
+        UsePackage(family);
+        std::ofstream("branch.tpl") << "! Kolvex Trellan Template\n"
+                                       "hostname <Host,\"Router name\",String,\"General\">\n"
+                                       "ip route 0.0.0.0 0.0.0.0 <Gw,\"Gateway to the provider\",IPAddress,\"WAN\">\n"
+                                       "ipx network <Net,\"IPX network\",IPXAddress,\"LAN\">\n";
+        auto* parser = new CTemplateFileParser;
+        parser->SetInputFileName("branch.tpl");
+        ASSERT_EQ(parser->Parse(), S_OK);
+        parser->SetFieldValue(0, "branch-7");
+        parser->SetOutputFileName("Template.out");
+        Model().SetTFP(parser);
+        ASSERT_EQ(Start("SetupTFile\\TFileD"), S_OK);
+        ASSERT_EQ(Current(), "SetupTFile\\TFileD");
+        const auto problems = CheckLayout(std::string(name) + "#4100");
+        EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        EXPECT_FALSE(Screenshot("Stagekind", name).empty());
+        Model().SetTFP(nullptr);
+        delete parser;
         TearDown();
         SetUp();
     }

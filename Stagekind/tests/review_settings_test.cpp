@@ -1,17 +1,25 @@
 // The review-or-skip pop-up in the real host: shown after a configuration file only, its two
 // choices, and gone on every exit.
+#include "Devstore/Interface.h"
+#include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/IniFile.h"
+#include "Platform/Protect.h"
 #include "Stagekind/ReviewSettingsDlg.h"
 #include "Stagekind/ReviewSettingsState.h"
 #include "Stagekind/SetupFileName.h"
 #include "Testing/pages/PageHarness.h"
 #include "Trellan/Application.h"
 #include "Widgetry/WizardFrame.h"
+#include "Window/Backend.h"
 #include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -91,6 +99,41 @@ TEST_F(ReviewSettingsTest, SkipScreensJumpsToTheApplyAndTestFolder)
     ITLState* current = nullptr;
     ASSERT_EQ(App().Machine().GetCurrentState(&current), S_OK);
     EXPECT_TRUE(current == target || App().Machine().IsDescendantState(current, target) == S_OK) << Current();
+}
+
+// A setup file made by another user holds its passwords sealed for that user: they cannot be read
+// here. The user is told which, and the screens that ask for them cannot be skipped.
+TEST_F(ReviewSettingsTest, ValuesSealedForAnotherUserAreNamedAndTheScreensCannotBeSkipped)
+{
+    CInterface* e0 = nullptr;
+    ASSERT_EQ(RouterData().AddInterface(INTERFACE_ETHERNET, &e0), S_OK);
+    RouterData().SetRouterName("Branch-7");
+    RouterData().SetPassword("Login-Pw-1");
+    RouterData().SetEnablePassword("Enable-Pw-2");
+    {
+        // Saved by another user, with a key of its own.
+        std::filesystem::create_directories("other");
+        platform::UseKeyFile((std::filesystem::current_path() / "other" / "user.key").c_str());
+        CIniFile ini("branch.cfg");
+        ASSERT_EQ(RouterData().SaveConfigFile(&ini), S_OK);
+        platform::UseKeyFile((Cwd() + "/../user.key").c_str());  // back to this user
+    }
+    CIniFile ini("branch.cfg");
+    ASSERT_EQ(RouterData().ReadConfigFile(&ini), S_OK);
+    SetSetupFileName("branch.cfg");
+    auto& backend = dynamic_cast<window::HeadlessBackend&>(window::Backend());
+    const size_t boxes = backend.messageBoxes.size();
+    ASSERT_EQ(Start("SetupType\\ReviewSettings"), S_OK);
+    ASSERT_EQ(Current(), "SetupType\\ReviewSettings");
+    ASSERT_EQ(backend.messageBoxes.size(), boxes + 1);
+    const std::string told = backend.messageBoxes.back().text;
+    for (const char* value : {"Read-only password", "Read/write (enable) password"})
+        EXPECT_NE(told.find(value), std::string::npos) << told;
+    auto* review = dynamic_cast<CReviewSettingsState*>(State("SetupType\\ReviewSettings"));
+    ASSERT_NE(review, nullptr);
+    ASSERT_NE(review->Dialog(), nullptr);
+    EXPECT_FALSE(review->Dialog()->GetDlgItem(ReviewSettingsDlg::kSkip)->IsWindowEnabled());
+    EXPECT_TRUE(review->Dialog()->GetDlgItem(ReviewSettingsDlg::kReview)->IsWindowEnabled());
 }
 
 }  // namespace

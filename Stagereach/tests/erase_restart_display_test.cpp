@@ -97,7 +97,9 @@ TEST_F(EraseRestartDisplayTest, TheRestartPageFitsWithAndWithoutAChangeToMakeByH
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
         Shoot("restart");
         page->ShowManualChange("In the network settings of the network adapter eth0, set IPv4 to manual with the "
-                               "address 10.0.0.2 and the subnet mask 255.0.0.0, without a gateway, then reconnect.");
+                               "address 10.0.0.2 and the subnet mask 255.0.0.0, without a gateway, then reconnect. "
+                               "Click Next once the change is made. If you restart the PC to make it, the setup "
+                               "starts again when you log on.");
         Settle();
         const auto manual = CheckLayout("restart#3305 by hand");
         EXPECT_TRUE(manual.empty()) << window::qt::Describe(manual);

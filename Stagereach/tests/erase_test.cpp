@@ -6,6 +6,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
 #include "Parcelo/MessageTarget.h"
+#include "Platform/Bstr.h"
 #include "Platform/Clock.h"
 #include "Stagereach/EraseConfigTopic.h"
 #include "Stagereach/ErasingConfigDlg.h"
@@ -14,6 +15,7 @@
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Wizcore/ITLTaskList.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -167,6 +170,61 @@ TEST_F(EraseTest, TheChoiceOfAFlaggedRouterBecomesTheEraseFlagAndAppendComesBack
     EXPECT_EQ(EraseFlag(), 1);
 }
 
+// The choice page's task-list entry: (text, completed), or none.
+std::pair<std::string, int> TaskEntry(ITLState* state)
+{
+    ITLTaskList* list = nullptr;
+    if (!state || FAILED(state->QueryInterface(IID_ITLTaskList, reinterpret_cast<void**>(&list))) || !list)
+        return {"(no task list)", -1};
+    BSTR text = nullptr;
+    int current = 0, completed = -1;
+    const HRESULT hr = list->get_TaskListDlg(&text, &current, &completed);
+    list->Release();
+    std::string name = text ? platform::BstrToUtf8(text) : std::string();
+    SysFreeString(text);
+    return SUCCEEDED(hr) ? std::pair{name, completed} : std::pair{std::string("(none)"), -1};
+}
+
+// An erase that fails or runs out of time sends the wizard back to the choice, which says what
+// happened; a choice made completes the page's task.
+TEST_F(EraseTest, AFailedOrSpentEraseIsExplainedOnTheChoicePageWhichCompletesItsTask)
+{
+    const struct {
+        const char* what;
+        int help;
+    } cases[] = {{"the erase failed", 2313}, {"the time ran out", 2314}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseRouter();
+        Connection()->SetTrellanRouter(1);
+        m_sim->SetSilent(true);
+        StopClock();
+        ASSERT_EQ(Start(kChoice), S_OK);
+        ASSERT_EQ(Current(), kChoice);
+        EXPECT_EQ(TaskEntry(State(kChoice)).second, 0);
+        // The pop-up follows the choice, as in the connection folder.
+        ITLState* root = nullptr;
+        ASSERT_EQ(State(kChoice)->get_Parent(&root), S_OK);
+        ASSERT_EQ(root->InsertChildState(u"QorvConnect\\ErasingConfigPState", State(kEnd), nullptr, 0), S_OK);
+        User().Click(CEraseConfigTopic::kErase);
+        User().Click(CWizardNavBar::kNext);
+        ASSERT_EQ(Current(), kErasing);
+        EXPECT_EQ(TaskEntry(State(kChoice)).second, 1);
+
+        if (c.help == 2313) {
+            CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_ERROR, 0, 0);
+            Settle();
+        } else {
+            Ticks(CErasingConfigPState::kBudget);
+        }
+        ASSERT_EQ(Current(), kChoice);
+        EXPECT_EQ(Page()->ShownRtfID(), c.help);
+        EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(EraseTest, ARouterNotFlaggedPassesThePageOverAndLeavesNoErase)
 {
     UsePlugin("Stagereach");
@@ -175,6 +233,7 @@ TEST_F(EraseTest, ARouterNotFlaggedPassesThePageOverAndLeavesNoErase)
     ASSERT_EQ(Start(kChoice), S_OK);
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(EraseFlag(), 0);
+    EXPECT_EQ(TaskEntry(State(kChoice)).first, "(none)");  // no task where the page does not apply
 }
 
 TEST_F(EraseTest, WithoutTheEraseFlagThePopupIsPassedOverWithoutARequest)

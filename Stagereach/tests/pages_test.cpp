@@ -80,6 +80,11 @@ TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhi
         ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
         EXPECT_EQ(Page()->ShownRtfID(), c.help);
         EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
+        if (c.help == 2231) {
+            // The same help tells of a session lost over the network (the line pages show it then).
+            EXPECT_NE(HelpText().find("over the network"), std::string::npos) << HelpText();
+            EXPECT_NE(HelpText().find("console cable"), std::string::npos) << HelpText();
+        }
         CONNECTION_C_TYPE now = CONNECTION_C_UNKNOWN;
         Connection().GetDesiredConnectionType(&now);
         EXPECT_EQ(now, CONNECTION_C_CONSOLE);

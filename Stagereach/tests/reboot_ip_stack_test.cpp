@@ -13,6 +13,7 @@
 #include "Localsys/LinuxHostPC.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Process.h"
+#include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "Stagereach/RestartTopic.h"
 #include "Testing/pages/PageHarness.h"
@@ -149,6 +150,22 @@ protected:
             ostra->GetRebootIPStackStateCount(count);
         return count;
     }
+    // The Start-up entry, in the user's autostart folder or (on the NT family) that of every user.
+    bool StartupEntry(platform::ShortcutInfo* info = nullptr)
+    {
+        for (const char* owner : {"config", "common"}) {
+            const fs::path folder = fs::current_path() / owner / "autostart";
+            if (!fs::exists(folder))
+                continue;
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".desktop") {
+                    platform::ShortcutInfo found;
+                    EXPECT_EQ(platform::ResolveShortcut(e.path().string(), info ? info : &found), S_OK);
+                    return true;
+                }
+        }
+        return false;
+    }
     int RebootArmed()
     {
         CHostPC* host = nullptr;
@@ -197,24 +214,30 @@ TEST_F(RebootIPStackTest, OnLinuxTheDecisionFollowsThePCsMethodTheRoutersDhcpSer
     }
 }
 
-TEST_F(RebootIPStackTest, OnLinuxLeavingForwardSwitchesThePCToDhcpAndArmsOnlyTheChosenRestart)
+// A Linux PC is never restarted: the page offers no restart, the switch is made through
+// NetworkManager and the wizard goes on, with nothing left to start it again at the next logon.
+TEST_F(RebootIPStackTest, OnLinuxLeavingForwardSwitchesThePCToDhcpAndNeverRestartsIt)
 {
     for (int choice : {0, 1}) {
         SCOPED_TRACE(choice);
         launcher.Clear();
-        const size_t restarts = sys.Restarts().size();
         Method("manual");
         Open(true, ST_WINNT4, true);
         ASSERT_EQ(Current(), kPage);
-        Topic()->SetChoice(choice);
+        for (int id : {CRestartTopic::kRestart, CRestartTopic::kLater})
+            EXPECT_FALSE(Page()->GetDlgItem(id)->IsWindowVisible()) << id;
+        CString text;
+        Page()->GetDlgItem(CRestartTopic::kText)->GetWindowText(text);
+        EXPECT_EQ(text.Str().find("restart"), std::string::npos) << text.Str();
+        Topic()->SetChoice(choice);  // whatever the hidden choice holds
         User().Click(CWizardNavBar::kNext);
         EXPECT_EQ(Current(), kEnd);
         ASSERT_EQ(Modifies().size(), 1u);
         EXPECT_EQ(Modifies()[0], kToDhcp);
-        EXPECT_EQ(RebootArmed(), choice == 0 ? 1 : 0);
-        EXPECT_EQ(sys.Restarts().size(), restarts);  // nothing restarts before the wizard ends
+        EXPECT_EQ(RebootArmed(), 0);
+        EXPECT_FALSE(StartupEntry());
         CHostPC::ReleaseInstance();
-        EXPECT_EQ(sys.Restarts().size() - restarts, choice == 0 ? 1u : 0u);
+        EXPECT_TRUE(sys.Restarts().empty());
         TearDown();
         SetUp();
     }
@@ -223,6 +246,7 @@ TEST_F(RebootIPStackTest, OnLinuxLeavingForwardSwitchesThePCToDhcpAndArmsOnlyThe
 TEST_F(RebootIPStackTest, OnLinuxARefusedSwitchIsShownAndThePageWaitsUntilThePCUsesDhcp)
 {
     Method("manual");
+    App().SetCommandLine("-s \"Wren Setup\"");
     Open(true, ST_WINNT4, true);
     ASSERT_EQ(Current(), kPage);
     // NetworkManager refuses every change.
@@ -232,7 +256,12 @@ TEST_F(RebootIPStackTest, OnLinuxARefusedSwitchIsShownAndThePageWaitsUntilThePCU
     const std::string shown = Topic()->ManualChange().Str();
     EXPECT_NE(shown.find("eth0"), std::string::npos) << shown;
     EXPECT_NE(shown.find("DHCP"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("restart the PC"), std::string::npos) << shown;
     EXPECT_TRUE(Page()->GetDlgItem(CRestartTopic::kManual)->IsWindowVisible());
+    // Should the user restart to make the change, the wizard comes back with the host's arguments.
+    platform::ShortcutInfo entry;
+    ASSERT_TRUE(StartupEntry(&entry));
+    EXPECT_EQ(platform::SplitArguments(entry.arguments), (std::vector<std::string>{"-s", "Wren Setup"}));
 
     Method("manual");  // not made yet
     User().Click(CWizardNavBar::kNext);
@@ -242,6 +271,7 @@ TEST_F(RebootIPStackTest, OnLinuxARefusedSwitchIsShownAndThePageWaitsUntilThePCU
     User().Click(CWizardNavBar::kNext);
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(Modifies().size(), before);
+    EXPECT_FALSE(StartupEntry());  // the wizard goes on now
 }
 
 TEST_F(RebootIPStackTest, EnteringBackwardsLowersThePassCounter)
@@ -269,6 +299,7 @@ TEST_F(RebootIPStackTest, OnTheWindowsFamiliesThePageShowsExceptOnWindows2000)
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.system));
         const size_t restarts = sys.Restarts().size();
+        App().SetCommandLine("-s \"Wren Setup\"");
         Open(false, c.system, true);
         EXPECT_EQ(Current(), c.shown ? kPage : kEnd);
         if (c.shown) {
@@ -277,6 +308,10 @@ TEST_F(RebootIPStackTest, OnTheWindowsFamiliesThePageShowsExceptOnWindows2000)
             Settle();
             EXPECT_EQ(Current(), kEnd);
             EXPECT_EQ(RebootArmed(), 1);
+            // After the restart the host starts again as it was started.
+            platform::ShortcutInfo entry;
+            ASSERT_TRUE(StartupEntry(&entry));
+            EXPECT_EQ(platform::SplitArguments(entry.arguments), (std::vector<std::string>{"-s", "Wren Setup"}));
         } else {
             EXPECT_EQ(RebootArmed(), 0);
         }

@@ -1,14 +1,19 @@
 // The restart-to-complete-setup page in the real host and frame: whether the PC's address must
 // change, which address it gets, the restart and the Start-up entry, on a Linux PC (a fixed kernel
 // view, nmcli recorded) and on the Windows families (the platform's test system).
+#include "Cmdengine/tests/EndToEndModels.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/DHCPPool.h"
 #include "Devstore/GUISetting.h"
+#include "Devstore/OstraSystemService.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/IniFile.h"
 #include "Localsys/LinuxHostPC.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Process.h"
+#include "Platform/Shell.h"
 #include "Platform/System.h"
 #include "Stagereach/RestartToCompleteSetupState.h"
 #include "Stagereach/RestartTopic.h"
@@ -23,6 +28,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +65,8 @@ protected:
     {
         PageTest::TearDown();
         CHostPC::ReleaseInstance();
+        CHostPC::strCFG_FileName.Empty();
+        CHostPC::strCountryName.Empty();
         systemScope.reset();
         localsys::SetLinuxNetSource(m_previousSource);
         unsetenv("TRELLAN_NMCLI");
@@ -102,6 +110,17 @@ protected:
                 return true;
         return false;
     }
+    // The Start-up entry's target and arguments.
+    bool EntryInfo(platform::ShortcutInfo* info, bool common = false) const
+    {
+        const fs::path folder = (common ? fs::current_path() / "common" : m_config) / "autostart";
+        if (!fs::exists(folder))
+            return false;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".desktop")
+                return platform::ResolveShortcut(e.path().string(), info) == S_OK;
+        return false;
+    }
     void Managed() { launcher.Script("nmcli", Ran(std::string("GENERAL.CON-UUID:") + kUuid + "\n")); }
     static platform::ProcessResult Ran(const std::string& out = {}, int exitCode = 0)
     {
@@ -118,6 +137,24 @@ protected:
             if (c.args.size() > 1 && c.args[1] == "modify")
                 out.push_back(c.args);
         return out;
+    }
+
+    // "autoload.cfg", the service file the wizard finds beside the program: its one LAN runs a DHCP
+    // server whose pool 0 is network/mask; edit changes it further before it is written.
+    void ServiceFile(const char* network, const char* mask, const std::function<void(CRouterData&)>& edit = {})
+    {
+        CRouterData file(0);
+        e2e::Basics(&file);
+        e2e::LAN(&file, 0, "10.0.0.1", "255.255.255.0", 1);
+        CDHCPPool* pool = nullptr;
+        ASSERT_EQ(e2e::Service<CDHCPServerService>(&file, SERVICE_DHCPSERVER)->AddDHCPPool(&pool), S_OK);
+        pool->SetPoolNetworkAddress(network);
+        pool->SetPoolSubnetMask(mask);
+        if (edit)
+            edit(file);
+        CIniFile ini("autoload.cfg");
+        ASSERT_EQ(file.SaveConfigFile(&ini), S_OK);
+        CHostPC::strCFG_FileName = "autoload.cfg";
     }
 
     FixedNetSource net;
@@ -160,9 +197,14 @@ TEST_F(RestartTest, OnLinuxAPCWithoutAnAddressGetsTheDefaultAddressAfterTheUserA
     Open(true);
     ASSERT_EQ(Current(), kPage);
     ASSERT_NE(Topic(), nullptr);
-    int choice = -1;
-    Topic()->GetChoice(&choice);
-    EXPECT_EQ(choice, 1);  // no restart armed yet: restart later
+    // The PC is not restarted: the page says its settings change now and offers no restart.
+    for (int id : {CRestartTopic::kRestart, CRestartTopic::kLater})
+        EXPECT_FALSE(Page()->GetDlgItem(id)->IsWindowVisible()) << id;
+    CString text;
+    Page()->GetDlgItem(CRestartTopic::kText)->GetWindowText(text);
+    EXPECT_NE(text.Str().find("must change"), std::string::npos) << text.Str();
+    EXPECT_EQ(text.Str().find("restart"), std::string::npos) << text.Str();
+    Topic()->SetChoice(0);  // whatever the hidden choice holds
     EXPECT_TRUE(launcher.Calls().empty());  // nothing changes before the user agrees
 
     // The adapter nmcli changes is the one with an address (here the empty one).
@@ -176,7 +218,8 @@ TEST_F(RestartTest, OnLinuxAPCWithoutAnAddressGetsTheDefaultAddressAfterTheUserA
     int reboot = -1;
     Host()->GetRebootOnExit(&reboot);
     EXPECT_EQ(reboot, 0);
-    EXPECT_TRUE(StartupEntry());
+    EXPECT_FALSE(StartupEntry());  // the wizard goes on: nothing starts it again at the next logon
+    CHostPC::ReleaseInstance();
     EXPECT_TRUE(sys.Restarts().empty());
 }
 
@@ -206,6 +249,7 @@ TEST_F(RestartTest, TheChoicesTipsAreThoseOfTheRoutersFamily)
 TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsForIt)
 {
     net.interfaces = {{"eth0", "0.0.0.0", "0.0.0.0", true, false}};
+    App().SetCommandLine("-s \"Wren Setup\"");
     Open(true);
     ASSERT_EQ(Current(), kPage);
     launcher.SetDefault(platform::ProcessResult{});  // nmcli cannot be started
@@ -215,7 +259,12 @@ TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsF
     EXPECT_NE(shown.find("10.0.0.2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("255.0.0.0"), std::string::npos) << shown;
     EXPECT_NE(shown.find("eth0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("restart the PC"), std::string::npos) << shown;
     EXPECT_TRUE(Page()->GetDlgItem(CRestartTopic::kManual)->IsWindowVisible());
+    // Should the user restart for the change, the wizard comes back as it was started.
+    platform::ShortcutInfo entry;
+    ASSERT_TRUE(EntryInfo(&entry));
+    EXPECT_EQ(platform::SplitArguments(entry.arguments), (std::vector<std::string>{"-s", "Wren Setup"}));
 
     // Not made yet: the page keeps waiting.
     User().Click(CWizardNavBar::kNext);
@@ -225,11 +274,15 @@ TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsF
     User().Click(CWizardNavBar::kNext);
     EXPECT_EQ(Current(), kEnd);
     EXPECT_TRUE(Modifies().empty());
+    EXPECT_FALSE(StartupEntry());  // the wizard went on
+    CHostPC::ReleaseInstance();
+    EXPECT_TRUE(sys.Restarts().empty());
 }
 
 TEST_F(RestartTest, OnWindowsTheRestartIsArmedWithItsMessageAndTheStartupEntryPlaced)
 {
     net.interfaces = {};
+    App().SetCommandLine("-s \"Wren Setup\"");
     Open(false, ST_WINNT4);  // no adapter in the registry: no valid stack
     ASSERT_EQ(Current(), kPage);
     Topic()->SetChoice(0);
@@ -237,6 +290,10 @@ TEST_F(RestartTest, OnWindowsTheRestartIsArmedWithItsMessageAndTheStartupEntryPl
     Settle();
     EXPECT_EQ(Current(), kEnd);
     EXPECT_TRUE(StartupEntry(true));
+    // After the restart the host starts again as it was started.
+    platform::ShortcutInfo entry;
+    ASSERT_TRUE(EntryInfo(&entry, true));
+    EXPECT_EQ(platform::SplitArguments(entry.arguments), (std::vector<std::string>{"-s", "Wren Setup"}));
     EXPECT_TRUE(sys.Restarts().empty());
     CHostPC::ReleaseInstance();
     ASSERT_EQ(sys.Restarts().size(), 1u);
@@ -253,6 +310,86 @@ TEST_F(RestartTest, OnTheWindows2000FamilyThePageIsPassedOverAndNothingRestarts)
 }
 
 constexpr const char* kType = "QorvConnect\\RouterConnectionType";
+
+// A provider's file (provider mode on) sets the PC to a fixed address also over the console.
+TEST_F(RestartTest, AProviderFileMovesThePCOntoItsPoolAlsoOverTheConsole)
+{
+    const auto provider = [](CRouterData& file) {
+        COstraSystemService* ostra = nullptr;
+        ASSERT_EQ(file.GetOstraSystemService(&ostra), S_OK);
+        ostra->SetEnableOstraSystemSupport(1);
+    };
+    for (bool providerMode : {true, false}) {
+        SCOPED_TRACE(providerMode ? "provider mode" : "a plain file");
+        net.interfaces = {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+        if (providerMode)
+            ServiceFile("10.0.0.0", "255.255.255.0", provider);
+        else
+            ServiceFile("10.0.0.0", "255.255.255.0");
+        Open(true, ST_WINNT4, CONNECTION_C_CONSOLE);
+        if (!providerMode) {
+            EXPECT_EQ(Current(), kEnd);  // the console needs no change of the PC's address
+            break;
+        }
+        ASSERT_EQ(Current(), kPage);
+        Managed();
+        User().Click(CWizardNavBar::kNext);
+        EXPECT_EQ(Current(), kEnd);
+        ASSERT_EQ(Modifies().size(), 1u);
+        EXPECT_EQ(Modifies()[0], (std::vector<std::string>{"connection", "modify", "uuid", kUuid, "ipv4.method",
+                                                             "manual", "ipv4.addresses", "10.0.0.2/24", "ipv4.gateway",
+                                                             ""}));
+        TearDown();
+        SetUp();
+    }
+
+    // The connection page: a provider's file wants a fixed address on the PC even when its pool
+    // names no network; a plain file leaves the choice to the PC's settings.
+    for (bool providerMode : {true, false}) {
+        SCOPED_TRACE(providerMode ? "connection page, provider mode" : "connection page, a plain file");
+        TearDown();
+        SetUp();
+        net.interfaces = {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+        if (providerMode)
+            ServiceFile("", "", provider);
+        else
+            ServiceFile("", "");
+        Open(true, ST_WINNT4, CONNECTION_C_TELNET, "QorvConnect\\RouterConnectionType");
+        EXPECT_EQ(Current(), providerMode ? "QorvConnect\\RouterConnectionType" : kEnd);
+    }
+}
+
+TEST_F(RestartTest, AStaticPCOffTheServiceFilesPoolIsMovedOntoThePoolsNetwork)
+{
+    // The pool lies on 10.0.0.0/24, the PC on 192.168.1.0/24 with a fixed address.
+    net.interfaces = {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+    ServiceFile("10.0.0.0", "255.255.255.0");
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    EXPECT_EQ(Current(), kType);  // the PC cannot reach the router as it is
+    TearDown();
+    SetUp();
+
+    net.interfaces = {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+    ServiceFile("10.0.0.0", "255.255.255.0");
+    Open(true);
+    ASSERT_EQ(Current(), kPage);
+    Managed();
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    ASSERT_EQ(Modifies().size(), 1u);
+    EXPECT_EQ(Modifies()[0], (std::vector<std::string>{"connection", "modify", "uuid", kUuid, "ipv4.method", "manual",
+                                                         "ipv4.addresses", "10.0.0.2/24", "ipv4.gateway", ""}));
+    TearDown();
+    SetUp();
+
+    // On the pool's network already: neither page is needed.
+    launcher.Clear();
+    net.interfaces = {{"eth0", "10.0.0.7", "255.255.255.0", true, false}};
+    ServiceFile("10.0.0.0", "255.255.255.0");
+    Open(true, ST_WINNT4, CONNECTION_C_TELNET, kType);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_TRUE(Modifies().empty());
+}
 
 CONNECTION_C_TYPE Desired(CRouterData& data)
 {

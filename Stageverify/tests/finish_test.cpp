@@ -5,11 +5,13 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/LinuxHostPC.h"
 #include "Localsys/NetworkLookup.h"
 #include "Localsys/RegistryAccess.h"
 #include "Platform/Process.h"
 #include "Platform/Registry.h"
 #include "Platform/Shell.h"
+#include "Platform/System.h"
 #include "Stageverify/FinishSteps.h"
 #include "Stageverify/SetupCompletedDlg.h"
 #include "Stageverify/SetupCompletedState.h"
@@ -19,12 +21,14 @@
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Window/Backend.h"
 #include "Wizcore/StateTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -276,6 +280,91 @@ TEST_F(FinishTest, StartingTheMonitorNowPreparesNothing)
     EXPECT_TRUE(launcher.Calls().empty());
     EXPECT_FALSE(platform::ShortcutExists(Entry("Startup")));
     EXPECT_FALSE(platform::ShortcutExists(Entry("Trellan")));
+}
+
+}  // namespace
+
+namespace {
+
+// A Linux PC on a leased address, as the kernel and NetworkManager report it.
+class LeasedLinuxPC : public localsys::LinuxNetSource {
+public:
+    LeasedLinuxPC()
+    {
+        m_system.SetLinux(true);
+        m_previous = localsys::SetLinuxNetSource(this);
+        setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
+        platform::ProcessResult nmcli;
+        nmcli.started = true;
+        nmcli.exitCode = 0;
+        nmcli.out = "GENERAL.CON-UUID:5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03\nipv4.method:auto\n";
+        launcher.SetDefault(nmcli);
+    }
+    ~LeasedLinuxPC() override
+    {
+        localsys::SetLinuxNetSource(m_previous);
+        unsetenv("TRELLAN_NMCLI");
+    }
+    std::vector<localsys::LinuxInterface> Interfaces() override
+    {
+        return {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
+    }
+    std::string RouteTable() override { return "Iface\tDestination\tGateway\n"; }
+
+    platform::RecordingLauncher launcher;
+
+private:
+    platform::TestSystem m_system;
+    platform::ScopedSystem m_useSystem{&m_system};
+    platform::ScopedLauncher m_useLauncher{&launcher};
+    localsys::LinuxNetSource* m_previous = nullptr;
+};
+
+// The launcher's Start-up entry is the user's own on a Linux PC: the folder of all users is not
+// the user's to write. When the user's folder cannot take it either, the user is told.
+TEST_F(FinishTest, OnLinuxTheLaunchersEntryGoesToTheUsersOwnAutostartFolder)
+{
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        // The harness again, with a PC that is a Linux one before the host object is made.
+        TearDown();
+        page_test::PageTest::SetUp();
+        {
+            LeasedLinuxPC pc;
+            setenv("XDG_CONFIG_HOME", (Cwd() + "/../config").c_str(), 1);
+            setenv("XDG_CONFIG_DIRS", (Cwd() + "/../xdg").c_str(), 1);
+            UsePlugin("SetupStandIns");
+            UsePlugin("Stageverify");
+            UsePackage(page_test::Family::Wren);
+            const std::string users = Cwd() + "/../config/autostart";
+            if (!writable) {
+                std::filesystem::create_directories(Cwd() + "/../config");
+                std::ofstream(users) << "not a folder";  // the folder cannot be made
+            }
+            ProviderMode();
+            ASSERT_EQ(Start(kCompleted), S_OK);
+            auto& backend = dynamic_cast<window::HeadlessBackend&>(window::Backend());
+            const size_t boxes = backend.messageBoxes.size();
+            Finish();
+
+            EXPECT_FALSE(std::filesystem::exists(Cwd() + "/../xdg/autostart/Trellan.desktop"));
+            EXPECT_EQ(std::filesystem::exists(users + "/Trellan.desktop"), writable);
+            int started = 0;
+            for (const auto& call : pc.launcher.Calls())
+                started += call.path == stageverify::ProgramFolder() + "/kickstart" ? 1 : 0;
+            EXPECT_EQ(started, 1);  // the provider's page opens now all the same
+            if (writable) {
+                EXPECT_EQ(backend.messageBoxes.size(), boxes);
+            } else {
+                EXPECT_EQ(backend.messageBoxes.size(), boxes + 1);
+                const std::string told = backend.messageBoxes.empty() ? "" : backend.messageBoxes.back().text;
+                EXPECT_NE(told.find("Start-up folder"), std::string::npos) << told;
+                EXPECT_NE(told.find(stageverify::ProgramFolder() + "/kickstart"), std::string::npos) << told;
+            }
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Saving a copy of the configuration: the page in the real host and frame with the real model,
 // the copies on disk.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/KVTSettings.h"
+#include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
 #include "Stageverify/SaveCopy.h"
 #include "Stageverify/SaveToFileDlg.h"
@@ -126,6 +128,8 @@ TEST_F(SaveToFileTest, TheCopyControlsFollowTheCheckBoxAndNoCopyCompletesTheSetu
     CString shown;
     Page()->GetDlgItem(CSaveToFileDlg::kDefaultName)->GetWindowText(shown);
     EXPECT_NE(shown.Str().find("Branch-7"), std::string::npos) << shown.Str();
+    // The file the settings go to, as the PC writes its paths.
+    EXPECT_EQ(shown.Str(), fs::current_path().string() + "/Branch-7.CFG");
     Next();
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(Complete(), 1);
@@ -231,6 +235,39 @@ TEST_F(SaveToFileTest, ACommandCopyThatFailsIsNotTakenForWritten)
     EXPECT_EQ(Current(), kPage);
     EXPECT_EQ(Complete(), 0);
     EXPECT_FALSE(fs::exists(fs::current_path() / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// A configuration that cannot be made into commands (a time of day out of range) is no copy: the
+// earlier file of that name stays whole, and the page says the commands could not be made rather
+// than blaming the folder.
+TEST_F(SaveToFileTest, ACommandCopyThatCannotBeMadeKeepsTheEarlierFile)
+{
+    Open();
+    CService* range = nullptr;
+    RouterData().AddSupportedService(SERVICE_TIMERANGEACCLIST);
+    ASSERT_EQ(RouterData().AddService(SERVICE_TIMERANGEACCLIST, &range), S_OK);
+    CKVTSettings* settings = nullptr;
+    ASSERT_EQ(RouterData().GetKVTSettings(&settings), S_OK);
+    settings->SetStartTime("25:00");
+    settings->SetEndTime("18:30");
+    const fs::path folder = fs::current_path() / "copies";
+    fs::create_directory(folder);
+    const std::string earlier = "! Kolvex Qorv router configuration file\r\nhostname Branch-7\r\nend\r\n";
+    std::ofstream(folder / "branch.qorv", std::ios::binary) << earlier;
+
+    AskCopy((folder / "branch").string(), 1);
+    Next();
+    ASSERT_TRUE(SettleUntil([&] { return Marked(); }));
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Read(folder / "branch.qorv"), earlier);
+    EXPECT_TRUE(Others(folder, {"branch.qorv"}).empty());
+    EXPECT_EQ(Page()->ShownRtfID(), 9027);
+    EXPECT_NE(HelpText().find("could not be made"), std::string::npos) << HelpText();
+    EXPECT_EQ(Complete(), 0);
 }
 
 }  // namespace

@@ -223,7 +223,8 @@ TEST_F(TechInfoDialogTest, TheTextIsShownSavedAndPrintedWithoutSecrets)
                            << Cwd("printed-path.txt") << "'\n";
     fs::permissions(printer, fs::perms::owner_all);
     setenv("TRELLAN_PRINT_COMMAND", printer.c_str(), 1);
-    std::ofstream(Cwd("Router.Out")) << "Router#show running-config\r\nenable secret 5 $1$zz\r\n";
+    // The session's transcript, under the name the session gives it.
+    std::ofstream(Cwd("router.out")) << "Router#show running-config\r\nenable secret 5 $1$zz\r\n";
     Backend().PushFileAnswer(folder + "/TechInfo.txt");
 
     bool ran = false;
