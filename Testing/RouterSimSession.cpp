@@ -201,9 +201,17 @@ void Session::StartLogin()
         password = impl_.profile.loginPassword;
         if (vty_ >= 0) login = !impl_.vtyNoLogin.at(vty_);
         else login = impl_.profile.consoleLogin && !fresh;
-        linePassword_ = login && vty_ >= 0 && !impl_.VtyLinePassword(vty_).empty();
+        loginLocal_ = login && vty_ >= 0 && impl_.VtyLoginLocal(vty_);
+        linePassword_ = login && vty_ >= 0 && !loginLocal_ && !impl_.VtyLinePassword(vty_).empty();
     }
     mode_ = Mode::User;
+    if (loginLocal_) {
+        Print("\n\nUser Access Verification\n\n");
+        mode_ = Mode::Username;
+        PrintPrompt();
+        promptDone_ = true;
+        return;
+    }
     if (linePassword_) {
         Print("\n\nUser Access Verification\n\n");
         mode_ = Mode::Password;
@@ -507,6 +515,7 @@ void Session::LineDone(const std::string& raw)
             user = impl_.profile.loginUser;
         }
         bool ok = linePassword_ ? impl_.VtyLinePasswordOk(vty_, raw)
+                  : loginLocal_ ? impl_.LocalUserOk(pendingUser_, raw)
                                 : impl_.LoginOk(user.empty() ? std::string() : pendingUser_, raw);
         if (ok) {
             mode_ = Mode::User;
@@ -514,7 +523,7 @@ void Session::LineDone(const std::string& raw)
             return;
         }
         ++loginTries_;
-        if (!user.empty() && !linePassword_) {
+        if ((!user.empty() || loginLocal_) && !linePassword_) {
             Print("% Login invalid\n\n");
             if (loginTries_ >= 3) {
                 dropAfter_ = true;

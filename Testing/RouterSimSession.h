@@ -15,6 +15,7 @@ public:
 
     std::thread thread;
     std::atomic<bool> done{false};
+    std::string local;                 // telnet: the router's address the session reached
 
     // Context
     Simulator& Sim() override;
@@ -75,6 +76,7 @@ private:
     bool dropAfter_ = false, reloadAfter_ = false;
     std::string pendingUser_;
     bool linePassword_ = false;        // the vty asks for its line password
+    bool loginLocal_ = false;          // the vty asks for a local user of the configuration
     int loginTries_ = 0, enableTries_ = 0;
 
     // telnet input state
