@@ -210,8 +210,9 @@ protected:
     // takes the new enable secret, and the new user where the router asks for it.
     virtual HRESULT ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // On a telnet session whose interface gets a new address: sends the address, closes the
-    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED) and logs in again at
-    // the new address. S_OK when nothing changes.
+    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED), reaches the router at
+    // the new address (tried for a while: the router takes it up in its own time) and logs in
+    // there. S_OK when nothing changes.
     virtual HRESULT CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // The service's commands that need the interfaces (configuration mode).
     virtual HRESULT ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
@@ -235,6 +236,7 @@ protected:
     CString m_strVersion;
     int m_bOpening = 0;        // EstablishConnection runs: Disconnect stays quiet
     int m_bQuietClose = 0;     // set around a closing Disconnect that must stay quiet
+    int m_bQuietConnect = 0;   // set around a Connect whose failure is tried again
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};

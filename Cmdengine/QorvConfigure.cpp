@@ -30,6 +30,9 @@ namespace {
 
 constexpr DWORD kConfigReply = 1024;
 constexpr int kLastVtyLine = 1000;  // as the VTY line generator takes them
+// Tries to reach the router at its new address, and the pause after each one that failed.
+constexpr int kMoveAttempts = 20;
+constexpr DWORD kMovePauseMs = 500;
 
 // The last DHCP-server flag read over the LAN interfaces' IP nodes (each interface's connections
 // are read up to the first that serves DHCP): whether the LAN serves DHCP itself.
@@ -268,6 +271,19 @@ HRESULT CQorv::CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData
     NotifyGroup(MT_QORV_ETHERNET_IP_CHANGED, 0, 0);
     m_bQuietClose = 0;
     if (FAILED(hr = cc->SetDesiredIPAddress(address)))
+        return hr;
+    // The router takes up its new address in its own time: the session tries to reach it there
+    // for a while before it logs in (whose connection, if still needed, reports a failure).
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        m_bQuietConnect = 1;
+        hr = Connect(request, root, target);
+        m_bQuietConnect = 0;
+        if (SUCCEEDED(hr) || hr == E_ABORT)
+            break;
+        if (cmdengine::WaitForTheRouter(request, kMovePauseMs))
+            return E_ABORT;
+    }
+    if (hr == E_ABORT)
         return hr;
     return Login(request, root, target);
 }

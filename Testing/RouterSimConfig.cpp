@@ -382,6 +382,7 @@ Profile LoadProfile(const std::string& file)
         else if (key == "router_address") p.routerAddress = v;
         else if (key == "first_vty_line") p.firstVtyLine = static_cast<int>(number_of(v));
         else if (key == "reload_seconds") p.reloadSeconds = number_of(v);
+        else if (key == "address_move_seconds") p.addressMoveSeconds = number_of(v);
         else if (key == "time_scale") p.timeScale = number_of(v);
         else if (key == "log") p.log.push_back(v);
         else if (key == "traffic_per_show") p.trafficPerShow = static_cast<int>(number_of(v));

@@ -220,7 +220,7 @@ struct Simulator::Impl {
     void ListenTelnet(int fd, const std::string& address, uint16_t port);
     bool Retired(int fd);
     // An interface's address changed from `from` to `to` (empty: none): telnet moves with it, and
-    // the sessions reached at the old address are dropped. Caller holds neither lock.
+    // the sessions reached at the old address are cut off (stranded). Caller holds neither lock.
     void MoveAddress(const std::string& from, const std::string& to);
     void Serve(std::shared_ptr<Session> s);
     void ReapSessions();

@@ -436,20 +436,29 @@ void Simulator::Impl::MoveAddress(const std::string& from, const std::string& to
                 ports.push_back(l.port);
                 shutdown(l.fd, SHUT_RDWR);   // no more connections there; its listener ends
             }
-        // a session reached at the address the router gave up has lost its far end
+        // a session reached at the address the router gave up is cut off: nothing of it gets
+        // through any more, either way, until the far end gives up
         for (auto& s : sessions)
             if (!s->done && s->local == from)
-                s->Signal(1);
+                s->stranded = true;
     }
     if (ports.empty())
         return;
+    double wait = 0;
     {
         std::lock_guard<std::mutex> g(mu);
         if (profile.routerAddress == from && !to.empty())
             profile.routerAddress = to;
+        wait = profile.addressMoveSeconds * profile.timeScale;
     }
     if (to.empty())
         return;
+    // a router takes its time to answer at the new address (the wait ends when the simulator stops)
+    if (wait > 0) {
+        pollfd stop{stopFd, POLLIN, 0};
+        if (poll(&stop, 1, static_cast<int>(wait * 1000)) > 0)
+            return;
+    }
     for (uint16_t port : ports) {
         try {
             uint16_t bound = 0;

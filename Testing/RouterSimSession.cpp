@@ -272,7 +272,7 @@ void Session::Flush()
     o.swap(out_);
     auto pauses = std::move(pauses_);
     pauses_.clear();
-    if (impl_.silent || (impl_.Reloading() && !reloadAfter_)) return;
+    if (impl_.silent || stranded || (impl_.Reloading() && !reloadAfter_)) return;
     int delay = impl_.delayMs;
     if (delay > 0 && !Wait(delay)) return;
     size_t from = 0;
@@ -320,6 +320,7 @@ void Session::Erase(size_t n)
 void Session::Feed(const unsigned char* p, size_t n)
 {
     impl_.bytesIn += n;
+    if (stranded) return;
     for (size_t i = 0; i < n; ++i) {
         if (telnet_) Telnet(p[i]);
         else Byte(p[i]);

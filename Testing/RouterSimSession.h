@@ -16,6 +16,9 @@ public:
     std::thread thread;
     std::atomic<bool> done{false};
     std::string local;                 // telnet: the router's address the session reached
+    // The router gave that address up: the session hears and says nothing any more (its far end
+    // is unreachable) until the client closes it.
+    std::atomic<bool> stranded{false};
 
     // Context
     Simulator& Sim() override;

@@ -345,9 +345,12 @@ class DiscoveredAndMoved : public Discovery {
 protected:
     DiscoveredAndMoved()
     {
-        // the router's LAN address is the one the PC reaches it at
+        // the router's LAN address is the one the PC reaches it at; it answers at a new one a
+        // second after it took it
         m_profile.interfaces[0].address = "127.0.0.1";
         m_profile.interfaces[0].mask = "255.0.0.0";
+        m_profile.addressMoveSeconds = 1;
+        m_profile.timeScale = 1;
     }
     void SetUp() override
     {

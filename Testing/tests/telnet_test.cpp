@@ -428,7 +428,10 @@ TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSa
     c.Send("admin\r\nadmin\r\nenable\r\nenable\r\nconfigure terminal\r\ninterface ethernet 0\r\n");
     c.ReadUntil("(config-if)#");
     c.Send("ip address 127.0.0.6 255.0.0.0\r\n");
-    EXPECT_TRUE(c.WaitClosed());
+    // the session reached at the old address is cut off: nothing more comes back on it
+    c.ReadFor(0);
+    c.Send("show version\r\n");
+    EXPECT_EQ(c.ReadFor(300), "");
 
     EXPECT_FALSE(Client::Telnet(port, "127.0.0.5").Ok());
     Client moved = Client::Telnet(port, "127.0.0.6");
