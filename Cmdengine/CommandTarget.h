@@ -14,8 +14,13 @@ inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
 
 // Send's answer when the router refused the command ("% Invalid input", "% Incomplete command",
-// "% Ambiguous command", "% Unknown command" in its reply); GetRefusedCommand names the line.
+// "% Ambiguous command", "% Unknown command", "%Pool " in its reply); GetRefusedCommand names
+// the line.
 inline constexpr HRESULT CMDTARGET_E_REFUSED = MAKE_HRESULT_VALUE(0x80040301u);
+
+// Whether a failure means the router did not answer (no reply in time, or the link gone), not
+// that it refused what was sent.
+inline bool IsNoAnswer(HRESULT hr) { return hr == ROUTER_E_TIMEOUT || hr == ROUTER_E_NOT_CONNECTED; }
 
 // Size of the reply buffer MultiSend uses for each piece.
 inline constexpr DWORD MULTISEND_REPLY_SIZE = 30000;

@@ -280,7 +280,8 @@ HRESULT CQorv::Connect(CAsyncObject* request, CRouterData* root, CCommandTarget*
     target->Disconnect();
     if (cc)
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
-    Notify(MT_QORV_ROUTER_NOT_CONNECTED);
+    if (!m_bQuietConnect)
+        Notify(MT_QORV_ROUTER_NOT_CONNECTED);
     return hr;
 }
 

@@ -10,8 +10,13 @@
 //
 // Secrets: login, enable and set-up exchanges are kept out of the session transcript. A router
 // found by discovery is never left open: the HTTP set-up frees VTY lines of their login only
-// until the session has logged in, and nothing is saved before the HTTP server is off and every
-// VTY line asks for a password again.
+// until the session has logged in, after which the HTTP server is off and every VTY line asks for
+// a password again. Nothing of that is saved: until a setup has been applied and saved, the
+// router comes back factory-fresh when switched off and on, and discovery finds it again.
+//
+// Credentials: the current connection always holds what the router asks for now. The setup
+// changes the enable secret and, on a live session, moves the VTY lines to the new local user in
+// one step (ConfigureBasicRouter), before the session may have to log in again elsewhere.
 #pragma once
 
 #include "Devstore/ModelTypes.h"
@@ -89,7 +94,8 @@ public:
     // Connects when needed, answers the login and enable prompts and prepares the line (no
     // paging, no idle time-out). MT_QORV_LOGIN_SUCCESS_ROUTER_READY; a refused login
     // (MT_QORV_LOGIN_INVALID) or enable password (MT_QORV_ENABLE_PASSWORD_NOT_GOOD) closes the
-    // session.
+    // session. A router that stops answering closes it too, without those messages, and the
+    // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
     // A failure sets the connection type to not connected and sends MT_QORV_ROUTER_NOT_CONNECTED;
@@ -205,18 +211,20 @@ protected:
     // Sets every interface's status from "show protocols".
     virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Closes what the HTTP set-up opened: HTTP server off, login and a line password on every
-    // VTY line (the model's password, else a random one kept in the model).
+    // VTY line (the model's password, else a random one kept in the model). Nothing is saved.
     virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // The router's CPU load and memory into the root's main board (privileged mode).
     virtual HRESULT KeepMBoardCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Host name, local user, enable secret, small servers off, source routing off with IP
-    // routing, the router's ISDN switch type, the DHCP relay; the current connection then takes
-    // the new credentials.
+    // routing, the router's ISDN switch type, the DHCP relay; on a live session VTY lines that
+    // the model has log in locally take the local user at once. The current connection then
+    // takes the new enable secret, and the new user where the router asks for it.
     virtual HRESULT ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // On a telnet session whose interface gets a new address: sends the address, closes the
-    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED) and logs in again at
-    // the new address. S_OK when nothing changes.
+    // session (MT_QORV_ETHERNET_IP_CHANGING, MT_QORV_ETHERNET_IP_CHANGED), reaches the router at
+    // the new address (tried for a while: the router takes it up in its own time) and logs in
+    // there. S_OK when nothing changes.
     virtual HRESULT CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // The service's commands that need the interfaces (configuration mode).
     virtual HRESULT ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
@@ -241,7 +249,8 @@ protected:
     // Set on the thread whose EstablishConnection runs: its Disconnect stays quiet; another
     // thread's lost session is still told.
     CThreadFlag m_bOpening;
-    CThreadFlag m_bQuietClose;  // set around a closing Disconnect that must stay quiet
+    CThreadFlag m_bQuietClose;    // set around a closing Disconnect that must stay quiet
+    CThreadFlag m_bQuietConnect;  // set around a Connect whose failure is tried again
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};

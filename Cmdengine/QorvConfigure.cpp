@@ -30,6 +30,10 @@
 namespace {
 
 constexpr DWORD kConfigReply = 1024;
+constexpr int kLastVtyLine = 1000;  // as the VTY line generator takes them
+// Tries to reach the router at its new address, and the pause after each one that failed.
+constexpr int kMoveAttempts = 20;
+constexpr DWORD kMovePauseMs = 500;
 
 // The last DHCP-server flag read over the LAN interfaces' IP nodes (each interface's connections
 // are read up to the first that serves DHCP): whether the LAN serves DHCP itself.
@@ -60,6 +64,16 @@ bool LanServesDhcp(CRouterData* root)
         }
     }
     return last != 0;
+}
+
+// The model's VTY lines when they log in with the router's local users (login type 3): their
+// first and last number. False for any other login, or no VTY line.
+bool VtyLogsInLocally(CRouterData* root, int* first, int* last)
+{
+    CLine* vty = nullptr;
+    int login = 0;
+    return SUCCEEDED(root->GetLine(&vty, LINE_VTY)) && vty && SUCCEEDED(vty->GetLoginType(&login)) && login == 3 &&
+           SUCCEEDED(vty->GetStartNumber(first)) && SUCCEEDED(vty->GetEndNumber(last));
 }
 
 } // namespace
@@ -116,12 +130,29 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
     if (SUCCEEDED(CQorvInterface::GetRouterSwitchTypeCommand(root, switchType)))
         text += CString("|") + switchType;
 
+    // On a live session the VTY lines take the new local user at once when the model has them log
+    // in locally: from here on the router asks for what the session logs in with, also at a new
+    // address (a line still asking for an earlier line password would refuse it).
+    DWORD device = 0;
+    if (FAILED(hr = target->GetDeviceType(&device)))
+        return hr;
+    int first = 0, last = 0;
+    const bool local = VtyLogsInLocally(root, &first, &last);
+    CString lines;
+    if (device != DEVICE_TYPE_FILE && local) {
+        if (FAILED(CheckNumberArgument(first, 0, kLastVtyLine)) || FAILED(CheckNumberArgument(last, first, kLastVtyLine)))
+            return E_INVALIDARG;
+        lines.Format("line vty %d %d\r\n| login local\r\n|exit\r\n", first, last);
+    }
+
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
         return hr;
     {
         CConnectionLock hold(target);
         char reply[kConfigReply] = "";
         if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+            return hr;
+        if (!lines.IsEmpty() && FAILED(hr = target->MultiSend(lines, reply, sizeof reply)))
             return hr;
     }
 
@@ -145,14 +176,17 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
         }
     }
 
-    // The next login uses what the router now holds.
+    // The next login uses what the router now holds: the enable secret at once; the local user
+    // where the VTY lines ask for it (other logins change with the lines, ConfigureWholeRouter).
     CCurrentConnection* cc = nullptr;
     if (FAILED(hr = root->GetCurrentConnection(&cc)))
         return hr;
     if (!cc)
         return E_FAIL;
-    cc->SetUserName(name);
-    cc->SetPassword(password);
+    if (device == DEVICE_TYPE_FILE || local) {
+        cc->SetUserName(name);
+        cc->SetPassword(password);
+    }
     cc->SetEnablePassword(enable);
     return S_OK;
 }
@@ -238,6 +272,19 @@ HRESULT CQorv::CheckIfConnectionWillBeChanged(CAsyncObject* request, CRouterData
     NotifyGroup(MT_QORV_ETHERNET_IP_CHANGED, 0, 0);
     m_bQuietClose = 0;
     if (FAILED(hr = cc->SetDesiredIPAddress(address)))
+        return hr;
+    // The router takes up its new address in its own time: the session tries to reach it there
+    // for a while before it logs in (whose connection, if still needed, reports a failure).
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        m_bQuietConnect = 1;
+        hr = Connect(request, root, target);
+        m_bQuietConnect = 0;
+        if (SUCCEEDED(hr) || hr == E_ABORT)
+            break;
+        if (cmdengine::WaitForTheRouter(request, kMovePauseMs))
+            return E_ABORT;
+    }
+    if (hr == E_ABORT)
         return hr;
     return Login(request, root, target);
 }
@@ -358,6 +405,17 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return ConfigureLine(line, request, root, target);
         })))
         return hr;
+    // VTY lines that now ask for a line password: the next login answers it
+    CLine* vty = nullptr;
+    int login = 0;
+    CCurrentConnection* cc = nullptr;
+    if (!file && SUCCEEDED(root->GetLine(&vty, LINE_VTY)) && vty && SUCCEEDED(vty->GetLoginType(&login)) &&
+        login == 2 && SUCCEEDED(root->GetCurrentConnection(&cc)) && cc) {
+        char password[1024] = "";
+        if (SUCCEEDED(vty->GetLoginPassword(password, sizeof password)) && *password)
+            cc->SetPassword(password);
+        std::memset(password, 0, sizeof password);
+    }
 
     if (request->IsShutdown(0))
         return E_ABORT;

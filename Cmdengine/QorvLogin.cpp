@@ -46,6 +46,13 @@ bool Typable(const std::string& text)
 
 bool Has(const char* reply, const char* text) { return std::strstr(reply, text) != nullptr; }
 
+// A send that failed after the router said it refused the credential ("% Login invalid",
+// "% Bad passwords", then the line closed) is a refusal; any other failure is answered as it is.
+HRESULT RefusalOrFailure(HRESULT hr, const char* reply)
+{
+    return Has(reply, "invalid") || Has(reply, "% Bad") ? E_FAIL : hr;
+}
+
 } // namespace
 
 HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -68,10 +75,12 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         return S_OK;
     }
 
+    // a router that stops answering did not refuse anything: its silence is answered as it is
     hr = SendUsernameAndPassword(request, root, target);
     if (FAILED(hr)) {
         if (hr != E_ABORT) {
-            Notify(MT_QORV_LOGIN_INVALID);
+            if (!IsNoAnswer(hr))
+                Notify(MT_QORV_LOGIN_INVALID);
             Disconnect(request, root, target);
         }
         cc->SetLoggedIn(0);
@@ -84,7 +93,8 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
     hr = SendEnablePassword(request, root, target);
     if (FAILED(hr)) {
         if (hr != E_ABORT) {
-            Notify(MT_QORV_ENABLE_PASSWORD_NOT_GOOD);
+            if (!IsNoAnswer(hr))
+                Notify(MT_QORV_ENABLE_PASSWORD_NOT_GOOD);
             Disconnect(request, root, target);
         }
         cc->SetLoggedIn(0);
@@ -169,14 +179,14 @@ HRESULT CQorv::SendUsernameAndPassword(CAsyncObject* request, CRouterData* root,
     char reply[1024] = "";
     hr = target->Send(state == QORV_STATE_PASSWORD ? passwordLine.c_str() : userLine.c_str(), reply, sizeof reply);
     if (FAILED(hr))
-        return hr;
+        return RefusalOrFailure(hr, reply);
     if (request->IsShutdown(0))
         return E_ABORT;
 
     if (Has(reply, "word:")) {
         reply[0] = '\0';
         if (FAILED(hr = target->Send(passwordLine.c_str(), reply, sizeof reply)))
-            return hr;
+            return RefusalOrFailure(hr, reply);
         if (request->IsShutdown(0))
             return E_ABORT;
         if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#"))) {
@@ -240,7 +250,7 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
                 const std::string line = enable + "\r\n";
                 reply[0] = '\0';
                 if (FAILED(hr = target->Send(line.c_str(), reply, sizeof reply)))
-                    return hr;
+                    return RefusalOrFailure(hr, reply);
                 if (request->IsShutdown(0))
                     return E_ABORT;
             } else if (Has(reply, "#")) {

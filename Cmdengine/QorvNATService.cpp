@@ -153,6 +153,9 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
         if (FAILED(hr = CheckWordArgument(name.c_str())) ||
             FAILED(hr = cmdengine::CheckAddresses({first.c_str(), last.c_str(), mask.c_str()})))
             return hr;
+        // A router refuses to redefine a pool that a rule uses (a second setup of the router): the
+        // rule is taken back first and given again after the pool.
+        text += FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList, name.c_str());
         text += "ip nat pool " + name + " " + first + " " + last + " netmask " + mask + "\r\n|";
         text += FormatString("ip nat inside source list %d pool %s%s\r\n|", kInsideList, name.c_str(),
                              overloaded ? " overload" : "");

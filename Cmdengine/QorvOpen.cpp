@@ -155,8 +155,12 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
 
     Notify(MT_QORV_CHECKING_ROUTER_TYPE);
     *reason = NCR_LOGIN_FAILED;
-    if (FAILED(hr = Login(request, root, target)))
+    if (FAILED(hr = Login(request, root, target))) {
+        // a router that stopped answering refused nothing: it cannot be reached
+        if (IsNoAnswer(hr))
+            *reason = NCR_CONNECT_FAILED;
         return hr;
+    }
     int interfaces = 0;
     if (FAILED(root->GetNumberOfInterfaces(&interfaces)))
         interfaces = 0;
@@ -189,12 +193,11 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
         return E_FAIL;
     }
     *reason = NCR_QUERY_FAILED;
-    // the model and version checks passed: a discovered router's configuration is saved now
-    if (discovered) {
-        if (FAILED(hr = SaveRunningConfig(request, root, target)))
-            return hr;
+    // The model and version checks passed. A discovered router is not saved: until a setup has
+    // been applied, switching it off and on brings back the factory-fresh router, which discovery
+    // finds again, never one that waits for the passwords this opening made up.
+    if (discovered)
         m_bOpenedOverHTTP = 0;
-    }
     if (interfaces == 0) {
         if (FAILED(hr = QueryDevice(request, root, target)))
             return hr;

@@ -6,6 +6,8 @@
 #include "Platform/Clock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace cmdengine {
 
@@ -29,6 +31,23 @@ bool WaitOnRequest(CAsyncObject* request, DWORD ms)
         const DWORD step = std::min(left, kStepMs);
         Sleep(step);
         left -= step;
+    }
+}
+
+bool WaitForTheRouter(CAsyncObject* request, DWORD ms)
+{
+    auto clock = platform::CurrentClock();
+    const uint64_t deadline = clock->MonotonicMs() + ms;
+    const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (Cancelled(request))
+            return true;
+        const uint64_t now = clock->MonotonicMs();
+        if (now >= deadline || std::chrono::steady_clock::now() >= realDeadline)
+            return false;
+        const auto slice = std::min<std::chrono::nanoseconds>(clock->RealTimeFor(std::min<uint64_t>(deadline - now, kStepMs)),
+                                                              std::chrono::milliseconds(kStepMs));
+        std::this_thread::sleep_for(slice);
     }
 }
 

@@ -19,4 +19,9 @@ bool WaitOnRequest(CAsyncObject* request, DWORD ms);
 // session to watch, the whole ms passes as with WaitOnRequest.
 bool WaitForAnswer(CAsyncObject* request, CCommandTarget* target, DWORD ms);
 
+// A pause for something outside the session (a router taking up a new address): ms of the
+// platform clock as it passes by itself, never moved on by the pause, and at most ms of real
+// time. True as soon as the request is cancelled, false otherwise.
+bool WaitForTheRouter(CAsyncObject* request, DWORD ms);
+
 } // namespace cmdengine

@@ -7,8 +7,10 @@ namespace cmdengine {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kMarkers = {"% Invalid input", "% Incomplete command", "% Ambiguous command",
-                                                     "% Unknown command"};
+// The parser's markers, and the refusal of a command that would change an address pool in use
+// ("%Pool NAME in use, cannot redefine").
+constexpr std::array<std::string_view, 5> kMarkers = {"% Invalid input", "% Incomplete command", "% Ambiguous command",
+                                                     "% Unknown command", "%Pool "};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

@@ -8,7 +8,7 @@
 namespace cmdengine {
 
 // The router's error markers: "% Invalid input", "% Incomplete command", "% Ambiguous command",
-// "% Unknown command".
+// "% Unknown command", and "%Pool " (an address pool it will not change).
 bool HoldsRefusalMarker(std::string_view reply);
 
 // The lines of command (what was sent) that reply shows refused, in order, each once. A marker

@@ -142,14 +142,14 @@ public:
     HRESULT StartupInterface(CInterface* item);
     // handle required (E_POINTER); repeat 0: until cancelled; waitMs: pause before each call.
     HRESULT KeepInterfaceCurrent(DWORD* handle, CInterface* item, int repeat, DWORD waitMs);
-    HRESULT TestService(CService* service);
+    HRESULT TestService(CService* service, DWORD* handle = nullptr);
     HRESULT ConfigureService(CService* service);
     HRESULT CheckIfServiceCurrent(CService* service);
     HRESULT KeepServiceCurrent(DWORD* handle, CService* service, int repeat, DWORD waitMs);
     HRESULT ConfigureLine(CLine* line);
     HRESULT KeepRouterCurrent(DWORD* handle, int repeat, DWORD waitMs);
     // Sends the template's output when a parser is set, else the model's configuration.
-    HRESULT ConfigureRouter();
+    HRESULT ConfigureRouter(DWORD* handle = nullptr);
     HRESULT FindNeighborhood();
     // The whole configuration into `path` through a file target of the request's own, deleted
     // when the request ends; no handle. E_POINTER for a null path.

@@ -140,11 +140,11 @@ HRESULT CModel::KeepInterfaceCurrent(DWORD* handle, CInterface* item, int repeat
     return QueueKeepCurrent(BE_KeepInterfaceCurrent, handle, item, repeat, waitMs);
 }
 
-HRESULT CModel::TestService(CService* service)
+HRESULT CModel::TestService(CService* service, DWORD* handle)
 {
     if (!service)
         return E_POINTER;
-    return Queue(BE_TestService, AsParam(service), nullptr);
+    return Queue(BE_TestService, AsParam(service), handle);
 }
 
 HRESULT CModel::ConfigureService(CService* service)
@@ -182,11 +182,11 @@ HRESULT CModel::KeepRouterCurrent(DWORD* handle, int repeat, DWORD waitMs)
     return QueueKeepCurrent(BE_KeepRouterCurrent, handle, nullptr, repeat, waitMs);
 }
 
-HRESULT CModel::ConfigureRouter()
+HRESULT CModel::ConfigureRouter(DWORD* handle)
 {
     if (CTemplateFileParser* parser = m_pTFP)
-        return Queue(BE_SendTemplateFile, AsParam(parser), nullptr);
-    return Queue(BE_ConfigureRouter, 0, nullptr);
+        return Queue(BE_SendTemplateFile, AsParam(parser), handle);
+    return Queue(BE_ConfigureRouter, 0, handle);
 }
 
 HRESULT CModel::FindNeighborhood()

@@ -3,11 +3,40 @@
 #include "Parcelo/MessageTarget.h"
 #include "Stageverify/VerifyMessages.h"
 #include "Widgetry/ResourceText.h"
+#include "Widgetry/RtfBufManList.h"
+#include "Widgetry/RtfBufferManager.h"
 #include "Window/Controls.h"
 #include "Window/Gdi.h"
 #include "Window/Resources.h"
 
 #include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr UINT kRefusedHelp = 9012;
+
+// A text as RTF: "\", "{" and "}" escaped, control characters and bytes above 126 in hex.
+std::string RtfText(const CString& text)
+{
+    std::string out;
+    for (const char c : std::string(text.GetString())) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\'%02x", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CSetupAndTestDlg, CWizardTopic)
     ON_BN_CLICKED(kStartStop, OnStartStop)
@@ -252,4 +281,20 @@ void CSetupAndTestDlg::OnStartStop()
 {
     CMessageTarget::SendMessageEx("SetupAndTestDlg", __LINE__, m_nPhase != 0 ? MT_TESTDLG_CANCEL : MT_TESTDLG_START,
                                   0, 0);
+}
+
+void CSetupAndTestDlg::ShowRefusedCommand(const CString& line)
+{
+    DisplayHelpText(kRefusedHelp, 1, 1);
+    if (!::IsWindow(HelpPane().m_hWnd))
+        return;
+    for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
+        char* section = nullptr;
+        if (FAILED(manager->GetText(kRefusedHelp, &section)) || !section)
+            continue;
+        std::string text = section;
+        text += "{\\b " + RtfText(line) + "}\\par ";
+        manager->SetString(&HelpPane(), text.data());
+        return;
+    }
 }

@@ -33,6 +33,8 @@ public:
     void SetFirstWanLabel(const char* name);
     void SetSecondWanLabel(const char* name);
     void SetRoutingLabel(UINT stringId);
+    // The help of a refused command (9012) as error help, the refused line after it.
+    void ShowRefusedCommand(const CString& line);
 
     int Phase() const { return m_nPhase; }
     int PictureMode() const { return m_nMode; }

@@ -10,6 +10,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Hubcore/ModelMessages.h"
 #include "Parcelo/MessageTarget.h"
 #include "Stageverify/SetupAndTestDlg.h"
 #include "Stageverify/VerifyMessages.h"
@@ -24,12 +25,18 @@ namespace {
 constexpr DWORD kPassed = 15019;  // MT_QORV_TEST_CONNECTION_SUCCESS, the neutral result
 constexpr int kSendBudget = 180, kFirstBudget = 180, kSecondBudget = 120, kRoutingBudget = 180;
 enum { kSend, kFirst, kSecond, kRouting };
+// Help texts of a run that stopped: a command the router refused (its line follows), a login the
+// router refused, a setup step that failed without losing the session.
+constexpr UINT kRefusedHelp = 9012, kLoginRefusedHelp = 9013, kNotCompletedHelp = 9014, kLostHelp = 9006;
+// MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
+constexpr LPARAM kConnectFailed = 1;
 
+// The router's first service of the type (services of a type are counted from 0).
 template <class T>
 T* ServiceOf(CRouterData* data, SERVICE_TYPE type)
 {
     CService* service = nullptr;
-    if (!data || FAILED(data->GetService(&service, type, -1)) || !service)
+    if (!data || FAILED(data->GetService(&service, type, 0)) || !service)
         return nullptr;
     return dynamic_cast<T*>(service);
 }
@@ -179,14 +186,39 @@ HRESULT CSetupAndTestState::OnEnterState(DWORD flags, ITLState**)
     return 0;
 }
 
+void CSetupAndTestState::SetTested(int tested)
+{
+    ITLState* parent = nullptr;
+    if (SUCCEEDED(get_Parent(&parent)) && parent)
+        parent->SetData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(tested));
+    else
+        SetData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(tested));
+}
+
+bool CSetupAndTestState::Queued(const std::function<HRESULT(DWORD*)>& request)
+{
+    DWORD handle = 0;
+    m_bRequestOut = request(&handle) == E_PENDING;
+    m_dwRequest = handle;
+    return m_bRequestOut;
+}
+
 void CSetupAndTestState::StartRun()
 {
     CModel* model = nullptr;
     if (FAILED(GetModel(model)) || !model || !m_pPage)
         return;
     m_dwResult = kPassed;
+    m_nPassedTests = 0;
+    m_bSessionLost = false;
+    // Until this run ends well the router holds no finished setup, tested or not.
+    SetTested(0);
+    CRouterData* data = nullptr;
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(model->GetRouterData(&data)) && data && SUCCEEDED(data->GetCurrentConnection(&cc)) && cc)
+        cc->SetSetupAndTestComplete(0);
     m_pPage->BeginPhase(1);
-    model->ConfigureRouter();
+    Queued([&](DWORD* handle) { return model->ConfigureRouter(handle); });
     m_countdown[kSend] = kSendBudget;
     m_pPage->StepAndShowRemaining(kSendBudget);
     m_countdown[kFirst] = kFirstBudget;
@@ -202,8 +234,8 @@ void CSetupAndTestState::RoutingStep()
     if (m_bNeedRoutingTest && SUCCEEDED(GetModel(model)) && model && SUCCEEDED(model->GetRouterData(&data))) {
         CService* ip = ServiceOf<CService>(data, SERVICE_IPROUTING);
         // A test that cannot run counts as failed, never as passed.
-        if (!ip || model->TestService(ip) != E_PENDING) {
-            FailNeutrally(9006);
+        if (!ip || !Queued([&](DWORD* handle) { return model->TestService(ip, handle); })) {
+            FailNeutrally(kLostHelp);
             return;
         }
         m_pPage->BeginPhase(4);
@@ -216,6 +248,9 @@ void CSetupAndTestState::RoutingStep()
 void CSetupAndTestState::Complete()
 {
     m_dwResult = kPassed;
+    m_bRequestOut = false;
+    // "tested" only when tests ran and passed: not after setup only, nor with nothing to test
+    SetTested(!m_bSkipAllTests && m_nPassedTests > 0 ? 1 : 0);
     m_pPage->ShowCompleted();
     m_pPage->ResetRun(false);
     CRouterData* data = nullptr;
@@ -229,14 +264,29 @@ void CSetupAndTestState::Complete()
 void CSetupAndTestState::FailNeutrally(UINT help)
 {
     m_dwResult = kPassed;
+    m_bRequestOut = false;
     m_pPage->DisplayHelpText(help, 1, 1);
     CancelAll();
     m_pPage->ResetRun(false);
     ClearCountdowns();
 }
 
+void CSetupAndTestState::StopRun(UINT help)
+{
+    // A command the router refused is named, whatever else the run's end looked like.
+    CModel* model = nullptr;
+    CString refused;
+    if (SUCCEEDED(GetModel(model)) && model && model->GetRefusedCommand(refused) == S_OK && !refused.IsEmpty()) {
+        FailNeutrally(kRefusedHelp);
+        m_pPage->ShowRefusedCommand(refused);
+        return;
+    }
+    FailNeutrally(help);
+}
+
 void CSetupAndTestState::FailTest(DWORD code)
 {
+    m_bRequestOut = false;
     CancelAll();
     m_pPage->ResetRun(false);
     ClearCountdowns();
@@ -282,8 +332,8 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
         } else if (m_pFirstWan) {
             m_pPage->BeginPhase(2);
             m_pPage->StepAndShowRemaining(kFirstBudget);
-            if (!reachable || model->TestInterface(m_pFirstWan, nullptr) != E_PENDING)
-                FailNeutrally(9006);
+            if (!reachable || !Queued([&](DWORD* handle) { return model->TestInterface(m_pFirstWan, handle); }))
+                FailNeutrally(kLostHelp);
         } else {
             RoutingStep();
         }
@@ -306,14 +356,15 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
             return 0;
         }
         if (msg == MT_QORV_TEST_INTERFACE_FAIL)
-            return 0;  // nothing named: the budget keeps running
+            return 0;  // nothing named: the request's end stops the run
         m_dwResult = kPassed;
+        ++m_nPassedTests;
         m_countdown[kFirst] = 0;
         if (wan == m_pFirstWan && m_pSecondWan) {
             m_pPage->BeginPhase(3);
             m_pPage->StepAndShowRemaining(kSecondBudget);
-            if (model->TestInterface(m_pSecondWan, nullptr) != E_PENDING)
-                FailNeutrally(9006);
+            if (!Queued([&](DWORD* handle) { return model->TestInterface(m_pSecondWan, handle); }))
+                FailNeutrally(kLostHelp);
         } else {
             RoutingStep();
         }
@@ -328,10 +379,13 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (ip && SUCCEEDED(ip->GetNeedSearchForStaticRoutes(&need)) && need &&
             SUCCEEDED(ip->GetNumberOfStaticRoutes(&routes)) && routes == 0) {
             FailNeutrally(9011);
-        } else if (m_bNeedIpxSearch) {
+            return 0;
+        }
+        ++m_nPassedTests;
+        if (m_bNeedIpxSearch) {
             CService* ipx = ServiceOf<CService>(data, SERVICE_IPXROUTING);
-            if (!ipx || model->TestService(ipx) != E_PENDING)
-                FailNeutrally(9006);
+            if (!ipx || !Queued([&](DWORD* handle) { return model->TestService(ipx, handle); }))
+                FailNeutrally(kLostHelp);
         } else {
             Complete();
         }
@@ -361,9 +415,40 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
     case MT_MODEL_ROUTER_NOT_CONNECTED:
     case MT_QORV_ROUTER_DISCONNECTED:
     case MT_QORV_IPX_ROUTE_SEARCH_FAILED:
-        if (running)
-            FailNeutrally(9006);
+        if (!running)
+            return 0;
+        // While the configuration is sent, the session closes itself after a step that failed
+        // for another reason too, and its line reports the close as lost: the end of the request
+        // tells which. A router the session could not connect to is plainly out of reach.
+        if (msg != MT_QORV_IPX_ROUTE_SEARCH_FAILED && !(msg == MT_MODEL_ROUTER_NOT_CONNECTED && param == kConnectFailed) &&
+            m_countdown[kSend] && m_bRequestOut) {
+            m_bSessionLost = true;
+            return 0;
+        }
+        StopRun(kLostHelp);
         return 0;
+    case MT_QORV_LOGIN_INVALID:
+    case MT_QORV_ENABLE_PASSWORD_NOT_GOOD:
+        // the router turned the session's credentials away: no cable to check
+        if (running)
+            FailNeutrally(kLoginRefusedHelp);
+        return 0;
+    case MT_MODEL_REQUEST_COMPLETE: {
+        // The end of the run's current request: a failure that no message of the session named
+        // stops the run at once instead of waiting out its budget.
+        if (!running || !reachable || !m_bRequestOut || static_cast<DWORD>(param) != m_dwRequest)
+            return 0;
+        LONG result = S_OK;
+        if (FAILED(model->GetRequestResult(m_dwRequest, &result)) || SUCCEEDED(result))
+            return 0;
+        m_bRequestOut = false;
+        // cancelled: by the model when the session was lost, else by this page, which stopped
+        if (result == E_ABORT && !m_bSessionLost)
+            return 0;
+        const bool lost = IsNoAnswer(result) || result == E_ABORT || !m_countdown[kSend];
+        StopRun(lost ? kLostHelp : kNotCompletedHelp);
+        return 0;
+    }
     case MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED: {
         if (!running)
             return 0;

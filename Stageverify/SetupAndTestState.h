@@ -1,13 +1,16 @@
 // CSetupAndTestState: "SetupTest\SetupAndTest", the page that sends the whole configuration to
 // the router (or the chosen template) and then tests the first two WAN interfaces and the
-// routing, each within its budget of frame ticks. Success marks setup and test complete and
-// moves on; a failed test records the node under test (key 20000) and goes back to the state that
-// claims the failure, with the Jump button returning here; a time-out, a lost session or a test
-// that could not run stops the run with its help and counts as failed. Passed over for a file
-// target.
+// routing, each within its budget of frame ticks. Success marks setup and test complete, leaves
+// on its folder whether tests ran and passed (STATE_DATA_SETUP_TESTED) and moves on; a failed
+// test records the node under test (key 20000) and goes back to the state that claims the
+// failure, with the Jump button returning here; a time-out, a lost session, a refused login or
+// command (named) or a request that failed stops the run at once with its help and counts as
+// failed. A run clears the complete mark until it ends well. Passed over for a file target.
 #pragma once
 
 #include "Wizcore/TopicState.h"
+
+#include <functional>
 
 class CInterface;
 class CSetupAndTestDlg;
@@ -33,6 +36,13 @@ private:
     void RoutingStep();
     void Complete();
     void FailNeutrally(UINT help);
+    // Stops the run with help, or with the line of a command the router refused.
+    void StopRun(UINT help);
+    // Leaves on the folder whether the run tested the router (STATE_DATA_SETUP_TESTED).
+    void SetTested(int tested);
+    // Queues a request (given a place for its handle) as the one the run waits for; false when it
+    // was not queued.
+    bool Queued(const std::function<HRESULT(DWORD*)>& request);
     void FailTest(DWORD code);
     void ClearCountdowns();
     void Tick();
@@ -47,5 +57,9 @@ private:
     int m_bNeedIpxSearch = 0;
     int m_countdown[4] = {0, 0, 0, 0};
     int m_bSkipAllTests = 0;
+    int m_nPassedTests = 0;      // tests of this run that passed
+    bool m_bRequestOut = false;  // the run waits for the request m_dwRequest
+    bool m_bSessionLost = false; // the session closed while the configuration was sent
+    DWORD m_dwRequest = 0;
     DWORD m_dwResult = 15019;
 };

@@ -6,6 +6,7 @@
 #include "Localsys/HostPC.h"
 #include "Stageverify/FinishSteps.h"
 #include "Stageverify/SetupCompletedDlg.h"
+#include "Stageverify/VerifyMessages.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/Wnd.h"
@@ -32,7 +33,12 @@ HRESULT CSetupCompletedState::OnEnterState(DWORD, ITLState**)
     CONNECTION_C_TYPE type{};
     if (FAILED(hr = connection->GetDesiredConnectionType(&type)))
         return hr;
-    m_pPage->SetLine(CSetupCompletedDlg::kDone, widgetry::LoadText(static_cast<int>(type) == 4 ? 6026 : 6025));
+    // "tested" only after a run whose tests passed; a router set up without (passed) tests was set up
+    DWORD_PTR tested = 0;
+    if (FAILED(GetData(STATE_DATA_SETUP_TESTED, &tested)))
+        tested = 0;
+    const int done = static_cast<int>(type) == 4 ? 6026 : tested == 1 ? 6025 : 6044;
+    m_pPage->SetLine(CSetupCompletedDlg::kDone, widgetry::LoadText(done));
     char name[257] = {};
     data->GetRouterName(name, sizeof name);
     m_pPage->SetLine(CSetupCompletedDlg::kRouterLine, widgetry::LoadText(6027) + name + ".");

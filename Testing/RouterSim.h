@@ -70,7 +70,9 @@ struct Profile {
     std::string routerAddress = "127.0.0.1";    // address given in the DNS answer
     int firstVtyLine = 2;                       // absolute line number of vty 0 (HTTP page)
     double reloadSeconds = 60.0;                // the router's reload time (below 0: never back) ...
-    double timeScale = 0.01;                    // ... scaled by this for the simulator
+    double addressMoveSeconds = 0;              // ... the time telnet takes to follow a changed
+                                                // interface address ...
+    double timeScale = 0.01;                    // ... both scaled by this for the simulator
     std::vector<std::string> log;               // lines of "show logging" after its header
     std::map<std::string, std::string> channels;    // "BRI0:1" -> "idle", "connected", ...
     std::map<std::string, std::string> showOutputs; // exec command -> reply text (overrides;
@@ -93,7 +95,7 @@ struct Profile {
 
 // key=value lines; '#' starts a comment. Keys: hostname model version image user password
 // enable factory_fresh unsupported (repeatable) discovery_host router_address first_vty_line
-// reload_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
+// reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
 // show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
 // spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced)

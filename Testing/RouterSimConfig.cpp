@@ -149,7 +149,7 @@ namespace {
 // Lines whose first words name a setting that a new line replaces.
 const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secret", "enable password",
                          "description", "isdn switch-type", "bandwidth", "exec-timeout", "password",
-                         "ip http server", "logging buffered", "isdn spid1", "isdn spid2"};
+                         "ip http server", "logging buffered", "isdn spid1", "isdn spid2", "login"};
 
 bool SameSetting(const std::string& a, const std::string& b)
 {
@@ -382,6 +382,7 @@ Profile LoadProfile(const std::string& file)
         else if (key == "router_address") p.routerAddress = v;
         else if (key == "first_vty_line") p.firstVtyLine = static_cast<int>(number_of(v));
         else if (key == "reload_seconds") p.reloadSeconds = number_of(v);
+        else if (key == "address_move_seconds") p.addressMoveSeconds = number_of(v);
         else if (key == "time_scale") p.timeScale = number_of(v);
         else if (key == "log") p.log.push_back(v);
         else if (key == "traffic_per_show") p.trafficPerShow = static_cast<int>(number_of(v));
@@ -516,10 +517,25 @@ void Simulator::Impl::ApplyConfig(const std::string& header, const std::string& 
         line = w[0] + " " + w[1] + " password 7 " + PasswordHash(Join(w, w.size() >= 5 && w[3] == "0" ? 4 : 3));
     if (!header.empty() && Lower(header).rfind("line ", 0) == 0 && w.size() >= 2 && Lower(w[0]) == "password")
         line = "password 7 " + PasswordHash(Join(w, 1));
-    std::lock_guard<std::mutex> g(mu);
-    running.Apply(header, line);
-    TrackVtyLogin(header, w);
-    modified = true;
+    // an interface's own address changing: the router is reached at the new one from now on
+    const bool address = Lower(header).rfind("interface ", 0) == 0 && w.size() >= 3 &&
+                         ((Lower(w[0]) == "ip" && Lower(w[1]) == "address") ||
+                          (w.size() >= 3 && Lower(w[0]) == "no" && Lower(w[1]) == "ip" && Lower(w[2]) == "address")) &&
+                         (w.size() < 5 || Lower(w[4]) != "secondary");
+    std::string from, to;
+    {
+        std::lock_guard<std::mutex> g(mu);
+        if (address) {
+            const std::vector<std::string> was = Split(running.Value(header, "ip address"));
+            from = was.empty() ? std::string() : was[0];
+            to = Lower(w[0]) == "ip" ? w[2] : std::string();
+        }
+        running.Apply(header, line);
+        TrackVtyLogin(header, w);
+        modified = true;
+    }
+    if (!from.empty() && from != to)
+        MoveAddress(from, to);
 }
 
 namespace {
@@ -575,6 +591,34 @@ std::string Simulator::Impl::VtyLinePassword(int vty) const
         return plainLogin ? password : std::string();
     }
     return std::string();
+}
+
+bool Simulator::Impl::VtyLoginLocal(int vty) const
+{
+    for (const auto& s : running.sections) {
+        int first = 0, last = 0;
+        if (!VtyRange(s.header, &first, &last) || vty < first || vty > last)
+            continue;
+        for (const auto& l : s.lines)
+            if (Lower(Trim(l)) == "login local")
+                return true;
+        return false;
+    }
+    return false;
+}
+
+bool Simulator::Impl::LocalUserOk(const std::string& user, const std::string& pw) const
+{
+    if (refuse)
+        return false;
+    std::lock_guard<std::mutex> g(mu);
+    for (const auto& l : running.sections[0].lines) {
+        const std::vector<std::string> w = Split(l);
+        // "username NAME password 7 TAG", as the configuration keeps it
+        if (w.size() >= 5 && Lower(w[0]) == "username" && w[1] == user && Lower(w[2]) == "password")
+            return w.back() == PasswordHash(pw);
+    }
+    return false;
 }
 
 bool Simulator::Impl::VtyLinePasswordOk(int vty, const std::string& pw) const
@@ -675,6 +719,14 @@ std::string Kind(const std::string& name)
 }
 
 } // namespace
+
+std::vector<std::string> Simulator::Impl::InterfaceAddresses() const
+{
+    std::vector<std::string> addresses;
+    for (const auto& i : profile.interfaces)
+        addresses.push_back(View(running, i).address);
+    return addresses;
+}
 
 bool Simulator::Impl::InterfaceExists(const std::string& name) const
 {

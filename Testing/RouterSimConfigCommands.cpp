@@ -122,7 +122,6 @@ void Simulator::Impl::BuildConfigCommands()
         "ip http server|secure-server",
         "ip http port WORD",
         "ip http authentication TEXT",
-        "ip nat pool TEXT",
         "ip nat inside|outside source TEXT",
         "ip nat translation TEXT",
         "ip dhcp excluded-address TEXT",

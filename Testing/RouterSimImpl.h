@@ -138,6 +138,15 @@ struct Simulator::Impl {
     std::thread reloadThread;
     std::vector<std::thread> listeners;
     std::vector<int> listenFds;         // closed by Stop
+    // Telnet listeners by the address they took; a retired one no longer takes connections (the
+    // router gave its address up) and its thread has ended or is ending.
+    struct TelnetListener {
+        int fd;
+        std::string address;
+        uint16_t port;
+        bool retired;
+    };
+    std::vector<TelnetListener> telnetListeners;   // under sessMu
     std::mutex sessMu;
     std::vector<std::shared_ptr<Session>> sessions;
     std::shared_ptr<Session> console;
@@ -154,6 +163,11 @@ struct Simulator::Impl {
     // empty when the line logs in otherwise. Caller holds mu.
     std::string VtyLinePassword(int vty) const;
     bool VtyLinePasswordOk(int vty, const std::string& pw) const;
+    // Whether the line block that holds vty has "login local" (the configuration's local users
+    // log in). Caller holds mu.
+    bool VtyLoginLocal(int vty) const;
+    // A local user of the running configuration ("username NAME password ...") and its password.
+    bool LocalUserOk(const std::string& user, const std::string& pw) const;
     // "login" / "no login" typed in a vty block: every line of its range asks again / not.
     void TrackVtyLogin(const std::string& header, const std::vector<std::string>& words);
     void Record(const std::string& line);
@@ -180,6 +194,9 @@ struct Simulator::Impl {
     std::string ShowIpRoute() const;
     std::string ShowIpInterfaceBrief() const;
     bool InterfaceExists(const std::string& name) const;
+    // The running address of each of the profile's interfaces, in its order ("" for none). Caller
+    // holds mu.
+    std::vector<std::string> InterfaceAddresses() const;
     bool Override(const std::string& line, std::string* text) const;   // profile reply
 
     // commands (RouterSimParser.cpp); sub: the ConfigOther sub-mode's prompt name
@@ -202,6 +219,13 @@ struct Simulator::Impl {
     bool Unsupported(const std::vector<std::string>& words, size_t* at = nullptr) const;
 
     // network
+    // Takes telnet connections on the listening socket fd (bound to address:port) on a thread of
+    // its own; after Stop began the socket is closed instead.
+    void ListenTelnet(int fd, const std::string& address, uint16_t port);
+    bool Retired(int fd);
+    // An interface's address changed from `from` to `to` (empty: none): telnet moves with it, and
+    // the sessions reached at the old address are cut off (stranded). Caller holds neither lock.
+    void MoveAddress(const std::string& from, const std::string& to);
     void Serve(std::shared_ptr<Session> s);
     void ReapSessions();
     void DropAll(bool console);

@@ -1,11 +1,14 @@
 // Listeners of the router simulator: telnet, console pty, HTTP set-up server, DNS answer.
 #include "Testing/RouterSimSession.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,6 +22,21 @@ namespace routersim {
 
 namespace {
 
+// Whether every network interface here is a loopback one (a private network of a test, as in a
+// network namespace of its own): any address of it is then out of reach from outside.
+bool OnlyLoopbackInterfaces()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool only = true;
+    for (const ifaddrs* i = list; i; i = i->ifa_next)
+        if (!(i->ifa_flags & IFF_LOOPBACK))
+            only = false;
+    freeifaddrs(list);
+    return only;
+}
+
 sockaddr_in LoopbackAddress(const std::string& address, uint16_t port)
 {
     sockaddr_in a{};
@@ -27,7 +45,7 @@ sockaddr_in LoopbackAddress(const std::string& address, uint16_t port)
     if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
         throw std::invalid_argument("routersim: not an IPv4 address: " + address);
     // only loopback: the simulator is never reachable from outside
-    if ((ntohl(a.sin_addr.s_addr) >> 24) != 127)
+    if ((ntohl(a.sin_addr.s_addr) >> 24) != 127 && !OnlyLoopbackInterfaces())
         throw std::invalid_argument("routersim: not a loopback address: " + address);
     return a;
 }
@@ -136,7 +154,15 @@ void Simulator::Impl::StartReload()
             l.unlock();
             DropAll(false);
             l.lock();
+            const std::vector<std::string> before = InterfaceAddresses();
             Boot();
+            const std::vector<std::string> after = InterfaceAddresses();
+            l.unlock();
+            // back with its stored configuration: reached at the addresses it holds now
+            for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+                if (!before[i].empty() && before[i] != after[i])
+                    MoveAddress(before[i], after[i]);
+            l.lock();
             reloading = false;
             l.unlock();
             std::lock_guard<std::mutex> s(sessMu);
@@ -386,17 +412,108 @@ uint16_t Simulator::StartTelnet(const std::string& address, uint16_t port)
 {
     uint16_t bound = 0;
     int fd = OpenSocket(SOCK_STREAM, address, port, &bound);
-    Impl* im = impl_.get();
-    std::lock_guard<std::mutex> g(im->sessMu);
-    im->listenFds.push_back(fd);
-    im->listeners.emplace_back([im, fd] {
-        while (WaitReadable(fd, im->stopFd, -1)) {
+    impl_->ListenTelnet(fd, address, bound);
+    return bound;
+}
+
+bool Simulator::Impl::Retired(int fd)
+{
+    std::lock_guard<std::mutex> g(sessMu);
+    for (const auto& l : telnetListeners)
+        if (l.fd == fd)
+            return l.retired;
+    return false;
+}
+
+void Simulator::Impl::MoveAddress(const std::string& from, const std::string& to)
+{
+    std::vector<uint16_t> ports;
+    {
+        std::lock_guard<std::mutex> g(sessMu);
+        for (auto& l : telnetListeners)
+            if (!l.retired && l.address == from) {
+                l.retired = true;
+                ports.push_back(l.port);
+                shutdown(l.fd, SHUT_RDWR);   // no more connections there; its listener ends
+            }
+        // a session reached at the address the router gave up is cut off: nothing of it gets
+        // through any more, either way, until the far end gives up
+        for (auto& s : sessions)
+            if (!s->done && s->local == from)
+                s->stranded = true;
+    }
+    if (ports.empty())
+        return;
+    double wait = 0;
+    {
+        std::lock_guard<std::mutex> g(mu);
+        if (profile.routerAddress == from && !to.empty())
+            profile.routerAddress = to;
+        wait = profile.addressMoveSeconds * profile.timeScale;
+    }
+    if (to.empty())
+        return;
+    // a router takes its time to answer at the new address (the wait ends when the simulator stops)
+    if (wait > 0) {
+        pollfd stop{stopFd, POLLIN, 0};
+        if (poll(&stop, 1, static_cast<int>(wait * 1000)) > 0)
+            return;
+    }
+    for (uint16_t port : ports) {
+        try {
+            uint16_t bound = 0;
+            const int fd = OpenSocket(SOCK_STREAM, to, port, &bound);
+            ListenTelnet(fd, to, bound);
+        } catch (const std::exception&) {
+            // an address this host cannot take: the router is out of reach there, as it would be
+        }
+    }
+}
+
+void Simulator::Impl::ListenTelnet(int fd, const std::string& address, uint16_t port)
+{
+    Impl* im = this;
+    std::lock_guard<std::mutex> g(sessMu);
+    if (stopping) {
+        close(fd);
+        return;
+    }
+    listenFds.push_back(fd);
+    telnetListeners.push_back({fd, address, port, false});
+    listeners.emplace_back([im, fd] {
+        while (true) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {im->stopFd, POLLIN, 0}};
+            const int r = poll(p, 2, 200);
+            if (r < 0 && errno != EINTR)
+                break;
+            if (p[1].revents)
+                break;
+            if (im->Retired(fd)) {
+                // the address is given up: the socket goes now (unless Stop has taken it already)
+                std::lock_guard<std::mutex> g(im->sessMu);
+                auto at = std::find(im->listenFds.begin(), im->listenFds.end(), fd);
+                if (at != im->listenFds.end()) {
+                    im->listenFds.erase(at);
+                    auto& all = im->telnetListeners;
+                    all.erase(std::remove_if(all.begin(), all.end(), [fd](const auto& l) { return l.fd == fd; }),
+                              all.end());
+                    close(fd);
+                }
+                break;
+            }
+            if (r <= 0 || !p[0].revents)
+                continue;
+            sockaddr_in local{};
+            socklen_t localLen = sizeof local;
             int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) {
                 if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
                     WaitReadable(im->stopFd, im->stopFd, 50);   // out of descriptors: no busy loop
                 continue;
             }
+            char text[INET_ADDRSTRLEN] = "";
+            if (getsockname(c, reinterpret_cast<sockaddr*>(&local), &localLen) == 0)
+                inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
             im->ReapSessions();
             int vty = im->Reloading() || im->stopping ? -1 : im->TakeVty();
             if (vty < 0) {   // rebooting or every line busy: refused
@@ -410,12 +527,12 @@ uint16_t Simulator::StartTelnet(const std::string& address, uint16_t port)
                 ++im->connections;
             }
             auto s = std::make_shared<Session>(*im, c, true, vty);
+            s->local = text;
             std::lock_guard<std::mutex> l(im->sessMu);
             s->thread = std::thread(&Session::Run, s.get());
             im->sessions.push_back(s);
         }
     });
-    return bound;
 }
 
 std::string Simulator::StartConsole()

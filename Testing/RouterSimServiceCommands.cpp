@@ -77,10 +77,66 @@ std::string ShowNatTranslations(const Config& running)
     return text;
 }
 
+// Whether a dynamic translation rule ("ip nat inside|outside source ... pool NAME ...") uses the
+// pool.
+bool PoolInUse(const Config& running, const std::string& pool)
+{
+    for (const std::string& line : running.sections[0].lines) {
+        const std::vector<std::string> w = Split(line);
+        if (w.size() < 4 || Lower(w[0]) != "ip" || Lower(w[1]) != "nat" || Lower(w[3]) != "source")
+            continue;
+        for (size_t i = 4; i + 1 < w.size(); ++i)
+            if (Lower(w[i]) == "pool" && w[i + 1] == pool)
+                return true;
+    }
+    return false;
+}
+
+bool PoolDefined(const Config& running, const std::string& pool)
+{
+    for (const std::string& line : running.sections[0].lines) {
+        const std::vector<std::string> w = Split(line);
+        if (w.size() >= 4 && StartsWithWords(w, {"ip", "nat", "pool"}) && w[3] == pool)
+            return true;
+    }
+    return false;
+}
+
+const std::vector<Place> kGlobal = {{Mode::Config, {}}};
+
 } // namespace
 
 void Simulator::Impl::BuildServiceCommands()
 {
+    // An address pool that a translation rule uses is neither redefined nor removed, as a router
+    // keeps it: the rule has to go first.
+    Add(kGlobal, "ip nat pool WORD TEXT", [this](Context& c, const std::vector<std::string>& w) {
+        bool inUse = false;
+        {
+            std::lock_guard<std::mutex> g(mu);
+            inUse = PoolDefined(running, w[3]) && PoolInUse(running, w[3]);
+            if (!inUse)
+                running.Apply("", "no ip nat pool " + w[3]);
+        }
+        if (inUse) {
+            c.Print("%Pool " + w[3] + " in use, cannot redefine\n");
+            return;
+        }
+        c.Sim().ConfigLine(c.Section(), Join(w));
+    });
+    Add(kGlobal, "no ip nat pool WORD LINE", [this](Context& c, const std::vector<std::string>& w) {
+        bool inUse = false;
+        {
+            std::lock_guard<std::mutex> g(mu);
+            inUse = PoolInUse(running, w[4]);
+        }
+        if (inUse) {
+            c.Print("%Pool " + w[4] + " in use, cannot destroy\n");
+            return;
+        }
+        c.Sim().ConfigLine(c.Section(), "no ip nat pool " + w[4]);
+    });
+
     using Show = std::string (*)(const Config&);
     auto show = [this](const std::string& pattern, Show f) {
         Add(kExec, pattern, [this, f](Context& c, const std::vector<std::string>&) {

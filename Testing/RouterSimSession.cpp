@@ -201,9 +201,17 @@ void Session::StartLogin()
         password = impl_.profile.loginPassword;
         if (vty_ >= 0) login = !impl_.vtyNoLogin.at(vty_);
         else login = impl_.profile.consoleLogin && !fresh;
-        linePassword_ = login && vty_ >= 0 && !impl_.VtyLinePassword(vty_).empty();
+        loginLocal_ = login && vty_ >= 0 && impl_.VtyLoginLocal(vty_);
+        linePassword_ = login && vty_ >= 0 && !loginLocal_ && !impl_.VtyLinePassword(vty_).empty();
     }
     mode_ = Mode::User;
+    if (loginLocal_) {
+        Print("\n\nUser Access Verification\n\n");
+        mode_ = Mode::Username;
+        PrintPrompt();
+        promptDone_ = true;
+        return;
+    }
     if (linePassword_) {
         Print("\n\nUser Access Verification\n\n");
         mode_ = Mode::Password;
@@ -264,7 +272,7 @@ void Session::Flush()
     o.swap(out_);
     auto pauses = std::move(pauses_);
     pauses_.clear();
-    if (impl_.silent || (impl_.Reloading() && !reloadAfter_)) return;
+    if (impl_.silent || stranded || (impl_.Reloading() && !reloadAfter_)) return;
     int delay = impl_.delayMs;
     if (delay > 0 && !Wait(delay)) return;
     size_t from = 0;
@@ -312,6 +320,7 @@ void Session::Erase(size_t n)
 void Session::Feed(const unsigned char* p, size_t n)
 {
     impl_.bytesIn += n;
+    if (stranded) return;
     for (size_t i = 0; i < n; ++i) {
         if (telnet_) Telnet(p[i]);
         else Byte(p[i]);
@@ -507,6 +516,7 @@ void Session::LineDone(const std::string& raw)
             user = impl_.profile.loginUser;
         }
         bool ok = linePassword_ ? impl_.VtyLinePasswordOk(vty_, raw)
+                  : loginLocal_ ? impl_.LocalUserOk(pendingUser_, raw)
                                 : impl_.LoginOk(user.empty() ? std::string() : pendingUser_, raw);
         if (ok) {
             mode_ = Mode::User;
@@ -514,7 +524,7 @@ void Session::LineDone(const std::string& raw)
             return;
         }
         ++loginTries_;
-        if (!user.empty() && !linePassword_) {
+        if ((!user.empty() || loginLocal_) && !linePassword_) {
             Print("% Login invalid\n\n");
             if (loginTries_ >= 3) {
                 dropAfter_ = true;

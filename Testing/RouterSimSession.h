@@ -15,6 +15,10 @@ public:
 
     std::thread thread;
     std::atomic<bool> done{false};
+    std::string local;                 // telnet: the router's address the session reached
+    // The router gave that address up: the session hears and says nothing any more (its far end
+    // is unreachable) until the client closes it.
+    std::atomic<bool> stranded{false};
 
     // Context
     Simulator& Sim() override;
@@ -75,6 +79,7 @@ private:
     bool dropAfter_ = false, reloadAfter_ = false;
     std::string pendingUser_;
     bool linePassword_ = false;        // the vty asks for its line password
+    bool loginLocal_ = false;          // the vty asks for a local user of the configuration
     int loginTries_ = 0, enableTries_ = 0;
 
     // telnet input state

@@ -235,10 +235,20 @@ LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
                 dc.SelectObject(w.font);
             dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
             dc.SetBkColor(GetSysColor(COLOR_BTNFACE));
-            if (w.parent)
-                Send(w.parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(w.hwnd));
+            const LRESULT brush =
+                w.parent ? Send(w.parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(w.hwnd))
+                         : 0;
             if (!Lookup(w.hwnd))
                 return 0;
+            // The text's background first, so that nothing of an earlier, longer text is left; a
+            // hollow brush lets the parent show through.
+            bool hollow = false;
+            const COLORREF back = brush ? BrushColor(reinterpret_cast<HBRUSH>(brush), &hollow) : GetSysColor(COLOR_BTNFACE);
+            if (!hollow) {
+                const COLORREF textBack = dc.GetBkColor();
+                dc.FillSolidRect(&r, back);
+                dc.SetBkColor(textBack);
+            }
             UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
                        ((w.style & SS_NOPREFIX) ? DT_NOPREFIX : 0u);
             dc.DrawText(w.text.c_str(), -1, &r, fmt);

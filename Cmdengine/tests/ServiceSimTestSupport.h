@@ -25,7 +25,7 @@ public:
     std::string Refused() const
     {
         std::lock_guard<std::mutex> hold(m_mutex);
-        for (const char* mark : {"% Invalid", "% Incomplete", "% Ambiguous", "% Unrecognized"}) {
+        for (const char* mark : {"% Invalid", "% Incomplete", "% Ambiguous", "% Unrecognized", "%Pool "}) {
             const size_t at = m_replies.find(mark);
             if (at != std::string::npos)
                 return m_replies.substr(at, m_replies.find('\n', at) - at);

@@ -1,6 +1,10 @@
 // Discovery of a factory-fresh router on the simulator: the DNS answer on a test port and the
 // set-up over its HTTP configuration server.
 #include "Cmdengine/CommandTargetFile.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/Interface.h"
+#include "EndToEndModels.h"
+#include "GeneratorTestSupport.h"
 #include "Platform/Registry.h"
 #include "SessionTestSupport.h"
 
@@ -225,7 +229,7 @@ TEST_F(Discovery, RefusedRequestFailsTheSetUp)
     EXPECT_EQ(m_sim->HttpRequests().size(), 4u);  // stopped at the refused secret
 }
 
-TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedAndSaved)
+TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedButUnsaved)
 {
     Settings();
     HKEY key = nullptr;
@@ -237,13 +241,15 @@ TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedAndSaved)
 
     ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
-    EXPECT_EQ(m_sim->SaveCount(), 1);
-    const std::string saved = m_sim->StartupConfig();
-    EXPECT_FALSE(HasLine(saved, "ip http server")) << saved;
-    EXPECT_EQ(saved.find("no login"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("password 7 "), std::string::npos) << saved;
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_FALSE(HasLine(running, "ip http server")) << running;
+    EXPECT_EQ(running.find("no login"), std::string::npos) << running;
+    EXPECT_NE(running.find("password 7 "), std::string::npos) << running;
     for (int vty = 0; vty < 5; ++vty)
         EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+    // nothing of it is saved: switched off and on, the router is factory-fresh again
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_FALSE(Received("copy running-config startup-config"));
 
     char secret[64] = "", password[64] = "";
     ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
@@ -277,15 +283,15 @@ TEST_F(Discovery, OpeningAfterASeparateDiscoveryClosesTheRouter)
     ASSERT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_FALSE(m_sim->VtyLoginRequired(0));
     ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(m_sim->SaveCount(), 1);
-    EXPECT_FALSE(HasLine(m_sim->StartupConfig(), "ip http server"));
+    EXPECT_FALSE(HasLine(m_sim->RunningConfig(), "ip http server"));
     for (int vty = 0; vty < 5; ++vty)
         EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
-    // once closed and saved, a later opening leaves the router's configuration alone
+    // once closed, a later opening leaves the router's configuration alone
     m_target.Disconnect();
     m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(m_sim->SaveCount(), 1);
+    EXPECT_EQ(ReceivedCount("no ip http server"), 1);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
 }
 
 TEST_F(Discovery, RefusedModelIsClosedButNotSaved)
@@ -315,16 +321,93 @@ TEST_F(Discovery, ConsoleAndFileOpeningsDoNotDiscover)
 
 namespace {
 
-TEST_F(Discovery, ASaveWithoutTheRoutersOkFailsTheOpening)
+// The opening writes nothing into the router's memory: one whose memory cannot be written is
+// opened all the same.
+TEST_F(Discovery, TheOpeningOfADiscoveredRouterLeavesItsMemoryAlone)
 {
     Settings();
     m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE", [](routersim::Context& c, const std::vector<std::string>&) {
         c.Print("%Error opening nvram:startup-config (No space left on device)\n");
     });
-    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
-    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_QUERY_FAILED);
-    EXPECT_EQ(m_listener->Count(MT_QORV_FEATURES_OK), 0);
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_QORV_FEATURES_OK), 1);
+    EXPECT_FALSE(Received("copy running-config startup-config"));
     EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The main road: a factory-fresh router found by discovery at its LAN address, which the setup
+// moves; the session follows it to the new address.
+class DiscoveredAndMoved : public Discovery {
+protected:
+    DiscoveredAndMoved()
+    {
+        // the router's LAN address is the one the PC reaches it at; it answers at a new one a
+        // second after it took it
+        m_profile.interfaces[0].address = "127.0.0.1";
+        m_profile.interfaces[0].mask = "255.0.0.0";
+        m_profile.addressMoveSeconds = 1;
+        m_profile.timeScale = 1;
+    }
+    void SetUp() override
+    {
+        Discovery::SetUp();
+        Settings();
+        ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+        // the user's setup: name and passwords, the LAN at a new address
+        e2e::Basics(m_root.get());
+        CInterface* e0 = nullptr;
+        ASSERT_EQ(m_root->GetInterface(&e0, INTERFACE_ETHERNET, 0, -1), S_OK);
+        qorv_test::AddIP(qorv_test::AddNode(e0, LAYER_2_ETHERNET), "127.0.0.2", "255.0.0.0");
+        CInterface* connected = nullptr;
+        ASSERT_EQ(m_cc->GetConnectedInterface(&connected), S_OK);
+        ASSERT_EQ(connected, e0);
+    }
+    // A new session at address that knows only what the user chose (the model's name and
+    // passwords).
+    HRESULT LoginAsTheUser(const char* address)
+    {
+        m_target.Disconnect();
+        m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+        m_cc->SetDesiredIPAddress(address);
+        m_cc->SetUserName("");
+        m_cc->SetPassword("");
+        m_cc->SetEnablePassword("");
+        CCommandTargetRouter fresh;
+        const HRESULT hr = m_qorv->Login(&m_request, m_root.get(), &fresh);
+        fresh.Disconnect();
+        return hr;
+    }
+};
+
+TEST_F(DiscoveredAndMoved, TheSetupFollowsTheRouterToItsNewAddressAndSavesOnce)
+{
+    // the opening saved nothing: switched off and on, the router is factory-fresh again
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    ASSERT_EQ(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target), S_OK);
+    char address[32] = "";
+    m_cc->GetCurrentIPAddress(address, sizeof address);
+    EXPECT_STREQ(address, "127.0.0.2");
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+    const std::string saved = m_sim->StartupConfig();
+    EXPECT_NE(saved.find(" login local"), std::string::npos) << saved;
+    EXPECT_EQ(LoginAsTheUser("127.0.0.1"), E_FAIL);  // nobody there any more
+    EXPECT_EQ(LoginAsTheUser("127.0.0.2"), S_OK);
+}
+
+TEST_F(DiscoveredAndMoved, ASetupThatStopsAfterTheMoveLeavesTheRouterToTheUsersNameAndPasswords)
+{
+    // the console line's time-out is refused: the run stops after the interfaces
+    m_sim->AddCommand({routersim::Mode::ConfigLine}, "exec-timeout LINE",
+                      [](routersim::Context& c, const std::vector<std::string>&) { c.Invalid(0); });
+    EXPECT_EQ(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target), CMDTARGET_E_REFUSED);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_sim->StartupConfig(), "");
+    EXPECT_EQ(LoginAsTheUser("127.0.0.2"), S_OK);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ public:
     using SessionFixture::m_cc;
     using SessionFixture::m_package;
     using SessionFixture::m_root;
+    using SessionFixture::m_sim;
 };
 
 TEST_F(Opening, EstablishesAndFillsTheModel)
@@ -96,6 +97,8 @@ TEST_F(Opening, RefusalsCarryTheirReason)
         {"enable refused", [](Opening& t) { t.m_cc->SetEnablePassword("wrong-enable"); }, NCR_LOGIN_FAILED,
          MT_QORV_ENABLE_PASSWORD_NOT_GOOD},
         {"nobody listening", [](Opening& t) { t.m_cc->set_TelnetPortNumber(1); }, NCR_CONNECT_FAILED, MT_QORV_ROUTER_NOT_CONNECTED},
+        // a router that takes the connection and then says nothing refused nothing
+        {"no answer at the login", [](Opening& t) { t.m_sim->SetSilent(true); }, NCR_CONNECT_FAILED, 0},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -106,6 +109,10 @@ TEST_F(Opening, RefusalsCarryTheirReason)
         EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), c.reason) << c.what;
         if (c.message) {
             EXPECT_EQ(m_listener->Count(c.message), 1) << c.what;
+        }
+        if (c.message != MT_QORV_LOGIN_INVALID && c.message != MT_QORV_ENABLE_PASSWORD_NOT_GOOD) {
+            EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID) + m_listener->Count(MT_QORV_ENABLE_PASSWORD_NOT_GOOD), 0)
+                << c.what;
         }
         if (c.reason == NCR_LOGIN_FAILED) {
             EXPECT_EQ(m_target.IsConnected(), S_FALSE) << c.what;

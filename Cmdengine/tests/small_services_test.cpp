@@ -185,7 +185,8 @@ TEST_F(Translation, WorkedExample)
     ASSERT_EQ(m_nat->AddNATPool("192.0.2.10", "192.0.2.20", "255.255.255.0", "nat"), S_OK);
     m_nat->SetOverloaded(1);
     ASSERT_EQ(m_nat->AddStaticTranslation("10.0.0.5", 80, "192.0.2.10", 80), S_OK);
-    EXPECT_EQ(Written(m_nat, ConfigureAfter), "ip nat pool nat 192.0.2.10 192.0.2.20 netmask 255.255.255.0\r\n"
+    EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool nat\r\n"
+                                              "ip nat pool nat 192.0.2.10 192.0.2.20 netmask 255.255.255.0\r\n"
                                               "ip nat inside source list 18 pool nat overload\r\n"
                                               "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
                                               "ip nat inside source static tcp 10.0.0.5 80 192.0.2.10 80\r\n");
@@ -213,6 +214,7 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     plain->InsideIPAddress = "10.0.0.7";
     plain->OutsideIPAddress = "192.0.2.11";
     EXPECT_EQ(Written(m_nat, ConfigureAfter), "ip nat inside source list 18 interface dialer 2 overload\r\n"
+                                              "no ip nat inside source list 18 pool two\r\n"
                                               "ip nat pool two 192.0.2.20 192.0.2.29 netmask 255.255.255.0\r\n"
                                               "ip nat inside source list 18 pool two overload\r\n"
                                               "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
@@ -224,7 +226,7 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     auto first = [&] { return qorv_test::FirstLine(Written(m_nat, ConfigureAfter)); };
     EXPECT_EQ(first(), "ip nat inside source list 18 interface serial 0.1 overload");
     m_nat->SetOverloaded(0);
-    EXPECT_EQ(first(), "ip nat pool one 192.0.2.10 192.0.2.10 netmask 255.255.255.0");
+    EXPECT_EQ(first(), "no ip nat inside source list 18 pool one");
 
     plain->OutsideIPAddress = "192.0.2.11 extendable";
     EXPECT_EQ(Written(m_nat, ConfigureAfter, E_INVALIDARG), "");
@@ -380,6 +382,27 @@ TEST_F(ServicesOnRouter, LostLinkKeepsTheReport)
     char text[64] = "";
     info->GetInfo(text, sizeof text);
     EXPECT_STREQ(text, "earlier report");
+}
+
+// A second setup of a router gives an address pool that a rule uses again, another range too:
+// the router takes it (it refuses to redefine a pool in use).
+TEST_F(ServicesOnRouter, ASecondSetupRedefinesTheAddressPoolItsRuleUses)
+{
+    auto* nat = m_build->Service<CNATService>(SERVICE_NAT);
+    ASSERT_EQ(nat->AddInsideLayer2Node(m_build->LAN(0, "10.0.0.1")), S_OK);
+    ASSERT_EQ(nat->AddNATPool("192.0.2.10", "192.0.2.20", "255.255.255.0", "isp"), S_OK);
+    ASSERT_EQ(Run(nat, QORV_STATE_CONFIG, ConfigureAfter), S_OK);
+    EXPECT_EQ(Run(nat, QORV_STATE_CONFIG, ConfigureAfter), S_OK);
+    CNatPool* pool = nullptr;
+    ASSERT_EQ(nat->GetNATPool(0, &pool), S_OK);
+    pool->FirstAddress = "192.0.2.30";
+    pool->LastAddress = "192.0.2.40";
+    EXPECT_EQ(Run(nat, QORV_STATE_CONFIG, ConfigureAfter), S_OK);
+    const std::string config = m_sim->RunningConfig();
+    EXPECT_NE(config.find("ip nat pool isp 192.0.2.30 192.0.2.40 netmask 255.255.255.0\n"), std::string::npos)
+        << config;
+    EXPECT_EQ(config.find("192.0.2.10"), std::string::npos) << config;
+    EXPECT_NE(config.find("ip nat inside source list 18 pool isp\n"), std::string::npos) << config;
 }
 
 TEST_F(ServicesOnRouter, NameServersReplaceTheRoutersOwn)

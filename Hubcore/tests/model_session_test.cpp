@@ -195,7 +195,9 @@ TEST_F(NewRouterSessionTest, OpeningAFactoryFreshRouterFindsItAndLeavesItClosed)
     EXPECT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
     EXPECT_EQ(m_bus->Count(MT_QORV_ROUTER_DISCOVERED), 1u);
     EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_CONNECTED), 1u);
-    EXPECT_EQ(m_sim->SaveCount(), 1);
+    // the passwords the opening made up are not saved: switched off and on, the router is
+    // factory-fresh again
+    EXPECT_EQ(m_sim->SaveCount(), 0);
     for (int vty = 0; vty < 5; ++vty)
         EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
 }

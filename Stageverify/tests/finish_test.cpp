@@ -17,6 +17,7 @@
 #include "Stageverify/SetupCompletedState.h"
 #include "Stageverify/StartMonitorDlg.h"
 #include "Stageverify/StartMonitorState.h"
+#include "Stageverify/VerifyMessages.h"
 #include "Testing/pages/HarnessRoot.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
@@ -161,6 +162,7 @@ TEST_F(FinishTest, LastPageSaysWhatWasDoneAndOffersFinish)
     CCurrentConnection* cc = nullptr;
     ASSERT_EQ(RouterData().GetCurrentConnection(&cc), S_OK);
     cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
+    SetStateData(STATE_DATA_SETUP_TESTED, 1);  // the apply-and-test page's tests passed
     ASSERT_EQ(Start(kCompleted), S_OK);
     ASSERT_NE(CompletedPage(), nullptr);
     EXPECT_EQ(std::string(CompletedPage()->GetLine(CSetupCompletedDlg::kDone).GetString()),
@@ -186,6 +188,34 @@ TEST_F(FinishTest, LastPageSaysWhatWasDoneAndOffersFinish)
     ASSERT_EQ(Start(kCompleted), S_OK);
     EXPECT_EQ(std::string(CompletedPage()->GetLine(CSetupCompletedDlg::kDone).GetString()),
               "Your file has been successfully created.");
+}
+
+// A router set up without tests that passed (setup only, a failed or stopped test, nothing to
+// test) is never called tested.
+TEST_F(FinishTest, TheLastPageSaysTestedOnlyAfterPassedTests)
+{
+    const struct {
+        const char* what;
+        int tested;  // what the apply-and-test page left; -1: nothing
+        const char* done;
+    } cases[] = {
+        {"the tests passed", 1, "Your router has been successfully setup and tested."},
+        {"setup only or a failed test", 0, "Your router has been successfully setup."},
+        {"no word from a run", -1, "Your router has been successfully setup."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCurrentConnection* cc = nullptr;
+        ASSERT_EQ(RouterData().GetCurrentConnection(&cc), S_OK);
+        cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        if (c.tested >= 0)
+            SetStateData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(c.tested));
+        ASSERT_EQ(Start(kCompleted), S_OK);
+        ASSERT_NE(CompletedPage(), nullptr);
+        EXPECT_EQ(std::string(CompletedPage()->GetLine(CSetupCompletedDlg::kDone).GetString()), c.done);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FinishTest, APendingRestartReplacesTheMonitorsStartupEntries)

@@ -1,6 +1,7 @@
 // The apply-and-test page on Qt's display (offscreen) in each phase: its picture and its layout
 // under the real font.
 #include "Stageverify/SetupAndTestDlg.h"
+#include "Testing/pages/LabelPicture.h"
 #include "Testing/pages/PageHarness.h"
 #include "Window/Controls.h"
 
@@ -56,6 +57,26 @@ TEST_F(SetupAndTestDisplayTest, EachPhaseFitsItsFrameAndIsPictured)
     const auto stopped = CheckLayout("setup-and-test-timed-out");
     EXPECT_TRUE(stopped.empty()) << window::qt::Describe(stopped);
     EXPECT_FALSE(Screenshot("Stageverify", "setup-and-test-timed-out").empty());
+}
+
+// The time left of a phase that ends reads "0 Seconds Remaining", with nothing left of the longer
+// time before it.
+TEST_F(SetupAndTestDisplayTest, TheTimeLeftAtAPhasesEndLeavesNothingOfTheTimeBefore)
+{
+    UsePlugin("Stageverify");
+    UsePackage(page_test::Family::Wren);
+    ASSERT_EQ(Start("SetupTest\\SetupAndTest"), S_OK);
+    auto* page = dynamic_cast<CSetupAndTestDlg*>(Page());
+    ASSERT_NE(page, nullptr);
+    page->BeginPhase(1);
+    page->StepAndShowRemaining(70);
+    Settle();
+    page->BeginPhase(2);
+    Settle();
+    CString left;
+    page->GetDlgItemText(CSetupAndTestDlg::kSendTime, left);
+    EXPECT_EQ(left.Str(), "0 Seconds Remaining");
+    EXPECT_TRUE(page_test::ShowsOnlyItsText(*page, CSetupAndTestDlg::kSendTime, [this] { Settle(); }));
 }
 
 // The picture follows the run in each mode of destinations: every step shows a picture, the

@@ -1,6 +1,9 @@
 // Applying and testing the setup: the page in the real host and frame, the real model and its
 // request engine, the router simulator on loopback; the budgets counted in the frame's ticks.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/DNSService.h"
+#include "Devstore/IPNode.h"
+#include "Devstore/IPRoutingService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/TestResults.h"
@@ -13,6 +16,7 @@
 #include "Stageheron/tests/standins/SetupStandIns.h"
 #include "Stageverify/SetupAndTestDlg.h"
 #include "Stageverify/SetupAndTestState.h"
+#include "Stageverify/VerifyMessages.h"
 #include "Testing/RouterSim.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/FrameMessages.h"
@@ -106,6 +110,8 @@ protected:
         routersim::Profile profile = Branch();
         if (downLink)
             profile.interfaces.push_back({"Serial0", "WIC T1-DSU", "up", "down", "", ""});
+        if (m_adjust)
+            m_adjust(profile);
         m_sim = std::make_unique<routersim::Simulator>(profile);
         const uint16_t port = m_sim->StartTelnet();
         RTR_INFO info;
@@ -178,7 +184,61 @@ protected:
         return log ? log() : nullptr;
     }
 
+    // The model's provider link over the router's Serial0 (which is up), with an address, the IP
+    // routing service and a name server whose test target the routing test pings.
+    void ProviderLinkWithNameServer(bool routerPings)
+    {
+        m_adjust = [routerPings](routersim::Profile& p) {
+            p.interfaces.push_back({"Serial0", "WIC T1-DSU", "up", "up", "", ""});
+            p.pingSucceeds = routerPings;
+        };
+        UseRouter(false);
+        m_adjust = nullptr;
+        CRouterData* data = nullptr;
+        ASSERT_EQ(Model().GetRouterData(&data), S_OK);
+        CInterface* ethernet = nullptr;
+        ASSERT_EQ(data->AddInterface(INTERFACE_ETHERNET, &ethernet), S_OK);
+        ethernet->SetInterfaceNumber(0);
+        CInterface* serial = nullptr;
+        ASSERT_EQ(data->AddInterface(INTERFACE_SERIAL, &serial), S_OK);
+        serial->SetInterfaceNumber(0);
+        CLayer2Node* link = nullptr;
+        ASSERT_EQ(serial->AddLayer2Node(LAYER_2_HDLC, &link), S_OK);
+        link->SetDestinationType(DEST_ISP);
+        CLayer3Node* leaf = nullptr;
+        ASSERT_EQ(link->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        auto* ip = dynamic_cast<CIPNode*>(leaf);
+        ASSERT_NE(ip, nullptr);
+        ASSERT_EQ(ip->SetIPNetwork("200.1.1.2", "255.255.255.252"), S_OK);
+        ASSERT_EQ(ip->SetStaticEnabled(1), S_OK);
+        for (SERVICE_TYPE type : {SERVICE_IPROUTING, SERVICE_DNS})
+            data->AddSupportedService(type);
+        CService* routing = nullptr;
+        ASSERT_EQ(data->AddService(SERVICE_IPROUTING, &routing), S_OK);
+        auto* ipRouting = dynamic_cast<CIPRoutingService*>(routing);
+        ASSERT_NE(ipRouting, nullptr);
+        ASSERT_EQ(ipRouting->GenerateRouting(), S_OK);
+        CService* names = nullptr;
+        ASSERT_EQ(data->AddService(SERVICE_DNS, &names), S_OK);
+        auto* dns = dynamic_cast<CDNSService*>(names);
+        ASSERT_NE(dns, nullptr);
+        ASSERT_EQ(dns->SetDNSServer("200.1.1.53", 0), S_OK);
+        ASSERT_EQ(dns->SetDNSTestTarget("www.example.com"), S_OK);
+        ASSERT_EQ(Model().EstablishConnection(), E_PENDING);
+        ASSERT_TRUE(
+            SettleUntil([&] { return Model().IsConnected() == S_OK && Model().GetOutstandingRequests() == 0; }));
+    }
+    // What the apply-and-test page left for the last page: whether the router was tested (-1: no
+    // word at all).
+    int Tested()
+    {
+        DWORD_PTR value = 0;
+        ITLState* page = State(kPage);
+        return page && SUCCEEDED(page->GetData(STATE_DATA_SETUP_TESTED, &value)) ? static_cast<int>(value) : -1;
+    }
+
     std::unique_ptr<routersim::Simulator> m_sim;
+    std::function<void(routersim::Profile&)> m_adjust;
     void* m_standIns = nullptr;
     CLayer2Node* m_link = nullptr;
     std::atomic<bool> m_stop{false};
@@ -282,6 +342,119 @@ TEST_F(SetupAndTestTest, ARouterThatCannotBeReachedStopsTheRunWithItsHelpAndNoth
     EXPECT_EQ(Current(), kPage);
     EXPECT_EQ(Complete(), 0);
     EXPECT_EQ(StateOfPage()->Countdown(0), 0);
+}
+
+// The routing test runs after the link test when the router has a provider link and a name
+// server to try; only a run whose tests passed leaves "tested" for the last page, setup only
+// never.
+TEST_F(SetupAndTestTest, TheRoutingTestRunsAfterTheLinkTestAndOnlyPassedTestsCountAsTested)
+{
+    const struct {
+        const char* what;
+        bool routerPings;
+        int setupOnly;
+        const char* endsOn;
+        UINT help;  // shown when the page stays
+        int complete, tested;
+        bool pinged;
+    } cases[] = {
+        {"the name server's test target answers", true, 0, kEnd, 0, 1, 1, true},
+        {"the gateway does not answer", false, 0, kPage, 9007, 0, 0, true},
+        {"setup only", true, 1, kEnd, 0, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProviderLinkWithNameServer(c.routerPings);
+        if (HasFatalFailure())
+            return;
+        RouterData().SetSkipAllTests(c.setupOnly);
+        ASSERT_EQ(Start(kPage), S_OK);
+        ASSERT_TRUE(SettleUntil([&] { return Current() != kPage || (Dlg() && Dlg()->Phase() == 0); }))
+            << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID();
+        EXPECT_EQ(Current(), c.endsOn) << HelpText() << "\n" << [&] {
+            std::string t;
+            for (const auto& l : m_sim->ReceivedLines())
+                t += l + "\n";
+            return t;
+        }();
+        if (c.help) {
+            EXPECT_EQ(Dlg()->ShownRtfID(), static_cast<int>(c.help));
+        }
+        EXPECT_EQ(Complete(), c.complete);
+        EXPECT_EQ(Tested(), c.tested);
+        const auto lines = m_sim->ReceivedLines();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "ping www.example.com") != lines.end(), c.pinged);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A command the router refuses is named on the page, as the router's refusal.
+TEST_F(SetupAndTestTest, ARefusedCommandIsNamedAsTheRoutersRefusal)
+{
+    m_adjust = [](routersim::Profile& p) { p.unsupported.insert("service password-encryption"); };
+    UseRouter(true);
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Dlg() && Dlg()->Phase() == 0; }));
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9012);
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("The router refused a command."), std::string::npos) << help;
+    EXPECT_NE(help.find("service password-encryption"), std::string::npos) << help;
+    EXPECT_EQ(help.find("Check the cable"), std::string::npos) << help;
+    EXPECT_EQ(Complete(), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+// A router that turns the session's login away is no cable to check.
+TEST_F(SetupAndTestTest, ARefusedLoginIsReportedAsSuch)
+{
+    UseRouter(false);
+    Connection()->SetPassword("Not-the-password-1");
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Dlg() && Dlg()->Phase() == 0; }));
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9013);
+    EXPECT_NE(HelpText().find("The router refused the login."), std::string::npos) << HelpText();
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Complete(), 0);
+}
+
+// A request that fails without the session being lost stops the run as soon as it ends, not
+// when its budget is spent, and does not send the user to the cable: the router does not save,
+// or a step of the setup fails (here a routing service never worked out) and closes the session.
+TEST_F(SetupAndTestTest, AFailedRequestStopsTheRunAtOnce)
+{
+    const struct {
+        const char* what;
+        bool unsaved;
+    } cases[] = {{"the router does not save", true}, {"a step fails", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseRouter(true);
+        if (c.unsaved) {
+            m_sim->AddCommand({routersim::Mode::Privileged}, "copy LINE",
+                              [](routersim::Context& r, const std::vector<std::string>&) {
+                                  r.Print("%Error writing nvram (No space left on device)\n");
+                              });
+        } else {
+            RouterData().AddSupportedService(SERVICE_IPROUTING);
+            CService* routing = nullptr;
+            ASSERT_EQ(RouterData().AddService(SERVICE_IPROUTING, &routing), S_OK);
+        }
+        ASSERT_EQ(Start(kPage), S_OK);
+        // the budget (180 of the frame's ticks, a second each) is far from spent
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(SettleUntil([&] { return Model().GetOutstandingRequests() == 0 && Dlg()->Phase() == 0; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        EXPECT_EQ(Dlg()->Phase(), 0);
+        EXPECT_EQ(StateOfPage()->Countdown(0), 0);
+        EXPECT_EQ(Dlg()->ShownRtfID(), 9014) << HelpText();
+        EXPECT_EQ(Current(), kPage);
+        EXPECT_EQ(Complete(), 0);
+        EXPECT_EQ(m_sim->SaveCount(), 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

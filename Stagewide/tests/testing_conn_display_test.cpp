@@ -1,8 +1,10 @@
 // The connection test pop-up on Qt's display (offscreen): pictured in its phases.
 #include "Stagewide/TestingConnDlg.h"
 #include "Stagewide/TestingConnPState.h"
+#include "Testing/pages/LabelPicture.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,30 @@ TEST_F(TestingConnDisplayTest, ThePopupIsPicturedInItsPhases)
     EXPECT_EQ(dialog.Frame(), CTestingConnDlg::kLastFrame + 1);
     QWidget* widget = window::qt::Current()->WidgetOf(dialog.m_hWnd);
     EXPECT_TRUE(widget->grab().toImage().save(QString::fromStdString(folder + "/testing-completed.png")));
+    dialog.DestroyWindow();
+}
+
+// A shorter text replaces a longer one whole: the step before "Testing completed." and the time
+// left before "0 Seconds Remaining" leave nothing behind.
+TEST_F(TestingConnDisplayTest, ANewTextLeavesNothingOfTheOldOne)
+{
+    UsePlugin("Stagewide");
+    UsePackage(page_test::Family::Wren);
+    Start("PageHarness\\End");
+    ASSERT_NE(Frame(), nullptr);
+    CTestingConnDlg dialog(Frame());
+    ASSERT_TRUE(dialog.Create(CTestingConnDlg::IDD, Frame()));
+    ASSERT_EQ(dialog.Start(CTestingConnPState::kBudget, 1), S_OK);
+    Frame()->PopUpWindow(&dialog);
+    dialog.SetStatusText(4537);
+    CWizardTopic::SetRemainingString(&dialog, nullptr, 70, CTestingConnDlg::kRemaining);
+    Settle();
+    dialog.Complete();
+    while (dialog.Tick() != S_FALSE) {
+    }
+    Settle();
+    for (int id : {CTestingConnDlg::kStatus, CTestingConnDlg::kRemaining})
+        EXPECT_TRUE(page_test::ShowsOnlyItsText(dialog, id, [this] { Settle(); }));
     dialog.DestroyWindow();
 }
 

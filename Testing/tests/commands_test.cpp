@@ -222,3 +222,37 @@ TEST(Pacing, OutputGoesAtTheProfilesLineSpeed)
     EXPECT_TRUE(Has(r, answer)) << r;
     EXPECT_GE(seconds, 500 * 10 / 9600.0 * 0.9);   // ten bits a character
 }
+
+// A router keeps an address pool that a translation rule uses: it is neither redefined nor
+// removed until the rule is gone.
+TEST_F(Commands, AnAddressPoolInUseIsNeitherRedefinedNorRemoved)
+{
+    Cmd("configure terminal\r\n", "(config)#");
+    EXPECT_FALSE(Has(Cmd("ip nat pool P1 10.1.1.1 10.1.1.9 netmask 255.255.255.0\r\n", "(config)#"), "%"));
+    // not in use yet: a new definition takes the place of the old
+    EXPECT_FALSE(Has(Cmd("ip nat pool P1 10.1.1.1 10.1.1.5 netmask 255.255.255.0\r\n", "(config)#"), "%"));
+    Cmd("ip nat inside source list 18 pool P1 overload\r\n", "(config)#");
+    struct Refused {
+        const char* line;
+        const char* answer;
+    } refused[] = {
+        {"ip nat pool P1 10.1.1.1 10.1.1.5 netmask 255.255.255.0", "%Pool P1 in use, cannot redefine"},
+        {"ip nat pool P1 10.2.2.1 10.2.2.9 netmask 255.255.255.0", "%Pool P1 in use, cannot redefine"},
+        {"no ip nat pool P1", "%Pool P1 in use, cannot destroy"},
+    };
+    for (const Refused& r : refused)
+        EXPECT_TRUE(Has(Cmd(std::string(r.line) + "\r\n", "(config)#"), r.answer)) << r.line;
+    auto pools = [&] {
+        std::string lines;
+        for (const std::string& l : {std::string("10.1.1.1 10.1.1.9"), std::string("10.1.1.1 10.1.1.5"),
+                                     std::string("10.2.2.1 10.2.2.9")})
+            if (Has(sim.RunningConfig(), "ip nat pool P1 " + l + " "))
+                lines += l + ";";
+        return lines;
+    };
+    EXPECT_EQ(pools(), "10.1.1.1 10.1.1.5;");
+    // without the rule the pool is the router's to change
+    Cmd("no ip nat inside source list 18 pool P1\r\n", "(config)#");
+    EXPECT_FALSE(Has(Cmd("ip nat pool P1 10.2.2.1 10.2.2.9 netmask 255.255.255.0\r\n", "(config)#"), "%"));
+    EXPECT_EQ(pools(), "10.2.2.1 10.2.2.9;");
+}

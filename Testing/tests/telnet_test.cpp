@@ -18,6 +18,8 @@ const std::string IAC = "\xff";
 const std::string WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// A reply that came: ReadUntil's answer when the text did not come names it too.
+bool Came(const std::string& reply, const std::string& part) { return reply.rfind("<no \"", 0) != 0 && Has(reply, part); }
 
 // A router with the default profile, logged in to the privileged prompt.
 class Logged : public ::testing::Test {
@@ -367,4 +369,87 @@ TEST_F(Logged, AddedCommandsComeFirst)
     EXPECT_TRUE(Has(Cmd("sh ver\r\n", "Router#"), "custom version"));
     EXPECT_TRUE(Has(Cmd("conf t\r\nfrob 7\r\n", "Router(config-frob)#"), "Router(config-frob)#"));
     EXPECT_TRUE(Has(sim.RunningConfig(), "frobnicated 7"));
+}
+
+TEST_F(Logged, LinesThatLogInLocallyAskForALocalUserOfTheConfiguration)
+{
+    Cmd("configure terminal\r\nusername opsuser password Ops-pw-1\r\nline vty 0 4\r\nlogin local\r\nend\r\n",
+        "Router#");
+    // one login setting a line: "login local" took the place of "login"
+    const std::string run = sim.RunningConfig();
+    const size_t vty = run.find("line vty 0 4\n");
+    ASSERT_NE(vty, std::string::npos) << run;
+    const std::string block = run.substr(vty, run.find("!\n", vty) - vty);
+    EXPECT_TRUE(Has(block, " login local\n")) << block;
+    EXPECT_FALSE(Has(block, " login\n")) << block;
+
+    struct Try {
+        const char* user;
+        const char* password;
+        const char* answer;
+    } tries[] = {
+        {"opsuser", "Ops-pw-1", "Router>"},
+        {"opsuser", "admin", "% Login invalid"},
+        {"nobody", "Ops-pw-1", "% Login invalid"},
+    };
+    for (const Try& t : tries) {
+        Client other = Client::Telnet(port);
+        EXPECT_TRUE(Came(other.ReadUntil("Username: "), "User Access Verification")) << t.user;
+        other.Send(std::string(t.user) + "\r\n");
+        other.ReadUntil("Password: ");
+        other.Send(std::string(t.password) + "\r\n");
+        EXPECT_TRUE(Came(other.ReadUntil(t.answer), t.answer)) << t.user << "/" << t.password;
+    }
+
+    // plain "login" with a line password asks for that alone again
+    Cmd("configure terminal\r\nline vty 0 4\r\nlogin\r\npassword Line-pw-2\r\nend\r\n", "Router#");
+    Client line = Client::Telnet(port);
+    const std::string asked = line.ReadUntil("Password: ");
+    EXPECT_TRUE(Came(asked, "Password: ")) << asked;
+    EXPECT_FALSE(Has(asked, "Username:")) << asked;
+    line.Send("Line-pw-2\r\n");
+    EXPECT_TRUE(Came(line.ReadUntil("Router>"), "Router>"));
+}
+
+// A router reached at its LAN address follows a change of that address: sessions reached there
+// lose it, telnet is taken at the new address and no longer at the old one; restarted without
+// having saved, it is back at the old one.
+TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSavedOne)
+{
+    Profile p;
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "127.0.0.5", "255.0.0.0"}};
+    p.routerAddress = "127.0.0.5";
+    p.reloadSeconds = 0.2;
+    p.timeScale = 1;
+    Simulator sim(p);
+    const uint16_t port = sim.StartTelnet("127.0.0.5");
+    Client c = Client::Telnet(port, "127.0.0.5");
+    c.ReadUntil("Username: ");
+    c.Send("admin\r\nadmin\r\nenable\r\nenable\r\nconfigure terminal\r\ninterface ethernet 0\r\n");
+    c.ReadUntil("(config-if)#");
+    c.Send("ip address 127.0.0.6 255.0.0.0\r\n");
+    // the session reached at the old address is cut off: nothing more comes back on it
+    c.ReadFor(0);
+    c.Send("show version\r\n");
+    EXPECT_EQ(c.ReadFor(300), "");
+
+    EXPECT_FALSE(Client::Telnet(port, "127.0.0.5").Ok());
+    Client moved = Client::Telnet(port, "127.0.0.6");
+    ASSERT_TRUE(moved.Ok());
+    EXPECT_TRUE(Came(moved.ReadUntil("Username: "), "Username: "));
+    moved.Send("admin\r\nadmin\r\n");
+    moved.ReadUntil("Router>");
+    moved.Send("show ip arp\r\n");
+    const std::string arp = moved.ReadUntil("Router>");
+    EXPECT_TRUE(Came(arp, "127.0.0.6")) << arp;
+    EXPECT_FALSE(Has(arp, "127.0.0.5")) << arp;
+
+    moved.Send("enable\r\nenable\r\nreload\r\n\r\nn\r\n\r\n");
+    EXPECT_TRUE(moved.WaitClosed());
+    for (int i = 0; i < 500 && sim.Reloading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Client back = Client::Telnet(port, "127.0.0.5");
+    ASSERT_TRUE(back.Ok());
+    EXPECT_TRUE(Came(back.ReadUntil("Username: "), "Username: "));
+    EXPECT_FALSE(Client::Telnet(port, "127.0.0.6").Ok());
 }
