@@ -60,7 +60,11 @@ protected:
         {
             CConsoleCommands console(*app, out, true);
             loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
-            loop.SetEndHandler([app] { app->Exit(); });
+            loop.SetIdleHandler([&console] { console.Idle(); });
+            loop.SetEndHandler([app, &console] {
+                console.Idle();
+                app->Exit();
+            });
             EXPECT_EQ(app->Run("SetupMainState"), 0);
         }
         app->Release();
@@ -118,6 +122,25 @@ TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAns
     EXPECT_TRUE(Has(output, "== Toy\\Page2 ==\nPage:\n  (no controls)\nToy\\Page2\n"));
     EXPECT_EQ(output.find("secret"), std::string::npos);
     EXPECT_EQ(output.find("hunter2"), std::string::npos);
+}
+
+TEST_F(ConsoleViewTest, AFailedNextKeepsThePageAndShowsWhatFailedInItsErrorArea)
+{
+    // The next page cannot open; then the form itself cannot be left.
+    Script("Toy\\Page2", {.enterAnswer = E_FAIL});
+    const std::string opening = RunWithInput("next\nwhere\n");
+    EXPECT_TRUE(Has(opening, "Error: The wizard could not go to \"Toy\\Page2\": opening it failed (error 0x80004005).\n"
+                             "Toy\\Page1\n"));
+    EXPECT_TRUE(Has(opening, "== Router login ==  (Toy\\Page1)\n"));
+    Script("Toy\\Page2");
+    Script("Toy\\Page1", {.exitAnswer = E_ABORT, .form = 1});
+    const std::string leaving = RunWithInput("next\n");
+    EXPECT_TRUE(Has(leaving, "Error: The wizard could not leave \"Router login\": checking it failed (error 0x80004004).\n"));
+    // When the page shows an error of its own, that is what the user reads.
+    const std::string own = RunWithInput("click 1005\nnext\n");
+    EXPECT_TRUE(Has(own, "Help: Type the router's name.\n== Router login ==  (Toy\\Page1)\n"));
+    EXPECT_TRUE(own.ends_with("Error: The router name is missing.\n")) << own;
+    EXPECT_EQ(own.find("could not"), std::string::npos) << own;
 }
 
 TEST_F(ConsoleViewTest, ACommandTheControlCannotTakeIsRefusedAndChangesNothing)
