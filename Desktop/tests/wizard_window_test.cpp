@@ -272,7 +272,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     Press("", "Router or File Selection", width - 171, height - 20);
 
     // The first entry (a configuration file for the family) is chosen: on to the setup type.
-    Press("alt+n", "Setup Type");
+    Press("alt+n", "Type of Setup");
     Picture("03-setup-type");
 
     // The model of the router the file is for; then a jump to the router's security.

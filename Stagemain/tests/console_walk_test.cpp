@@ -109,6 +109,8 @@ TEST_F(ConsoleWalkTest, WelcomeThenRouterSelectionThenTheSetupRootTypedAtTheCons
                             "  " + list + " list:\n"
                             "      * Create File for Heron Router\n"
                             "        Add a New Heron Router\n"
+                            "Help: Choose the router to set up"));
+    EXPECT_TRUE(Has(output, "Then click Next.\n"
                             "  " + list + " list:\n"
                             "        Create File for Heron Router\n"
                             "      * Add a New Heron Router\n"));
