@@ -69,7 +69,7 @@ HRESULT FillUsagePage(const HeronPageContext& context, CWnd* page)
     if (!usage || !context.model)
         return E_UNEXPECTED;
     // a graph that cannot be added leaves the rest out, not the other pages
-    usage->Watch(context.model, context.slots);
+    usage->Watch(context.model, context.slots, context.period);
     return S_OK;
 }
 

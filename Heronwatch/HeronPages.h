@@ -19,6 +19,7 @@ struct HeronPageContext {
     DWORD group = 0;                     // the router's message group (once connected)
     CInterface* slots[4] = {};           // LAN 0, LAN 1, WAN 0, WAN 1; empty when absent or shut down
     bool watched[4] = {};                // the slot's status was read and it is refreshed
+    DWORD period = 0;                    // ms between two readings of a watched interface
 };
 
 struct HeronPage {

@@ -93,7 +93,7 @@ std::chrono::nanoseconds ScaledClock::RealTimeFor(uint64_t virtualMs)
 }
 
 ManualClock::ManualClock(uint64_t startTickMs, int64_t startWallMs)
-    : m_tick(startTickMs), m_wall(startWallMs >= 0 ? startWallMs : RealWallMs())
+    : m_tick(startTickMs), m_wall(startWallMs)
 {
 }
 

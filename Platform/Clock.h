@@ -66,10 +66,13 @@ private:
     std::chrono::steady_clock::time_point m_realStart;
 };
 
-// Virtual time moves only through Advance, SetWallMs or Sleep (which advances at once).
+// Virtual time moves only through Advance, SetWallMs or Sleep (which advances at once). Wall time
+// starts at startWallMs, by default a fixed midday (kManualClockWallMs), never the real day: what a
+// test sees does not depend on the day it runs.
 class ManualClock : public IClock {
 public:
-    explicit ManualClock(uint64_t startTickMs = 0, int64_t startWallMs = -1);
+    static constexpr int64_t kManualClockWallMs = 1741780800000;  // 2025-03-12 12:00:00 UTC, a Wednesday
+    explicit ManualClock(uint64_t startTickMs = 0, int64_t startWallMs = kManualClockWallMs);
     int64_t WallMs() override;
     uint64_t MonotonicMs() override;
     void SleepMs(uint64_t ms) override;

@@ -298,6 +298,7 @@ HRESULT CSelectEncapsulationDState::OnEnterState(DWORD, ITLState** next)
     hr = LoadPage();
     if (hr != 0)
         return hr;
+    ShowBackPanel();
     return ShowTopic(true);
 }
 

@@ -67,6 +67,7 @@ protected:
     HRESULT LoadPage() override;
     HRESULT SavePage() override;
     bool Claims(DWORD code) const override;
+    bool KeepsClaimOnBack() const override { return true; }
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "Stagelink/FrameRelayDState.h"
 
 #include "Devstore/FrameRelayNode.h"
+#include "Localsys/ProductManager.h"
 #include "Stagelink/FrameRelayDlg.h"
 #include "Stagelink/LinkCodes.h"
 #include "Wizcore/StateTypes.h"
@@ -82,6 +83,13 @@ HRESULT CFrameRelayDState::LoadPage()
     return FAILED(hr) ? hr : S_OK;
 }
 
+UINT CFrameRelayDState::BackPanelPicture(CLayer2Node* node, CInterface* itf)
+{
+    int index = 0;
+    itf->GetLayer2NodesIndex(node, &index);
+    return index == 1 ? PR_WAN_PORT2_PICTURE : PR_WAN_PORT_PICTURE;
+}
+
 HRESULT CFrameRelayDState::SavePage()
 {
     if (!m_pPage)
@@ -102,6 +110,9 @@ HRESULT CFrameRelayDState::SavePage()
         return Refuse(CFrameRelayDlg::kDlci, 8074);
     if (FAILED(hr))
         return hr;
+    // Checked first: a new connection holds -1 ("none"), which a typed "-1" must not match.
+    if (dlci < CFrameRelayNode::kMinDLCI || dlci > CFrameRelayNode::kMaxDLCI)
+        return Refuse(CFrameRelayDlg::kDlci, 8073);
     int old = -1;
     if (FAILED(hr = fr->GetDLCI(&old)))
         return hr;

@@ -20,6 +20,8 @@ protected:
     HRESULT LoadPage() override;
     HRESULT SavePage() override;
     bool Claims(DWORD code) const override;
+    // 511 for the interface's second connection.
+    UINT BackPanelPicture(CLayer2Node* node, CInterface* itf) override;
 
 private:
     CFrameRelayDlg* m_pPage = nullptr;

@@ -9,6 +9,8 @@
 #include "Localsys/Country.h"
 #include "Stagelink/ISDNSettingsDlg.h"
 #include "Stagelink/LinkCodes.h"
+#include "Widgetry/ResourceText.h"
+#include "Widgetry/WizardFrame.h"
 
 #include <cstring>
 
@@ -16,6 +18,8 @@ namespace {
 
 constexpr unsigned long kSpidSize = 22;
 constexpr unsigned long kLdnSize = 240;
+// The question about a line type the PC's country does not offer.
+constexpr UINT kForeignTypeQuestion = 5060;
 
 bool IsBri(INTERFACE_TYPE kind) { return kind == INTERFACE_BRI || kind == INTERFACE_BRI_LEASED; }
 
@@ -200,6 +204,7 @@ HRESULT CISDNSettingsDState::OnEnterState(DWORD, ITLState** next)
     HRESULT hr = LoadPage();
     if (hr != 0)
         return hr;
+    ShowBackPanel();
     return ShowTopic(true);
 }
 
@@ -250,25 +255,52 @@ HRESULT CISDNSettingsDState::LoadPage()
         return E_FAIL;
     SWITCH_TYPE scanned = SWITCH_UNKNOWN;
     int inUse = 0;
-    if (SUCCEEDED(InUseScan(true, scanned, inUse)) && !usable)
+    const bool scannedOk = SUCCEEDED(InUseScan(true, scanned, inUse));
+    // Several lines in use share the router's one type: the list stays on theirs.
+    const bool locked = scannedOk && !usable && inUse != 1;
+    if (scannedOk && !usable)
         m_pPage->EnableSwitchList(inUse == 1);
     if (current == SWITCH_UNKNOWN) {
         current = scanned != SWITCH_UNKNOWN ? scanned : m_switches.front().type;
         if (FAILED(hr = parts.sw->SetSwitchType(current)) || FAILED(hr = parts.sw->SetSpeed(nullptr)))
             return hr;
     }
+    int index = 0;
+    itf->GetLayer2NodesIndex(node, &index);
+
+    // A type the country does not offer (a configuration made elsewhere): the user says whether
+    // the line keeps it. Only the line's first connection asks; a kept type is offered too.
+    bool keepForeign = false;
+    if (!Offered(current)) {
+        const SWITCH_TYPE own = Offered(scanned) ? scanned : m_switches.front().type;
+        keepForeign = locked || index != 0 || current == m_keptType || KeepForeignType(current, own);
+        if (!keepForeign) {
+            current = own;
+            if (FAILED(hr = parts.sw->SetSwitchType(current)) || FAILED(hr = parts.sw->SetSpeed(nullptr)))
+                return hr;
+        }
+    }
 
     bool found = false;
     SPID_FLAG currentFlag = SPID_FLAG_NOT_REQUIRED;
-    for (const auto& entry : m_switches) {
-        const SPID_FLAG flag = kind == INTERFACE_BRI_LEASED ? SPID_FLAG_NOT_REQUIRED : entry.flag;
-        const bool select = entry.type == current;
-        if (FAILED(hr = m_pPage->AddSwitchType(entry.name, entry.type, SpidMode(flag), select)))
-            return hr;
+    auto add = [&](const CString& name, SWITCH_TYPE type, SPID_FLAG entryFlag) {
+        const SPID_FLAG flag = kind == INTERFACE_BRI_LEASED ? SPID_FLAG_NOT_REQUIRED : entryFlag;
+        const bool select = type == current;
         if (select) {
             found = true;
             currentFlag = flag;
         }
+        return m_pPage->AddSwitchType(name, type, SpidMode(flag), select);
+    };
+    for (const auto& entry : m_switches)
+        if (FAILED(hr = add(entry.name, entry.type, entry.flag)))
+            return hr;
+    if (keepForeign) {
+        char name[65] = {};
+        SPID_FLAG flag = SPID_FLAG_NOT_REQUIRED;
+        if (FAILED(hr = CSwitch::get_Name(current, name, sizeof name)) ||
+            FAILED(hr = CSwitch::GetSPIDRequired(current, &flag)) || FAILED(hr = add(name, current, flag)))
+            return hr;
     }
     if (!found)
         return E_FAIL;
@@ -289,13 +321,42 @@ HRESULT CISDNSettingsDState::LoadPage()
     }
 
     const bool claimed = ClaimedCode() != 0;
-    int index = 0;
-    itf->GetLayer2NodesIndex(node, &index);
-    if (!claimed && ((m_switches.size() == 1 && currentFlag == SPID_FLAG_NOT_REQUIRED) || index != 0))
+    const size_t offered = m_switches.size() + (keepForeign ? 1 : 0);
+    if (!claimed && ((offered == 1 && currentFlag == SPID_FLAG_NOT_REQUIRED) || index != 0))
         return 1;
     if (claimed && FAILED(hr = ShowClaimed()))
         return hr;
     return 0;
+}
+
+bool CISDNSettingsDState::Offered(SWITCH_TYPE type) const
+{
+    for (const auto& entry : m_switches)
+        if (entry.type == type)
+            return true;
+    return false;
+}
+
+bool CISDNSettingsDState::KeepForeignType(SWITCH_TYPE type, SWITCH_TYPE changeTo)
+{
+    char name[65] = {}, other[65] = {};
+    CSwitch::get_Name(type, name, sizeof name);
+    CSwitch::get_Name(changeTo, other, sizeof other);
+    CCountryType country = COUNTRY_NONE;
+    CCountry().GetType(&country);
+    CString text = widgetry::LoadText(kForeignTypeQuestion);
+    text.Replace("%2", CCountry::NameOfType(country));
+    text.Replace("%3", other);
+    text.Replace("%1", name);
+    CString caption;
+    OnGetDisplayName(caption);
+    CWizardFrame* frame = nullptr;
+    CWnd* owner = SUCCEEDED(GetWizardFrame(frame)) && frame ? static_cast<CWnd*>(frame) : m_pPage;
+    const int answer = owner ? owner->MessageBox(text.GetString(), caption.GetString(), MB_YESNO | MB_ICONQUESTION) : IDNO;
+    if (answer == IDYES)
+        return false;
+    m_keptType = type;  // any other answer changes nothing
+    return true;
 }
 
 HRESULT CISDNSettingsDState::ShowClaimed()

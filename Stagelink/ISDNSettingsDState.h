@@ -1,7 +1,8 @@
 // CISDNSettingsDState: "SetupLayer12\ISDNSettingsDState": the switch type and SPIDs of the ISDN
 // line of a BRI interface's first connection, or automatic detection of both. The switch types
 // offered are those of the PC's region; the page is passed over when there is nothing to ask and
-// takes back the ISDN results of the connection test and of detection.
+// takes back the ISDN results of the connection test and of detection. A line type the country
+// does not offer (a configuration made elsewhere) is changed or kept as the user answers.
 #pragma once
 
 #include "Devstore/Switch.h"
@@ -41,9 +42,15 @@ private:
     // SPIDs of a BRI interface without connections when asked. E_FAIL when no default was found.
     HRESULT InUseScan(bool clear, SWITCH_TYPE& defaultType, int& inUse);
     HRESULT ShowClaimed();
+    bool Offered(SWITCH_TYPE type) const;
+    // The line's type is one the PC's country does not offer: asks whether to change it to the
+    // country's own (changeTo) or keep it. True to keep.
+    bool KeepForeignType(SWITCH_TYPE type, SWITCH_TYPE changeTo);
 
     CISDNSettingsDlg* m_pPage = nullptr;
     std::vector<SwitchTypeEntry> m_switches;
     HRESULT m_spid1Warned = 0;
     HRESULT m_spid2Warned = 0;
+    // A type the country does not offer that the user chose to keep; not asked again.
+    SWITCH_TYPE m_keptType = SWITCH_UNKNOWN;
 };

@@ -3,10 +3,12 @@
 #include "Devstore/BRIInterface.h"
 #include "Devstore/Layer2Replace.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/ProductManager.h"
 #include "Platform/Bstr.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/WizardTopic.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/PortPicture.h"
 #include "Wizcore/StateTypes.h"
 #include "Wizcore/StateWalk.h"
 
@@ -61,19 +63,34 @@ HRESULT CLinkPageState::OnEnterState(DWORD, ITLState** next)
     const HRESULT hr = LoadPage();
     if (FAILED(hr))
         return hr;
+    ShowBackPanel();
     return ShowTopic(true);
+}
+
+UINT CLinkPageState::BackPanelPicture(CLayer2Node*, CInterface*) { return PR_WAN_PORT_PICTURE; }
+
+void CLinkPageState::ShowBackPanel()
+{
+    constexpr int kBackPanel = 1047;
+    CLayer2Node* node = nullptr;
+    CInterface* itf = nullptr;
+    INTERFACE_TYPE kind{};
+    if (SUCCEEDED(ConnectionInterface(node, itf, kind)))
+        ShowPortPicture(GetTopic(), kBackPanel, itf, BackPanelPicture(node, itf));
 }
 
 HRESULT CLinkPageState::OnExitState(DWORD flags, ITLState** next)
 {
     if (next)
         *next = nullptr;
-    m_claimed = 0;
+    const bool unchecked = (flags & (TRANSITION_BACKWARD | TRANSITION_NO_CHECK)) != 0;
+    if (!unchecked || !KeepsClaimOnBack())
+        m_claimed = 0;
     if (m_ispSkip) {
         ChooseSkipName();
         RecordSkipVisit(flags);
     }
-    if (flags & (TRANSITION_BACKWARD | TRANSITION_NO_CHECK))
+    if (unchecked)
         return 0;
     const HRESULT hr = SavePage();
     if (hr == 0)

@@ -37,6 +37,11 @@ protected:
     virtual HRESULT SavePage() = 0;
     // The codes this page takes back from the tests.
     virtual bool Claims(DWORD) const { return false; }
+    // Whether a claimed code stays when the page is left without its checks (Back): the page
+    // shows it again when the user returns.
+    virtual bool KeepsClaimOnBack() const { return false; }
+    // The package's picture of the connection's port on the router's back panel (503 or 511).
+    virtual UINT BackPanelPicture(CLayer2Node* node, CInterface* itf);
 
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
@@ -65,6 +70,10 @@ protected:
     HRESULT ReplaceConnection(CLayer2Node* node, LAYER_2_TYPE type);
     // The link folder's STATE_DATA_ENCAPSULATION_UNKNOWN.
     HRESULT SetEncapsulationUnknown(bool unknown);
+
+    // Shows the back-panel picture (control 1047) of the connection's port, or hides it when the
+    // package has none.
+    void ShowBackPanel();
 
 private:
     // Picks the skip name by the connection's destination (other destinations keep the last).

@@ -43,6 +43,18 @@ bool IsLeased(INTERFACE_TYPE kind)
 
 bool CPPPDState::Claims(DWORD code) const { return code == MT_TEST_PPP_FAILED; }
 
+void CPPPDState::ShowConnections(CRouterData* data, DEST_TYPE own)
+{
+    // Providers are kind 1, corporate networks kind 2, others none.
+    auto kind = [](DEST_TYPE d) {
+        return d == DEST_ISP || d == DEST_BACKUP_ISP ? 1 : d == DEST_RCN || d == DEST_BACKUP_RCN ? 2 : 0;
+    };
+    DEST_TYPE first = DEST_NONE, second = DEST_NONE;
+    data->GetDestination(0, first);
+    data->GetDestination(1, second);
+    m_pPage->ShowConnections(kind(first), kind(second), second == own);
+}
+
 HRESULT CPPPDState::OnInit(DWORD)
 {
     CString title;
@@ -84,6 +96,7 @@ HRESULT CPPPDState::LoadPage()
     DEST_TYPE dest{};
     if (FAILED(hr = node->GetDestinationType(&dest)))
         return hr;
+    ShowConnections(data, dest);
     int trellanNet = 0;
     data->IsTrellanNetwork(&trellanNet);
     int number = 0;
@@ -193,8 +206,10 @@ HRESULT CPPPDState::SavePage()
         return hr;
     if (!data)
         return E_POINTER;
-    if (FAILED(ppp->SetCentralName(central)) ||
-        (kind == INTERFACE_BRI && !central.IsEmpty() && FAILED(data->SetRouterName(user))))
+    // The router keeps the name the user gave it: the PPP user name reaches the peer on its own
+    // (the connection's CHAP host name and PAP user name), and renaming the router would change its
+    // host name and login user as a side effect.
+    if (FAILED(ppp->SetCentralName(central)))
         return Refuse(CPPPDlg::kCentral, 8068);
 
     hr = data->ValidatePPPNames();

@@ -7,6 +7,7 @@
 #include "Stagelink/LinkPageState.h"
 
 class CPPPDlg;
+class CRouterData;
 
 class CPPPDState : public CLinkPageState {
 public:
@@ -20,5 +21,8 @@ protected:
     bool Claims(DWORD code) const override;
 
 private:
+    // The page's connection picture from the router's first two destinations and this one's.
+    void ShowConnections(CRouterData* data, DEST_TYPE own);
+
     CPPPDlg* m_pPage = nullptr;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/CString.h"
+#include "Widgetry/BitmapControl.h"
 #include "Widgetry/WizardTopic.h"
 
 class CPPPDlg : public CWizardTopic {
@@ -10,7 +11,7 @@ public:
     static constexpr UINT IDD = 3604;
     static constexpr int kUserName = 1024, kPassword = 1025, kCentral = 1041, kCentralLabel = 1048;
     static constexpr int kUserIndicator = 1026, kPasswordIndicator = 1027, kCentralIndicator = 1042;
-    static constexpr int kHelpPane = 9990;
+    static constexpr int kHelpPane = 9990, kConnections = 1034;
     static constexpr int kNameLimit = 64, kPasswordLimit = 25;
 
     explicit CPPPDlg(CWnd* parent);
@@ -25,10 +26,16 @@ public:
     HRESULT EnableCentralName(BOOL enable);
     // 1 hides the central router's field and label; any other value shows them.
     HRESULT HideCentralName(int flag);
+    // The connection picture: the LAN, the router and the router's first and second destination
+    // (kind 1 a provider, 2 a corporate network, 0 none); the one of this page (the second when
+    // second is set) is drawn lit.
+    void ShowConnections(int kind1, int kind2, bool second);
+    const CBitmapControl& Connections() const { return m_connections; }
 
     BOOL OnInitDialog() override;
 
 private:
     HRESULT GetField(int id, CString& text);
+    CBitmapControl m_connections;
     HRESULT SetField(int id, const char* text);
 };

@@ -291,23 +291,31 @@ HRESULT CPhonePairState::SavePage()
     p1 = t1;
     p2 = t2;
     const bool remote = m_kind == PhonePageKind::Remote;
+    const bool ports = m_kind == PhonePageKind::Ports;
     if (remote && !p1.isValid())
         return Refuse(ids.field1, 8045);
     if (!remote && !t2.IsEmpty() && t1.IsEmpty())
-        return Refuse(ids.field1, m_kind == PhonePageKind::Ports ? 8086 : 8106);
+        return Refuse(ids.field1, ports ? 8086 : 8106);
+    // A text that is no number (no digit, or another character) is refused as such: its digits
+    // are empty and would otherwise match the other field or an unset number.
+    if (!t1.IsEmpty() && !p1.isValid())
+        return Refuse(ids.field1, ports ? 8084 : 8104);
+    if (!t2.IsEmpty() && !p2.isValid())
+        return Refuse(ids.field2, remote ? 8044 : ports ? 8085 : 8105);
     if ((remote || !t1.IsEmpty()) && p2.GetValue() == p1.GetValue()) {
         Mark(ids.field2, false);
         return Refuse(ids.field1, remote ? 8046 : m_kind == PhonePageKind::Ports ? 8087 : 8107);
     }
     const bool changed = t1 != s1 || t2 != s2;
     if (changed) {
+        // The router keeps its numbers as digits: each is looked up by its digits.
         if (!t1.IsEmpty() && p1.GetValue() != Digits(s1)) {
-            const HRESULT refused = CheckElsewhere(1, t1, s2);
+            const HRESULT refused = CheckElsewhere(1, p1.GetValue(), s2);
             if (refused != 0)
                 return refused;
         }
         if (!t2.IsEmpty() && p2.GetValue() != Digits(s2)) {
-            const HRESULT refused = CheckElsewhere(2, t2, s1);
+            const HRESULT refused = CheckElsewhere(2, p2.GetValue(), s1);
             if (refused != 0)
                 return refused;
         }

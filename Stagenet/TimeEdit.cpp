@@ -38,6 +38,29 @@ std::string Upper(std::string s)
     return s;
 }
 
+// Whether a window under root, at any depth, has the id.
+bool IdInUse(CWnd* root, int id, int depth = 0)
+{
+    for (CWnd* child = root->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (child->GetDlgCtrlID() == id || (depth < 8 && IdInUse(child, id, depth + 1)))
+            return true;
+    }
+    return false;
+}
+
+// The first block of ids from first on that no window of the dialog uses; -1 when none is left.
+int FreeIdBlock(CWnd* dialog, int first, int size)
+{
+    for (int base = first; base + size - 1 <= 0xFFFF; base += size) {
+        bool used = false;
+        for (int k = 0; k < size && !used; ++k)
+            used = IdInUse(dialog, base + k);
+        if (!used)
+            return base;
+    }
+    return -1;
+}
+
 }  // namespace
 
 // ---- one field ----
@@ -255,6 +278,9 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
     m_crDarkShadow = ::GetSysColor(COLOR_3DDKSHADOW);
     m_pFont = dialog->GetFont();
     m_nID = placeholderId;
+    m_nFirstId = FreeIdBlock(dialog, kFirstId, kIdsPerControl);
+    if (m_nFirstId < 0)
+        return FALSE;
 
     int average = 0, height = 0, widest = 0;
     {
@@ -289,7 +315,7 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
     int x = 4;
     for (int n = 0; n < fields; ++n) {
         const CRect place(x, 3, x + fieldWidth, 3 + height);
-        if (!m_fields[n].Create(WS_CHILD | WS_VISIBLE | ES_CENTER, place, this, static_cast<UINT>(kHoursId + n)))
+        if (!m_fields[n].Create(WS_CHILD | WS_VISIBLE | ES_CENTER, place, this, static_cast<UINT>(FieldId(n))))
             return FALSE;
         m_fields[n].Setup(kinds[n], m_b24, &m_spin);
         m_fields[n].SendMessage(WM_SETFONT, font, FALSE);
@@ -300,7 +326,7 @@ BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BO
     }
     const int spinLeft = x - average + 4;
     if (!m_spin.Create(WS_CHILD | WS_VISIBLE | UDS_WRAP | UDS_SETBUDDYINT | UDS_ARROWKEYS,
-                       CRect(spinLeft, 2, spinLeft + spinWidth, height + 4), this, kSpinId))
+                       CRect(spinLeft, 2, spinLeft + spinWidth, height + 4), this, static_cast<UINT>(SpinId())))
         return FALSE;
     m_spin.ShowWindow(SW_SHOW);
     const int width = spinLeft + spinWidth - 4 + 5;
@@ -384,6 +410,17 @@ CString CTimeEdit::GetTime()
             joined += ":";
         joined += texts[n].Str();
     }
+    if (IsValid()) {
+        // Always the full form: a part may still hold one digit ("7" typed, then Enter).
+        int hours = Number(texts[0]);
+        if (!m_b24) {
+            if (Upper(texts[2].Str()) == "AM")
+                hours = hours == 12 ? 0 : hours;
+            else if (hours != 12)
+                hours += 12;
+        }
+        return TwoDigits(hours) + ":" + TwoDigits(Number(texts[1]));
+    }
     if (m_b24)
         return CString(joined.c_str());
     if (allEmpty)
@@ -448,29 +485,29 @@ void CTimeEdit::NextTabItem()
 
 LRESULT CTimeEdit::OnNextField(WPARAM wParam, LPARAM lParam)
 {
-    const int id = static_cast<int>(wParam);
-    if (id == kHoursId)
+    const int part = PartOf(static_cast<int>(wParam));
+    if (part == 0)
         FocusField(1, false);
-    else if (id == kMinutesId && !m_b24)
+    else if (part == 1 && !m_b24)
         FocusField(2, false);
-    else if ((id == kMinutesId || id == kAmPmId) && lParam != 0)
+    else if ((part == 1 || part == 2) && lParam != 0)
         NextTabItem();
     return 0;
 }
 
 LRESULT CTimeEdit::OnPrevField(WPARAM wParam, LPARAM)
 {
-    const int id = static_cast<int>(wParam);
-    if (id == kMinutesId)
+    const int part = PartOf(static_cast<int>(wParam));
+    if (part == 1)
         FocusField(0, true);
-    else if (id == kAmPmId)
+    else if (part == 2)
         FocusField(1, true);
     return 0;
 }
 
 LRESULT CTimeEdit::OnHome(WPARAM wParam, LPARAM)
 {
-    if (static_cast<int>(wParam) == kHoursId)
+    if (PartOf(static_cast<int>(wParam)) == 0)
         return 1;
     FocusField(0, false);
     return 0;
@@ -479,7 +516,7 @@ LRESULT CTimeEdit::OnHome(WPARAM wParam, LPARAM)
 LRESULT CTimeEdit::OnEnd(WPARAM wParam, LPARAM)
 {
     const int last = FieldCount() - 1;
-    if (static_cast<int>(wParam) == kHoursId + last)
+    if (PartOf(static_cast<int>(wParam)) == last)
         return 1;
     FocusField(last, true);
     return 0;
@@ -487,11 +524,10 @@ LRESULT CTimeEdit::OnEnd(WPARAM wParam, LPARAM)
 
 LRESULT CTimeEdit::OnFieldLostFocus(WPARAM wParam, LPARAM lParam)
 {
-    const int to = static_cast<int>(lParam);
-    if (to >= kHoursId && to < kHoursId + FieldCount())
-        return 0;
-    const int from = static_cast<int>(wParam) - kHoursId;
-    if (from >= 0 && from < FieldCount()) {
+    if (PartOf(static_cast<int>(lParam)) >= 0)
+        return 0;  // on to another part of this control
+    const int from = PartOf(static_cast<int>(wParam));
+    if (from >= 0) {
         m_pReturnField = &m_fields[from];
         m_pReturnField->GetSel(m_nReturnStart, m_nReturnEnd);
     }

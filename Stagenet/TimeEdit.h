@@ -56,7 +56,10 @@ private:
 
 class CTimeEdit : public CWnd {
 public:
-    static constexpr int kHoursId = 1100, kMinutesId = 1101, kAmPmId = 1102, kSpinId = 1103;
+    // The parts' ids: hours, minutes, AM/PM and the up-down control take a block of four. The
+    // first control of a dialog takes 1100-1103; another one takes the next block that no window
+    // of the dialog uses, so that every part of the dialog has an id of its own.
+    static constexpr int kFirstId = 1100, kIdsPerControl = 4;
 
     CTimeEdit() = default;
     ~CTimeEdit() override;
@@ -75,6 +78,9 @@ public:
     BOOL IsReadOnly() const { return m_bReadOnly; }
     BOOL Is24Hour() const { return m_b24; }
     CTimeFieldEdit& Field(int index) { return m_fields[index]; }
+    // The id of part index (0 hours, 1 minutes, 2 AM/PM) and of the up-down control.
+    int FieldId(int index) const { return m_nFirstId + index; }
+    int SpinId() const { return m_nFirstId + 3; }
 
 protected:
     afx_msg void OnPaint();
@@ -90,6 +96,8 @@ protected:
 
 private:
     int FieldCount() const { return m_b24 ? 2 : 3; }
+    // The part of an id of this control: 0 hours, 1 minutes, 2 AM/PM; -1 for another id.
+    int PartOf(int id) const { return id >= m_nFirstId && id < m_nFirstId + FieldCount() ? id - m_nFirstId : -1; }
     // The field that has the focus, or null.
     CTimeFieldEdit* FocusedField();
     void FocusField(int index, bool atEnd);
@@ -102,6 +110,7 @@ private:
     int m_separators[2] = {0, 0};
     BOOL m_bReadOnly = FALSE;
     UINT m_nID = 0;
+    int m_nFirstId = kFirstId;
     CTimeFieldEdit m_fields[3];
     CSpinButtonCtrl m_spin;
     CTimeFieldEdit* m_pReturnField = nullptr;

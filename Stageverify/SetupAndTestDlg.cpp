@@ -4,6 +4,8 @@
 #include "Stageverify/VerifyMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/Controls.h"
+#include "Window/Gdi.h"
+#include "Window/Resources.h"
 
 #include <cstdio>
 
@@ -34,6 +36,7 @@ BOOL CSetupAndTestDlg::OnInitDialog()
     m_nMode = 0;
     m_bSecondRow = false;
     m_nPicture = 1;
+    ShowProgressPicture();
     return TRUE;
 }
 
@@ -86,6 +89,7 @@ void CSetupAndTestDlg::ResetRun(bool resetBars)
             SetBar(bar, 0);
         m_nPicture = 1;
     }
+    ShowProgressPicture();
 }
 
 void CSetupAndTestDlg::BeginPhase(int phase)
@@ -106,7 +110,7 @@ void CSetupAndTestDlg::BeginPhase(int phase)
         break;
     case 3:
         SetBar(kFirstBar, BarMax(kFirstBar));
-        m_nPicture = 12;
+        m_nPicture = wide ? 12 : 13;  // one destination: the picture of its second line
         break;
     case 4:
         ShowSeconds(kFirstTime, 0);
@@ -120,6 +124,7 @@ void CSetupAndTestDlg::BeginPhase(int phase)
     m_nPhase = phase;
     const int left = phase <= 2 ? kSendTime : phase == 3 ? kFirstTime : kSecondTime;
     ShowSeconds(left, 0);
+    ShowProgressPicture();
 }
 
 void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
@@ -141,7 +146,8 @@ void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
         k = !wide ? 5 : (m_bSecondRow ? 3 : 9);
         break;
     case 3:
-        b = 12;
+        b = wide ? 12 : 13;
+        k = wide ? 5 : 0;
         break;
     case 4:
         b = wide ? 18 : 14;
@@ -152,6 +158,7 @@ void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
     const int index = static_cast<int>(static_cast<double>(p) / m * k + b);
     if (index != 0)
         m_nPicture = index;
+    ShowProgressPicture();
     ShowSeconds(times[m_nPhase], seconds);
 }
 
@@ -165,6 +172,45 @@ void CSetupAndTestDlg::ShowCompleted()
     } else if (m_nPhase == 1) {
         m_nPicture = 7;
     }
+    ShowProgressPicture();
+}
+
+UINT CSetupAndTestDlg::ProgressBitmap(int mode, int index)
+{
+    switch (mode) {
+    case 0:  // 3801, the odd numbers 3823 to 3837, the odd numbers 3803 to 3821
+        if (index == 1)
+            return 3801;
+        if (index >= 2 && index <= 9)
+            return 3823 + 2 * (index - 2);
+        return index >= 10 && index <= 19 ? 3803 + 2 * (index - 10) : 0;
+    case 1:  // 3838, the even numbers 3824 to 3836, the even numbers 3802 to 3822
+        if (index == 1)
+            return 3838;
+        if (index >= 2 && index <= 8)
+            return 3824 + 2 * (index - 2);
+        return index >= 9 && index <= 19 ? 3802 + 2 * (index - 9) : 0;
+    case 2:  // 3840 to 3861, then 3863
+        if (index >= 1 && index <= 22)
+            return 3839 + index;
+        return index == 23 ? 3863 : 0;
+    case 3:  // 3864 to 3886
+        return index >= 1 && index <= 23 ? 3863 + index : 0;
+    default:
+        return 0;
+    }
+}
+
+void CSetupAndTestDlg::ShowProgressPicture()
+{
+    const UINT id = ProgressBitmap(m_nMode, m_nPicture);
+    auto* picture = ::IsWindow(m_hWnd) ? static_cast<CStatic*>(GetDlgItem(kPicture)) : nullptr;
+    if (!picture || id == m_nShownBitmap)
+        return;
+    HBITMAP bitmap = id ? ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id)) : nullptr;
+    if (HBITMAP old = picture->SetBitmap(bitmap))
+        ::DeleteObject(old);
+    m_nShownBitmap = bitmap ? id : 0;
 }
 
 void CSetupAndTestDlg::ShowRow(int row, bool show)

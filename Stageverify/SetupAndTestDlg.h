@@ -13,7 +13,7 @@ public:
     static constexpr int kSendTime = 1006, kFirstTime = 1036, kSecondTime = 1038, kRoutingTime = 1039;
     static constexpr int kFirstLabel = 1002, kSecondLabel = 1003, kRoutingLabel = 1005;
     static constexpr int kFirstMax = 1046, kSecondMax = 1047, kRoutingMax = 1048;
-    static constexpr int kStartStop = 1020, kHelpPane = 9990;
+    static constexpr int kStartStop = 1020, kHelpPane = 9990, kPicture = 1037;
 
     explicit CSetupAndTestDlg(CWnd* parent);
 
@@ -24,7 +24,11 @@ public:
     void BeginPhase(int phase);
     void StepAndShowRemaining(int seconds);
     void ShowRow(int row, bool show);
-    void SetPictureMode(int mode) { m_nMode = mode; }
+    void SetPictureMode(int mode)
+    {
+        m_nMode = mode;
+        ShowProgressPicture();
+    }
     void ShowCompleted();
     void SetFirstWanLabel(const char* name);
     void SetSecondWanLabel(const char* name);
@@ -34,6 +38,11 @@ public:
     int PictureMode() const { return m_nMode; }
     // Index into the mode's picture sequence (0: none).
     int PictureIndex() const { return m_nPicture; }
+    // The bitmap of a mode's picture index: mode 0 (a provider) and 1 (a corporate network) have
+    // 19 pictures, 2 (both) and 3 (two corporate networks) 23; 0 for none.
+    static UINT ProgressBitmap(int mode, int index);
+    // The bitmap the picture shows now (0: none).
+    UINT ShownBitmap() const { return m_nShownBitmap; }
     int BarPos(int bar);
 
 protected:
@@ -45,9 +54,12 @@ private:
     int BarMax(int bar) const;
     void SetText(int id, const CString& text);
     void ShowSeconds(int id, int seconds);
+    // Shows the picture of the mode and index when it is not the one shown.
+    void ShowProgressPicture();
 
     int m_nPhase = 0;
     int m_nMode = 0;
     int m_nPicture = 1;
     bool m_bSecondRow = false;
+    UINT m_nShownBitmap = 0;
 };

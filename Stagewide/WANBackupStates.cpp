@@ -5,10 +5,10 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/ModelMessages.h"
 #include "Parcelo/Archiver.h"
-#include "Stagewide/PortPicture.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/PortPicture.h"
 #include "Wizcore/StateTypes.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
-#include "Stagewide/PortPicture.h"
 #include "Stagewide/WanConnections.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/PortPicture.h"
 #include "Wizcore/StateTypes.h"
 
 namespace {

@@ -276,11 +276,19 @@ HRESULT CWANIFSState::OnInit(DWORD initFlags)
 {
     if (initFlags != INIT_NEW)
         return 0;
-    ITLState* layer3 = nullptr;
+    // The first child that cannot be made is the answer: a folder without its line, link, test
+    // or addressing would set up a connection half.
     for (const char16_t* child : {u"SetupLayer12\\WANLayer1DSState", u"SetupLayer12\\WANLayer2DSState",
-                                  u"SetupWAN\\TestingConnPState", u"SetupLayer3\\NATPoolD"})
-        AddChildStateWithOverride(child, nullptr, INIT_NEW);
-    if (SUCCEEDED(AddChildStateWithOverride(u"SetupLayer3\\Layer3S", &layer3, INIT_NEW)) && layer3)
+                                  u"SetupWAN\\TestingConnPState", u"SetupLayer3\\NATPoolD"}) {
+        const HRESULT hr = AddChildStateWithOverride(child, nullptr, INIT_NEW);
+        if (FAILED(hr))
+            return hr;
+    }
+    ITLState* layer3 = nullptr;
+    const HRESULT hr = AddChildStateWithOverride(u"SetupLayer3\\Layer3S", &layer3, INIT_NEW);
+    if (FAILED(hr))
+        return hr;
+    if (layer3)
         SetLayer3Context(layer3);
     return 0;
 }

@@ -166,6 +166,11 @@ public:
     // The next line received that starts with prefix closes its session unanswered (a link lost
     // in the middle of a command); once.
     void DropAtCommand(const std::string& prefix);
+    // The next line received that starts with prefix waits, unanswered, until ReleaseHeld (a router
+    // slow to work out an answer, for as long as a test needs); once.
+    void HoldAtCommand(const std::string& prefix);
+    bool Holding() const;             // a line is waiting now
+    void ReleaseHeld();
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
     // The discovery answer goes wrong: another identifier, an address that is not the

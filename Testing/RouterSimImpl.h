@@ -93,6 +93,10 @@ struct Simulator::Impl {
     std::string dropAt;   // a session receiving a line that starts with it is closed unanswered (once)
     // True (and the drop is spent) when line starts with dropAt.
     bool TakeDropAt(const std::string& line);
+    std::string holdAt;   // a session receiving a line that starts with it waits for the release (once)
+    bool holding = false;
+    // Waits while a line starting with holdAt is held (on cv, until released or stopping).
+    void WaitIfHeld(const std::string& line);
     std::vector<std::string> httpRequests;
     int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
 

@@ -615,6 +615,38 @@ void Simulator::DropAtCommand(const std::string& prefix)
     impl_->dropAt = prefix;
 }
 
+void Simulator::HoldAtCommand(const std::string& prefix)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->holdAt = prefix;
+}
+
+bool Simulator::Holding() const
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    return impl_->holding;
+}
+
+void Simulator::ReleaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> g(impl_->mu);
+        impl_->holdAt.clear();
+        impl_->holding = false;
+    }
+    impl_->cv.notify_all();
+}
+
+void Simulator::Impl::WaitIfHeld(const std::string& line)
+{
+    std::unique_lock<std::mutex> l(mu);
+    if (holdAt.empty() || line.compare(0, holdAt.size(), holdAt) != 0)
+        return;
+    holdAt.clear();
+    holding = true;
+    cv.wait(l, [this] { return !holding || stopping.load(); });
+}
+
 bool Simulator::Impl::TakeDropAt(const std::string& line)
 {
     std::lock_guard<std::mutex> g(mu);

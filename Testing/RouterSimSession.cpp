@@ -547,6 +547,7 @@ void Session::LineDone(const std::string& raw)
         dropAfter_ = true;
         return;
     }
+    impl_.WaitIfHeld(l);
     running_ = raw;
     runPrompt_ = Prompt(Host(), mode_, sub_);
     if (!l.empty()) Execute(l);

@@ -4,6 +4,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/TextUtil.h"
+#include "Watchcore/MainFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
 #include "Window/App.h"
@@ -44,7 +45,24 @@ constexpr UINT kUserBox = 3277, kPasswordBox = 3278, kEnableBox = 3279, kConnect
 constexpr UINT kProgressText = 3276, kProgressBar = 3302, kRemaining = 3303;
 
 // Strings of these dialogs beyond the ones named in their templates.
-constexpr UINT IDS_NAME_TOO_LONG = 3790, IDS_INVALID_TELNET_PORT = 3791, IDS_INVALID_ROUTER_NAME = 3792;
+constexpr UINT IDS_NAME_TOO_LONG = 3790, IDS_INVALID_TELNET_PORT = 3791, IDS_INVALID_ROUTER_NAME = 3792,
+               IDS_NAME_IN_USE = 3793;
+
+// Whether a router of that name (case aside) is recorded.
+bool IsRecorded(CHostPC& host, const CString& name)
+{
+    int count = 0;
+    if (FAILED(host.GetNumberOfRouters(&count)))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        _ROUTER_INFO known{};
+        known.cbSize = sizeof known;
+        if (SUCCEEDED(host.GetRouter(i, &known)) &&
+            name.CompareNoCase(CString(known.szName, static_cast<int>(strnlen(known.szName, sizeof known.szName)))) == 0)
+            return true;
+    }
+    return false;
+}
 
 const _TIPS kSecurityTips[] = {{kUserBox, 3737}, {kPasswordBox, 3738},   {kEnableBox, 3739},
                                {kConnectionButton, 3740}, {IDOK, 3741}, {IDCANCEL, 3742}, {0, 0}};
@@ -252,7 +270,11 @@ void CSecurityInfoDlg::OnConnection()
         if (Message(this, 3717, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             CHostPC* host = nullptr;
             if (SUCCEEDED(CHostPC::Instance(&host)) && host)
-                host->SaveRouter(&record, 0);
+                host->SaveRouter(&record, 1);  // the connection values too, not only the address
+            // The list's copy of the record is what the next "Monitor" connects with.
+            CRouterListBar* bar = nullptr;
+            if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && SUCCEEDED(frame->GetRouterListBar(&bar)))
+                bar->Pane().Refresh();
         }
     }
     if (CWnd* user = GetDlgItem(kUserBox)) {
@@ -412,6 +434,12 @@ void CRouterConnectionDlg::OnOK()
     }
     if (m_nMode == 0 && !localsys::IsSafeName(m_strName.GetString())) {
         Message(this, IDS_INVALID_ROUTER_NAME);
+        return;
+    }
+    // A new router never takes over a recorded one's name (its record would be overwritten).
+    if (m_nMode == 0 && IsRecorded(*host, m_strName)) {
+        ::MessageBox(GetSafeHwnd(), watchcore::FormatText(IDS_NAME_IN_USE, m_strName.GetString()),
+                     watchcore::LoadText(57344), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     _ROUTER_INFO record = m_RouterInfo;

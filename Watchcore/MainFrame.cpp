@@ -9,6 +9,7 @@
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
 #include "Watchcore/MonitorState.h"
+#include "Watchcore/NotifyDlgs.h"
 #include "Widgetry/AboutDlg.h"
 #include "Window/App.h"
 #include "Window/CmdUI.h"
@@ -209,6 +210,8 @@ HRESULT CMainFrame::SetCurrentRouter(CModel* model)
         return E_FAIL;
     m_pCurrentRouter = model;
     m_bHasRouter = TRUE;
+    // The flag is the router's own: another router in front may have no basic-rate line.
+    m_bISDNRouter = FALSE;
     CRouterData* data = nullptr;
     HRESULT hr = model->GetRouterData(&data);
     if (FAILED(hr))
@@ -227,6 +230,15 @@ HRESULT CMainFrame::SetCurrentRouter(CModel* model)
         }
     }
     return S_OK;
+}
+
+void CMainFrame::ForgetRouter(CModel* model)
+{
+    if (!model || model != m_pCurrentRouter)
+        return;
+    m_pCurrentRouter = nullptr;
+    m_bHasRouter = FALSE;
+    m_bISDNRouter = FALSE;
 }
 
 INT_PTR CMainFrame::RunPopup(CMonBaseDlg* dialog)
@@ -342,7 +354,7 @@ void CMainFrame::BuildHelpMenu()
         before = id;
     }
     if (m_nPackages > 0)
-        menu->InsertMenu(ID_MON_ABOUT, MF_BYCOMMAND | MF_MENUBARBREAK, 0, nullptr);
+        menu->InsertMenu(ID_MON_ABOUT, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
     DrawMenuBar();
 }
 
@@ -558,6 +570,25 @@ BOOL CMainFrame::OwnCommand(UINT id)
         about->DoModal();
         return TRUE;
     }
+    case ID_MON_EMAIL: {
+        CEMailNotifyDlg dialog(this);
+        dialog.DoModal();
+        return TRUE;
+    }
+    case ID_MON_CRITICAL_ERRORS: {
+        CCriticalErrorsDlg dialog(this);
+        dialog.DoModal();
+        return TRUE;
+    }
+    case ID_APP_EXIT:
+        // As the close box: the root ends the monitor.
+        SendMessage(WM_CLOSE, 0, 0);
+        return TRUE;
+    case ID_MON_COST_CONTROL:
+        // Only for the connected router in front; the dialog acts on that router's model.
+        if (!m_bHasRouter || !m_bISDNRouter || !m_pCurrentRouter)
+            return TRUE;
+        break;
     default:
         break;
     }
@@ -595,13 +626,12 @@ BOOL CMainFrame::OwnUpdate(CCmdUI* cmdUI)
     case ID_MON_REMOVE:
         cmdUI->Enable(hasSelection && !m_bHasRouter);
         return TRUE;
+    case ID_MON_HIDE_LIST:
     case ID_MON_EMAIL:
     case ID_MON_CRITICAL_ERRORS:
-        cmdUI->Enable(m_dialogs.count(id) != 0);
-        return TRUE;
-    case ID_MON_HIDE_LIST:
     case ID_MON_HELP_CONTENTS:
     case ID_MON_ABOUT:
+    case ID_APP_EXIT:
         cmdUI->Enable(TRUE);
         return TRUE;
     default:

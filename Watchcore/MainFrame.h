@@ -41,7 +41,12 @@ public:
     HRESULT RegisterState(ITLState* state, DWORD op) override;
 
     HRESULT GetRouterListBar(CRouterListBar** bar);
+    // The router in front (its window is the active one and it is connected): the commands that
+    // need a router act on it. E_FAIL for null.
     HRESULT SetCurrentRouter(CModel* model);
+    // The router's model goes (its window closes): when it is the current router, there is none
+    // now, and the commands that need one are disabled.
+    void ForgetRouter(CModel* model);
     BOOL HasCurrentRouter() const { return m_bHasRouter; }
     CModel* CurrentRouter() const { return m_pCurrentRouter; }
     BOOL IsISDNRouter() const { return m_bISDNRouter; }
@@ -50,8 +55,8 @@ public:
     static void SetDefaultHelpId(UINT id);
     static void GetDefaultHelpId(UINT* id);
 
-    // A dialog of the frame's own commands (e-mail settings, critical errors, cost control),
-    // installed by the library that has it; the command stays disabled until then.
+    // A dialog of the frame's own commands that a family's library has (cost control), installed
+    // by that library; the command stays disabled until then.
     void SetCommandDialog(UINT id, std::function<void(CMainFrame&)> run);
     // A library's installer of command dialogs: run on every main window alive now and on each one
     // made later. RemoveDialogInstaller runs uninstall on the live ones (before the library goes).

@@ -101,6 +101,16 @@ ITLApplication* Application(ITLStateMachine* machine)
 
 bool SameText(const char* a, const char* b, size_t size) { return ::strncasecmp(a, b, size) == 0; }
 
+// A monitor child state's base part (its model and connection), null for another kind of state.
+_CMonitorBaseState* MonitorPart(ITLState* state)
+{
+    IMonitorChildState* child = nullptr;
+    if (!state || FAILED(state->QueryInterface(IID_IMonitorChildState, reinterpret_cast<void**>(&child))) || !child)
+        return nullptr;
+    child->Release();
+    return dynamic_cast<_CMonitorBaseState*>(child);
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -183,6 +193,25 @@ CMonitorEntry* CMonitorState::EntryOfGroup(DWORD group) const
     return nullptr;
 }
 
+CMonitorEntry* CMonitorState::EntryOfModel(CModel* model) const
+{
+    for (CMonitorEntry* entry : m_entries) {
+        _CMonitorBaseState* part = MonitorPart(entry->pChildState);
+        if (part && part->GetModel() == model)
+            return entry;
+    }
+    return nullptr;
+}
+
+void CMonitorState::FollowRouterInFront(CMonitorEntry* entry)
+{
+    if (!m_pMainFrame || !entry)
+        return;
+    _CMonitorBaseState* part = MonitorPart(entry->pChildState);
+    if (part && part->GetModel() && part->IsConnected())
+        m_pMainFrame->SetCurrentRouter(part->GetModel());
+}
+
 bool CMonitorState::IsCurrent(ITLState* state) const
 {
     ITLState* current = nullptr;
@@ -201,6 +230,8 @@ HRESULT CMonitorState::OnChildFrameActivated(CMonitorChildFrame* frame)
         if (StateMachine() && !IsCurrent(entry->pChildState))
             StateMachine()->GotoStateEx(entry->pChildState, TRANSITION_FORWARD);
         bar->Pane().SelectRouterByState(entry->pChildState);
+        // The commands that need a router act on the one in front.
+        FollowRouterInFront(entry);
     }
     return S_OK;
 }
@@ -217,6 +248,10 @@ HRESULT CMonitorState::OnChildFrameClosed(CMonitorChildFrame* frame)
             continue;
         if (bar)
             bar->Pane().ClearRouterState(entry->pChildState);
+        // The router's model goes with its state: nothing may act on it from now on.
+        if (m_pMainFrame)
+            if (_CMonitorBaseState* part = MonitorPart(entry->pChildState))
+                m_pMainFrame->ForgetRouter(part->GetModel());
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
         ITLState* child = entry->pChildState;
         delete entry;
@@ -228,6 +263,7 @@ HRESULT CMonitorState::OnChildFrameClosed(CMonitorChildFrame* frame)
     const HRESULT hr = StateMachine() ? StateMachine()->GetCurrentState(&current) : E_UNEXPECTED;
     if (bar && current)
         bar->Pane().SelectRouterByState(current);
+    FollowRouterInFront(current ? EntryOf(current) : nullptr);
     m_bRouterConnected = FALSE;
     return FAILED(hr) ? hr : S_OK;
 }
@@ -254,8 +290,13 @@ HRESULT CMonitorState::GetUserInfo(CModel* model)
     m_bRouterConnected = FALSE;
     CSecurityInfoDlg dialog(CString(name), model, m_pMainFrame);
     const INT_PTR result = dialog.DoModal();
-    if (result == IDOK || result == IDCONNECTED)
+    if (result == IDOK || result == IDCONNECTED) {
+        // A router logging in behind another one's window does not take the commands over.
+        CMonitorEntry* entry = EntryOfModel(model);
+        if (entry && !IsCurrent(entry->pChildState))
+            return S_OK;
         return m_pMainFrame->SetCurrentRouter(model);
+    }
     bar->Pane().SetContextItem(remembered);
     return S_FALSE;
 }
@@ -455,16 +496,12 @@ HRESULT CMonitorState::NewRouter()
     _ROUTER_INFO& record = dialog.m_RouterInfo;
     int count = 0;
     host->GetNumberOfRouters(&count);
+    // A recorded name is never stored over (the dialog refuses it; the record may have come
+    // meanwhile): an identical router, or one that differs, leaves the record as it is.
     for (int i = 0; i < count; ++i) {
         _ROUTER_INFO known{};
         known.cbSize = sizeof known;
-        if (FAILED(host->GetRouter(i, &known)))
-            continue;
-        const char* knownPackage = known.pPackage ? known.pPackage->szName : "";
-        const char* newPackage = record.pPackage ? record.pPackage->szName : "";
-        if (SameText(known.szName, record.szName, sizeof known.szName) &&
-            SameText(known.szAddress, record.szAddress, sizeof known.szAddress) &&
-            SameText(knownPackage, newPackage, sizeof known.pPackage->szName))
+        if (SUCCEEDED(host->GetRouter(i, &known)) && SameText(known.szName, record.szName, sizeof known.szName))
             return S_OK;
     }
     if (FAILED(host->SaveRouter(&record, 0)))
@@ -493,7 +530,8 @@ HRESULT CMonitorState::RouterProperties()
     if (FAILED(hr = host->GetRouter(item->info.szName, &dialog.m_RouterInfo)))
         return hr;
     if (dialog.DoModal() == IDOK) {
-        host->SaveRouter(&dialog.m_RouterInfo, 0);
+        // The user's own values replace the stored connection, whoever recorded the router.
+        host->SaveRouter(&dialog.m_RouterInfo, 1);
         if (monitored)
             watchcore::MessageBoxIds(nullptr, 3720, 57344, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
         CRouterListBar* bar = nullptr;

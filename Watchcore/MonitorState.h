@@ -93,6 +93,9 @@ private:
     HRESULT SelectedRouter(_ROUTER_ITEM** item);
     CMonitorEntry* EntryOf(ITLState* child) const;
     CMonitorEntry* EntryOfGroup(DWORD group) const;
+    CMonitorEntry* EntryOfModel(CModel* model) const;
+    // The main window's current router becomes the entry's when that router is connected.
+    void FollowRouterInFront(CMonitorEntry* entry);
     bool IsCurrent(ITLState* state) const;
     void CloseEntryWindow(CMonitorEntry* entry);
 

@@ -157,6 +157,9 @@ HRESULT CCostControlDlg::Apply()
         return E_FAIL;
     if (!m_pModel)
         return E_POINTER;
+    // The router may have gone while the dialog was open: its model is then no longer there.
+    if (frame->CurrentRouter() != m_pModel)
+        return E_FAIL;
     CRouterData* data = nullptr;
     CKVTSettings* kvt = nullptr;
     HRESULT hr;

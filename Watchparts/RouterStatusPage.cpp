@@ -25,7 +25,8 @@ namespace {
 constexpr UINT WM_STATUS_BUS = WM_USER + 1120;
 
 constexpr UINT kLanBitmap = 2028, kWanBitmap = 2026, kDefaultRouterPicture = 2025;
-constexpr COLORREF kUp = RGB(0, 255, 0), kDown = RGB(255, 0, 0);
+constexpr COLORREF kUp = RGB(0, 255, 0), kDown = RGB(255, 0, 0), kUnknown = RGB(128, 128, 128);
+constexpr UINT kUnreachableText = 2715;
 
 const _TIPS kTips[] = {{2200, 2712}, {2078, 2713}, {0, 0}};
 
@@ -197,7 +198,7 @@ void CRouterStatusPage::PaintSlot(CDC& dc, Slot slot, const UINT strips[2])
 {
     if (!m_pSlot[slot])
         return;
-    const COLORREF colour = m_status[slot] == INTERFACE_STATUS_UP ? kUp : kDown;
+    const COLORREF colour = m_bUnreachable ? kUnknown : m_status[slot] == INTERFACE_STATUS_UP ? kUp : kDown;
     CRect first;
     for (int i = 0; i < 2 && strips[i]; ++i) {
         CWnd* strip = GetDlgItem(static_cast<int>(strips[i]));
@@ -239,6 +240,13 @@ void CRouterStatusPage::OnPaint()
     PaintSlot(dc, WanB, wanBStrips);
     if (old)
         dc.SelectObject(old);
+}
+
+void CRouterStatusPage::SetUnreachable(BOOL unreachable)
+{
+    m_bUnreachable = unreachable;
+    SetDlgItemText(2204, unreachable ? watchcore::LoadText(kUnreachableText) : CString());
+    Invalidate();
 }
 
 void CRouterStatusPage::ClearRows()
@@ -329,13 +337,14 @@ void CRouterStatusPage::OnTroubleshoot()
             CTroubleshootProgressDlg dialog(m_pErrorManager, handler, errorIndex, nullptr);
             dialog.DoModal();
         } else if (flags & ERROR_FLAG_DESCRIPTION) {
-            // The error's text over the kind's explanation.
+            // The error's text over the kind's causes and solutions.
             BSTR description = nullptr;
             handler->GetErrorDescription(static_cast<LONG>(kind), &description);
-            const std::string body = (text ? platform::BstrToUtf8(text) : std::string()) + "\n\n" +
-                                     (description ? platform::BstrToUtf8(description) : std::string());
-            ::MessageBox(m_hWnd, body.c_str(), watchcore::LoadText(2713), MB_OK | MB_ICONINFORMATION);
+            const std::string first = text ? platform::BstrToUtf8(text) : std::string();
+            const std::string second = description ? platform::BstrToUtf8(description) : std::string();
             ::SysFreeString(description);
+            CTroubleshootDlg dialog(first.c_str(), second.c_str());
+            dialog.DoModal();
         }
     }
     ::SysFreeString(text);

@@ -1,7 +1,8 @@
 // CRouterStatusPage: the "Home" page of a router's window: the router's picture, one indicator and
 // one coloured strip per watched LAN and WAN interface (green up, red otherwise) with its name, and
 // the router's error log with "Troubleshoot". It hears the model's message group: interface status
-// changes repaint the strips, each logged error refills the log. Bus messages may come on the
+// changes repaint the strips, each logged error refills the log. A router that does not answer is
+// shown unreachable (grey strips). Bus messages may come on the
 // model's workers; they are posted to the page and handled on its own thread.
 #pragma once
 
@@ -41,6 +42,10 @@ public:
     // The error manager's logged errors into the list.
     void RefillErrorLog();
     void OnTroubleshoot();
+    // The router does not answer: every strip turns grey under the caption "Router unreachable";
+    // FALSE shows the interfaces' own colours again.
+    void SetUnreachable(BOOL unreachable);
+    BOOL IsUnreachable() const { return m_bUnreachable; }
 
     CInterface* SlotInterface(Slot slot) const { return m_pSlot[slot]; }
     INTERFACE_STATUS SlotStatus(Slot slot) const { return m_status[slot]; }
@@ -85,6 +90,7 @@ private:
     CBitmapControl m_lanIndicators[3];
     CBitmapControl m_wanIndicators[3];
     UINT m_nHelpId = 403;
+    BOOL m_bUnreachable = FALSE;
     CString m_names[SlotCount];
     std::atomic<HWND> m_hPostTo{nullptr};
 };

@@ -236,3 +236,26 @@ BOOL CTroubleshootHelpDlg::OnInitDialog()
     }
     return TRUE;
 }
+
+// ---- causes and solutions ----
+
+CTroubleshootDlg::CTroubleshootDlg(const char* first, const char* second)
+    : CMonBaseDlg(IDD, nullptr), m_strFirst(first ? first : ""), m_strSecond(second ? second : "")
+{
+    m_bAllowOK = TRUE;
+    m_bAllowCancel = TRUE;
+}
+
+CString CTroubleshootDlg::JoinText(const char* first, const char* second)
+{
+    return CString("\r\n") + (first ? first : "") + "\r\n\r\n\r\n" + (second ? second : "");
+}
+
+BOOL CTroubleshootDlg::OnInitDialog()
+{
+    CMonBaseDlg::OnInitDialog();
+    SetDlgItemText(kText, JoinText(m_strFirst, m_strSecond));
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->SetFocus();
+    return FALSE;
+}

@@ -1,6 +1,8 @@
 // The troubleshoot dialogs of a logged router error: CTroubleshootProgressDlg starts the error
 // handler's repair request, counts down its expected seconds and waits for the result message on
-// the model's message group, then shows the result's help text in CTroubleshootHelpDlg.
+// the model's message group, then shows the result's help text in CTroubleshootHelpDlg. An error
+// kind without a repair but with a description shows the error and the description in
+// CTroubleshootDlg.
 #pragma once
 
 #include "Parcelo/MessageTarget.h"
@@ -73,6 +75,24 @@ private:
     CRichEditCtrl m_text;
     CString m_strHelpFile;
     UINT m_nSection;
+};
+
+class CTroubleshootDlg : public CMonBaseDlg {
+public:
+    static constexpr UINT IDD = 3078;
+    static constexpr UINT kText = 3289;
+
+    CTroubleshootDlg(const char* first, const char* second);
+
+    // The text the edit shows.
+    static CString JoinText(const char* first, const char* second);
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    CString m_strFirst;
+    CString m_strSecond;
 };
 
 // The help file's path: as given when it exists, else beside the program, else in

@@ -177,7 +177,7 @@ HRESULT CUsagePage::AddInterface(CInterface* iface, UINT value, BOOL lan, COLORR
     return S_OK;
 }
 
-HRESULT CUsagePage::Watch(CModel* model, CInterface* const watched[4])
+HRESULT CUsagePage::Watch(CModel* model, CInterface* const watched[4], UINT periodMs)
 {
     HRESULT hr = SetInfo(model);
     if (FAILED(hr))
@@ -195,6 +195,10 @@ HRESULT CUsagePage::Watch(CModel* model, CInterface* const watched[4])
             firstAdded = firstAdded || i == 0;
         }
     }
+    if (periodMs > 0 && ::IsWindow(m_hWnd))
+        m_bTimedGraphs = SetTimer(kUpdateTimer, periodMs, nullptr) != 0;
+    // The gauges show the loads from the start, an idle router's zero too.
+    Recompute(true);
     return S_OK;
 }
 
@@ -218,8 +222,9 @@ LRESULT CUsagePage::OnBusMessage(WPARAM, LPARAM)
 
 void CUsagePage::OnTimer(UINT_PTR id)
 {
+    // One sample a period, also when the readings changed nothing (and sent no message).
     if (id == kUpdateTimer)
-        UpdateUsage();
+        Recompute(true);
 }
 
 bool CUsagePage::SideLoads(std::vector<std::unique_ptr<Track>>& tracks, bool lan, std::vector<int>& values,
@@ -251,7 +256,9 @@ bool CUsagePage::SideLoads(std::vector<std::unique_ptr<Track>>& tracks, bool lan
     return true;
 }
 
-void CUsagePage::UpdateUsage()
+void CUsagePage::UpdateUsage() { Recompute(!m_bTimedGraphs); }
+
+void CUsagePage::Recompute(bool sample)
 {
     if (!m_pModel || (m_lanTracks.empty() && m_wanTracks.empty()) || !::IsWindow(m_hWnd))
         return;
@@ -261,12 +268,14 @@ void CUsagePage::UpdateUsage()
         return;
     const std::vector<COLORREF> lanColours(lanValues.size(), kLoadColour);
     m_lanGauge.SetValue(lanValues.data(), lanColours.data(), TRUE);
-    m_lanHistory.AddTick(lanValues.data(), TRUE);
+    if (sample)
+        m_lanHistory.AddTick(lanValues.data(), TRUE);
     if (!SideLoads(m_wanTracks, false, wanValues, sum))
         return;
     const std::vector<COLORREF> wanColours(wanValues.size(), kLoadColour);
     m_wanGauge.SetValue(wanValues.data(), wanColours.data(), TRUE);
-    m_wanHistory.AddTick(wanValues.data(), TRUE);
+    if (sample)
+        m_wanHistory.AddTick(wanValues.data(), TRUE);
     ++m_nUpdates;
 
     if (m_nIcons >= 2) {
@@ -344,6 +353,7 @@ void CUsagePage::OnDestroy()
         m_bTrayAdded = false;
     }
     KillTimer(kPageTimer);
+    KillTimer(kUpdateTimer);
     CMonBaseDlg::OnDestroy();
 }
 

@@ -43,12 +43,15 @@ public:
 
     // What the router's view does once connected: SetInfo, then a track for each watched slot
     // (LAN 0, LAN 1, WAN 0, WAN 1; null: none) whose status reads and is not administratively
-    // down, white for a side's first and orange for its second. The first failure is answered.
-    HRESULT Watch(CModel* model, CInterface* const watched[4]);
+    // down, white for a side's first and orange for its second; the loads are shown at once.
+    // With a period (ms between two readings of the router), the graphs take one sample every
+    // period, also when no reading changed anything (an idle router), and the readings' messages
+    // move the gauges only. The first failure is answered.
+    HRESULT Watch(CModel* model, CInterface* const watched[4], UINT periodMs = 0);
 
     long OnMessage(DWORD group, DWORD message, LPARAM param) override;
-    // Recomputes the loads: gauges, graphs and the tray level. Nothing without a model or tracks;
-    // a failed read ends it before anything is shown.
+    // Recomputes the loads: gauges, graphs (unless they follow the period) and the tray level.
+    // Nothing without a model or tracks; a failed read ends it before anything is shown.
     void UpdateUsage();
     void OnRestore();
 
@@ -86,6 +89,8 @@ private:
     };
     void AddTrayIcon(const char* tip);
     void SetTrayPicture(int level);
+    // The loads into the gauges and the tray level, and into the graphs with sample.
+    void Recompute(bool sample);
     // One side's loads into values (ended by -1); false when a read failed.
     bool SideLoads(std::vector<std::unique_ptr<Track>>& tracks, bool lan, std::vector<int>& values, uint64_t& sum);
 
@@ -106,6 +111,7 @@ private:
     bool m_bTrayAdded = false;
     UINT m_nHelpId = 415;
     int m_nUpdates = 0;
+    bool m_bTimedGraphs = false;  // the graphs take their samples from the period's timer
     std::atomic<HWND> m_hPostTo{nullptr};
     std::atomic<bool> m_bPosted{false};
 };

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QStyle>
 #include <QWidget>
 
 #include "Window/Controls.h"
 #include "Window/DC.h"
 #include "Window/Gdi.h"
+#include "Window/Image.h"
 #include "WindowQt/Backend.h"
 #include "WindowQt/Fonts.h"
 
@@ -158,6 +160,36 @@ void CheckText(const Item& c, const std::string& where, std::vector<LayoutProble
     }
 }
 
+// A picture (a bitmap or icon static) as shown: something other than one plain colour, and a
+// bitmap that fits the control.
+void CheckPicture(const Item& c, const std::string& where, std::vector<LayoutProblem>& out)
+{
+    const DWORD type = c.style & SS_TYPEMASK;
+    if (!Is(c, "Static") || (type != SS_BITMAP && type != SS_ICON))
+        return;
+    auto problem = [&](const std::string& detail) {
+        out.push_back(LayoutProblem{where, LayoutProblem::Picture, c.id, 0, detail});
+    };
+    const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessage(c.hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    const auto image = type == SS_BITMAP && bitmap ? BitmapImage(bitmap) : nullptr;
+    if (image && (image->width > c.rect.Width() || image->height > c.rect.Height())) {
+        std::ostringstream s;
+        s << "its " << image->width << " x " << image->height << " picture is cut to " << c.rect.Width() << " x "
+          << c.rect.Height();
+        problem(s.str());
+    }
+    QtBackend* backend = Current();
+    QWidget* widget = backend ? backend->WidgetOf(c.hwnd) : nullptr;
+    if (!widget)
+        return;
+    const QImage shown = widget->grab().toImage();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != shown.pixel(0, 0))
+                return;
+    problem("it shows nothing");
+}
+
 }  // namespace
 
 std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where)
@@ -193,6 +225,7 @@ std::vector<LayoutProblem> CheckLayout(CWnd& window, const std::string& where)
             out.push_back(LayoutProblem{where, LayoutProblem::Outside, c.id, 0, s.str()});
         }
         CheckText(c, where, out);
+        CheckPicture(c, where, out);
     }
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t k = i + 1; k < items.size(); ++k) {
@@ -229,6 +262,9 @@ std::string Describe(const LayoutProblem& p)
         break;
     case LayoutProblem::Outside:
         s << " leaves the window: ";
+        break;
+    case LayoutProblem::Picture:
+        s << ": picture: ";
         break;
     }
     s << p.detail;

@@ -3,7 +3,8 @@
 //     check boxes, radio buttons and group boxes with the style's room for their frame or mark,
 //     the entries of a combo box beside its arrow);
 //   - no two visible controls overlap, except a group box and the controls wholly inside it;
-//   - no visible control leaves the window's client area.
+//   - no visible control leaves the window's client area;
+//   - every visible picture shows something (not one plain colour) and its bitmap fits it.
 // Only the window's own children are looked at; a child that holds controls of its own (a page in
 // a frame) is checked separately. A combo box counts with the height Qt shows, not its list's.
 //
@@ -19,7 +20,7 @@
 namespace window::qt {
 
 struct LayoutProblem {
-    enum Kind { TextClipped, Overlap, Outside };
+    enum Kind { TextClipped, Overlap, Outside, Picture };
     std::string where;  // the name the caller gave the window (its template)
     Kind kind = TextClipped;
     int control = 0;    // the control's id

@@ -89,16 +89,17 @@ function(trellan_write_plugin_list)
 endfunction()
 
 # trellan_resources(TARGET [FAMILY wren|heron] [STRINGS file...] [PICTURES manifest...]
-#                   [WINDOWS file...] [OWN_STRINGS file...] [OWN_WINDOWS file...]): the resources of
-# a resource module, made at build time beside its library: the string files joined (later lines
-# win) into "<library>.strings"; the pictures of the manifests painted into "<library>.res/"; and
-# the window resource files (dialogs, menus, pictures; Window/ResourceFormat.md) joined with the
-# painted pictures into "<library>.rc.json" (a later file's entry of the same id wins), with the
-# family's control overrides applied. OWN_ files are the deliverables' own: an id two of them
-# give fails the build, as does a picture that a control shows and the module lacks. An edited
-# file reaches the module at the next build of anything that needs the module.
+#                   [WINDOWS file...] [OWN_STRINGS file...] [OWN_PICTURES manifest...]
+#                   [OWN_WINDOWS file...]): the resources of a resource module, made at build time
+# beside its library: the string files joined (later lines win) into "<library>.strings"; the
+# pictures of the manifests painted into "<library>.res/"; and the window resource files (dialogs,
+# menus, pictures; Window/ResourceFormat.md) joined with the painted pictures into
+# "<library>.rc.json" (a later file's entry of the same id wins), with the family's control
+# overrides applied. OWN_ files are the deliverables' own: an id two of them give, or one of them
+# and a base file, fails the build, as does a picture control that names no picture or one the
+# module lacks. An edited file reaches the module at the next build of anything that needs it.
 function(trellan_resources target)
-  cmake_parse_arguments(T "" "FAMILY" "STRINGS;PICTURES;WINDOWS;OWN_STRINGS;OWN_WINDOWS" ${ARGN})
+  cmake_parse_arguments(T "" "FAMILY" "STRINGS;PICTURES;WINDOWS;OWN_STRINGS;OWN_PICTURES;OWN_WINDOWS" ${ARGN})
   if(NOT T_FAMILY)
     set(T_FAMILY wren)
   endif()
@@ -125,12 +126,16 @@ function(trellan_resources target)
       DEPENDS ${T_STRINGS} ${T_OWN_STRINGS} trellan_strjoin VERBATIM)
     list(APPEND outputs ${libfile}.strings)
   endif()
-  if(T_PICTURES OR T_WINDOWS OR T_OWN_WINDOWS)
+  if(T_PICTURES OR T_OWN_PICTURES OR T_WINDOWS OR T_OWN_WINDOWS)
     set(commands "")
     set(manifests "")
     foreach(m ${T_PICTURES})
       list(APPEND commands COMMAND trellan_paint ${m} ${libfile}.res)
       list(APPEND manifests --pictures ${m})
+    endforeach()
+    foreach(m ${T_OWN_PICTURES})
+      list(APPEND commands COMMAND trellan_paint ${m} ${libfile}.res)
+      list(APPEND manifests --own-pictures ${m})
     endforeach()
     set(own "")
     foreach(f ${T_OWN_WINDOWS})
@@ -139,7 +144,7 @@ function(trellan_resources target)
     add_custom_command(OUTPUT ${libfile}.rc.json
       ${commands}
       COMMAND trellan_rcjoin ${libfile}.rc.json ${libname}.res --family ${T_FAMILY} ${manifests} ${T_WINDOWS} ${own}
-      DEPENDS ${T_PICTURES} ${T_WINDOWS} ${T_OWN_WINDOWS} trellan_paint trellan_rcjoin VERBATIM)
+      DEPENDS ${T_PICTURES} ${T_OWN_PICTURES} ${T_WINDOWS} ${T_OWN_WINDOWS} trellan_paint trellan_rcjoin VERBATIM)
     list(APPEND outputs ${libfile}.rc.json)
   endif()
   if(outputs)
@@ -198,7 +203,8 @@ endfunction()
 
 # trellan_package_resources(TARGET FAMILY wren|heron|common [STRINGS file...] [PICTURES manifest...]
 # [WINDOWS file...]): a resource module's own resources (base layer, later wins) followed by every
-# deliverable's declared ones for that family or, for "common", the monitor's.
+# deliverable's declared ones for that family or, for "common", the monitor's (each id once: a
+# deliverable's picture never replaces the package's or another deliverable's).
 function(trellan_package_resources target)
   cmake_parse_arguments(T "" "FAMILY" "STRINGS;PICTURES;WINDOWS" ${ARGN})
   if(T_FAMILY STREQUAL "common")
@@ -214,7 +220,7 @@ function(trellan_package_resources target)
   get_property(pictures GLOBAL PROPERTY TRELLAN_${scope}_PICTURES)
   trellan_resources(${target} FAMILY ${family}
     STRINGS ${T_STRINGS} OWN_STRINGS ${strings}
-    PICTURES ${T_PICTURES} ${pictures}
+    PICTURES ${T_PICTURES} OWN_PICTURES ${pictures}
     WINDOWS ${T_WINDOWS} OWN_WINDOWS ${windows})
 endfunction()
 

@@ -12,7 +12,7 @@
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorModule.h"
 #include "Watchparts/IsdnUsagePage.h"
-#include "Watchparts/NotifyDlgs.h"
+#include "Watchcore/NotifyDlgs.h"
 #include "Watchparts/UsagePage.h"
 
 #include <algorithm>

@@ -6,8 +6,11 @@
 #include "Localsys/HostPC.h"
 #include "Platform/Registry.h"
 #include "Testing/SmtpSink.h"
+#include "Heronwatch/HeronView.h"
 #include "Watchcore/MonitorModule.h"
-#include "Watchparts/NotifyDlgs.h"
+#include "Watchparts/RouterStatusPage.h"
+#include "Window/ListCtrl.h"
+#include "Watchcore/NotifyDlgs.h"
 
 #include <cstring>
 
@@ -58,8 +61,8 @@ protected:
         return read ? std::string(buffer, size) : std::string();
     }
     // The dialogs' settings: a corporate password kept protected, then the internet server on
-    // the sink's port, and "WAN Link Down" ticked as critical (read back by a second dialog).
-    void MakeSettings(testpeers::SmtpSink& sink)
+    // the sink's port, and the error kind ticked as critical (read back by a second dialog).
+    void MakeSettings(testpeers::SmtpSink& sink, const std::string& critical = "WAN Link Down")
     {
         // The corporate password is kept protected and reads back whole.
         MailSettings(false, "ops@lan.test", "ops", "Mail-Pw9x", "");
@@ -80,7 +83,7 @@ protected:
                   ERROR_SUCCESS);
         RegCloseKey(monitor);
 
-        // "WAN Link Down" ticked as critical; read back ticked by a new dialog.
+        // The kind ticked as critical; read back ticked by a new dialog.
         for (int round = 0; round < 2; ++round) {
             CCriticalErrorsDlg dialog(nullptr);
             bool found = false;
@@ -90,7 +93,7 @@ protected:
                     CString text;
                     list.GetText(row, text);
                     text.Trim();
-                    if (std::string(text.GetString()) != "WAN Link Down")
+                    if (std::string(text.GetString()) != critical)
                         continue;
                     found = true;
                     if (round == 0)
@@ -162,6 +165,65 @@ TEST_F(CriticalMailTest, ACriticalLinkDownOfTheRouterIsMailed)
     EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
     EXPECT_NE(mails[0].wire.find(" WAN Link Down "), std::string::npos) << mails[0].wire;
     EXPECT_NE(mails[0].data.find("Interface: T1 CSU/DSU 0"), std::string::npos) << mails[0].data;  // a "WIC T1-DSU" card
+}
+
+// A watched router that stops answering: once its readings have failed, the Home page shows it
+// unreachable, the error log has a row, the critical "Router Unreachable" is mailed, and the user
+// is asked whether to connect again (here: the login is given up, which closes the window).
+TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
+{
+    testpeers::SmtpSink sink;
+    MakeSettings(sink, "Router Unreachable");
+    if (HasFatalFailure())
+        return;
+    routersim::Profile p = monitor_test::RouterProfile("Branch");
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
+    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+    Record("Branch", m_sims.back()->StartTelnet());
+    PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
+    PushProgress();
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    IMonitorChildState* child = nullptr;
+    Root()->Entries()[0]->pChildState->QueryInterface(IID_IMonitorChildState, reinterpret_cast<void**>(&child));
+    ASSERT_NE(child, nullptr);
+    child->Release();
+    auto* view = dynamic_cast<CHeronView*>(dynamic_cast<_CMonitorBaseState*>(child)->GetView());
+    ASSERT_NE(view, nullptr);
+    CRouterStatusPage* page = view->StatusPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->IsUnreachable());
+
+    // What the user sees when asked to connect again: the page and its log.
+    m_headless->PushMessageBoxAnswer(IDYES);  // "Connection to router lost.  Reconnect?"
+    bool unreachable = false;
+    std::string caption, row;
+    m_headless->PushModalScript([&](CDialog& login) {
+        unreachable = page->IsUnreachable();
+        caption = Text(*page, 2204);
+        CListCtrl& list = page->ErrorList();
+        if (list.GetItemCount() > 0)
+            row = list.GetItemText(list.GetItemCount() - 1, 1).GetString();
+        window::ScriptedUser(&login).Click(IDCANCEL);
+    });
+    m_sims[0]->SetSilent(true);
+    // Its readings wait for answers that do not come; the clock passes their time-outs.
+    ASSERT_TRUE(PumpUntil([&] {
+        m_clock.Rush(1000);
+        return Root()->Entries().empty();
+    }, std::chrono::seconds(120))) << m_waiter.Seen();
+    EXPECT_TRUE(unreachable);
+    EXPECT_EQ(caption, "Router unreachable");
+    EXPECT_EQ(row, "Router Unreachable");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection to router lost.  Reconnect?"}));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.Mails().empty(); }));
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
+    EXPECT_NE(mails[0].wire.find("Router Unreachable"), std::string::npos) << mails[0].wire;
+    EXPECT_NE(mails[0].data.find("Router Name: Branch"), std::string::npos) << mails[0].data;
+    EXPECT_NE(mails[0].data.find("IP Address: 127.0.0.1"), std::string::npos) << mails[0].data;
 }
 
 }  // namespace

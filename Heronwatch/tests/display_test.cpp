@@ -74,6 +74,9 @@ TEST(HeronwatchDisplay, StatusPageWithOneLinkDown)
     const std::string shot = Screenshot(*page, "status-page-link-down");
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    // The router stops answering: grey strips under "Router unreachable".
+    page->SetUnreachable(TRUE);
+    EXPECT_FALSE(Screenshot(*page, "status-page-unreachable").empty());
     host->DestroyWindow();
 }
 

@@ -14,7 +14,9 @@
 #include "Watchcore/MonitorChildFrame.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchparts/RouterStatusPage.h"
+#include "Watchparts/TechSupportPage.h"
 #include "Watchparts/TroubleshootDlgs.h"
+#include "Watchparts/UsagePage.h"
 
 #include "Widgetry/FrameMessages.h"
 #include "Window/DC.h"
@@ -51,6 +53,27 @@ protected:
         ASSERT_EQ(StartMonitor(), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected() && View() && View()->Model(); }))
             << m_waiter.Seen();
+        // The support page reads the router's text once when it is filled; that request ends on its
+        // own, after the text arrived. Only the refresh requests stay.
+        ASSERT_TRUE(PumpUntil([&] { return Settled(); }))
+            << "outstanding " << Model()->GetOutstandingRequests() << ", refresh requests "
+            << View()->RefreshRequests().size();
+    }
+    bool Settled()
+    {
+        return SupportTextRead() &&
+               Model()->GetOutstandingRequests() == static_cast<int>(View()->RefreshRequests().size());
+    }
+    // The support page's one-off read has brought its text (true when the window has no such page).
+    bool SupportTextRead()
+    {
+        CToolCtrl& strip = View()->Strip();
+        for (int i = 0; i < strip.GetItemCount(); ++i) {
+            CWnd* page = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(static_cast<intptr_t>(strip.GetItemData(i))));
+            if (auto* support = dynamic_cast<CTechSupportPage*>(page))
+                return !support->RefreshPending();
+        }
+        return true;
     }
 
     _CMonitorBaseState* Child()
@@ -117,6 +140,15 @@ protected:
         return "";
     }
     static bool Shown(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
+    // "Router Unreachable" rows of the status page's log.
+    int UnreachableRows()
+    {
+        CListCtrl& list = View()->StatusPage()->ErrorList();
+        int n = 0;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            n += std::string(list.GetItemText(row, 1).GetString()) == "Router Unreachable" ? 1 : 0;
+        return n;
+    }
     size_t Boxes(const std::string& text)
     {
         const auto texts = BoxTexts();
@@ -148,7 +180,9 @@ TEST_F(HeronwatchTest, RefreshRequestsRunEveryPeriod)
     m_clock.Jump(1500);
     ASSERT_TRUE(PumpUntil([&] { return RefreshLines() >= before + 2; })) << RefreshLines();
 
-    EXPECT_EQ(Model()->GetOutstandingRequests(), 2);
+    // Each reading is followed by the next one.
+    ASSERT_TRUE(PumpUntil([&] { return Model()->GetOutstandingRequests() == 2 && View()->RefreshRequests().size() == 2; }))
+        << Model()->GetOutstandingRequests();
     EXPECT_EQ(View()->PageCount(), 3);  // no basic-rate line: no "Line Usage"
 }
 
@@ -170,10 +204,13 @@ TEST_F(HeronwatchTest, RefreshRequestsStayBoundedOverReconnections)
             if (Boxes(kReconnect) < static_cast<size_t>(round))
                 m_clock.Jump(1000);  // until the refresh runs and loses the link
             return Boxes(kReconnect) == static_cast<size_t>(round) && View() && View()->RefreshRequests().size() == 2 &&
-                   View()->RefreshRequests() != old && Child()->IsConnected();
+                   View()->RefreshRequests() != old && Child()->IsConnected() && Settled();
         })) << "round " << round << " boxes " << [&] { std::string s; for (auto& t : BoxTexts()) s += t + "|"; return s; }() << " entries " << Root()->Entries().size() << ": " << m_waiter.Seen();
-        Pump();
-        EXPECT_EQ(Model()->GetOutstandingRequests(), 2) << "round " << round;
+        EXPECT_TRUE(PumpUntil([&] { return Model()->GetOutstandingRequests() == 2; }))
+            << "round " << round << ": " << Model()->GetOutstandingRequests();
+        // Each loss was logged; connected again, the page shows the links again.
+        EXPECT_FALSE(View()->StatusPage()->IsUnreachable()) << "round " << round;
+        EXPECT_TRUE(PumpUntil([&] { return UnreachableRows() == round; })) << "round " << round << ": " << UnreachableRows();
     }
     EXPECT_EQ(Boxes(kReconnect), 3u);
     EXPECT_EQ(Root()->Entries().size(), 1u);
@@ -565,6 +602,53 @@ TEST_F(HeronwatchTest, NoToReconnectClosesTheRouter)
         return s;
     }();
     EXPECT_EQ(Boxes(kReconnect), 1u);
+}
+
+// Troubleshoot on an error kind without a repair (a line shut down on the router) shows the
+// error's text over the kind's causes and solutions.
+TEST_F(HeronwatchTest, TroubleshootOnAShutDownLineShowsItsCausesAndSolutions)
+{
+    WatchRouter();
+    CRouterStatusPage* page = View()->StatusPage();
+    ASSERT_NE(page, nullptr);
+    m_sims[0]->ConfigLine("interface Serial0", "shutdown");
+    ASSERT_TRUE(RefreshUntil([&] { return page->ErrorList().GetItemCount() > 0; }));
+    CListCtrl& list = page->ErrorList();
+    const int row = list.GetItemCount() - 1;
+    ASSERT_EQ(std::string(list.GetItemText(row, 1).GetString()), " WAN link shutdown. ");
+    const std::string logged = list.GetItemText(row, 2).GetString();
+    list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+
+    std::string shown;
+    bool opened = false;
+    m_headless->PushModalScript([&](CDialog& dialog) {
+        opened = dynamic_cast<CTroubleshootDlg*>(&dialog) != nullptr;
+        shown = Text(dialog, CTroubleshootDlg::kText);
+        window::ScriptedUser(&dialog).Click(IDOK);
+    });
+    window::ScriptedUser(page).Click(2078);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, "\r\n" + logged + "\r\n\r\n\r\n Connection administratively down. ");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A router with no traffic: its gauges show zero from the start, and its graphs move on every
+// refresh period although no reading changes anything.
+TEST_F(HeronwatchTest, AnIdleRoutersGaugesShowZeroAndItsGraphsMoveOn)
+{
+    WatchRouter();
+    CUsagePage* usage = View()->UsagePage();
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->LanGauge().GetValue(0), 0);
+    EXPECT_EQ(usage->WanGauge().GetValue(0), 0);
+    for (int period = 1; period <= 3; ++period) {
+        const int write = usage->LanHistory().GetWriteIndex();
+        m_clock.Jump(20000);
+        ASSERT_TRUE(PumpUntil([&] { return usage->LanHistory().GetWriteIndex() != write; }, std::chrono::seconds(10)))
+            << "period " << period;
+        EXPECT_EQ(usage->WanHistory().GetWriteIndex(), usage->LanHistory().GetWriteIndex());
+        EXPECT_EQ(usage->LanGauge().GetValue(0), 0);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Watchparts/CostControlDlg.h"
 #include "Watchparts/IsdnUsagePage.h"
 #include "Watchparts/UsageMath.h"
+#include "Watchcore/MonitorIds.h"
 
 #include <algorithm>
 #include <fstream>
@@ -500,6 +501,95 @@ TEST_F(CostControlTest, AFailedApplyIsShown)
         u.Click(CCostControlDlg::kOK);
     }, nullptr);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The cost control settings could not be sent to the router."}));
+}
+
+// The commands of every menu of the main window, in menu order.
+std::vector<UINT> MenuCommands(HMENU menu)
+{
+    std::vector<UINT> ids;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            const auto inner = MenuCommands(sub);
+            ids.insert(ids.end(), inner.begin(), inner.end());
+        } else if (const UINT id = ::GetMenuItemID(menu, i); id != 0 && id != static_cast<UINT>(-1)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// Once the router in front stops being monitored (its model is gone), every command of the menus
+// is tried: "Cost Control Settings" is disabled, and refuses when it comes all the same.
+TEST_F(CostControlTest, StopMonitoringThenEveryMenuCommand)
+{
+    WatchRouter();
+    window::ScriptedUser u(Frame());
+    EXPECT_FALSE(u.MenuItemState(Frame(), ID_MON_COST_CONTROL) & MF_GRAYED);
+    m_headless->PushMessageBoxAnswer(IDYES);  // "Stop Monitoring and close connection?"
+    ASSERT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return Root()->Entries().empty(); }));
+    EXPECT_TRUE(u.MenuItemState(Frame(), ID_MON_COST_CONTROL) & MF_GRAYED);
+    EXPECT_FALSE(Frame()->HasCurrentRouter());
+
+    // Dialogs end with Cancel, questions take their first answer.
+    for (UINT id : MenuCommands(::GetMenu(Frame()->m_hWnd))) {
+        if (id == ID_APP_EXIT)
+            continue;
+        SCOPED_TRACE(id);
+        u.ChooseMenuCommand(Frame(), id);
+        PumpUntil([&] { return Root()->Entries().empty(); });
+        EXPECT_TRUE(u.MenuItemState(Frame(), ID_MON_COST_CONTROL) & MF_GRAYED);
+    }
+    const int modals = m_headless->unscriptedModals;
+    Frame()->SendMessage(WM_COMMAND, ID_MON_COST_CONTROL, 0);
+    Pump();
+    EXPECT_EQ(m_headless->unscriptedModals, modals);
+}
+
+// With two routers monitored, "Cost Control Settings" acts on the router whose window is in
+// front, not on the one that logged in last.
+TEST_F(CostControlTest, CostControlActsOnTheRouterInFront)
+{
+    for (const char* name : {"Branch", "Depot"}) {
+        routersim::Profile p = monitor_test::RouterProfile(name);
+        p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                        {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+        m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+        Record(name, m_sims.back()->StartTelnet());
+    }
+    ASSERT_EQ(StartMonitor(), S_OK);
+    CRouterListBar* bar = nullptr;
+    Frame()->GetRouterListBar(&bar);
+    auto itemOf = [&](const char* name) {
+        const auto& routers = bar->Pane().Routers();
+        for (size_t i = 0; i < routers.size(); ++i)
+            if (std::string(routers[i]->info.szName) == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (const char* name : {"Branch", "Depot"}) {
+        PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
+        PushProgress();
+        bar->Pane().SetContextItem(itemOf(name));
+        Frame()->SendMessage(WM_COMMAND, ID_MON_MONITOR, 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Root()->Entries().size() == (std::string(name) == "Branch" ? 1u : 2u) && Root()->IsRouterConnected();
+        })) << name;
+    }
+    // "Branch" to the front again, then its cost control.
+    bar->Pane().SetContextItem(itemOf("Branch"));
+    Frame()->SendMessage(WM_COMMAND, ID_MON_MONITOR, 0);
+    Pump();
+    m_headless->PushModalScript([&](CDialog& d) {
+        window::ScriptedUser c(&d);
+        c.Click(CCostControlDlg::kOneChannel);
+        c.Click(CCostControlDlg::kOK);
+    });
+    window::ScriptedUser u(Frame());
+    ASSERT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_COST_CONTROL));
+    EXPECT_EQ(StoredFor("Branch").oneChannel, 1);
+    EXPECT_EQ(StoredFor("Depot").oneChannel, -1);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace

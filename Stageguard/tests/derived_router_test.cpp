@@ -72,8 +72,13 @@ TEST_F(DerivedRouterTest, FirewallServersDnsAndACallWindowGoIntoTheRouterWithNoC
         const char* minutes;
     } window[] = {{3306, "07", "30"}, {3307, "18", "00"}};  // the two time fields (24-hour)
     for (const auto& w : window) {
-        Control(w.field)->GetDlgItem(1100)->SetWindowText(w.hours);
-        Control(w.field)->GetDlgItem(1101)->SetWindowText(w.minutes);
+        // Each time field's first two parts: its hours and minutes.
+        CWnd* hours = Control(w.field)->GetWindow(GW_CHILD);
+        ASSERT_NE(hours, nullptr);
+        CWnd* minutes = hours->GetWindow(GW_HWNDNEXT);
+        ASSERT_NE(minutes, nullptr);
+        hours->SetWindowText(w.hours);
+        minutes->SetWindowText(w.minutes);
     }
     Next();
     ASSERT_EQ(Current(), "PageHarness\\End");

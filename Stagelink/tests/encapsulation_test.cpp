@@ -5,6 +5,7 @@
 #include "Devstore/PPPNode.h"
 #include "Parcelo/Archiver.h"
 #include "Stagelink/EncapsulationPages.h"
+#include "Stagelink/LinkCodes.h"
 #include "Stagelink/PPPDlg.h"
 #include "LinkPageTest.h"
 
@@ -112,6 +113,34 @@ TEST_F(EncapsulationTest, FrameRelayLeadsToTheDlciPage)
     Next();
     EXPECT_EQ(Current(), kDlci);
     EXPECT_EQ(TypeOf(Published()), LAYER_2_FRAME_RELAY);
+}
+
+TEST_F(EncapsulationTest, AClaimedLineDownStaysWithThePageWhenTheUserGoesBack)
+{
+    // The second connection of a Frame Relay line: its type page shows only with a result.
+    Prepare("United States", INTERFACE_SERIAL, LAYER_2_FRAME_RELAY);
+    CLayer2Node* second = nullptr;
+    ASSERT_EQ(itf->AddLayer2Node(LAYER_2_FRAME_RELAY, &second), S_OK);
+    node = second;
+    ASSERT_EQ(Open(kFolder), S_OK);
+    ASSERT_EQ(Current(), kDlci);
+    EXPECT_EQ(Claim(kSelect, MT_TEST_INTERFACE_DOWN), 0);
+    Back();
+    ASSERT_EQ(Current(), kSelect);
+    EXPECT_EQ(Page()->ShownRtfID(), 5150);
+    // The user goes back from the page to an earlier one (here, as the task list jumps) and
+    // comes forward again: the result is still there, and with it the page.
+    ASSERT_EQ(App().Machine().GotoStateEx(State(kDlci), TRANSITION_BACKWARD | TRANSITION_JUMP), S_OK);
+    Settle();
+    ASSERT_EQ(Current(), kDlci);
+    Back();
+    ASSERT_EQ(Current(), kSelect);
+    EXPECT_EQ(Page()->ShownRtfID(), 5150);
+    // Next checks the page and lets the result go: the page is passed over again.
+    Next();
+    ASSERT_EQ(Current(), kDlci);
+    Back();
+    EXPECT_EQ(Current(), kDlci);
 }
 
 TEST_F(EncapsulationTest, AnIsdnConnectionBecomesPppWithoutThePage)

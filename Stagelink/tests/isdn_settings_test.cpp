@@ -5,6 +5,7 @@
 #include "Cmdengine/QorvMessages.h"
 #include "LinkPageTest.h"
 
+#include "Window/Backend.h"
 #include "Window/Controls.h"
 
 #include <vector>
@@ -242,6 +243,54 @@ TEST_F(IsdnSettingsTest, DetectionIsOfferedInNorthAmericaWithAutoSpidAndALocalNu
             EXPECT_EQ(state, AUTO_DETECT_ON);
             EXPECT_EQ(Spid(1), "5551234567");
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(IsdnSettingsTest, ALineTypeThePCsCountryDoesNotOfferIsAskedAboutOnce)
+{
+    const std::vector<std::string> american = {"AT&T 5ESS", "National ISDN-1 (NI-1)", "Northern Telecom DMS-100"};
+    const std::string net3 = "NET3  (European standard)";
+    const struct {
+        int answer;
+        SWITCH_TYPE type;  // the line's type after the answer and after Next
+        std::string selected;
+        size_t offered;    // the entries of the list
+    } cases[] = {
+        {IDYES, SWITCH_5ESS, "AT&T 5ESS", 3},  // changed to the country's first type
+        {IDNO, SWITCH_NET3, net3, 4},          // kept, and offered beside the country's types
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+        Prepare("United States");
+        CSwitch* sw = nullptr;
+        ASSERT_EQ(Line()->GetSwitch(&sw), S_OK);
+        sw->SetSwitchType(SWITCH_NET3);
+        window::HeadlessBackend& backend = window::Headless();
+        backend.PushMessageBoxAnswer(c.answer);
+        const size_t before = backend.messageBoxes.size();
+        ASSERT_EQ(Open(kPage), S_OK);
+        ASSERT_EQ(Current(), kPage);
+        ASSERT_EQ(backend.messageBoxes.size(), before + 1);
+        const window::MessageBoxRecord& box = backend.messageBoxes.back();
+        EXPECT_EQ(box.type & 0xF, static_cast<UINT>(MB_YESNO));
+        EXPECT_NE(box.text.find(net3), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("United States"), std::string::npos) << box.text;
+        EXPECT_EQ(SwitchType(), c.type);
+        std::vector<std::string> names = SwitchNames();
+        EXPECT_EQ(names.size(), c.offered);
+        names.resize(3);
+        EXPECT_EQ(names, american);
+        EXPECT_EQ(SelectedSwitch(), c.selected);
+        Next();
+        ASSERT_EQ(Current(), kEnd) << HelpText();
+        EXPECT_EQ(SwitchType(), c.type);
+        // Coming back asks no more: the user answered.
+        Back();
+        ASSERT_EQ(Current(), kPage);
+        EXPECT_EQ(backend.messageBoxes.size(), before + 1);
+        EXPECT_EQ(SelectedSwitch(), c.selected);
         TearDown();
         SetUp();
     }

@@ -75,6 +75,31 @@ TEST_F(DlciTest, TheDlciIsCheckedForRangeEmptinessAndTheInterfacesOtherConnectio
     }
 }
 
+TEST_F(DlciTest, ANewConnectionTakesOnlyADlciInTheRange)
+{
+    // A connection without a DLCI yet, and another one on the interface without one either: a
+    // number outside 16..1007 is refused as such, never taken as "unchanged" or as the other's.
+    for (const char* text : {"-1", "0", "-20", "2000"}) {
+        SCOPED_TRACE(text);
+        Prepare("United States", INTERFACE_SERIAL, LAYER_2_FRAME_RELAY);
+        Fr()->SetLMIType(LMI_TYPE_1);
+        CLayer2Node* other = nullptr;
+        ASSERT_EQ(itf->AddLayer2Node(LAYER_2_FRAME_RELAY, &other), S_OK);
+        ASSERT_EQ(Open(kDlciPage), S_OK);
+        ASSERT_EQ(Current(), kDlciPage);
+        EXPECT_EQ(Text(CFrameRelayDlg::kDlci), "");
+        Replace(CFrameRelayDlg::kDlci, text);
+        Next();
+        EXPECT_EQ(Current(), kDlciPage);
+        EXPECT_EQ(Page()->ShownRtfID(), 8073);
+        EXPECT_TRUE(Shown(CFrameRelayDlg::kIndicator));
+        EXPECT_EQ(Dlci(), -1);
+        EXPECT_EQ(Lmi(), LMI_TYPE_1);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(DlciTest, AnUnchangedDlciOnlyRewritesTheLmiTypeAndThePromptNamesTheOtherEnd)
 {
     OpenDlci();
@@ -182,7 +207,7 @@ TEST_F(PppTest, ALeasedLineMayGoWithoutAuthenticationButIsdnMayNot)
     }
 }
 
-TEST_F(PppTest, TheCentralNameCannotBeTheRoutersOwnAndIsdnRenamesTheRouter)
+TEST_F(PppTest, TheCentralNameCannotBeTheRoutersOwnAndTheRouterKeepsItsName)
 {
     Prepare("United States", INTERFACE_SERIAL, LAYER_2_PPP);
     RouterData().SetRouterName("Branch");
@@ -195,16 +220,56 @@ TEST_F(PppTest, TheCentralNameCannotBeTheRoutersOwnAndIsdnRenamesTheRouter)
     TearDown();
     SetUp();
 
-    Prepare("United States", INTERFACE_BRI, LAYER_2_PPP);
-    ASSERT_EQ(Open(kPppPage), S_OK);
-    Fill("Office7", "s3cret", "Hub");
-    Next();
-    ASSERT_EQ(Current(), kEnd);
-    char name[64] = {};
-    RouterData().GetRouterName(name, sizeof name);
-    EXPECT_STREQ(name, "Office7");
-    EXPECT_EQ(Read(&CPPPNode::GetPAPPassword), "s3cret");
-    EXPECT_EQ(Read(&CPPPNode::GetCentralName), "Hub");
+    // An ISDN connection with a central router: the PPP user name is a name the router gives its
+    // peer, not the router's own name, which stays what the user answered for it.
+    for (const char* user : {"Office7", "user@isp.example"}) {
+        SCOPED_TRACE(user);
+        Prepare("United States", INTERFACE_BRI, LAYER_2_PPP);
+        RouterData().SetRouterName("BranchA");
+        ASSERT_EQ(Open(kPppPage), S_OK);
+        Fill(user, "s3cret", "hq");
+        Next();
+        ASSERT_EQ(Current(), kEnd) << HelpText();
+        char name[64] = {};
+        RouterData().GetRouterName(name, sizeof name);
+        EXPECT_STREQ(name, "BranchA");
+        EXPECT_EQ(Read(&CPPPNode::GetUserName), user);
+        EXPECT_EQ(Read(&CPPPNode::GetPAPPassword), "s3cret");
+        EXPECT_EQ(Read(&CPPPNode::GetCentralName), "hq");
+        EXPECT_EQ(Auth(), AUTHENTICATION_CHAP_PAP);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PppTest, ARefusedNameIsToldWithTheRuleItBroke)
+{
+    const struct {
+        const char* user;
+        const char* central;
+        UINT help;
+        int indicator;
+        const char* rule;  // a piece of the help text that names the rule
+    } cases[] = {
+        {"john doe", "hq", 8063, CPPPDlg::kUserIndicator, "spaces"},
+        {"john\"doe", "hq", 8063, CPPPDlg::kUserIndicator, "double quotes"},
+        {"john|doe", "hq", 8063, CPPPDlg::kUserIndicator, "|"},
+        {"branch", "hq.example", 8068, CPPPDlg::kCentralIndicator, "letters, digits and hyphens"},
+        {"branch", "hq router", 8068, CPPPDlg::kCentralIndicator, "letters, digits and hyphens"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " / " + c.central);
+        Prepare("United States", INTERFACE_SERIAL, LAYER_2_PPP);
+        ASSERT_EQ(Open(kPppPage), S_OK);
+        Fill(c.user, "s3cret", c.central);
+        Next();
+        EXPECT_EQ(Current(), kPppPage);
+        EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(c.help));
+        EXPECT_TRUE(Shown(c.indicator));
+        EXPECT_NE(HelpText().find(c.rule), std::string::npos) << HelpText();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(PppTest, TheFailedPppResultMarksNameAndPassword)

@@ -74,7 +74,7 @@ protected:
         User().Click(CWizardNavBar::kNext);
         Settle();
     }
-    // The user works inside a time field: focus a part (1100 hours, 1101 minutes, 1102 AM/PM).
+    // The user works inside a time field: focus a part by its id (the field's FieldId).
     void FocusPart(int field, int part)
     {
         User().SetRoot(&TimeField(field));

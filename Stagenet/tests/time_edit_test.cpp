@@ -1,14 +1,21 @@
 // The time-of-day field in the cost control page, in 24- and 12-hour form: what SetTime shows,
 // what GetTime and IsValid answer, the checks when a part is left and the moves between parts.
 #include "CostTestSupport.h"
+#include "Devstore/KVTSettings.h"
+#include "Trellan/Console.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
 using cost_test::CostTest;
 constexpr int kStart = CCostControlTopic::kStart, kEnd = CCostControlTopic::kEnd;
-constexpr int kHours = CTimeEdit::kHoursId, kMinutes = CTimeEdit::kMinutesId, kAmPm = CTimeEdit::kAmPmId;
+// The parts of the start time, the page's first time field.
+constexpr int kHours = CTimeEdit::kFirstId, kMinutes = kHours + 1, kAmPm = kHours + 2;
 
 class TimeEditTest : public CostTest {
 protected:
@@ -160,7 +167,7 @@ TEST_F(TimeEditTest, KeysMoveBetweenThePartsAndTabLeavesTheFieldForTheNextContro
         CWnd* focus = CWnd::GetFocus();
         ASSERT_NE(focus, nullptr);
         EXPECT_EQ(focus->GetParent(), &TimeField(kEnd));
-        EXPECT_EQ(FocusId(), kHours);
+        EXPECT_EQ(FocusId(), TimeField(kEnd).FieldId(0));
         TearDown();
         SetUp();
     }
@@ -204,11 +211,11 @@ TEST_F(TimeEditTest, TheArrowsStepThePartThatHasTheFocusAndWrap)
     TimeField(kStart).SetTime("12:59");
     FocusPart(kStart, kMinutes);
     User().SetRoot(&TimeField(kStart));
-    EXPECT_TRUE(User().Spin(CTimeEdit::kSpinId, true));
+    EXPECT_TRUE(User().Spin(TimeField(kStart).SpinId(), true));
     EXPECT_EQ(Fields(kStart), "12|00|PM");
     FocusPart(kStart, kAmPm);
     User().SetRoot(&TimeField(kStart));
-    User().Spin(CTimeEdit::kSpinId, false);
+    User().Spin(TimeField(kStart).SpinId(), false);
     EXPECT_EQ(Fields(kStart), "12|00|AM");
     EXPECT_EQ(TimeField(kStart).GetTime().Str(), "00:00");
 }
@@ -229,6 +236,58 @@ TEST_F(TimeEditTest, ADisabledFieldIsReadOnlyAndGreyAndEnablingRestoresIt)
     edit.EnableWindow(TRUE);
     EXPECT_FALSE(edit.IsReadOnly());
     EXPECT_TRUE(edit.Field(1).IsWindowEnabled());
+}
+
+// Both time fields of the page typed at the console as a person would: each part has an id of its
+// own, and a part left with one digit still gives the full "HH:MM".
+TEST_F(TimeEditTest, BothTimesAreSetByTypedConsoleCommandsAndStoredInFull)
+{
+    const struct {
+        bool twentyFour;
+        std::vector<std::string> lines;
+        const char *start, *end;
+    } cases[] = {
+        {true, {"set 1100 07", "set 1101 30", "set 1104 18", "set 1105 5"}, "07:30", "18:05"},
+        {true, {"set 1101 15", "set 1104 22", "set 1105 45", "set 1100 6"}, "06:15", "22:45"},
+        {false, {"set 1100 7", "set 1101 30", "set 1102 am", "set 1104 6", "set 1106 pm", "set 1105 5"}, "07:30",
+         "18:05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.twentyFour ? "24-hour" : "12-hour");
+        Open(c.twentyFour);
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        {
+            CConsoleCommands console(App(), out);
+            std::vector<std::string> lines = {"check 3305", "show"};
+            lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+            for (const std::string& line : lines) {
+                EXPECT_TRUE(console.Handle(line)) << line;
+                Settle();
+            }
+            EXPECT_TRUE(console.Handle("next"));
+            Settle();
+        }
+        std::string output;
+        std::rewind(out);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            output.append(buffer, n);
+        std::fclose(out);
+        // The view lists the parts of both fields, each under its own id.
+        for (const char* part : {"1100 edit", "1101 edit", "1104 edit", "1105 edit"})
+            EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
+        EXPECT_EQ(Current(), "PageHarness\\End") << output;
+        CKVTSettings* kvt = nullptr;
+        ASSERT_EQ(RouterData().GetKVTSettings(&kvt), S_OK);
+        char start[101] = {}, end[101] = {};
+        kvt->GetStartTime(start, sizeof start);
+        kvt->GetEndTime(end, sizeof end);
+        EXPECT_STREQ(start, c.start);
+        EXPECT_STREQ(end, c.end);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

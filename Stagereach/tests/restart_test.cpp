@@ -16,6 +16,8 @@
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Widgetry/WizardTopic.h"
+#include "Window/ToolTipCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ protected:
         sys.SetLinux(linux);
         sys.SetSystemType(type);
         UsePlugin("Stagereach");
-        UsePackage(page_test::Family::Wren);
+        UsePackage(m_family);
         CCurrentConnection* cc = nullptr;
         RouterData().GetCurrentConnection(&cc);
         ASSERT_NE(cc, nullptr);
@@ -126,6 +128,7 @@ protected:
     fs::path m_config;
     localsys::LinuxNetSource* m_previousSource = nullptr;
     const char* m_setting = nullptr;  // a "RouterConnectionType" setting the model holds
+    page_test::Family m_family = page_test::Family::Wren;
 };
 
 TEST_F(RestartTest, APCThatNeedsNoChangeNeverSeesThePage)
@@ -175,6 +178,29 @@ TEST_F(RestartTest, OnLinuxAPCWithoutAnAddressGetsTheDefaultAddressAfterTheUserA
     EXPECT_EQ(reboot, 0);
     EXPECT_TRUE(StartupEntry());
     EXPECT_TRUE(sys.Restarts().empty());
+}
+
+TEST_F(RestartTest, TheChoicesTipsAreThoseOfTheRoutersFamily)
+{
+    const struct {
+        page_test::Family family;
+        const char *restart, *later;
+    } cases[] = {
+        {page_test::Family::Wren, "Restart Windows.", "Exit Setup."},
+        {page_test::Family::Heron, "Restart Windows", "Exit Setup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restart);
+        net.interfaces = {{"eth0", "", "", true, false}};
+        m_family = c.family;
+        Open(true);
+        ASSERT_EQ(Current(), kPage);
+        CToolTipCtrl& tips = Page()->ToolTip();
+        EXPECT_EQ(tips.GetToolText(Page()->GetDlgItem(CRestartTopic::kRestart)).Str(), c.restart);
+        EXPECT_EQ(tips.GetToolText(Page()->GetDlgItem(CRestartTopic::kLater)).Str(), c.later);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsForIt)

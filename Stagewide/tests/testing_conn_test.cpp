@@ -59,6 +59,9 @@ protected:
     // A serial connection of that type on a router of the simulator, connected.
     void Connect(const routersim::Profile& profile, LAYER_2_TYPE type, bool linkPages = false)
     {
+        // The settings folder's other children, passed over (registered first: the real states
+        // registered after them take their names).
+        UsePlugin("WanStandIns");
         if (linkPages)
             UsePlugin("Stagelink");
         UsePlugin("Stagewide");

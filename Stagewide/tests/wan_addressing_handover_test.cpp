@@ -22,6 +22,9 @@ protected:
         PageTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The line and link folders of a connection, passed over (stand-ins registered first:
+        // the real states registered after them take their names).
+        UsePlugin("WanStandIns");
         UsePlugin("Stagewide");
         UsePlugin("Stagenet");
         UsePackage(page_test::Family::Wren);

@@ -43,6 +43,8 @@ protected:
         void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(lib, nullptr);
         limits = reinterpret_cast<int* (*)()>(dlsym(lib, "WanStandInLimits"))();
+        failInit = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "WanStandInFailInit"));
+        failInit("");
         dlclose(lib);
         limits[0] = limits[1] = limits[2] = 2;
         limits[3] = limits[4] = 1;
@@ -124,7 +126,15 @@ protected:
         return n;
     }
 
+    void TearDown() override
+    {
+        if (failInit)
+            failInit("");
+        PageTest::TearDown();
+    }
+
     int* limits = nullptr;
+    void (*failInit)(const char*) = nullptr;  // names the stand-in whose creation fails
     Family m_family = Family::Wren;
 };
 
@@ -330,6 +340,27 @@ TEST_F(WanTreeTest, ABackupIsCreatedRestoredFromTheArchiveIdsAndRemoved)
     EXPECT_EQ(main->GetBackupInterface(&itf), S_FALSE);
     backupFolder->get_ChildCount(&count);
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(WanTreeTest, AConnectionWhoseSettingsCannotAllBeMadeIsNotBuiltHalf)
+{
+    // (The connection test state is this plug-in's own; the others are stand-ins here.)
+    for (const char* missing : {"SetupLayer12\\WANLayer1DSState", "SetupLayer12\\WANLayer2DSState",
+                                "SetupLayer3\\NATPoolD", "SetupLayer3\\Layer3S"}) {
+        SCOPED_TRACE(missing);
+        Connection(Add(INTERFACE_SERIAL, 0), LAYER_2_HDLC);
+        failInit(missing);
+        ASSERT_EQ(Start("WanTest\\Limits"), S_OK);
+        ITLState* root = nullptr;
+        ASSERT_EQ(App().Machine().GetRootState(&root), S_OK);
+        // The rebuild answers the failure, and no settings folder stands without that child.
+        EXPECT_EQ(BroadcastStateMessage(root, MT_MODEL_BROADCAST_ROUTER_CONNECTED, 0), E_FAIL);
+        Settle();
+        EXPECT_EQ(State("SetupWAN\\WANIFSState"), nullptr);
+        failInit("");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(WanTreeTest, AConnectionOnABRIInterfaceOffersNoBackup)

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -139,6 +140,10 @@ TEST_F(ResourceToolsTest, MistakesInADeliverablesWindowResourcesStopTheJoin)
          Write("g.rc.json", R"({"dialogs": [{"id": 6, "size": [9, 9], "controls": [
            {"id": 5, "kind": "indicator", "rect": [0, 0, 4, 4]}]}]})"),
          false, "no manifest paints the \"mark\""},
+        {"a picture that names none (an empty frame until some page fills it)",
+         Write("h.rc.json", R"({"dialogs": [{"id": 5, "size": [9, 9], "controls": [
+           {"id": 4, "kind": "picture", "rect": [0, 0, 4, 4]}]}]})"),
+         true, "dialog 5, control 4: a picture that names no picture"},
     };
     for (const CASE& c : cases) {
         // Without pictures, the page alone would fail already.
@@ -151,6 +156,71 @@ TEST_F(ResourceToolsTest, MistakesInADeliverablesWindowResourcesStopTheJoin)
         EXPECT_NE(r.errors.find(c.says), std::string::npos) << c.name << ": " << r.errors;
     }
     EXPECT_FALSE(fs::exists(m_dir + "/out.rc.json"));
+}
+
+TEST_F(ResourceToolsTest, APictureOfADeliverableNeverReplacesAnotherDeliverablesOrThePackages)
+{
+    const std::string frame = Write("frame.txt", "bitmap 2500 32x32 logo\nbitmap 2520 16x16 mark\n");
+    const std::string package = Write("package.txt", "bitmap 2500 40x40 logo\nbitmap 160 14x13 tick\n");
+    const std::string own = Write("own.txt", "bitmap 3801 40x60 apply mode=0 step=1\nicon 160 32x32 router\n");
+    const std::string out = m_dir + "/out.rc.json";
+    RUN ok = Run(Tool("trellan_rcjoin"),
+                 {out, "x.res", "--pictures", frame, "--pictures", package, "--own-pictures", own});
+    ASSERT_EQ(ok.status, 0) << ok.errors;
+    const json joined = json::parse(Read("out.rc.json"));
+    EXPECT_EQ(joined["bitmaps"]["3801"], "x.res/bitmap/3801.bmp");
+    EXPECT_TRUE(joined["icons"].contains("160"));
+    EXPECT_FALSE(joined["icons"].contains("2500")) << "a bitmap is no icon";
+
+    struct CASE {
+        const char* name;
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {"an id of the package", Write("a.txt", "bitmap 160 10x10 tick\n"), "bitmap 160 is also given by"},
+        {"an id of another deliverable", Write("b.txt", "bitmap 3801 40x60 apply mode=1 step=1\n"),
+         "bitmap 3801 is also given by"},
+    };
+    for (const CASE& c : cases) {
+        RUN r = Run(Tool("trellan_rcjoin"), {m_dir + "/bad.rc.json", "x.res", "--pictures", frame, "--pictures",
+                                             package, "--own-pictures", own, "--own-pictures", c.file});
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.errors.find(c.says), std::string::npos) << c.name << ": " << r.errors;
+    }
+}
+
+// The pictures' painter: what it refuses, and the apply page's progress told step by step.
+TEST_F(ResourceToolsTest, ThePainterDrawsEachStepApartAndRefusesWhatItCannotDraw)
+{
+    std::string steps;
+    for (int step = 1; step <= 19; ++step)
+        steps += "bitmap " + std::to_string(step) + " 133x191 apply mode=0 step=" + std::to_string(step) + "\n";
+    RUN ok = Run(Tool("trellan_paint"), {Write("steps.txt", steps), m_dir + "/out"});
+    ASSERT_EQ(ok.status, 0) << ok.errors;
+    std::set<std::string> pictures;
+    for (int step = 1; step <= 19; ++step) {
+        const std::string bmp = Read("out/bitmap/" + std::to_string(step) + ".bmp");
+        ASSERT_EQ(bmp.size(), 54u + 400u * 191u) << step;  // 24-bit rows of 133 pixels, padded to 400 bytes
+        pictures.insert(bmp);
+    }
+    EXPECT_EQ(pictures.size(), 19u) << "two steps look alike";
+
+    struct CASE {
+        const char* name;
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"an unknown drawing", "bitmap 1 16x16 sketch\n", "unknown drawing sketch"},
+        {"an unknown option", "bitmap 1 16x16 router shade=1\n", "unknown option shade=1"},
+        {"a step the mode has not", "bitmap 1 133x191 apply mode=0 step=20\n", "step out of the mode's range"},
+        {"nothing but the background", "bitmap 1 10x10 tick bg=00A000\n", "the picture is empty"},
+        {"a size out of range", "bitmap 1 4x4 tick\n", "size out of range"},
+    };
+    for (const CASE& c : cases) {
+        RUN r = Run(Tool("trellan_paint"), {Write("bad.txt", c.line), m_dir + "/bad"});
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.errors.find(c.says), std::string::npos) << c.name << ": " << r.errors;
+    }
 }
 
 TEST_F(ResourceToolsTest, StringsOfDeliverablesNeverReplaceEachOthersOrThePackages)

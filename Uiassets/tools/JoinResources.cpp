@@ -3,19 +3,23 @@
 // file's entry of the same id wins) and the picture manifests painted into "<library>.res/".
 //
 //   trellan_rcjoin OUTPUT.rc.json RES-FOLDER-NAME [--family NAME] [--pictures MANIFEST]...
-//                 [RESOURCE-FILE]... [--own RESOURCE-FILE]...
+//                 [--own-pictures MANIFEST]... [RESOURCE-FILE]... [--own RESOURCE-FILE]...
 //
 // Picture files named by a resource file are made absolute; painted pictures are named relative
 // to the output ("<RES-FOLDER-NAME>/bitmap/<id>.bmp"). A resource file's own entry wins over a
 // painted picture of the same id. Files after --own belong to one deliverable each: a dialog,
-// menu or accelerator id that one of them gives and another file gives too is an error.
+// menu or accelerator id that one of them gives and another file gives too is an error. Of the
+// manifests, a later --pictures one replaces an earlier one's picture of the same id (a package
+// over the frame's); a picture of an --own-pictures manifest (a deliverable's) that another
+// manifest gives too is an error.
 //
 // Beyond the module's runtime format, a source control may carry:
 //   "family": {"wren": {"text": ..., "image": ...}, "heron": {...}}  what differs per product
 //      family; the entry of --family NAME is applied, the field never reaches the output;
 //   "kind": "indicator"  the shared error indicator: a hidden picture of the manifests' "mark"
 //      drawing (its rect as given).
-// Every picture or icon a control shows must be in the joined module, or the join fails.
+// Every picture or icon control must name its picture ("image", the one it shows until its page
+// shows another), and the picture must be in the joined module, or the join fails.
 #include "PictureManifest.h"
 
 #include <nlohmann/json.hpp>
@@ -36,6 +40,7 @@ namespace fs = std::filesystem;
 struct Joined {
     std::map<long, json> dialogs, menus, accelerators;
     std::map<std::string, std::string> ownerOf;  // "dialogs:3701" -> the first file that gave it
+    std::map<std::string, std::pair<std::string, bool>> painter;  // "bitmap:160" -> manifest, own
     json bitmaps = json::object(), icons = json::object(), cursors = json::object();
     std::string indicator;  // bitmap id of the "mark" drawing, "" when no manifest has one
 };
@@ -46,7 +51,7 @@ std::string Absolute(const fs::path& folder, const std::string& file)
     return p.is_absolute() ? file : (folder / p).lexically_normal().string();
 }
 
-bool ReadManifest(const std::string& path, const std::string& resFolder, Joined& out)
+bool ReadManifest(const std::string& path, bool own, const std::string& resFolder, Joined& out)
 {
     std::vector<manifest::Picture> pictures;
     std::string why;
@@ -55,13 +60,21 @@ bool ReadManifest(const std::string& path, const std::string& resFolder, Joined&
         return false;
     }
     for (const manifest::Picture& p : pictures) {
+        auto [at, added] = out.painter.emplace(p.kind + ":" + p.id, std::make_pair(path, own));
+        if (!added && (own || at->second.second)) {
+            std::fprintf(stderr, "trellan_rcjoin: %s:%d: %s %s is also given by %s\n", path.c_str(), p.line,
+                         p.kind.c_str(), p.id.c_str(), at->second.first.c_str());
+            return false;
+        }
+        at->second = {path, own};
         const std::string file = resFolder + "/" + manifest::PictureFile(p);
-        if (p.kind == "bitmap")
-            out.bitmaps[p.id] = file;
-        if (p.kind == "bitmap" && p.drawing == "mark")
-            out.indicator = p.id;
-        else
+        if (p.kind == "icon") {
             out.icons[p.id] = json::array({file});
+            continue;
+        }
+        out.bitmaps[p.id] = file;
+        if (p.drawing == "mark")
+            out.indicator = p.id;
     }
     return true;
 }
@@ -184,7 +197,11 @@ bool Finish(Joined& joined, const std::string& family)
                 control["style"] = style;
             }
             const std::string kind = control.value("kind", "");
-            if ((kind == "picture" || kind == "icon") && control.contains("image")) {
+            if ((kind == "picture" || kind == "icon") && !control.contains("image")) {
+                std::fprintf(stderr, "trellan_rcjoin: %s: a %s that names no picture\n", where.c_str(), kind.c_str());
+                return false;
+            }
+            if (kind == "picture" || kind == "icon") {
                 const std::string image = control["image"].dump();
                 const json& table = kind == "picture" ? joined.bitmaps : joined.icons;
                 if (!table.contains(image)) {
@@ -212,7 +229,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: trellan_rcjoin OUTPUT RES-FOLDER-NAME [--family NAME] [--pictures MANIFEST]... "
-                             "[FILE]... [--own FILE]...\n");
+                             "[--own-pictures MANIFEST]... [FILE]... [--own FILE]...\n");
         return 2;
     }
     const std::string output = argv[1], resFolder = argv[2];
@@ -221,8 +238,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<std::string, bool>> files;  // file, own
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pictures" && i + 1 < argc) {
-            if (!ReadManifest(argv[++i], resFolder, joined))
+        if ((arg == "--pictures" || arg == "--own-pictures") && i + 1 < argc) {
+            if (!ReadManifest(argv[++i], arg == "--own-pictures", resFolder, joined))
                 return 1;
         } else if (arg == "--family" && i + 1 < argc) {
             family = argv[++i];

@@ -73,6 +73,9 @@ public:
             std::this_thread::yield();
         m_clock->Advance(ms);
     }
+    // Moves the clock on at once, also over waits for a router's answer: a router that answers
+    // nothing times out now.
+    void Rush(uint64_t ms) { m_clock->Advance(ms); }
     ~MovingClock()
     {
         m_stop = true;

@@ -93,6 +93,9 @@ TEST_F(DialogTest, ConnectionDialogChecksWhatItStores)
          "Invalid router name: it may not hold a path separator, \"..\" or a control character.", nullptr},
         {"no address", [&](CDialog& d, window::ScriptedUser& u) { telnet(d, u, "Branch", ""); }, "Invalid Telnet Address",
          nullptr},
+        {"a recorded name, case aside", [&](CDialog& d, window::ScriptedUser& u) { telnet(d, u, "DEPOT", "10.0.0.2"); },
+         "A router named \"DEPOT\" is already in the list. Enter another name, or change that router's properties.",
+         nullptr},
         {"port 0",
          [&](CDialog& d, window::ScriptedUser& u) {
              telnet(d, u, "Branch", "10.0.0.1");
@@ -141,6 +144,7 @@ TEST_F(DialogTest, ConnectionDialogChecksWhatItStores)
          },
          nullptr, [](const _ROUTER_INFO& r) { EXPECT_EQ(r.dwCOMPort, 4u); }},
     };
+    Record("Depot", 2302);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_headless->messageBoxes.clear();

@@ -45,18 +45,35 @@ protected:
     }
 };
 
-TEST_F(FrameTest, AddingARouterKnownInNameAddressAndPackageStoresNothing)
+// A recorded name (case aside) is refused in the dialog, whatever the address: the record keeps
+// its address and port. Another name is stored.
+TEST_F(FrameTest, AddingARouterUnderARecordedNameIsRefused)
 {
-    PushAdd("BRANCH", "127.0.0.1");
-    Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
-    EXPECT_EQ(Routers(), 2);
-    PushAdd("Branch", "127.0.0.2");
-    Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
-    // Same name, other address: the record is saved over the old one's address.
-    _ROUTER_INFO info{};
-    info.cbSize = sizeof info;
-    ASSERT_EQ(Host()->GetRouter("Branch", &info), S_OK);
-    EXPECT_STREQ(info.szAddress, "127.0.0.2");
+    for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+        SCOPED_TRACE(address);
+        m_headless->messageBoxes.clear();
+        bool stayed = false;
+        m_headless->PushModalScript([&](CDialog& d) {
+            window::ScriptedUser u(&d);
+            SetText(d, 3282, "BRANCH");
+            u.Check(3284);
+            static_cast<CIPEditControl*>(d.GetDlgItem(3281))->SetIP(address);
+            u.Click(IDOK);
+            stayed = !d.ModalEnded();
+            if (stayed)
+                u.Click(IDCANCEL);
+        });
+        Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"A router named \"BRANCH\" is already in the list. Enter "
+                                                        "another name, or change that router's properties."}));
+        EXPECT_EQ(Routers(), 2);
+        _ROUTER_INFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_EQ(Host()->GetRouter("Branch", &info), S_OK);
+        EXPECT_STREQ(info.szAddress, "127.0.0.1");
+        EXPECT_EQ(info.dwTelnetPort, 2301u);
+    }
     PushAdd("Annex", "127.0.0.1");
     Frame()->SendMessage(WM_COMMAND, ID_MON_NEW_ROUTER, 0);
     EXPECT_EQ(Routers(), 3);
@@ -64,6 +81,89 @@ TEST_F(FrameTest, AddingARouterKnownInNameAddressAndPackageStoresNothing)
     Pump();
     // Not the first router: nothing is monitored by itself.
     EXPECT_TRUE(Root()->Entries().empty());
+}
+
+// "Properties" of a router the user recorded stores the port and connection kind the user
+// changed; the list then connects with them.
+TEST_F(FrameTest, PropertiesStoreTheChangedConnection)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CDialog&, window::ScriptedUser&)> change;
+        DWORD connect, port, com;
+    };
+    const Case cases[] = {
+        {"another Telnet port",
+         [](CDialog& d, window::ScriptedUser& u) {
+             u.Check(3287, false);
+             SetText(d, 3283, "2310");
+         },
+         2, 2310, static_cast<DWORD>(-1)},
+        {"the console cable on COM 2",
+         [](CDialog& d, window::ScriptedUser& u) {
+             u.Check(3285);
+             u.Check(3288, false);
+             SetText(d, 3286, "2");
+         },
+         3, 2310, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_headless->PushModalScript([&](CDialog& d) {
+            EXPECT_EQ(Title(d), "Router Properties");
+            window::ScriptedUser u(&d);
+            c.change(d, u);
+            u.Click(IDOK);
+            EXPECT_TRUE(d.ModalEnded());
+        });
+        List().SetContextItem(0);
+        const std::string name = List().Routers()[0]->info.szName;
+        Frame()->SendMessage(WM_COMMAND, ID_MON_PROPERTIES, 0);
+        _ROUTER_INFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_EQ(Host()->GetRouter(name.c_str(), &info), S_OK);
+        EXPECT_EQ(info.dwConnect, c.connect);
+        EXPECT_EQ(info.dwTelnetPort, c.port);
+        EXPECT_EQ(info.dwCOMPort, c.com);
+        EXPECT_EQ(info.dwUser, 1u);
+        // What "Monitor" connects with.
+        EXPECT_EQ(List().Routers()[0]->info.dwTelnetPort, c.port);
+        EXPECT_EQ(List().Routers()[0]->info.dwConnect, c.connect);
+    }
+}
+
+// File > Exit, Options > E-Mail Settings and Critical Errors work before any router was
+// monitored; the Help menu holds no empty item.
+TEST_F(FrameTest, TheMenusCommandsWorkBeforeAnyRouterIsMonitored)
+{
+    window::ScriptedUser u(Frame());
+    std::vector<UINT> opened;
+    for (UINT command : {ID_MON_EMAIL, ID_MON_CRITICAL_ERRORS}) {
+        EXPECT_FALSE(u.MenuItemState(Frame(), command) & MF_GRAYED) << command;
+        m_headless->PushModalScript([&, command](CDialog& d) {
+            opened.push_back(command);
+            window::ScriptedUser(&d).Click(IDCANCEL);
+        });
+        EXPECT_TRUE(u.ChooseMenuCommand(Frame(), command)) << command;
+    }
+    EXPECT_EQ(opened, (std::vector<UINT>{ID_MON_EMAIL, ID_MON_CRITICAL_ERRORS}));
+    EXPECT_EQ(m_headless->unscriptedModals, 0);
+
+    CMenu* bar = Frame()->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    CMenu* help = bar->GetSubMenu(bar->GetMenuItemCount() - 1);
+    ASSERT_NE(help, nullptr);
+    for (int i = 0; i < help->GetMenuItemCount(); ++i) {
+        CString text;
+        help->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+        const UINT state = help->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+        EXPECT_TRUE((state & MF_SEPARATOR) || !text.IsEmpty()) << "Help item " << i << " is empty";
+    }
+
+    EXPECT_FALSE(u.MenuItemState(Frame(), ID_APP_EXIT) & MF_GRAYED);
+    EXPECT_TRUE(u.ChooseMenuCommand(Frame(), ID_APP_EXIT));
+    EXPECT_TRUE(m_app->ExitRequested());
+    EXPECT_FALSE(Frame()->IsWindowVisible());
 }
 
 TEST_F(FrameTest, ListKeepsAStateAcrossANameChangeInCaseOnly)

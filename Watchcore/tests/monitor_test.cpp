@@ -107,6 +107,40 @@ TEST_F(MonitorTest, LoginRetriesAfterEachFailureUntilConnected)
     EXPECT_EQ(m_headless->messageBoxes[0].caption, "Kolvex Trellan Monitor");
 }
 
+// The login's "Connection..." changes the port for this connection; "Always use these connection
+// properties?" Yes stores it with the router, so the next start connects there.
+TEST_F(MonitorTest, ConnectionPropertiesAlwaysUsedAreStored)
+{
+    const uint16_t port = StartRouter("Branch");
+    Record("Branch", static_cast<uint16_t>(port + 1));  // nothing answers there
+    m_headless->PushModalScript([&](CDialog& dialog) {
+        window::ScriptedUser u(&dialog);
+        m_headless->PushMessageBoxAnswer(IDYES);
+        u.Click(3286);
+        SetText(dialog, 3277, kUser);
+        SetText(dialog, 3278, kPassword);
+        SetText(dialog, 3279, kEnable);
+        u.Click(IDOK);
+    });
+    m_headless->PushModalScript([&](CDialog& connection) {
+        EXPECT_EQ(Title(connection), "Connection Properties");
+        window::ScriptedUser c(&connection);
+        c.Check(3287, false);
+        SetText(connection, 3283, std::to_string(port));
+        c.Click(IDOK);
+    });
+    PushProgress();
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Always use these connection properties?"}));
+    _ROUTER_INFO saved{};
+    saved.cbSize = sizeof saved;
+    ASSERT_EQ(Host()->GetRouter("Branch", &saved), S_OK);
+    EXPECT_EQ(saved.dwTelnetPort, port);
+    EXPECT_EQ(saved.dwConnect, 2u);
+    EXPECT_EQ(List().Routers()[0]->info.dwTelnetPort, port);
+}
+
 // Giving up the login closes the router's window and removes its state; the router stays
 // recorded and can then be removed.
 TEST_F(MonitorTest, CancelledLoginClosesTheRouterAndRemoveForgetsIt)

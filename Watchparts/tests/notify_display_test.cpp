@@ -5,7 +5,8 @@
 #include "Hubcore/tests/ServerTestSupport.h"
 #include "Trellan/DisplayLoop.h"
 #include "Watchcore/MonitorModule.h"
-#include "Watchparts/NotifyDlgs.h"
+#include "Watchcore/NotifyDlgs.h"
+#include "Watchparts/TroubleshootDlgs.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/tests/QtDisplay.h"
 

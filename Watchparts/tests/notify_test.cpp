@@ -7,7 +7,9 @@
 #include "Platform/Guids.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
-#include "Watchparts/NotifyDlgs.h"
+#include "Watchcore/NotifyDlgs.h"
+#include "Watchcore/RouterErrorHandler.h"
+#include "Watchparts/TroubleshootDlgs.h"
 
 namespace {
 
@@ -144,9 +146,15 @@ protected:
             return out;
         LONG handlers = 0;
         manager->get_HandlerCount(&handlers);
-        for (LONG i = 0; i < handlers; ++i) {
+        // The registered handlers, then the monitor's own.
+        for (LONG i = 0; i <= handlers; ++i) {
             ITLErrorHandler* h = nullptr;
-            manager->GetHandler(i, &h);
+            if (i == handlers) {
+                h = &CRouterErrorHandler::Instance();
+                h->AddRef();
+            } else {
+                manager->GetHandler(i, &h);
+            }
             LONG kinds = 0;
             h->get_ErrorCount(&kinds);
             for (LONG j = 0; j < kinds; ++j) {
@@ -183,8 +191,8 @@ protected:
     }
 };
 
-// Every kind of every handler is a row with its mark; OK writes each row's mark back to its own
-// handler and kind, Cancel writes nothing.
+// Every kind of every handler (the monitor's own last) is a row with its mark; OK writes each row's
+// mark back to its own handler and kind, Cancel writes nothing.
 TEST_F(CriticalErrorsTest, MarksRoundTripThroughTheHandlers)
 {
     const auto before = Marks();
@@ -214,7 +222,7 @@ TEST_F(NotifyTest, TroubleshootingShowsBothTexts)
     EXPECT_EQ(shown, "\r\nThe line is down.\r\n\r\n\r\nCheck the cable.");
 }
 
-// The main window's commands open the dialogs: this library installs them into every main window.
+// The main window's commands open the dialogs.
 TEST_F(NotifyTest, TheMainWindowsCommandsOpenTheDialogs)
 {
     ASSERT_EQ(StartMonitor(), S_OK);
@@ -230,13 +238,6 @@ TEST_F(NotifyTest, TheMainWindowsCommandsOpenTheDialogs)
         Pump();
     }
     EXPECT_EQ(opened, (std::vector<UINT>{CEMailNotifyDlg::IDD, CCriticalErrorsDlg::IDD}));
-
-    // Taken out, the commands open nothing.
-    UninstallNotifyDialogs(*frame);
-    frame->SendMessage(WM_COMMAND, ID_MON_EMAIL, 0);
-    Pump();
-    EXPECT_EQ(opened.size(), 2u);
-    InstallNotifyDialogs(*frame);
 }
 
 }  // namespace

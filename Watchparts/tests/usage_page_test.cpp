@@ -319,6 +319,7 @@ TEST_F(WatchedRouterTest, SupportTextIsAskedForShownSavedAndPrintedWithoutSecret
     WatchRouter();
     CTechSupportPage* page = NewSupportPage();
     ASSERT_NE(page, nullptr);
+    Sim().HoldAtCommand("show tech");  // the router works on its answer until the click is done
     ASSERT_EQ(page->SetInfo(Model()), S_OK);
     EXPECT_TRUE(page->RefreshPending());
     CString shown;
@@ -330,6 +331,8 @@ TEST_F(WatchedRouterTest, SupportTextIsAskedForShownSavedAndPrintedWithoutSecret
     const int requests = Model()->GetOutstandingRequests();
     EXPECT_TRUE(user.Click(CTechSupportPage::kRefresh));  // still waiting: nothing more is asked
     EXPECT_LE(Model()->GetOutstandingRequests(), requests);
+    ASSERT_TRUE(PumpUntil([&] { return Sim().Holding(); }));
+    Sim().ReleaseHeld();
     ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); })) << m_waiter.Seen();
     const size_t asked = Lines("show tech");
     EXPECT_GE(asked, 1u);

@@ -6,12 +6,15 @@
 #include <QImage>
 #include <QWidget>
 
+#include "Widgetry/AboutDlg.h"
+#include "Widgetry/ExitConfirmDlg.h"
 #include "Widgetry/GaugeCtrl.h"
 #include "Widgetry/MonitorCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
 #include "WidgetryTest.h"
 #include "WindowQt/Backend.h"
+#include "WindowQt/LayoutCheck.h"
 #include "WindowQt/QtBackend.h"
 #include "WindowQt/tests/QtDisplay.h"
 
@@ -161,6 +164,34 @@ TEST_F(DisplayTest, TheFrameShowsAPageWithTheGraphAndTheGauge)
         ASSERT_NE(cw, nullptr);
         EXPECT_TRUE(cw->isVisible());
         EXPECT_TRUE(shownPage->rect().contains(QRect(cw->mapTo(shownPage, QPoint(0, 0)), cw->size())));
+    }
+}
+
+// The frame's dialogs with pictures: the about box (the logo, the product and its icon) and the
+// question before the wizard ends (its warning sign); each picture shows and fits.
+TEST_F(DisplayTest, TheAboutBoxAndTheExitQuestionShowTheirPictures)
+{
+    RegisterPackages({0});
+    const QString folder = QStringLiteral(TRELLAN_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    CAboutDlg about;
+    CExitConfirmDlg question;
+    const struct {
+        CDialog& dialog;
+        UINT id;
+        const char* name;
+    } dialogs[] = {{about, CAboutDlg::kTemplateId, "about"},
+                   {question, CExitConfirmDlg::kTemplateId, "exit-question"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(d.dialog.Create(d.id, nullptr));
+        d.dialog.ShowWindow(SW_SHOW);
+        Settle();
+        const auto problems = window::qt::CheckLayout(d.dialog, d.name);
+        EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        const QString file = folder + QStringLiteral("/") + QString::fromLatin1(d.name) + QStringLiteral(".png");
+        EXPECT_TRUE(Picture(d.dialog).save(file));
+        d.dialog.DestroyWindow();
     }
 }
 

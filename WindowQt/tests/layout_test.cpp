@@ -22,7 +22,7 @@ std::set<std::tuple<int, int, int>> Found(const std::vector<LayoutProblem>& prob
     return out;
 }
 
-TEST_F(LayoutTest, TheCheckFindsClippedTextOverlapsAndControlsOutside)
+TEST_F(LayoutTest, TheCheckFindsClippedTextOverlapsControlsOutsideAndEmptyOrCutPictures)
 {
     ASSERT_TRUE(window::SetModuleResourceFile(nullptr, TestData("layout.rc.json"))) << window::LastResourceError();
     CDialog dialog;
@@ -30,14 +30,16 @@ TEST_F(LayoutTest, TheCheckFindsClippedTextOverlapsAndControlsOutside)
     dialog.ShowWindow(SW_SHOW);
     Settle();
     const auto problems = window::qt::CheckLayout(dialog, "layout.rc.json#400");
-    // Each names the template and the controls; the hidden edit, the group box's own check box and
-    // the combo box's list below it are no problems.
+    // Each names the template and the controls; the hidden edit, the group box's own check box,
+    // the combo box's list below it and a picture that fits are no problems.
     EXPECT_EQ(Found(problems), (std::set<std::tuple<int, int, int>>{{LayoutProblem::TextClipped, 2001, 2001},
                                                                     {LayoutProblem::TextClipped, 2002, 2002},
                                                                     {LayoutProblem::TextClipped, 2003, 2003},
                                                                     {LayoutProblem::Overlap, 2004, 2005},
                                                                     {LayoutProblem::Overlap, 2006, 2008},
-                                                                    {LayoutProblem::Outside, 2009, 2009}}))
+                                                                    {LayoutProblem::Outside, 2009, 2009},
+                                                                    {LayoutProblem::Picture, 2014, 2014},
+                                                                    {LayoutProblem::Picture, 2015, 2015}}))
         << window::qt::Describe(problems);
     for (const LayoutProblem& p : problems)
         EXPECT_EQ(window::qt::Describe(p).rfind("layout.rc.json#400: control ", 0), 0u) << window::qt::Describe(p);

@@ -1,13 +1,18 @@
 // Stand-ins for the WAN tree's tests: "WanTest\Limits", which publishes the connection limits (set
 // through WanStandInLimits before the host starts) and adds the WAN top as its child, and every
-// state of a connection folder that another deliverable provides, each passed over.
+// state of a connection folder that another deliverable provides, each passed over; the stand-in
+// named through WanStandInFailInit fails to be made.
 #include "Wizcore/StatePlugin.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 #include "Wizcore/TrellanState.h"
+
+#include <string>
 
 namespace {
 
 int g_limits[5] = {2, 2, 2, 1, 1};  // most FR, BRI PPP, WAN, ISP, RCN
+std::string g_failInit;             // the stand-in whose creation fails ("" none)
 
 class CLimitsStandIn : public CTrellanState {
 protected:
@@ -28,6 +33,7 @@ protected:
 
 class CPassStandIn : public CTrellanState {
 protected:
+    HRESULT OnInit(DWORD) override { return StateNameText(this) == g_failInit ? E_FAIL : S_OK; }
     HRESULT OnEnterState(DWORD, ITLState** next) override
     {
         *next = nullptr;
@@ -62,5 +68,6 @@ const _STATE_CLASS_INFO g_classes[] = {
 }  // namespace
 
 extern "C" int* WanStandInLimits() { return g_limits; }
+extern "C" void WanStandInFailInit(const char* name) { g_failInit = name ? name : ""; }
 
 TRELLAN_STATE_PLUGIN(g_module, g_classes)

@@ -1,5 +1,5 @@
-// The monitor's e-mail notification settings, the critical-error marks of every error handler and
-// the troubleshooting text of an error.
+// The monitor's e-mail notification settings and the critical-error marks of every error handler
+// (the registered ones and the monitor's own), opened from the main window's Options menu.
 #pragma once
 
 #include "Platform/CString.h"
@@ -8,7 +8,6 @@
 
 #include <vector>
 
-class CMainFrame;
 struct ITLErrorHandler;
 struct ITLErrorManager;
 
@@ -65,25 +64,3 @@ private:
     std::vector<Entry> m_entries;
 };
 
-class CTroubleshootDlg : public CMonBaseDlg {
-public:
-    static constexpr UINT IDD = 3078;
-    static constexpr UINT kText = 3289;
-
-    CTroubleshootDlg(const char* first, const char* second);
-
-    // The text the edit shows.
-    static CString JoinText(const char* first, const char* second);
-
-protected:
-    BOOL OnInitDialog() override;
-
-private:
-    CString m_strFirst;
-    CString m_strSecond;
-};
-
-// Installs the e-mail settings and critical errors commands into the monitor's main window (done
-// for every main window while this library is loaded) and takes them out again.
-void InstallNotifyDialogs(CMainFrame& frame);
-void UninstallNotifyDialogs(CMainFrame& frame);

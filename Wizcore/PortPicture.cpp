@@ -1,4 +1,4 @@
-#include "Stagewide/PortPicture.h"
+#include "Wizcore/PortPicture.h"
 
 #include "Devstore/Interface.h"
 #include "Localsys/ProductManager.h"

@@ -1,4 +1,4 @@
-#include "Watchparts/NotifyDlgs.h"
+#include "Watchcore/NotifyDlgs.h"
 
 #include "Hubcore/ITLErrorHandler.h"
 #include "Hubcore/ITLErrorManager.h"
@@ -6,9 +6,8 @@
 #include "Localsys/MailClient.h"
 #include "Platform/Bstr.h"
 #include "Platform/Guids.h"
-#include "Watchcore/MainFrame.h"
-#include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Watchcore/RouterErrorHandler.h"
 
 #include <cstring>
 #include <string.h>
@@ -207,10 +206,15 @@ BOOL CCriticalErrorsDlg::OnInitDialog()
     LONG handlers = 0;
     if (FAILED(m_pManager->get_HandlerCount(&handlers)))
         return fail(nullptr);
-    for (LONG i = 0; i < handlers; ++i) {
+    // The registered handlers' kinds, then the monitor's own.
+    for (LONG i = 0; i <= handlers; ++i) {
         ITLErrorHandler* handler = nullptr;
-        if (FAILED(m_pManager->GetHandler(i, &handler)) || handler == nullptr)
+        if (i == handlers) {
+            handler = &CRouterErrorHandler::Instance();
+            handler->AddRef();
+        } else if (FAILED(m_pManager->GetHandler(i, &handler)) || handler == nullptr) {
             return fail(nullptr);
+        }
         LONG kinds = 0;
         if (FAILED(handler->get_ErrorCount(&kinds)))
             return fail(handler);
@@ -256,55 +260,3 @@ void CCriticalErrorsDlg::OnDestroy()
 }
 
 BOOL CCriticalErrorsDlg::OnHelpInfo(HELPINFO* info) { return ShowHelp(info, HELP_CRITICAL_ERRORS); }
-
-// ---- troubleshooting ----
-
-CTroubleshootDlg::CTroubleshootDlg(const char* first, const char* second)
-    : CMonBaseDlg(IDD, nullptr), m_strFirst(first ? first : ""), m_strSecond(second ? second : "")
-{
-    m_bAllowOK = TRUE;
-    m_bAllowCancel = TRUE;
-}
-
-CString CTroubleshootDlg::JoinText(const char* first, const char* second)
-{
-    return CString("\r\n") + (first ? first : "") + "\r\n\r\n\r\n" + (second ? second : "");
-}
-
-BOOL CTroubleshootDlg::OnInitDialog()
-{
-    CMonBaseDlg::OnInitDialog();
-    SetDlgItemText(kText, JoinText(m_strFirst, m_strSecond));
-    if (CWnd* ok = GetDlgItem(IDOK))
-        ok->SetFocus();
-    return FALSE;
-}
-
-void InstallNotifyDialogs(CMainFrame& frame)
-{
-    frame.SetCommandDialog(ID_MON_EMAIL, [](CMainFrame& f) {
-        CEMailNotifyDlg dialog(&f);
-        dialog.DoModal();
-    });
-    frame.SetCommandDialog(ID_MON_CRITICAL_ERRORS, [](CMainFrame& f) {
-        CCriticalErrorsDlg dialog(&f);
-        dialog.DoModal();
-    });
-}
-
-void UninstallNotifyDialogs(CMainFrame& frame)
-{
-    frame.SetCommandDialog(ID_MON_EMAIL, nullptr);
-    frame.SetCommandDialog(ID_MON_CRITICAL_ERRORS, nullptr);
-}
-
-namespace {
-
-// Loaded with a family monitor, the library offers its dialogs to the monitor's main window; the
-// commands go again before its code is unloaded.
-struct Registration {
-    Registration() { CMainFrame::AddDialogInstaller(&InstallNotifyDialogs); }
-    ~Registration() { CMainFrame::RemoveDialogInstaller(&InstallNotifyDialogs, &UninstallNotifyDialogs); }
-} g_registration;
-
-}  // namespace
