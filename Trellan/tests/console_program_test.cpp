@@ -173,7 +173,8 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     profile.loginUser = "opsuser";
     profile.loginPassword = "Pw0rd-xq";
     profile.enablePassword = "En4ble-zk";
-    profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+    profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                          {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
     routersim::Simulator router(profile);
     const uint16_t port = router.StartTelnet("127.0.0.1", 0);
 
@@ -203,6 +204,30 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     p.WaitFor("== Router Properties ==  (dialog)\n");
     p.WaitFor("3283 edit \"Port\": \"" + std::to_string(port) + "\"\n");
     p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    // The mail settings and the critical errors, which list the monitor's own kind.
+    p.Type("menu E-Mail Settings");
+    p.WaitFor("== E-Mail Notification ==  (dialog)\n");
+    p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("menu Critical Errors");
+    p.WaitFor("== Critical Errors ==  (dialog)\n");
+    EXPECT_TRUE(Has(p.WaitFor("  2 button \"Cancel\"\n"), "Router Unreachable"));
+    p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    // The router's cost control: both times typed (a fresh store's clock form is 12-hour), kept for
+    // the next opening.
+    p.Type("menu Cost Control Settings");
+    p.WaitFor("(dialog)\n");
+    for (const char* line : {"check 3305", "set 1100 08", "set 1101 30", "set 1102 am", "set 1104 5", "set 1105 45",
+                             "set 1106 pm", "click 3312"})
+        p.Type(line);
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("menu Cost Control Settings");
+    const std::string times = p.WaitFor("3312 button");
+    EXPECT_TRUE(Has(times, "  1100 edit: \"08\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n"));
+    EXPECT_TRUE(Has(times, "  1104 edit: \"05\"\n  1105 edit: \"45\"\n  1106 edit: \"PM\"\n"));
+    p.Type("click 3313");
     p.WaitFor("(HeronMonitor)\n");
     p.Type("exit");
     p.WaitFor("exit: the program ends\n");
