@@ -1,5 +1,7 @@
 #include "Stagekind/ModelDB.h"
 
+#include "Platform/ShippedFiles.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -119,7 +121,8 @@ bool CModelDB::Parse(const std::string& text, const char* supportedTypes)
 
 bool CModelDB::Read(const std::string& path, const char* supportedTypes)
 {
-    std::ifstream in(path, std::ios::binary);
+    // The database ships with the program: a relative path is taken in the shipped folder.
+    std::ifstream in(platform::ShippedFile(path), std::ios::binary);
     if (!in)
         return false;
     std::string text;

@@ -1,9 +1,11 @@
 #include "Trellan/Application.h"
 
+#include "Trellan/HostNote.h"
 #include "Widgetry/WizardFrame.h"
 #include "Wizcore/StateTypes.h"
 
 #include <cstdio>
+#include <memory>
 
 class CTrellanApplication::BusMember : public CMessageTarget {
 public:
@@ -24,6 +26,8 @@ CTrellanApplication::CTrellanApplication(CHostLoop& loop)
 {
     m_pMachine->AddRef();
     m_pMachine->SetExitHandler(&CTrellanApplication::ExitUnhandled, this);
+    // A move that failed is told on the page the user stays on.
+    m_pMachine->SetFailureHandler([](const MOVE_FAILURE& failure) { host_note::TellFailure(failure); });
     m_bus = std::make_unique<BusMember>(*this);
 }
 
@@ -48,12 +52,17 @@ void CTrellanApplication::OnBusMessage(DWORD group, DWORD msg, LPARAM param)
     }
     // States live on the user-interface thread: messages of other threads wait for the loop.
     if (std::this_thread::get_id() != m_uiThread) {
-        CStateMachine* machine = m_pMachine;
-        machine->AddRef();
-        m_loop.Post([machine, group, msg, param] {
-            machine->Deliver(group, msg, param);
-            machine->Release();
-        });
+        // The task holds the machine; a task the loop never runs (posted as the host ends) lets it
+        // go when it is dropped.
+        struct Held {
+            explicit Held(CStateMachine* m) : machine(m) { machine->AddRef(); }
+            ~Held() { machine->Release(); }
+            Held(const Held&) = delete;
+            Held& operator=(const Held&) = delete;
+            CStateMachine* machine;
+        };
+        auto held = std::make_shared<Held>(m_pMachine);
+        m_loop.Post([held, group, msg, param] { held->machine->Deliver(group, msg, param); });
         return;
     }
     m_pMachine->Deliver(group, msg, param);
@@ -75,6 +84,12 @@ HRESULT CTrellanApplication::Exit()
     m_exitRequested = true;
     m_loop.Quit(0);
     return S_OK;
+}
+
+void CTrellanApplication::ExitFailed()
+{
+    m_failed = true;
+    Exit();
 }
 
 HRESULT CTrellanApplication::ExitAndStart(BSTR stateName)
@@ -145,7 +160,7 @@ HRESULT CTrellanApplication::CreateWizardFrame(void** frame)
     if (FAILED(hr))
         return hr;
     auto* wizardFrame = static_cast<CWizardFrame*>(made);
-    wizardFrame->SetExitCheck([this] { return IsEnding(); }, [this] { Exit(); });
+    wizardFrame->SetExitCheck([this] { return IsEnding(); }, [this] { ExitFailed(); });
     put_MainWindow(wizardFrame);
     *frame = wizardFrame;
     return S_OK;
@@ -156,6 +171,7 @@ HRESULT CTrellanApplication::CreateWizardFrame(void** frame)
 HRESULT CTrellanApplication::Start(const char* rootName)
 {
     m_exitRequested = false;
+    m_failed = false;
     m_restart.clear();
     if (!m_mainWindowCreated) {
         HRESULT hr = m_loop.CreateMainWindow();
@@ -203,6 +219,6 @@ int CTrellanApplication::Run(const char* rootName)
         EndTree();
         name = TakeRestart();
         if (m_exitRequested || name.empty())
-            return 0;
+            return m_failed ? 1 : 0;
     }
 }

@@ -35,7 +35,8 @@ public:
     HRESULT put_MainWindow(void* window) override;
     HRESULT get_MainWindow(void** window) override;
     // The loop's wizard frame becomes the main window. When the wizard's exit (20001) does not
-    // end the host (its state could not be saved), the frame tells the user and the host ends.
+    // end the host (its state could not be saved), the frame tells the user and the host ends
+    // with the status of a failure.
     HRESULT CreateWizardFrame(void** frame) override;
     HRESULT get_CommandLine(BSTR* line) override;
 
@@ -43,8 +44,8 @@ public:
     void SetCommandLine(std::string line) { m_commandLine = std::move(line); }
 
     // Starts rootName and runs the loop; after an ExitAndStart the next root, until the host
-    // ends. 0 when it ended through Exit (or the end of the loop), 1 when a root could not start,
-    // 3 when its name is not registered.
+    // ends. 0 when it ended through Exit (or the end of the loop), 1 when it ended through
+    // ExitFailed or a root could not start, 3 when its name is not registered.
     int Run(const char* rootName);
     // Creates the main window and starts a root without running the loop (Run's first step).
     HRESULT Start(const char* rootName);
@@ -53,6 +54,9 @@ public:
     // The root name that ExitAndStart asked for ("" when none), taken by Run.
     std::string TakeRestart();
     bool ExitRequested() const { return m_exitRequested; }
+    // Ends the host as Exit does, with the status of a failure (the wizard's state could not be
+    // saved as it ended).
+    void ExitFailed();
     // Exit or ExitAndStart was asked for.
     bool IsEnding() const { return m_exitRequested || !m_restart.empty(); }
 
@@ -73,5 +77,6 @@ private:
     std::string m_restart;
     std::string m_commandLine;
     bool m_exitRequested = false;
+    bool m_failed = false;
     bool m_mainWindowCreated = false;
 };

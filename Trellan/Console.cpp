@@ -2,12 +2,17 @@
 
 #include "Parcelo/MessageTarget.h"
 #include "Trellan/PageView.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Window/ConsoleBackend.h"
+#include "Window/MessageQueue.h"
+#include "Window/Window.h"
 #include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
-#include <cstdlib>
-
 namespace {
+
+using Verb = CONSOLE_COMMAND::Verb;
 
 std::string NameOf(ITLState* state)
 {
@@ -17,30 +22,20 @@ std::string NameOf(ITLState* state)
 
 void Send(DWORD msg, LPARAM param) { CMessageTarget::SendMessageEx(__FILE__, __LINE__, msg, param, 0); }
 
-std::string Trimmed(const std::string& text)
+CWnd* MainWindow()
 {
-    const size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return "";
-    const size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app ? app->m_pMainWnd : nullptr;
+    return main && ::IsWindow(main->m_hWnd) ? main : nullptr;
 }
 
-// The first word of text and the rest after the blanks that follow it.
-void SplitWord(const std::string& text, std::string& word, std::string& rest)
+// What waits, as the refusal of another command says it.
+std::string WaitingNote(const window::ConsoleBackend& console)
 {
-    const size_t blank = text.find_first_of(" \t");
-    word = text.substr(0, blank);
-    rest = blank == std::string::npos ? "" : Trimmed(text.substr(blank));
-}
-
-// A control id: a whole decimal number that fits an int.
-bool ParseId(const std::string& text, int& id)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    id = std::atoi(text.c_str());
-    return true;
+    const char* what = console.Waits() == window::ConsoleBackend::Waiting::Box    ? "a message box"
+                       : console.Waits() == window::ConsoleBackend::Waiting::File ? "a file dialog"
+                                                                                   : "a menu";
+    return std::string(what) + " waits: " + console.AnswerHint() + " (show prints it again)";
 }
 
 }  // namespace
@@ -49,7 +44,7 @@ CConsoleCommands::CConsoleCommands(CTrellanApplication& app, std::FILE* out, boo
     : m_app(app), m_out(out), m_showPages(showPages)
 {
     if (m_showPages)
-        m_app.Machine().SetMoveHandler([this] { ShowPage(); });
+        m_app.Machine().SetMoveHandler([this] { m_viewDue = true; });
 }
 
 CConsoleCommands::~CConsoleCommands()
@@ -61,111 +56,262 @@ CConsoleCommands::~CConsoleCommands()
 const char* CConsoleCommands::Usage()
 {
     return "commands: next, back, jump NAME, exit, where, tree, show, set ID TEXT, check ID, uncheck ID,\n"
-           "  select ID ITEM, click ID, help\n";
+           "  select ID ITEM, click ID, menu [ITEM], answer yes|no|ok|cancel|retry|abort|ignore,\n"
+           "  file PATH, help\n";
+}
+
+void CConsoleCommands::Print(const std::string& text)
+{
+    std::fputs(text.c_str(), m_out);
+    std::fflush(m_out);
 }
 
 void CConsoleCommands::ShowPage()
 {
+    // The windows' own work first (a page hides what it hides when the frame paints).
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    m_viewDue = false;
     ITLState* current = nullptr;
     m_app.Machine().GetCurrentState(&current);
-    std::fputs(page_view::Describe(current ? NameOf(current) : "").c_str(), m_out);
-    std::fflush(m_out);
-    m_shown = true;
+    Print(page_view::Describe(current ? NameOf(current) : ""));
+    ++m_prints;
+    m_lastShown = page_view::ShownWindow();
+    m_lastError = page_view::ShownError();
 }
 
 bool CConsoleCommands::Refuse(const std::string& why)
 {
-    std::fprintf(m_out, "%s\n", why.c_str());
-    std::fflush(m_out);
+    Print(why + "\n");
     return false;
 }
 
-bool CConsoleCommands::Handle(const std::string& raw)
+void CConsoleCommands::TooLong(size_t limit)
 {
-    const std::string line = Trimmed(raw);
-    if (line.empty())
+    Print("the line is longer than " + std::to_string(limit) + " characters: it was not taken\n");
+}
+
+void CConsoleCommands::ModalChanged(bool started)
+{
+    if (started && m_showPages)
+        m_viewDue = true;
+}
+
+void CConsoleCommands::Idle()
+{
+    if (!m_showPages)
+        return;
+    window::ConsoleBackend* console = window::Console();
+    if (console && console->Waits() != window::ConsoleBackend::Waiting::None)
+        return;
+    // A move, or the window the user works in changed (a dialog came or ended, a page came by
+    // itself).
+    CWnd* shown = page_view::ShownWindow();
+    if (m_viewDue || shown != m_lastShown) {
+        ShowPage();
+        return;
+    }
+    // An error the page took after the command.
+    const std::string error = page_view::ShownError();
+    if (!error.empty() && error != m_lastError)
+        Print("Error: " + error + "\n");
+    m_lastError = error;
+}
+
+bool CConsoleCommands::Handle(const std::string& line)
+{
+    const CONSOLE_COMMAND command = ParseConsoleCommand(line);
+    if (command.verb == Verb::Empty)
         return true;
-    std::string verb, rest;
-    SplitWord(line, verb, rest);
+    // A view that came since the last command is shown before this one runs.
+    if (m_viewDue && m_showPages)
+        ShowPage();
+    if (command.verb == Verb::Unknown) {
+        Print(command.error + "\n" + Usage());
+        return false;
+    }
+    if (command.verb == Verb::Refused)
+        return Refuse(command.error);
+
+    window::ConsoleBackend* console = window::Console();
+    const auto waiting = console ? console->Waits() : window::ConsoleBackend::Waiting::None;
+    const bool answers = command.verb == Verb::Answer || command.verb == Verb::File ||
+                         (command.verb == Verb::Menu && waiting == window::ConsoleBackend::Waiting::Menu);
+    const bool looks = command.verb == Verb::Show || command.verb == Verb::Where || command.verb == Verb::Tree ||
+                       command.verb == Verb::Help;
+    if (waiting != window::ConsoleBackend::Waiting::None && !answers && !looks)
+        return Refuse(WaitingNote(*console));
+    const bool modal = console && console->Modal();
+    if (modal && (command.verb == Verb::Next || command.verb == Verb::Back || command.verb == Verb::Jump ||
+                  command.verb == Verb::Exit))
+        return Refuse("a dialog is open: close it first (its OK or Cancel)");
+
     CStateMachine& machine = m_app.Machine();
-    m_shown = false;
-    bool moves = false;  // the command may move the wizard: the page is shown after it
-    if (line == "next") {
+    const int prints = m_prints;
+    bool moves = false;  // the command may change the view: it is shown after it
+    switch (command.verb) {
+    case Verb::Next:
         Send(MT_WIZARD_NEXT, 0);
         moves = true;
-    } else if (line == "back") {
+        break;
+    case Verb::Back:
         Send(MT_WIZARD_BACK, 0);
         moves = true;
-    } else if (line == "exit") {
-        Send(MT_WIZARD_EXIT, 0);
-    } else if (verb == "jump" && !rest.empty()) {
-        std::u16string name = platform::Utf8ToUtf16(rest);
+        break;
+    case Verb::Jump: {
+        std::u16string name = platform::Utf8ToUtf16(command.argument);
         ITLState* target = nullptr;
         if (FAILED(machine.FindState(name.c_str(), &target)))
-            return Refuse("no state named " + rest);
+            return Refuse("no state named " + command.argument);
         Send(MT_WIZARD_JUMP, reinterpret_cast<LPARAM>(target));
         moves = true;
-    } else if (line == "where") {
+        break;
+    }
+    case Verb::Exit:
+        moves = !Exit();
+        break;
+    case Verb::Where: {
         ITLState* current = nullptr;
         machine.GetCurrentState(&current);
-        std::fprintf(m_out, "%s\n", current ? NameOf(current).c_str() : "(none)");
-    } else if (line == "tree") {
+        Print((current ? NameOf(current) : std::string("(none)")) + "\n");
+        break;
+    }
+    case Verb::Tree: {
         ITLState* root = nullptr;
         if (SUCCEEDED(machine.GetRootState(&root)))
             PrintTree(root, 0);
-    } else if (line == "show") {
-        ShowPage();
-    } else if (line == "help") {
-        std::fputs(Usage(), m_out);
-    } else if (verb == "set" || verb == "check" || verb == "uncheck" || verb == "select" || verb == "click") {
-        if (!ControlCommand(verb, rest))
-            return false;
-        moves = verb == "click";
-    } else {
-        std::fputs(Usage(), m_out);
-        std::fflush(m_out);
-        return false;
+        break;
     }
-    if (moves && m_showPages && !m_shown)
+    case Verb::Show:
+        if (waiting != window::ConsoleBackend::Waiting::None)
+            Print(console->QuestionText());
+        else
+            ShowPage();
+        break;
+    case Verb::Help:
+        Print(Usage());
+        break;
+    case Verb::Answer: {
+        if (!console)
+            return Refuse("nothing waits for an answer");
+        const std::string error = console->AnswerBox(command.id);
+        if (!error.empty())
+            return Refuse(error);
+        break;
+    }
+    case Verb::File: {
+        if (!console)
+            return Refuse("no file dialog waits");
+        const std::string error = console->ChooseFile(command.argument);
+        if (!error.empty())
+            return Refuse(error);
+        break;
+    }
+    case Verb::Menu:
+        if (!MenuCommand(command.argument))
+            return false;
+        moves = !command.argument.empty();
+        break;
+    default:
+        if (!ControlCommand(command))
+            return false;
+        moves = command.verb == Verb::Click;
+        break;
+    }
+    if (m_showPages && ((moves && m_prints == prints) || m_viewDue))
         ShowPage();
-    std::fflush(m_out);
     return true;
 }
 
-bool CConsoleCommands::ControlCommand(const std::string& verb, const std::string& rest)
+bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
 {
-    std::string idText, argument;
-    SplitWord(rest, idText, argument);
-    int id = 0;
-    if (!ParseId(idText, id))
-        return Refuse("usage: " + verb + (verb == "set" ? " ID TEXT" : verb == "select" ? " ID ITEM" : " ID") +
-                      " (ID: the number the page shows)");
-    const bool takesArgument = verb == "set" || verb == "select";
-    if (!takesArgument && !argument.empty())
-        return Refuse("usage: " + verb + " ID");
-    if (verb == "select" && argument.empty())
-        return Refuse("usage: select ID ITEM");
     std::string error;
-    if (verb == "set")
-        error = page_view::SetText(id, argument);
-    else if (verb == "check" || verb == "uncheck")
-        error = page_view::SetCheck(id, verb == "check");
-    else if (verb == "select")
-        error = page_view::Select(id, argument);
-    else
+    const int id = command.id;
+    switch (command.verb) {
+    case Verb::Set:
+        error = page_view::SetText(id, command.argument);
+        break;
+    case Verb::Check:
+    case Verb::Uncheck:
+        error = page_view::SetCheck(id, command.verb == Verb::Check);
+        break;
+    case Verb::Select:
+        error = page_view::Select(id, command.argument);
+        break;
+    default:
         error = page_view::Click(id);
+        break;
+    }
     if (!error.empty())
         return Refuse(error);
-    if (verb != "click")
-        std::fputs(page_view::DescribeControl(id).c_str(), m_out);
+    if (command.verb != Verb::Click)
+        Print(page_view::DescribeControl(id));
     return true;
+}
+
+bool CConsoleCommands::MenuCommand(const std::string& item)
+{
+    window::ConsoleBackend* console = window::Console();
+    if (console && console->Waits() == window::ConsoleBackend::Waiting::Menu) {
+        if (item.empty()) {
+            Print(console->QuestionText());
+            return true;
+        }
+        const std::string error = console->ChooseMenuItem(item);
+        return error.empty() || Refuse(error);
+    }
+    CWnd* main = MainWindow();
+    HMENU bar = main ? ::GetMenu(main->m_hWnd) : nullptr;
+    if (!bar)
+        return Refuse("this window has no menu");
+    // Each pop-up is brought up to date, as opening it would.
+    for (int i = 0, n = ::GetMenuItemCount(bar); i < n && i < 100; ++i)
+        if (HMENU popup = ::GetSubMenu(bar, i))
+            ::SendMessage(main->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+    if (item.empty()) {
+        std::string list = "Menu:\n";
+        window::ListMenu(bar, 0, list);
+        Print(list);
+        return true;
+    }
+    if (!main->IsWindowEnabled())
+        return Refuse("the window is disabled while a dialog is open");
+    std::string why;
+    const UINT id = window::FindMenuItem(bar, item, 0, why);
+    if (!id)
+        return Refuse(why.empty() ? "the menu has no item \"" + item + "\"" : why);
+    window::ScriptedUser user(main);
+    if (!user.ChooseMenuCommand(main, id))
+        return Refuse("the menu item \"" + item + "\" is disabled");
+    return true;
+}
+
+// The frame's Exit button, or the main window's close box: the program asks what it asks on the
+// screen. True when the program ends.
+bool CConsoleCommands::Exit()
+{
+    CWnd* main = MainWindow();
+    if (auto* frame = dynamic_cast<CWizardFrame*>(main)) {
+        window::ScriptedUser user(frame);
+        if (!user.Click(CWizardNavBar::kExit))
+            return Refuse("the Exit button is not available on this page");
+    } else if (main) {
+        window::ScriptedUser().Close(main);
+    } else {
+        Send(MT_WIZARD_EXIT, 0);
+    }
+    if (m_app.IsEnding()) {
+        Print("exit: the program ends\n");
+        return true;
+    }
+    Print("exit: the program goes on\n");
+    return false;
 }
 
 void CConsoleCommands::PrintTree(ITLState* state, int depth)
 {
     ITLState* current = nullptr;
     m_app.Machine().GetCurrentState(&current);
-    std::fprintf(m_out, "%*s%s%s\n", depth * 2, "", NameOf(state).c_str(), state == current ? "  <" : "");
+    Print(std::string(static_cast<size_t>(depth) * 2, ' ') + NameOf(state) + (state == current ? "  <" : "") + "\n");
     int count = 0;
     state->get_ChildCount(&count);
     for (int i = 0; i < count && depth < 64; ++i) {

@@ -79,51 +79,99 @@ int CHeadlessLoop::RunPending()
 
 void CHeadlessLoop::ReadInput()
 {
-    char buf[512];
+    char buf[65536];
     ssize_t n = ::read(m_inputFd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n <= 0) {
         m_inputOpen = false;
-        if (!m_partial.empty() && m_onLine)
-            m_onLine(m_partial);
-        m_partial.clear();
-        if (m_onEnd)
-            m_onEnd();
+        m_reader.Finish();
         return;
     }
-    m_partial.append(buf, static_cast<size_t>(n));
-    std::string line;
-    while (TakeLine(line)) {
-        if (m_onLine)
-            m_onLine(line);
-        std::lock_guard<std::mutex> g(m_lock);
-        if (m_quit)
-            return;  // the rest waits for the next Run
-    }
+    m_reader.Add(std::string_view(buf, static_cast<size_t>(n)));
 }
 
-bool CHeadlessLoop::TakeLine(std::string& line)
+bool CHeadlessLoop::HandleLine()
 {
-    const size_t eol = m_partial.find('\n');
-    if (eol == std::string::npos)
+    std::string line;
+    switch (m_reader.Next(line)) {
+    case CLineReader::Take::Line:
+        if (m_onLine)
+            m_onLine(line);
+        return true;
+    case CLineReader::Take::TooLong:
+        if (m_onTooLong)
+            m_onTooLong(m_reader.Limit());
+        return true;
+    case CLineReader::Take::None:
+        break;
+    }
+    return false;
+}
+
+bool CHeadlessLoop::HandleEnd()
+{
+    if (m_inputOpen || m_endReported || m_inputFd < 0)
         return false;
-    line = m_partial.substr(0, eol);
-    m_partial.erase(0, eol + 1);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    m_endReported = true;
+    if (m_onEnd)
+        m_onEnd();
     return true;
+}
+
+bool CHeadlessLoop::Wait(window::MessageQueue& windows)
+{
+    if (m_onIdle)
+        m_onIdle();
+    {
+        // The idle handler may have posted work.
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_quit || !m_tasks.empty())
+            return true;
+    }
+    if (m_reader.HasLine())
+        return true;
+    int timeout = -1;
+    const uint64_t due = windows.NextTimerDue();
+    if (due != UINT64_MAX) {
+        const uint64_t now = platform::CurrentClock()->MonotonicMs();
+        timeout = due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 60000));
+    }
+    pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_inputOpen ? m_inputFd : -1, POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0)
+        return errno == EINTR;
+    if (fds[0].revents & POLLIN) {
+        char drain[64];
+        while (::read(m_wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (m_inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+        ReadInput();
+    return true;
+}
+
+// Work for the window layer's queue wakes the loop too.
+void CHeadlessLoop::Hook(window::MessageQueue& windows)
+{
+    if (m_hooks++ == 0)
+        windows.SetWakeHandler([this] { Wake(); });
+}
+
+void CHeadlessLoop::Unhook(window::MessageQueue& windows)
+{
+    if (--m_hooks == 0)
+        windows.SetWakeHandler(nullptr);
 }
 
 int CHeadlessLoop::Run()
 {
-    // Work for the window layer's queue wakes the loop too.
     std::shared_ptr<window::MessageQueue> windows = window::MessageQueue::ForThisThread();
-    windows->SetWakeHandler([this] { Wake(); });
-    struct Unhook {
-        std::shared_ptr<window::MessageQueue> queue;
-        ~Unhook() { queue->SetWakeHandler(nullptr); }
-    } unhook{windows};
+    Hook(*windows);
+    struct Unhooked {
+        CHeadlessLoop& loop;
+        window::MessageQueue& windows;
+        ~Unhooked() { loop.Unhook(windows); }
+    } unhook{*this, *windows};
     for (;;) {
         RunPending();
         windows->RunUntilIdle();
@@ -137,30 +185,42 @@ int CHeadlessLoop::Run()
                 continue;
         }
         // Lines already read but not yet handled come before waiting.
-        if (std::string line; m_inputOpen && TakeLine(line)) {
-            if (m_onLine)
-                m_onLine(line);
+        if (HandleLine() || HandleEnd())
             continue;
-        }
-        // Sleep until input, a wake-up or the window layer's next timer.
-        int timeout = -1;
-        const uint64_t due = windows->NextTimerDue();
-        if (due != UINT64_MAX) {
-            const uint64_t now = platform::CurrentClock()->MonotonicMs();
-            timeout = due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 60000));
-        }
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_inputOpen ? m_inputFd : -1, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (!Wait(*windows))
             return 1;
+    }
+}
+
+bool CHeadlessLoop::RunUntil(const std::function<bool()>& done)
+{
+    std::shared_ptr<window::MessageQueue> windows = window::MessageQueue::ForThisThread();
+    Hook(*windows);
+    struct Unhooked {
+        CHeadlessLoop& loop;
+        window::MessageQueue& windows;
+        ~Unhooked() { loop.Unhook(windows); }
+    } unhook{*this, *windows};
+    for (;;) {
+        if (done())
+            return true;
+        RunPending();
+        windows->RunUntilIdle();
+        if (done())
+            return true;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_quit)
+                return false;
+            if (!m_tasks.empty())
+                continue;
         }
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
-        if (m_inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-            ReadInput();
+        if (HandleLine() || HandleEnd())
+            continue;
+        // Nothing more will come from the user.
+        if (!m_inputOpen && !m_reader.HasLine())
+            return false;
+        if (!Wait(*windows))
+            return false;
     }
 }

@@ -18,6 +18,8 @@ class CHostLoop {
 public:
     using LineHandler = std::function<void(const std::string& line)>;
     using EndHandler = std::function<void()>;
+    using TooLongHandler = std::function<void(size_t limit)>;
+    using IdleHandler = std::function<void()>;
 
     CHostLoop();
     // Destroys the wizard frame.
@@ -28,6 +30,10 @@ public:
     // Each line of the input, and its end.
     void SetLineHandler(LineHandler handler) { m_onLine = std::move(handler); }
     void SetEndHandler(EndHandler handler) { m_onEnd = std::move(handler); }
+    // A line longer than the loop takes, in its place (the line is not handled).
+    void SetTooLongHandler(TooLongHandler handler) { m_onTooLong = std::move(handler); }
+    // Called when the loop has nothing to do and is about to wait (headless only).
+    void SetIdleHandler(IdleHandler handler) { m_onIdle = std::move(handler); }
 
     // Prepares the application's main window before the first root state starts.
     virtual HRESULT CreateMainWindow() = 0;
@@ -51,6 +57,8 @@ public:
 protected:
     LineHandler m_onLine;
     EndHandler m_onEnd;
+    TooLongHandler m_onTooLong;
+    IdleHandler m_onIdle;
 
 private:
     void* m_window = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
+#include "Window/ConsoleBackend.h"
 #include "Window/Window.h"
 #include "Window/WindowImpl.h"
 
@@ -47,7 +48,7 @@ std::string Quoted(const std::string& text)
         if (c == '\r')
             continue;
         if (c == '\n')
-            out += "\\n";
+            out += "\n      ";  // a text of several lines goes on, indented, on the next line
         else if (c == '"' || c == '\\')
             out += std::string("\\") + c;
         else
@@ -133,6 +134,7 @@ Kind KindOf(const CWnd* w)
 std::string LabelOf(const CWnd* text)
 {
     std::string label = Plain(TextOf(text));
+    std::erase(label, '\r');
     while (!label.empty() && (label.back() == ' ' || label.back() == ':'))
         label.pop_back();
     return label;
@@ -154,13 +156,17 @@ std::string EditValue(const CWnd* edit) { return Secret(edit) ? "****" : Quoted(
 std::string FieldsValue(const CWnd* w)
 {
     std::string joined;
-    bool secret = false;
+    bool secret = false, empty = true;
     std::vector<CWnd*> parts = Children(w);
     for (size_t i = 0; i < parts.size(); ++i) {
         secret = secret || Secret(parts[i]);
-        joined += (i ? "." : "") + TextOf(parts[i]);
+        const std::string part = TextOf(parts[i]);
+        empty = empty && part.empty();
+        joined += (i ? "." : "") + part;
     }
-    return secret ? "****" : Quoted(joined);
+    if (secret)
+        return "****";
+    return Quoted(empty ? std::string() : joined);
 }
 
 std::string ListItem(const CWnd* w, bool combo, int index)
@@ -214,12 +220,20 @@ std::string Row(const CWnd* w, int index)
     auto* list = dynamic_cast<const CListCtrl*>(w);
     if (!list)
         return "";
-    std::string row;
+    std::vector<std::string> cells;
     LVCOLUMN column{};
     column.mask = LVCF_WIDTH;
     for (int c = 0; c < 64 && list->GetColumn(c, &column); ++c)
-        row += (c ? " | " : "") + std::string(list->GetItemText(index, c).Str());
-    return row.empty() ? std::string(list->GetItemText(index, 0).Str()) : row;
+        cells.push_back(list->GetItemText(index, c).Str());
+    // Empty columns at the end are not shown.
+    while (!cells.empty() && cells.back().empty())
+        cells.pop_back();
+    if (cells.empty())
+        return list->GetItemText(index, 0).Str();
+    std::string row;
+    for (size_t c = 0; c < cells.size(); ++c)
+        row += (c ? " | " : "") + cells[c];
+    return row;
 }
 
 void TreeLines(const CTreeCtrl* tree, HTREEITEM item, int depth, bool tasks, std::string& out)
@@ -238,6 +252,39 @@ void TreeLines(const CTreeCtrl* tree, HTREEITEM item, int depth, bool tasks, std
     }
 }
 
+// Text as lines of the view: each line indented (an empty one left empty), CR LF as one line end.
+std::string Indented(const std::string& text)
+{
+    std::string out, line;
+    auto flush = [&] {
+        out += (line.empty() ? "" : "  " + line) + "\n";
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            flush();
+        else
+            line += c;
+    }
+    flush();
+    return out;
+}
+
+// The texts a window drew itself (not its controls) when it was last painted, in their order.
+std::string PaintedText(const CWnd* w)
+{
+    std::string out;
+    const window::WindowData* data = window::Lookup(w->m_hWnd);
+    if (!data)
+        return out;
+    for (const window::DrawOp& op : data->lastPaint)
+        if (op.kind == window::DrawKind::Text && !op.text.empty())
+            out += Indented(op.text);
+    return out;
+}
+
 std::string IdText(int id) { return (id == kNoId || id == -1 || id == 0) ? std::string("-") : std::to_string(id); }
 
 // The line(s) of one control; label: the static text before it, for kinds that take one.
@@ -251,9 +298,11 @@ std::string Line(const CWnd* w, Kind kind, const std::string& label)
     const std::string named = label.empty() ? "" : " " + Quoted(label);
     switch (kind) {
     case Kind::Text:
-        return "  " + Plain(TextOf(w)) + "\n";
-    case Kind::Group:
-        return "  -- " + Plain(TextOf(w)) + " --\n";
+        return Indented(Plain(TextOf(w)));
+    case Kind::Group: {
+        const std::string caption = Plain(TextOf(w));
+        return caption.empty() ? std::string() : "  -- " + caption + " --\n";
+    }
     case Kind::Push:
         return head + "button " + Quoted(Plain(TextOf(w))) + tail + "\n";
     case Kind::Check:
@@ -426,6 +475,9 @@ std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
 
 CWnd* ShownWindow()
 {
+    if (window::ConsoleBackend* console = window::Console())
+        if (CDialog* modal = console->Modal())
+            return modal;
     CWnd* main = MainWindow();
     if (!main || !::IsWindow(main->m_hWnd))
         return nullptr;
@@ -436,6 +488,29 @@ CWnd* ShownWindow()
     return main->IsWindowVisible() ? main : nullptr;
 }
 
+namespace {
+
+// The help or error text of a page's help pane; error: whether it is the page's error.
+std::string PaneText(CWizardTopic* page, bool& error)
+{
+    error = false;
+    if (!page || !::IsWindow(page->HelpPane().m_hWnd) || !page->HelpPane().IsWindowVisible())
+        return "";
+    int errorId = 0;
+    page->GetErrorID(&errorId);
+    error = errorId != 0 && page->ShownRtfID() == errorId;
+    return page->HelpPane().Document().PlainText();
+}
+
+}  // namespace
+
+std::string ShownError()
+{
+    bool error = false;
+    std::string text = PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
+    return error ? text : std::string();
+}
+
 std::string Describe(const std::string& stateName)
 {
     CWnd* shown = ShownWindow();
@@ -443,6 +518,8 @@ std::string Describe(const std::string& stateName)
     FramePage(MainWindow(), &frame);
     auto* page = dynamic_cast<CWizardTopic*>(shown);
 
+    window::ConsoleBackend* console = window::Console();
+    const bool modal = shown && console && console->Modal() == shown;
     std::string title;
     if (page) {
         CString text;
@@ -451,11 +528,17 @@ std::string Describe(const std::string& stateName)
     } else if (shown) {
         title = TextOf(shown);
     }
-    if (title.empty())
-        title = stateName;
-    std::string out = "== " + title + " ==" + (title != stateName && !stateName.empty() ? "  (" + stateName + ")" : "") + "\n";
+    std::string out;
+    if (modal) {
+        out = "== " + title + " ==  (dialog)\n";
+    } else {
+        if (title.empty())
+            title = stateName;
+        out = "== " + title + " ==" + (title != stateName && !stateName.empty() ? "  (" + stateName + ")" : "") + "\n";
+    }
 
-    if (frame) {
+    // The task list beside the frame's page (not beside a window over it).
+    if (frame && shown && shown == frame->GetTopic()) {
         CTaskListCtrl* tasks = nullptr;
         if (SUCCEEDED(frame->GetTaskListControl(&tasks)) && tasks && ::IsWindow(tasks->m_hWnd) &&
             tasks->IsWindowVisible() && tasks->GetRootItem()) {
@@ -470,15 +553,12 @@ std::string Describe(const std::string& stateName)
     const CWnd* pane = page && ::IsWindow(page->HelpPane().m_hWnd) ? &page->HelpPane() : nullptr;
     std::string controls;
     Controls(shown, pane, 0, controls);
+    controls += PaintedText(shown);
     out += "Page:\n" + (controls.empty() ? std::string("  (no controls)\n") : controls);
-    if (pane && pane->IsWindowVisible()) {
-        std::string help = page->HelpPane().Document().PlainText();
-        int errorId = 0;
-        page->GetErrorID(&errorId);
-        const bool error = errorId != 0 && page->ShownRtfID() == errorId;
-        if (!help.empty())
-            out += std::string(error ? "Error: " : "Help: ") + help + "\n";
-    }
+    bool error = false;
+    const std::string help = PaneText(page, error);
+    if (!help.empty())
+        out += std::string(error ? "Error: " : "Help: ") + help + "\n";
     return out;
 }
 

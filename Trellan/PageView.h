@@ -1,5 +1,6 @@
-// The console's view of what the user sees: the window the user works in now (a pop-up over the
-// main window, else the wizard frame's page, else the main window), read from the window tree:
+// The console's view of what the user sees: the window the user works in now (the modal dialog
+// that runs, else a pop-up over the main window, else the wizard frame's page, else the main
+// window), read from the window tree:
 // its title, every visible control with its id, label and value, the frame's task list and the
 // page's help or error text. Password fields never show their text.
 //
@@ -22,6 +23,8 @@ CWnd* ShownWindow();
 std::string Describe(const std::string& stateName);
 // One control's line(s) as Describe shows them; "" when the window has no such control.
 std::string DescribeControl(int id);
+// The error text the shown page's help area shows now; "" when it shows none.
+std::string ShownError();
 
 // Replaces the text of an edit field (or an editable combo box, or a field of several edits).
 std::string SetText(int id, const std::string& text);

@@ -199,6 +199,29 @@ void CStateMachine::ExitFolder(ITLState* folder, DWORD flags)
     folder->ExitState(flags, &ignored);
 }
 
+HRESULT CStateMachine::Failed(MOVE_FAILURE::Kind kind, ITLState* state, HRESULT hr, DWORD flags)
+{
+    if (!m_hasFailure) {
+        m_hasFailure = true;
+        m_failure = MOVE_FAILURE{kind, state, hr, flags};
+    }
+    return hr;
+}
+
+void CStateMachine::ReportFailure()
+{
+    if (!m_hasFailure)
+        return;
+    m_hasFailure = false;
+    MOVE_FAILURE failure = m_failure;
+    if (failure.state && !IsInTree(failure.state))
+        failure.state = nullptr;
+    if (m_onFailure) {
+        std::function<void(const MOVE_FAILURE&)> report = m_onFailure;  // the handler may replace itself
+        report(failure);
+    }
+}
+
 // ---- navigation ----
 
 HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, int& hops, ITLState* forced)
@@ -218,6 +241,8 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
                 if (forward && hr != S_OK) {
                     // Stays (1) or failed: the folder is not left. Going back it always is.
                     m_entered.push_back(folder);
+                    if (FAILED(hr))
+                        Failed(MOVE_FAILURE::Kind::Exit, folder, hr, flags);
                     return kFolderStays;
                 }
                 if (ITLState* target = SUCCEEDED(hr) ? ValidNext(next) : nullptr)
@@ -247,9 +272,12 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
             candidate = forward ? children.front() : children.back();
             continue;
         }
-        if (ITLState* target = SUCCEEDED(hr) ? ValidNext(next) : nullptr)
+        // A failure is not a pass-over: the move stops here.
+        if (FAILED(hr))
+            return Failed(MOVE_FAILURE::Kind::Enter, candidate, hr, flags);
+        if (ITLState* target = ValidNext(next))
             return JumpInto(target, flags | TRANSITION_JUMP, hops, candidate);
-        // Passed over (or failed): on to its neighbour.
+        // Passed over: on to its neighbour.
         after = candidate;
         candidate = nullptr;
     }
@@ -285,7 +313,9 @@ HRESULT CStateMachine::JumpInto(ITLState* target, DWORD flags, int& hops, ITLSta
             m_entered.push_back(folder);
             continue;
         }
-        if (ITLState* redirect = SUCCEEDED(hr) ? ValidNext(next) : nullptr)
+        if (FAILED(hr))
+            return Failed(MOVE_FAILURE::Kind::Enter, folder, hr, flags);
+        if (ITLState* redirect = ValidNext(next))
             return JumpInto(redirect, flags, hops, folder);
         // The folder holding the target is passed over: on past it.
         return Walk(nullptr, folder, flags, hops, nullptr);
@@ -311,10 +341,14 @@ HRESULT CStateMachine::Move(DWORD flags)
     // follows it: its exit may check, write, redirect or add the state that follows.
     if (!left || left == m_pRoot)
         return S_FALSE;
+    m_hasFailure = false;
     ITLState* next = nullptr;
     HRESULT hr = left->ExitState(flags, &next);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        Failed(MOVE_FAILURE::Kind::Exit, left, hr, flags);
+        ReportFailure();
         return hr;
+    }
     if (hr != S_OK)
         return S_FALSE;
     if (!m_entered.empty() && m_entered.back() == left)
@@ -326,10 +360,13 @@ HRESULT CStateMachine::Move(DWORD flags)
         return S_OK;
     // Nothing could be shown that way, or a folder on the way stayed: back to the state that was
     // left.
+    if (FAILED(hr))
+        Failed(MOVE_FAILURE::Kind::Enter, nullptr, hr, flags);
     if (IsInTree(left)) {
         int again = 0;
         JumpInto(left, flags | TRANSITION_NO_CHECK, again, nullptr);
     }
+    ReportFailure();
     return FAILED(hr) ? hr : S_FALSE;
 }
 
@@ -350,12 +387,16 @@ HRESULT CStateMachine::GotoStateEx(ITLState* target, DWORD transitionFlags)
         return S_OK;
     }
     Moving moving(m_moving);
+    m_hasFailure = false;
     ITLState* left = m_pCurrent;
     if (left) {
         ITLState* next = nullptr;
         HRESULT hr = left->ExitState(transitionFlags, &next);
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            Failed(MOVE_FAILURE::Kind::Exit, left, hr, transitionFlags);
+            ReportFailure();
             return hr;
+        }
         if (hr != S_OK)
             return S_FALSE;
         if (ITLState* redirect = ValidNext(next))
@@ -365,10 +406,13 @@ HRESULT CStateMachine::GotoStateEx(ITLState* target, DWORD transitionFlags)
     }
     int hops = 0;
     HRESULT hr = JumpInto(target, transitionFlags, hops, nullptr);
+    if (FAILED(hr))
+        Failed(MOVE_FAILURE::Kind::Enter, nullptr, hr, transitionFlags);
     if (hr != S_OK && left && IsInTree(left)) {
         int again = 0;
         JumpInto(left, transitionFlags | TRANSITION_NO_CHECK, again, nullptr);
     }
+    ReportFailure();
     return hr == S_OK ? S_OK : (FAILED(hr) ? hr : S_FALSE);
 }
 
@@ -596,6 +640,7 @@ HRESULT CStateMachine::Start(const char* rootName)
         return hr;
     m_pRoot = root;
     Moving moving(m_moving);
+    m_hasFailure = false;
     int hops = 0;
     ITLState* next = nullptr;
     hr = root->EnterState(TRANSITION_FORWARD, &next);
@@ -614,6 +659,8 @@ HRESULT CStateMachine::Start(const char* rootName)
         ITLState* target = ValidNext(next);
         hr = target ? JumpInto(target, TRANSITION_FORWARD | TRANSITION_JUMP, hops, root) : E_FAIL;
     }
+    // No state to stay on: the start fails, and the state that failed is told.
+    ReportFailure();
     return hr == S_OK ? S_OK : (FAILED(hr) ? hr : E_FAIL);
 }
 

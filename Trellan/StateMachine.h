@@ -4,15 +4,21 @@
 //
 // Navigation: the tree is walked depth first. A state whose EnterState answers 0 and that has
 // children is a folder: the walk goes on into its first child (its last child going back). A
-// state without children that answers 0 is shown and becomes current. An answer of 1 (or an
-// error) passes the state over, to *next when it names a state of the tree. States the user
-// marked skipped (get_Skippable) are passed over without being entered. Folders left on the way
-// get ExitState and may redirect (*next); going forward, a folder that answers 1 or fails keeps
-// the user on the state the move began from (going back it is left all the same). The shown
-// state's ExitState can keep the wizard (1 or a failure) or redirect it (*next). Before a child is
-// entered, its parent's current child is set to it. No move leaves the tree: Next on the last
-// state and Back on the first leave it like any other move (its exit runs and may add what
-// follows); when nothing follows, that state is entered again and stays current.
+// state without children that answers 0 is shown and becomes current. An answer of 1 passes the
+// state over, to *next when it names a state of the tree. States the user marked skipped
+// (get_Skippable) are passed over without being entered. Folders left on the way get ExitState
+// and may redirect (*next); going forward, a folder that answers 1 or fails keeps the user on the
+// state the move began from (going back it is left all the same). The shown state's ExitState can
+// keep the wizard (1 or a failure) or redirect it (*next). Before a child is entered, its parent's
+// current child is set to it. No move leaves the tree: Next on the last state and Back on the
+// first leave it like any other move (its exit runs and may add what follows); when nothing
+// follows, that state is entered again and stays current.
+//
+// Failures: a state whose EnterState fails is not passed over: the move stops there and the user
+// is taken back to the state the move began from. That failure, a failed ExitState of the shown
+// state and a failed forward exit of a folder on the way are handed to the failure handler once
+// the user is back where the move began (so that the user can be told); the move answers the
+// failure.
 //
 // Bus messages reach the states on the user-interface thread only, one at a time: 101, 102, 105,
 // 20001 and 500007 go to the root (bubble 0), the rest to the current state with bubble (or the
@@ -31,6 +37,15 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// A move's failure, as the failure handler hears it.
+struct MOVE_FAILURE {
+    enum class Kind { Enter, Exit };
+    Kind kind;
+    ITLState* state;  // the state that failed (in the tree when the handler runs)
+    HRESULT hr;
+    DWORD flags;      // the move's transition flags
+};
 
 class CStateMachine : public CCOMObject, public ITLStateMachine {
 public:
@@ -77,6 +92,8 @@ public:
     // Called when the outermost call into the machine returns after another state became current
     // (the new state is shown by then); null: none.
     void SetMoveHandler(std::function<void()> handler) { m_onMove = std::move(handler); }
+    // Called when a move failed (above), after the user is back on the state it began from.
+    void SetFailureHandler(std::function<void(const MOVE_FAILURE&)> handler) { m_onFailure = std::move(handler); }
 
 private:
     class Busy;
@@ -107,6 +124,10 @@ private:
     HRESULT JumpInto(ITLState* target, DWORD flags, int& hops, ITLState* asked);
     ITLState* ValidNext(ITLState* next) const;
     void ExitFolder(ITLState* folder, DWORD flags);
+    // Keeps the first failure of the move in progress.
+    HRESULT Failed(MOVE_FAILURE::Kind kind, ITLState* state, HRESULT hr, DWORD flags);
+    // Hands the failure kept to the handler (a state no longer in the tree is not named).
+    void ReportFailure();
     void Detach(ITLState* state, std::vector<ITLState*>& released);
     void ReleaseLater(ITLState* state);
     bool Owns(ITLState* state) const;
@@ -127,4 +148,7 @@ private:
     void (*m_onExit)(void*) = nullptr;
     void* m_exitContext = nullptr;
     std::function<void()> m_onMove;
+    std::function<void(const MOVE_FAILURE&)> m_onFailure;
+    bool m_hasFailure = false;
+    MOVE_FAILURE m_failure{};
 };

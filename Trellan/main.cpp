@@ -1,6 +1,7 @@
 // trellan: the host program of the wizard and the monitor.
 #include "Localsys/HostPC.h"
 #include "Platform/Com.h"
+#include "Platform/ShippedFiles.h"
 #include "Platform/Path.h"
 #include "Platform/Resource.h"
 #include "Trellan/Application.h"
@@ -9,6 +10,7 @@
 #include "Trellan/DisplayLoop.h"
 #include "Trellan/HeadlessLoop.h"
 #include "Trellan/PluginRegistration.h"
+#include "Window/ConsoleBackend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +43,22 @@ int RegisterCommand(const HOST_OPTIONS& options)
     return failed ? 1 : 0;
 }
 
-// Data files are looked up in the current folder, which is the program's folder (or
-// TRELLAN_DATA_DIR when set).
+// The files the build and the installation put beside the program.
+constexpr const char* kShippedFiles[] = {"ModelDB.txt", TRELLAN_HELP_TEXT};
+
+// Data files are looked up in the current folder, which is the program's folder, or the data
+// folder TRELLAN_DATA_DIR names; the files the program ships are read from its own folder.
 void EnterDataFolder()
 {
+    const std::string program = platform::FolderOf(platform::ModulePath(nullptr));
+    if (!program.empty())
+        platform::SetShippedFolder(program);
+    for (const char* name : kShippedFiles)
+        if (::access(platform::ShippedFile(name).c_str(), R_OK) != 0)
+            std::fprintf(stderr, "trellan: the file %s is missing: it belongs beside the program (%s)\n", name,
+                         platform::ShippedFolder().c_str());
     const char* data = std::getenv("TRELLAN_DATA_DIR");
-    const std::string folder = (data && *data) ? data : platform::FolderOf(platform::ModulePath(nullptr));
+    const std::string folder = (data && *data) ? data : program;
     if (!folder.empty() && ::chdir(folder.c_str()) != 0)
         std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
 }
@@ -56,6 +68,7 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     EnterDataFolder();
     const bool display = !options.headless;
     std::unique_ptr<CHostLoop> loop;
+    CHeadlessLoop* console = nullptr;
     if (display) {
         std::string why;
         if (!CDisplayLoop::Open(argc, argv, &why)) {
@@ -65,7 +78,26 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
         }
         loop = std::make_unique<CDisplayLoop>(STDIN_FILENO);
     } else {
-        loop = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
+        auto headless = std::make_unique<CHeadlessLoop>(STDIN_FILENO);
+        console = headless.get();
+        loop = std::move(headless);
+    }
+    // On the console alone the pages are shown as text after each move.
+    std::unique_ptr<CConsoleCommands> commands;
+    if (console) {
+        // Message boxes, dialogs, file dialogs and menus ask the person at the console.
+        window::ConsoleBackend::Host host;
+        host.print = [](const std::string& text) {
+            std::fputs(text.c_str(), stdout);
+            std::fflush(stdout);
+        };
+        host.runUntil = [console](const std::function<bool()>& done) { return console->RunUntil(done); };
+        host.modalChanged = [&commands](CDialog&, bool started) {
+            if (commands)
+                commands->ModalChanged(started);
+        };
+        host.post = [console](std::function<void()> task) { console->Post(std::move(task)); };
+        window::SetBackend(std::make_shared<window::ConsoleBackend>(std::move(host)));
     }
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
@@ -74,23 +106,32 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments += (i > 1 ? " " : "") + std::string(argv[i]);
     app->SetCommandLine(arguments);
-    // On the console alone the pages are shown as text after each move.
-    auto console = std::make_unique<CConsoleCommands>(*app, stdout, !display);
-    loop->SetLineHandler([&console](const std::string& line) { console->Handle(line); });
+    commands = std::make_unique<CConsoleCommands>(*app, stdout, !display);
+    loop->SetLineHandler([&commands](const std::string& line) { commands->Handle(line); });
+    loop->SetTooLongHandler([&commands](size_t limit) { commands->TooLong(limit); });
     // On the console the end of the input ends the host; with the display the windows end it and
     // the end of the input only ends the commands (a program started from the desktop has none).
-    if (!display)
-        loop->SetEndHandler([app] { app->Exit(); });
+    if (!display) {
+        loop->SetEndHandler([app, &commands] {
+            commands->Idle();
+            app->Exit();
+        });
+        loop->SetIdleHandler([&commands] { commands->Idle(); });
+    }
     std::printf("trellan: starting %s %s; %s", options.rootState.c_str(),
                 display ? "with the display" : "on the console alone", CConsoleCommands::Usage());
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
     loop->SetLineHandler(nullptr);
-    console.reset();
+    loop->SetTooLongHandler(nullptr);
+    loop->SetIdleHandler(nullptr);
+    commands.reset();
     app->Release();
     CHostPC::ReleaseInstance();
     CoFreeUnusedLibraries();
     CoUninitialize();
+    if (console)
+        window::SetBackend(nullptr);
     loop.reset();
     if (display)
         CDisplayLoop::Close();

@@ -1,6 +1,7 @@
 #include "Widgetry/RtfBufferManager.h"
 
 #include "Platform/Files.h"
+#include "Platform/ShippedFiles.h"
 #include "Window/RichEditCtrl.h"
 
 #include <cerrno>
@@ -44,7 +45,8 @@ BOOL CRtfBufferManager::Load(const char* fileName)
     m_pszSection = m_pszHeader = m_pszFooter = nullptr;
     m_document.assign(1, '\0');
     std::string bytes;
-    if (!fileName || !platform::ReadWholeFile(fileName, bytes))
+    // The help text ships with the program: a relative name is read from the shipped folder.
+    if (!fileName || !platform::ReadWholeFile(platform::ShippedFile(fileName), bytes))
         return FALSE;
     return LoadBytes(bytes, fileName);
 }

@@ -84,8 +84,15 @@ HRESULT CTopicState::SetTopicTitle()
         return E_FAIL;
     CString title;
     m_pTopic->GetTitle(title);
-    if (title.IsEmpty() && SUCCEEDED(GetName(title)))
-        m_pTopic->SetTitle(title);
+    if (!title.IsEmpty())
+        return S_OK;
+    CString name;
+    if (::IsWindow(m_pTopic->m_hWnd))
+        m_pTopic->GetWindowText(name);
+    if (name.IsEmpty() && (FAILED(OnGetDisplayName(name)) || name.IsEmpty()) && FAILED(GetName(name)))
+        name = "";
+    if (!name.IsEmpty())
+        m_pTopic->SetTitle(name);
     return S_OK;
 }
 

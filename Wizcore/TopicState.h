@@ -33,8 +33,8 @@ public:
 
     // The page of this state (not owned by the base).
     virtual HRESULT SetTopic(CWizardTopic* topic);
-    // A page without a title takes the state's name (GetName) as its title. S_OK; E_FAIL without
-    // a page.
+    // A page without a title takes its caption, else the state's display name (OnGetDisplayName),
+    // else its task-list name (GetName). S_OK; E_FAIL without a page.
     virtual HRESULT SetTopicTitle();
     // Non-zero: the state has a task-list entry. Default 1.
     virtual BOOL ShowOnTask();

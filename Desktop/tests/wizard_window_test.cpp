@@ -49,12 +49,10 @@ protected:
         std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(m_root + "/home");
         // The program's data folder: the files beside the program, without a wizard state left
-        // there by an earlier run, and without the model database (the file setup then goes from
-        // the setup type straight to the router's security).
+        // there by an earlier run.
         std::filesystem::create_directories(m_root + "/data");
         for (const auto& entry : std::filesystem::directory_iterator(TRELLAN_BIN_DIR))
-            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM" &&
-                entry.path().filename() != "ModelDB.txt")
+            if (entry.is_regular_file() && entry.path().filename() != "TRELLAN.STM")
                 std::filesystem::create_symlink(entry.path(), m_root + "/data/" + entry.path().filename().string());
         m_pictures = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Desktop";
         std::filesystem::create_directories(m_pictures);
@@ -299,11 +297,15 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     Press("", "Router or File Selection", width - 171, height - 20);
 
     // The first entry (a configuration file for the family) is chosen: on to the setup type.
-    Press("alt+n", "Setup Type");
+    Press("alt+n", "Type of Setup");
     Picture("03-setup-type");
 
-    Press("alt+n", "Router Security");
-    Picture("04-router-security");
+    // The model of the router the file is for; then a jump to the router's security.
+    Press("alt+n", "Router Model and Options");
+    Picture("04-router-model");
+    Command("jump SetupMisc\\RouterSecurity");
+    ASSERT_TRUE(OnPage("Router Security"));
+    Picture("05-router-security");
 
     // The frame: in the middle of the screen, its size fixed and told to the window manager.
     ExpectOnScreen(m_window, true);
@@ -333,7 +335,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     ASSERT_TRUE(m_x.Key("shift+Tab"));
     Type("main");
     ASSERT_TRUE(PageShows("\"Router Name\": \"main\"\n", "SetupMisc\\RouterSecurity"));
-    Picture("05-router-security-typed");
+    Picture("06-router-security-typed");
 
     // Exit asks first (a message box over the frame); Yes ends the program and keeps the wizard's
     // state for the next start.
@@ -342,7 +344,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
     const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
     ASSERT_NE(question, 0u);
-    Picture("06-exit-question");
+    Picture("07-exit-question");
     m_x.Focus(question);
     ASSERT_TRUE(m_x.Key("alt+y"));
     ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));

@@ -117,18 +117,19 @@ TEST_F(ConsoleProgramTest, LeavingHalfWayKeepsThePageAndTheAnswersForTheNextStar
                              "set 1020 5551234\n"
                              "next\n"
                              "where\n"
-                             "exit\n",
+                             "exit\n"
+                             "click 1\n",
                              status);
     ASSERT_EQ(status, 0) << output;
     ASSERT_TRUE(Has(output, "\nSetupLayer12\\PPPDState\n"));
     ASSERT_TRUE(std::filesystem::exists(Cwd("TRELLAN.STM"))) << output;
 
     // The next start: the same page; Back shows the number and the switch type as they were given.
-    output = Run({"--headless"}, "where\nback\nback\nexit\n", status);
+    output = Run({"--headless"}, "where\nback\nback\nexit\nclick 1\n", status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_TRUE(Has(output, "== PPP User name and Password ==  (SetupLayer12\\PPPDState)"));
     EXPECT_TRUE(Has(output, "\nSetupLayer12\\PPPDState\n== Remote Phone Numbers =="));
-    EXPECT_TRUE(Has(output, "1020 edit \"Remote\\nPhone Number 1\": \"5551234\""));
+    EXPECT_TRUE(Has(output, "1020 edit \"Remote\n      Phone Number 1\": \"5551234\""));
     EXPECT_TRUE(Has(output, "1002 combo \"Switch Type\": \"AT&T 5ESS\""));
     EXPECT_EQ(output.find("Welcome"), std::string::npos) << output;
 }
@@ -166,7 +167,8 @@ TEST_F(ConsoleProgramTest, TheCopysNameIsTypedIntoItsComboBoxAtTheConsole)
                                    "where\n"
                                    "check 1000\n"
                                    "set 1002 " + copy + "\n"
-                                   "exit\n",
+                                   "exit\n"
+                                   "click 1\n",
                                    status);
     EXPECT_EQ(status, 0) << output;
     ASSERT_TRUE(Has(output, "\nSetupTest\\SaveToFile\n"));

@@ -137,7 +137,8 @@ TEST_F(QueryModelTest, ABuiltInInterfaceAndTheSameCardNumberOnAndNothingChangedR
 TEST_F(QueryModelTest, AMalformedDatabaseIsRefusedOnEntry)
 {
     Open("WN-B,x,no\n");
-    ASSERT_EQ(Start("SetupType\\QueryModel"), S_OK);
+    // The wizard does not pass over a page that cannot open: its start fails.
+    ASSERT_EQ(Start("SetupType\\QueryModel"), E_FAIL);
     ITLState* next = nullptr;
     EXPECT_EQ(State("SetupType\\QueryModel")->EnterState(TRANSITION_FORWARD, &next), E_FAIL);
 }

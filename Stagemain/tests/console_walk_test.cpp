@@ -86,19 +86,20 @@ TEST_F(ConsoleWalkTest, WelcomeThenRouterSelectionThenTheSetupRootTypedAtTheCons
                                           "select " + list + " Add a New Heron Router\n"
                                           "next\n"
                                           "where\n"
-                                          "exit\n",
+                                          "exit\n"
+                                          "click 1\n",
                                           status);
     EXPECT_EQ(status, 0) << output;
-    // The welcome page as the wizard starts; the page keeps the task list hidden.
+    // The welcome page as the wizard starts: its text, and not the task list it hides.
     const std::string welcome = "== Welcome ==  (SplashState)\n"
                                 "Page:\n"
-                                "  (no controls)\n";
+                                "  Setup finds your router";
     EXPECT_TRUE(Has(output, "on the console alone"));
     EXPECT_TRUE(Has(output, "help\n== Welcome ==  (SplashState)\n"));
     // A control the page does not have: the error, and the page and state as they were.
-    EXPECT_TRUE(Has(output, "SplashState\n"
-                            "no control 9999 on this page\n" +
-                                welcome + "SplashState\n== Router or File Selection =="));
+    EXPECT_TRUE(Has(output, "SplashState\nno control 9999 on this page\n" + welcome));
+    EXPECT_TRUE(Has(output, "Click Next to continue.\nSplashState\n== Router or File Selection =="));
+    EXPECT_EQ(output.find("(no controls)"), std::string::npos) << output;
     // Next: the router selection page and its list, the first entry chosen; then the user's choice.
     EXPECT_TRUE(Has(output, "== Router or File Selection ==  (SelectRouterState)\n"
                             "Tasks:\n"
@@ -106,14 +107,18 @@ TEST_F(ConsoleWalkTest, WelcomeThenRouterSelectionThenTheSetupRootTypedAtTheCons
                             "  >   [ ] Router Selection\n"
                             "Page:\n"
                             "  " + list + " list:\n"
-                            "      * Create File for Heron Router | \n"
-                            "        Add a New Heron Router | \n"
+                            "      * Create File for Heron Router\n"
+                            "        Add a New Heron Router\n"
+                            "Help: Choose the router to set up"));
+    EXPECT_TRUE(Has(output, "Then click Next.\n"
                             "  " + list + " list:\n"
-                            "        Create File for Heron Router | \n"
-                            "      * Add a New Heron Router | \n"));
+                            "        Create File for Heron Router\n"
+                            "      * Add a New Heron Router\n"));
     // Next again hands over to the setup root, which becomes the current state.
     EXPECT_TRUE(Has(output, "(HeronSetup\\HeronSState)\n"));
-    EXPECT_TRUE(output.ends_with("\nHeronSetup\\HeronSState\n")) << output;
+    EXPECT_TRUE(Has(output, "\nHeronSetup\\HeronSState\n== Kolvex Trellan Setup ==  (dialog)\n"));
+    // Exit asks first; Yes ends the program.
+    EXPECT_TRUE(output.ends_with("exit: the program ends\n")) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 }
 

@@ -61,14 +61,19 @@ protected:
         EXPECT_EQ(RouterData().AddService(type, &service), S_OK);
         return service;
     }
-    // Starts at the page with the connection published above it: the page, passed over at first
-    // for want of a connection, is entered again going back from the harness's end.
+    // Starts at the page with the connection published above it: a page that cannot open for want
+    // of a connection stops the start (E_POINTER) and is opened once it is published; one passed
+    // over at first is entered again going back from the harness's end.
     void Open(const char* page, CLayer2Node* connection)
     {
-        ASSERT_EQ(Start(page), S_OK);
+        const HRESULT started = Start(page);
+        ASSERT_TRUE(started == S_OK || started == E_POINTER) << std::hex << started;
         ASSERT_EQ(State(kHarnessRootName)->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(connection)),
                   S_OK);
-        if (Current() != page) {
+        if (FAILED(started)) {
+            ASSERT_EQ(App().Machine().GotoStateEx(State(page), TRANSITION_FORWARD), S_OK);
+            Settle();
+        } else if (Current() != page) {
             User().Click(CWizardNavBar::kBack);
             Settle();
         }

@@ -51,7 +51,7 @@ TEST_F(ApplicationTest, ExitAndStartEndsTheRunningTreeBeforeTheNextRootStarts)
     Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Page2", .onExit = "start:Monitor"});
     Script("Monitor", {.children = "Toy\\Page3"});
     EXPECT_EQ(RunWithInput("SetupMainState", "next\nwhere\nexit\nwhere\nexit\n"), 0);
-    EXPECT_EQ(m_output, "Toy\\Page2\nToy\\Page3\n");
+    EXPECT_EQ(m_output, "Toy\\Page2\nexit: the program ends\nToy\\Page3\nexit: the program ends\n");
     Names events = Events();
     auto at = [&events](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
     // Every state of the wizard is gone before the next root is made.

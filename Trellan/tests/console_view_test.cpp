@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +48,8 @@ protected:
 
     // Runs the wizard with a headless loop that reads the lines as console commands, the pages
     // shown as the headless host shows them; the console's output.
-    std::string RunWithInput(const std::string& input)
+    // later: a line the test takes itself (not typed at the console): it posts its own work.
+    std::string RunWithInput(const std::string& input, std::function<void(CHeadlessLoop&)> later = nullptr)
     {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
@@ -59,8 +61,17 @@ protected:
         std::FILE* out = std::tmpfile();
         {
             CConsoleCommands console(*app, out, true);
-            loop.SetLineHandler([&console](const std::string& line) { console.Handle(line); });
-            loop.SetEndHandler([app] { app->Exit(); });
+            loop.SetLineHandler([&](const std::string& line) {
+                if (line == "later" && later)
+                    later(loop);
+                else
+                    console.Handle(line);
+            });
+            loop.SetIdleHandler([&console] { console.Idle(); });
+            loop.SetEndHandler([app, &console] {
+                console.Idle();
+                app->Exit();
+            });
             EXPECT_EQ(app->Run("SetupMainState"), 0);
         }
         app->Release();
@@ -118,6 +129,35 @@ TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAns
     EXPECT_TRUE(Has(output, "== Toy\\Page2 ==\nPage:\n  (no controls)\nToy\\Page2\n"));
     EXPECT_EQ(output.find("secret"), std::string::npos);
     EXPECT_EQ(output.find("hunter2"), std::string::npos);
+}
+
+TEST_F(ConsoleViewTest, AFailedNextKeepsThePageAndShowsWhatFailedInItsErrorArea)
+{
+    // The next page cannot open; then the form itself cannot be left.
+    Script("Toy\\Page2", {.enterAnswer = E_FAIL});
+    const std::string opening = RunWithInput("next\nwhere\n");
+    EXPECT_TRUE(Has(opening, "Error: The wizard could not go to \"Toy\\Page2\": opening it failed (error 0x80004005).\n"
+                             "Toy\\Page1\n"));
+    EXPECT_TRUE(Has(opening, "== Router login ==  (Toy\\Page1)\n"));
+    Script("Toy\\Page2");
+    Script("Toy\\Page1", {.exitAnswer = E_ABORT, .form = 1});
+    const std::string leaving = RunWithInput("next\n");
+    EXPECT_TRUE(Has(leaving, "Error: The wizard could not leave \"Router login\": checking it failed (error 0x80004004).\n"));
+    // When the page shows an error of its own, that is what the user reads.
+    const std::string own = RunWithInput("click 1005\nnext\n");
+    EXPECT_TRUE(Has(own, "Help: Type the router's name.\n== Router login ==  (Toy\\Page1)\n"));
+    EXPECT_TRUE(own.ends_with("Error: The router name is missing.\n")) << own;
+    EXPECT_EQ(own.find("could not"), std::string::npos) << own;
+}
+
+TEST_F(ConsoleViewTest, AnErrorThePageTakesAfterTheCommandIsPrintedWhenTheProgramWaits)
+{
+    // A result that comes in after the command (as a router's answer does) marks the name wrong.
+    const std::string output = RunWithInput("where\nlater\n", [](CHeadlessLoop& loop) {
+        loop.Post([] { window::ScriptedUser(page_view::ShownWindow()).Click(kToyFormTest); });
+    });
+    EXPECT_TRUE(output.ends_with("Help: Type the router's name.\nToy\\Page1\nError: The router name is missing.\n"))
+        << output;
 }
 
 TEST_F(ConsoleViewTest, ACommandTheControlCannotTakeIsRefusedAndChangesNothing)

@@ -162,6 +162,53 @@ TEST_F(NavigationTest, AStateCanStayRedirectOnLeavingAndPassItselfOverToATarget)
     EXPECT_EQ(Events("enter"), (Names{"Toy\\Page5", "Toy\\Page4", "Toy\\Folder1", "Toy\\Page2"}));
 }
 
+TEST_F(NavigationTest, AFailedMoveKeepsTheUserWhereItBeganAndTellsWhatFailed)
+{
+    Wizard();
+    std::vector<MOVE_FAILURE> told;
+    Start();
+    Machine().SetFailureHandler([&](const MOVE_FAILURE& f) {
+        told.push_back(f);
+        EXPECT_EQ(Current(), "Toy\\Page1");  // the user is back before being told
+    });
+    // A state that fails to open is not passed over: the user stays on Page1.
+    Script("Toy\\Page2", {.enterAnswer = E_FAIL});
+    m_events.clear();
+    EXPECT_EQ(Machine().MoveNext(), E_FAIL);
+    EXPECT_EQ(Current(), "Toy\\Page1");
+    EXPECT_EQ(Moves(), (Names{"exit Toy\\Page1", "enter Toy\\Page2", "enter Toy\\Page1"}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, MOVE_FAILURE::Kind::Enter);
+    EXPECT_EQ(NameOf(told[0].state), "Toy\\Page2");
+    EXPECT_EQ(told[0].hr, E_FAIL);
+    // A folder on the way that fails to open: the same, the folder named.
+    Script("Toy\\Page2");
+    Script("Toy\\Folder2", {.enterAnswer = E_ABORT, .children = "Toy\\Page5|Toy\\Page6"});
+    EXPECT_EQ(Walk({N, N, N}), (Names{"Toy\\Page2", "Toy\\Page3", "Toy\\Page4"}));
+    Machine().SetFailureHandler([&](const MOVE_FAILURE& f) { told.push_back(f); });
+    EXPECT_EQ(Machine().MoveNext(), E_ABORT);
+    EXPECT_EQ(Current(), "Toy\\Page4");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(NameOf(told[1].state), "Toy\\Folder2");
+    // The shown page's failed exit: told as an exit; its answer 1 (stay) is not a failure.
+    Script("Toy\\Page4", {.exitAnswer = E_OUTOFMEMORY});
+    EXPECT_EQ(Machine().MoveBack(), E_OUTOFMEMORY);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2].kind, MOVE_FAILURE::Kind::Exit);
+    EXPECT_EQ(NameOf(told[2].state), "Toy\\Page4");
+    EXPECT_EQ(told[2].flags & TRANSITION_BACKWARD, static_cast<DWORD>(TRANSITION_BACKWARD));
+    Script("Toy\\Page4", {.exitAnswer = 1});
+    EXPECT_EQ(Machine().MoveNext(), S_FALSE);
+    EXPECT_EQ(told.size(), 3u);
+    // A jump to a state that fails to open: back where the jump began.
+    Script("Toy\\Page4");
+    Script("Toy\\Page1", {.enterAnswer = E_FAIL});
+    EXPECT_EQ(Machine().GotoStateEx(State("Toy\\Page1"), TRANSITION_JUMP), E_FAIL);
+    EXPECT_EQ(Current(), "Toy\\Page4");
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(NameOf(told[3].state), "Toy\\Page1");
+}
+
 TEST_F(NavigationTest, APopUpIsUpWhileItIsCurrent)
 {
     Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Popup1|Toy\\Page2"});

@@ -1,0 +1,238 @@
+// The real "trellan --headless" used at a terminal: message boxes and dialogs wait for the answers
+// typed, a failed move is told on the page, a damaged saved state and a failed save at the end are
+// told, and the monitor adds a router and logs in to the router simulator on loopback.
+#include "Trellan/tests/ConsoleProgram.h"
+
+#include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Testing/RouterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using console_test::ConsoleProgram;
+
+const std::string kBin = TRELLAN_BIN_DIR;
+constexpr const char* kRouterList = "10001";
+
+::testing::AssertionResult Has(const std::string& text, const std::string& piece)
+{
+    if (text.find(piece) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no\n" << piece << "\nin\n" << text;
+}
+
+class ConsoleProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = hub_test::TempFolder("trellan-console");
+        std::filesystem::create_directories(m_root + "/run");
+        std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(Data());
+        ConsoleProgram registration;
+        ASSERT_TRUE(registration.Start(kBin + "/trellan", {"--register"}, m_root, Data()));
+        std::string output;
+        ASSERT_EQ(registration.Finish(&output), 0) << output;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    std::string Data(const std::string& name = "") const { return m_root + "/data" + (name.empty() ? "" : "/" + name); }
+    // Starts the program of the build (or program) on the console.
+    void Start(ConsoleProgram& p, const std::vector<std::string>& args = {}, const std::string& program = "")
+    {
+        std::vector<std::string> all{"--headless"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_TRUE(p.Start(program.empty() ? kBin + "/trellan" : program, all, m_root, Data()));
+    }
+
+    std::string m_root;
+};
+
+TEST_F(ConsoleProgramTest, AMessageBoxWaitsForTheAnswerTypedAndTheEndOfTheInputClosesIt)
+{
+    ConsoleProgram first;
+    Start(first);
+    first.WaitFor("== Welcome ==  (SplashState)\n");
+    // A line longer than the console takes is refused, and the next one is read.
+    first.Type(std::string(16u << 20, 'x'));
+    first.Type("where");
+    EXPECT_TRUE(Has(first.WaitFor("SplashState\n"), "the line is longer than 4096 characters: it was not taken\n"));
+
+    // A second wizard: its message box, and nothing but its answer is taken.
+    ConsoleProgram second;
+    Start(second);
+    const std::string box = second.WaitFor("Buttons: [OK]  (type: answer ok)\n");
+    EXPECT_TRUE(Has(box, "== Message: Kolvex Trellan ==\nFailed to start Trellan Setup.\nThis occured because:\n"));
+    second.Type("next");
+    second.Type("answer yes");
+    second.Type("answer ok");
+    std::string rest;
+    EXPECT_EQ(second.Finish(&rest), 1);
+    EXPECT_TRUE(Has(rest, "a message box waits: answer ok (show prints it again)\n"
+                          "the message box has no button \"yes\": answer ok\n"
+                          "trellan: the state \"SetupMainState\" could not be started"));
+
+    // The input ends while the box waits: closed as its close box would, and said.
+    ConsoleProgram third;
+    Start(third);
+    EXPECT_EQ(third.Finish(&rest), 1);
+    EXPECT_TRUE(Has(rest, "Buttons: [OK]  (type: answer ok)\n(the input ended: the message box is closed, answered ok)\n"));
+
+    EXPECT_EQ(first.Finish(), 0);
+}
+
+TEST_F(ConsoleProgramTest, TheExitQuestionIsADialogOfTypedCommandsAndAFailedSaveIsToldWithAFailingStatus)
+{
+    // The wizard's state cannot be written where it belongs.
+    std::filesystem::create_directories(Data("TRELLAN.STM"));
+    ConsoleProgram p;
+    Start(p);
+    p.Type("next");
+    p.Type(std::string("select ") + kRouterList + " Create File for Heron Router");
+    p.Type("next");
+    p.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n");
+    // The question is the page the commands work on until it ends; the page comes back after No.
+    p.Type("exit");
+    p.WaitFor("== Kolvex Trellan Setup ==  (dialog)\n");
+    const std::string question = p.WaitFor("  2 button \"No\"\n");
+    EXPECT_TRUE(Has(question, "Page:\n  Are you sure you want to exit?\n"));
+    EXPECT_EQ(question.find("Tasks:"), std::string::npos) << question;
+    p.Type("next");
+    p.Type("set 1002 x");
+    p.Type("click 2");
+    EXPECT_TRUE(Has(p.WaitFor("exit: the program goes on\n"), "a dialog is open: close it first (its OK or Cancel)\n"
+                                                                "no control 1002 on this page\n"
+                                                                "== Type of Setup ==  (SetupType\\TypeOfSetup)\n"));
+    // Yes: the state cannot be saved; the user is told, and the program ends with a failure.
+    p.Type("exit");
+    p.WaitFor("== Kolvex Trellan Setup ==  (dialog)\n");
+    p.Type("click 1");
+    EXPECT_TRUE(Has(p.WaitFor("Buttons: [OK]  (type: answer ok)\n"),
+                    "== Message: Kolvex Trellan Setup ==\nYour settings could not be saved.\n"));
+    p.Type("answer ok");
+    std::string rest;
+    EXPECT_EQ(p.Finish(&rest), 1);
+    EXPECT_TRUE(Has(rest, "exit: the program ends\n"));
+}
+
+TEST_F(ConsoleProgramTest, ADamagedSavedStateIsToldAndTheWizardStartsAfresh)
+{
+    hub_test::WriteFile(Data("TRELLAN.STM"), "not a saved wizard");
+    ConsoleProgram p;
+    Start(p);
+    EXPECT_TRUE(Has(p.WaitFor("Buttons: [OK]  (type: answer ok)\n"),
+                    "== Message: Kolvex Trellan ==\nThe setup you left last time could not be restored."));
+    p.Type("answer ok");
+    p.WaitFor("== Welcome ==  (SplashState)\n");
+    EXPECT_FALSE(std::filesystem::exists(Data("TRELLAN.STM")));
+    EXPECT_EQ(p.Finish(), 0);
+}
+
+TEST_F(ConsoleProgramTest, AFailedNextIsToldOnThePageAndAMissingShippedFileAtTheStart)
+{
+    // The program in a folder of its own that lacks the model database it ships with.
+    const std::string folder = m_root + "/program";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(kBin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "trellan")
+            std::filesystem::copy_file(entry.path(), folder + "/trellan");
+        else if (name != "ModelDB.txt")
+            std::filesystem::create_symlink(entry.path(), folder + "/" + name);
+    }
+    ConsoleProgram p;
+    Start(p, {}, folder + "/trellan");
+    EXPECT_TRUE(Has(p.WaitFor("== Welcome =="), "trellan: the file ModelDB.txt is missing: it belongs beside the program (" +
+                                                    folder + ")\n"));
+    p.Type("next");
+    p.Type(std::string("select ") + kRouterList + " Create File for Heron Router");
+    p.Type("next");
+    p.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n");
+    // Next cannot open the model page: the user stays, told what failed.
+    p.Type("next");
+    p.Type("where");
+    const std::string page = p.WaitFor("\nSetupType\\TypeOfSetup\n");
+    EXPECT_TRUE(Has(page, "== Type of Setup ==  (SetupType\\TypeOfSetup)\n"));
+    EXPECT_TRUE(Has(page, "Error: The wizard could not go to \"Router Model and Options\": opening it failed "
+                          "(error 0x80004005).\n"));
+    EXPECT_EQ(p.Finish(), 0);
+}
+
+TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
+{
+    routersim::Profile profile;
+    profile.hostname = "Branch";
+    profile.model = "WN-H";
+    profile.loginUser = "opsuser";
+    profile.loginPassword = "Pw0rd-xq";
+    profile.enablePassword = "En4ble-zk";
+    profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                          {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    routersim::Simulator router(profile);
+    const uint16_t port = router.StartTelnet("127.0.0.1", 0);
+
+    ConsoleProgram p;
+    Start(p, {"-s", "monitor"});
+    // No router yet: the monitor asks for one.
+    p.WaitFor("== Add New Router ==  (dialog)\n");
+    p.Type("set 3282 Branch");
+    p.Type("check 3284");
+    p.Type("uncheck 3287");
+    p.Type("set 3283 " + std::to_string(port));
+    p.Type("set 3281 127.0.0.1");
+    p.Type("click 1");
+    // The login, then the router's window.
+    p.WaitFor("== Security Information for Branch ==  (dialog)\n");
+    p.Type("set 3277 opsuser");
+    p.Type("set 3278 Pw0rd-xq");
+    p.Type("set 3279 En4ble-zk");
+    p.Type("click 1");
+    const std::string connected = p.WaitFor("(HeronMonitor)\n");
+    EXPECT_EQ(connected.find("Pw0rd-xq"), std::string::npos);
+    EXPECT_EQ(connected.find("== Message"), std::string::npos) << connected;
+    // The menu's commands, with the dialogs they open.
+    p.Type("menu");
+    EXPECT_TRUE(Has(p.WaitFor("About Trellan Monitor...\n"), "  Router:\n    3757 Monitor...\n"));
+    p.Type("menu Properties");
+    p.WaitFor("== Router Properties ==  (dialog)\n");
+    p.WaitFor("3283 edit \"Port\": \"" + std::to_string(port) + "\"\n");
+    p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    // The mail settings and the critical errors, which list the monitor's own kind.
+    p.Type("menu E-Mail Settings");
+    p.WaitFor("== E-Mail Notification ==  (dialog)\n");
+    p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("menu Critical Errors");
+    p.WaitFor("== Critical Errors ==  (dialog)\n");
+    EXPECT_TRUE(Has(p.WaitFor("  2 button \"Cancel\"\n"), "Router Unreachable"));
+    p.Type("click 2");
+    p.WaitFor("(HeronMonitor)\n");
+    // The router's cost control: both times typed (a fresh store's clock form is 12-hour), kept for
+    // the next opening.
+    p.Type("menu Cost Control Settings");
+    p.WaitFor("(dialog)\n");
+    for (const char* line : {"check 3305", "set 1100 08", "set 1101 30", "set 1102 am", "set 1104 5", "set 1105 45",
+                             "set 1106 pm", "click 3312"})
+        p.Type(line);
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("menu Cost Control Settings");
+    const std::string times = p.WaitFor("3312 button");
+    EXPECT_TRUE(Has(times, "  1100 edit: \"08\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n"));
+    EXPECT_TRUE(Has(times, "  1104 edit: \"05\"\n  1105 edit: \"45\"\n  1106 edit: \"PM\"\n"));
+    p.Type("click 3313");
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("exit");
+    p.WaitFor("exit: the program ends\n");
+    std::string rest;
+    EXPECT_EQ(p.Finish(&rest), 0) << rest;
+}
+
+}  // namespace
