@@ -11,12 +11,17 @@
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 using cmdengine::CurrentConnectionOf;
 
 namespace {
+
+// The flags set on this thread.
+thread_local std::vector<const CThreadFlag*> t_setFlags;
 
 constexpr DWORD kConfigReply = 1024;
 
@@ -277,6 +282,24 @@ HRESULT CQorv::Connect(CAsyncObject* request, CRouterData* root, CCommandTarget*
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     Notify(MT_QORV_ROUTER_NOT_CONNECTED);
     return hr;
+}
+
+CThreadFlag::~CThreadFlag()
+{
+    *this = 0;
+}
+
+CThreadFlag& CThreadFlag::operator=(int on)
+{
+    std::erase(t_setFlags, this);
+    if (on)
+        t_setFlags.push_back(this);
+    return *this;
+}
+
+CThreadFlag::operator bool() const
+{
+    return std::find(t_setFlags.begin(), t_setFlags.end(), this) != t_setFlags.end();
 }
 
 HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

@@ -45,6 +45,18 @@ enum QORV_STATE : int {
 // ConnectToHTTPServer's answer when a request got no connection or no complete response.
 inline constexpr HRESULT QORV_E_HTTP_UNREACHABLE = MAKE_HRESULT_VALUE(0x80040302u);
 
+// A flag that holds only on the thread that set it: one session's pauses and closes run on
+// its request's thread while other requests of the same session object run on theirs.
+class CThreadFlag {
+public:
+    CThreadFlag() = default;
+    CThreadFlag(const CThreadFlag&) {}
+    CThreadFlag& operator=(const CThreadFlag&) { return *this; }
+    ~CThreadFlag();
+    CThreadFlag& operator=(int on);
+    explicit operator bool() const;
+};
+
 class CQorv {
 public:
     // Registers the display names of the session messages (again).
@@ -226,8 +238,10 @@ protected:
 
     DWORD m_dwGroup;
     CString m_strVersion;
-    int m_bOpening = 0;        // EstablishConnection runs: Disconnect stays quiet
-    int m_bQuietClose = 0;     // set around a closing Disconnect that must stay quiet
+    // Set on the thread whose EstablishConnection runs: its Disconnect stays quiet; another
+    // thread's lost session is still told.
+    CThreadFlag m_bOpening;
+    CThreadFlag m_bQuietClose;  // set around a closing Disconnect that must stay quiet
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};

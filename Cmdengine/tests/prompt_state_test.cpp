@@ -3,6 +3,9 @@
 #include "Cmdengine/CommandTargetFile.h"
 #include "SessionTestSupport.h"
 
+#include <future>
+#include <thread>
+
 using qorv_test::SessionFixture;
 
 namespace {
@@ -130,6 +133,28 @@ TEST_F(PromptStates, DisconnectLeavesThePromptAndReports)
     m_qorv->SetQuietClose(0);
     EXPECT_TRUE(Typed().empty());
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCONNECTED), 0);
+}
+
+// A monitor's requests share one session object: another request's quiet close (or opening)
+// on its own thread must not silence the loss of this one's session.
+TEST_F(PromptStates, AQuietCloseOnAnotherThreadLeavesThisDisconnectTold)
+{
+    LogIn();
+    Typed();
+    std::promise<void> set, done;
+    std::thread other([&] {
+        m_qorv->SetQuietClose(1);
+        set.set_value();
+        done.get_future().wait();
+        m_qorv->SetQuietClose(0);
+    });
+    set.get_future().wait();
+    const HRESULT hr = m_qorv->Disconnect(&m_request, m_root.get(), &m_target);
+    done.set_value();
+    other.join();
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_FALSE(Typed().empty());
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCONNECTED), 1);
 }
 
 TEST_F(PromptStates, LogoutOnTelnetSendsNothing)
