@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kModel = 1045, kCard = 1046, kOnBoard = 1001, kLeasedHdlc = 1012, kBackupYes = 1009;
 constexpr int kSwitchType = 1002, kRemoteNumber1 = 1020, kPppUser = 1024, kPppPassword = 1025;
-constexpr int kCentralRouter = 1041, kIpAddress = 1011, kIpMask = 1012;
+constexpr int kCentralRouter = 1041, kIpAddress = 1011, kIpMask = 1012, kAutoDiscover = 1041;
 constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 
 class BackupAddressRunTest : public WizardRunTest {
@@ -47,11 +47,13 @@ TEST_F(BackupAddressRunTest, ADuplicateIsRefusedWhereItWasGivenAndTheLanTakesIts
     if (HasFatalFailure())
         return;
 
-    // The backup's page does not come with the main line's address; one in the line's network is
-    // refused here, naming that network.
+    // The backup's page does not come with the main line's address (it proposes discovery); one
+    // typed in the line's network is refused here, naming that network.
     ASSERT_EQ(Current(), "SetupLayer3\\IPD");
     EXPECT_EQ(View().find("200.1.1.2"), std::string::npos) << View();
-    Walk({{"SetupLayer3\\IPD", {Type(kIpAddress, "200.1.1.3"), Type(kIpMask, "255.255.255.0")}, Step::Stay}});
+    Walk({{"SetupLayer3\\IPD",
+           {Uncheck(kAutoDiscover), Type(kIpAddress, "200.1.1.3"), Type(kIpMask, "255.255.255.0")},
+           Step::Stay}});
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(Next());
