@@ -16,40 +16,54 @@ CCommandTargetRouter::CCommandTargetRouter() = default;
 
 CCommandTargetRouter::~CCommandTargetRouter()
 {
-    if (m_router)
-        m_router->Disconnect();
+    if (CRouter* router = m_router.load()) {
+        router->Disconnect();
+        delete router;
+    }
 }
 
-HRESULT CCommandTargetRouter::EnsureRouter()
+CRouter* CCommandTargetRouter::Router() const
 {
-    if (!m_router) {
-        m_router.reset(new (std::nothrow) CRouter());
-        if (!m_router)
-            return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return m_router.load(std::memory_order_acquire);
+}
+
+// Made once, on the first connect; other threads (the window's IsConnected) may look at it meanwhile.
+CRouter* CCommandTargetRouter::EnsureRouter()
+{
+    if (CRouter* router = Router())
+        return router;
+    CRouter* made = new (std::nothrow) CRouter();
+    if (!made)
+        return nullptr;
+    CRouter* expected = nullptr;
+    if (m_router.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    delete made;
+    return expected;
 }
 
 HRESULT CCommandTargetRouter::Connect(int port)
 {
-    const HRESULT hr = EnsureRouter();
-    return FAILED(hr) ? hr : m_router->Connect(port);
+    CRouter* router = EnsureRouter();
+    return router ? router->Connect(port) : E_OUTOFMEMORY;
 }
 
 HRESULT CCommandTargetRouter::Connect(const char* address, int port)
 {
-    const HRESULT hr = EnsureRouter();
-    return FAILED(hr) ? hr : m_router->Connect(address, port);
+    CRouter* router = EnsureRouter();
+    return router ? router->Connect(address, port) : E_OUTOFMEMORY;
 }
 
 HRESULT CCommandTargetRouter::Disconnect()
 {
-    return m_router ? m_router->Disconnect() : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->Disconnect() : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD replySize)
 {
-    if (!m_router)
+    CRouter* router = Router();
+    if (!router)
         return E_UNEXPECTED;
     if (!command || (!reply && replySize != 0))
         return E_POINTER;
@@ -59,7 +73,7 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
     if (StoppedByRefusal())
         return CMDTARGET_E_REFUSED;
     std::vector<char> whole(std::max(replySize, kReadWhole), '\0');
-    const HRESULT hr = m_router->Send(command, whole.data(), static_cast<DWORD>(whole.size()));
+    const HRESULT hr = router->Send(command, whole.data(), static_cast<DWORD>(whole.size()));
     const size_t length = ::strnlen(whole.data(), whole.size());
     if (reply && replySize > 0) {
         const size_t kept = std::min<size_t>(length, replySize - 1);
@@ -73,28 +87,31 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
         // the transcript names the refused line (credentials already masked)
         CString line;
         if (SUCCEEDED(GetRefusedCommand(line)))
-            m_router->Note(CString("refused by the router: " + line).GetString());
+            router->Note(CString("refused by the router: " + line).GetString());
     }
     return refused;
 }
 
 HRESULT CCommandTargetRouter::IsConnected()
 {
-    return m_router ? m_router->IsConnected() : S_FALSE;
+    CRouter* router = Router();
+    return router ? router->IsConnected() : S_FALSE;
 }
 
 HRESULT CCommandTargetRouter::WaitForGreeting(DWORD ms)
 {
     // A console may say nothing until it is spoken to: a time-out is no failure.
-    if (!m_router)
+    CRouter* router = Router();
+    if (!router)
         return S_FALSE;
-    const HRESULT hr = m_router->WaitForOutput(ms, 100);
+    const HRESULT hr = router->WaitForOutput(ms, 100);
     return hr == ROUTER_E_TIMEOUT ? S_OK : hr;
 }
 
 HRESULT CCommandTargetRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
 {
-    return m_router ? m_router->WaitUntilAnswered(ms, settleMs) : ROUTER_E_NOT_CONNECTED;
+    CRouter* router = Router();
+    return router ? router->WaitUntilAnswered(ms, settleMs) : ROUTER_E_NOT_CONNECTED;
 }
 
 HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)
@@ -107,40 +124,48 @@ HRESULT CCommandTargetRouter::GetDeviceType(DWORD* type)
 
 HRESULT CCommandTargetRouter::UseDebugFile(const char* file, const char* file2)
 {
-    return m_router ? m_router->UseDebugFile(file, file2) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->UseDebugFile(file, file2) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::UseDebugFile(int on)
 {
-    return m_router ? m_router->UseDebugFile(on) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->UseDebugFile(on) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::GetPrompt(CString& prompt)
 {
-    return m_router ? m_router->GetPrompt(prompt) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->GetPrompt(prompt) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::SetPrompt(const char* prompt)
 {
-    return m_router ? m_router->SetPrompt(prompt) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->SetPrompt(prompt) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD_PTR context)
 {
-    return m_router ? m_router->SetNotifyCallback(callback, context) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->SetNotifyCallback(callback, context) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::SetTimeout(DWORD ms, DWORD* old)
 {
-    return m_router ? m_router->SetTimeout(ms, old) : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->SetTimeout(ms, old) : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::CancelCommand()
 {
-    return m_router ? m_router->CancelCommand() : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->CancelCommand() : E_UNEXPECTED;
 }
 
 HRESULT CCommandTargetRouter::UncancelCommand()
 {
-    return m_router ? m_router->UncancelCommand() : E_UNEXPECTED;
+    CRouter* router = Router();
+    return router ? router->UncancelCommand() : E_UNEXPECTED;
 }

@@ -3,7 +3,7 @@
 
 #include "Cmdengine/CommandTarget.h"
 
-#include <memory>
+#include <atomic>
 
 class CCommandTargetRouter : public CCommandTarget {
 public:
@@ -30,6 +30,8 @@ public:
     HRESULT UncancelCommand() override;
 
 private:
-    HRESULT EnsureRouter();
-    std::unique_ptr<CRouter> m_router;
+    CRouter* EnsureRouter();
+    CRouter* Router() const;
+    // Owned; set once and kept until the target goes.
+    std::atomic<CRouter*> m_router{nullptr};
 };

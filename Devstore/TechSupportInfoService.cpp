@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
+#include "Devstore/SecretRedaction.h"
 #include "Devstore/ServiceListOps.h"
 
 using namespace devstore;
@@ -50,7 +51,7 @@ HRESULT CTechSupportInfoService::SetInfo(const char* info)
         return E_POINTER;
     if (*info == '\0')
         return E_INVALIDARG;
-    return SetField(m_strInfo, std::string(info), MT_DATA_TECH_SUPPORT_INFO_SERVICE_INFO_CHANGED);
+    return SetField(m_strInfo, RedactSecrets(info), MT_DATA_TECH_SUPPORT_INFO_SERVICE_INFO_CHANGED);
 }
 
 CService& CTechSupportInfoService::operator=(CService& source)
@@ -177,7 +178,8 @@ long CTechSupportInfoService::ReadConfigFile(CIniFile& file, const char* section
                 return E_FAIL;
             info += Unescape(ReadIniString(file, section, key.c_str(), std::string(), CIniFile::kMaxText));
         }
-        m_strInfo = info;
+        // A file written before the secrets were kept out may still hold them.
+        m_strInfo = RedactSecrets(info);
         return S_OK;
     });
     if (FAILED(hr))
@@ -201,6 +203,7 @@ long CTechSupportInfoService::OnRestoreFromArchive(CArchiver& ar)
     try {
         std::string info;
         ar >> info;
+        info = RedactSecrets(info);
         Locked([&] {
             m_strInfo = info;
             return S_OK;

@@ -1,5 +1,6 @@
 // The router's technical-support report as last read from it: one free text, possibly long and
-// with line breaks.
+// with line breaks. The router's secrets never enter it: every way in (SetInfo, a configuration
+// file, an archive) keeps the text with its secrets removed, so no file written from it holds them.
 #pragma once
 
 #include "Devstore/Service.h"
@@ -29,7 +30,7 @@ public:
     // Characters of the text, without a terminator.
     HRESULT GetInfoSize(int* size);
     HRESULT GetInfo(char* buffer, unsigned long size);
-    // An empty text is refused (E_INVALIDARG).
+    // Keeps the text without its secrets. An empty text is refused (E_INVALIDARG).
     HRESULT SetInfo(const char* info);
 
     // The escaped form used in configuration files ("\\", "\n", "\r", "\t") and back.

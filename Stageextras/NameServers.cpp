@@ -315,9 +315,12 @@ HRESULT CWINSAddress::HasNoCorporateConnection()
 
 HRESULT CSetupMiscSS::OnInit(DWORD initFlags)
 {
-    if (initFlags == INIT_NEW)
-        for (const char16_t* name : {u"SetupMisc\\DNSIP", u"SetupMisc\\WINSAddress", u"SetupMisc\\RouterSecurity"})
-            AddChildState(name, nullptr, INIT_NEW);
+    if (initFlags != INIT_NEW)
+        return 0;
+    // The first child that cannot be made fails the folder.
+    for (const char16_t* name : {u"SetupMisc\\DNSIP", u"SetupMisc\\WINSAddress", u"SetupMisc\\RouterSecurity"})
+        if (const HRESULT hr = AddChildState(name, nullptr, INIT_NEW); FAILED(hr))
+            return hr;
     return 0;
 }
 

@@ -52,7 +52,8 @@ HRESULT CSetupFirewallSState::OnInit(DWORD initFlags)
          {u"SetupFirewall\\InetSrvD", u"SetupFirewall\\InetSrvIFD", u"SetupFirewall\\InetSrvTypeD",
           u"SetupFirewall\\InetSrvISPAddrsD", u"SetupFirewall\\InetSrvLANPromptD", u"SetupFirewall\\InetSrvLANAddrsD",
           u"SetupFirewall\\LANProtectD"})
-        AddChildState(name, nullptr, INIT_NEW);
+        if (const HRESULT hr = AddChildState(name, nullptr, INIT_NEW); FAILED(hr))
+            return hr;  // the first child that cannot be made fails the folder
     return S_OK;
 }
 

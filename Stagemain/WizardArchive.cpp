@@ -120,7 +120,10 @@ public:
         hr = made->put_Completed(completed);
         if (FAILED(hr))
             return hr;
-        made->ProcessMessage(m_group, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&ar), 0);
+        // A state that cannot take its record back fails the whole archive.
+        hr = made->ProcessMessage(m_group, MT_SETUP_STREAM_IN, reinterpret_cast<LPARAM>(&ar), 0);
+        if (FAILED(hr))
+            return hr;
         *node = made;
         return S_OK;
     }

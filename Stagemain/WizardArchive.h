@@ -44,7 +44,8 @@ HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, c
 
 // Rebuilds the tree below root from file (states created with INIT_RESTORED, each told
 // MT_SETUP_STREAM_IN right after its creation). S_OK with *target the state that was current;
-// S_FALSE for an archive older than this format (nothing restored); a failure otherwise, after
+// S_FALSE for an archive older than this format (nothing restored); a failure otherwise (a state
+// that cannot take its record back too), after
 // which every state made from the archive is removed again.
 HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
                           ITLState** target);

@@ -10,7 +10,8 @@ HRESULT CSetupTestFolderState::OnInit(DWORD initFlags)
          {u"SetupTest\\StartSetup", u"SetupTest\\SetupAndTest", u"SetupTest\\SaveToFile",
           u"QorvConnect\\RebootIPStackState", u"SetupTest\\StartMonitor", u"SetupTest\\GermanSuccessState",
           u"SetupTest\\SetupCompleted"})
-        AddChildState(name, nullptr, INIT_NEW);
+        if (const HRESULT hr = AddChildState(name, nullptr, INIT_NEW); FAILED(hr))
+            return hr;  // the first child that cannot be made fails the folder
     return 0;
 }
 

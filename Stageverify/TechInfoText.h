@@ -2,13 +2,14 @@
 // printed through the system's print command.
 #pragma once
 
+#include "Devstore/SecretRedaction.h"
+
 #include <string>
 
 namespace stageverify {
 
-// Every value after "password", "secret" or "enable" (whole words, any case) up to the end of its
-// line becomes "<removed>"; an encryption-type digit before it stays.
-std::string RedactSecrets(const std::string& text);
+// The router's text without its secrets (the model keeps the report this way already).
+inline std::string RedactSecrets(const std::string& text) { return devstore::RedactSecrets(text); }
 
 // A plausible e-mail address (local@domain.tld) without blanks or control characters.
 bool IsMailAddress(const std::string& address);

@@ -247,3 +247,28 @@ TEST_F(RouterTarget, TheTranscriptNamesARefusedLineWithItsCredentialMasked)
     EXPECT_NE(t.find("*** refused by the router: ip frob 7"), std::string::npos) << t;
     EXPECT_EQ(t.find("Zq9-secret"), std::string::npos) << t;
 }
+
+// The window thread asks whether the target is connected while the request thread connects it.
+TEST(RouterTargetThreads, IsConnectedIsAskedWhileAnotherThreadConnects)
+{
+    routersim::Simulator sim{TestProfile()};
+    const uint16_t port = sim.StartTelnet();
+    CCommandTargetRouter target;
+    EXPECT_EQ(target.IsConnected(), S_FALSE);
+    std::atomic<bool> done{false};
+    HRESULT connected = E_FAIL;
+    std::thread request([&] {
+        CConnectionLock hold(&target);
+        connected = target.Connect("127.0.0.1", port);
+        done = true;
+    });
+    do {
+        const HRESULT hr = target.IsConnected();
+        EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << hr;
+        std::this_thread::yield();
+    } while (!done);
+    request.join();
+    EXPECT_EQ(connected, S_OK);
+    EXPECT_EQ(target.IsConnected(), S_OK);
+    target.Disconnect();
+}

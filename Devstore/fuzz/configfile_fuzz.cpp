@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     modelfuzz::InScratch here;
     const DWORD group = modelfuzz::Group();
-    const std::string read = fuzzsupport::NewFile("read") + ".cfg";
+    const std::string read = fuzzsupport::ReusedFile("read.cfg");
     fuzzsupport::WriteBytes(read, std::string_view(reinterpret_cast<const char*>(data), size));
     CIniFile file(read.c_str());
     CRouterData first(group);
     if (first.ReadConfigFile(&file) == S_OK) {
-        const std::string saved = fuzzsupport::NewFile("saved") + ".cfg";
-        const std::string again = fuzzsupport::NewFile("again") + ".cfg";
+        const std::string saved = fuzzsupport::ReusedFile("saved.cfg");
+        const std::string again = fuzzsupport::ReusedFile("again.cfg");
         CIniFile savedFile(saved.c_str());
         CIniFile againFile(again.c_str());
         if (first.SaveConfigFile(&savedFile) != S_OK)

@@ -1,9 +1,13 @@
 #include "ProtectionTestSupport.h"
 
 #include "Devstore/DataMessages.h"
+#include "Devstore/SecretRedaction.h"
 #include "Devstore/TechSupportInfoService.h"
 #include "Localsys/IniFile.h"
 #include "Parcelo/Archiver.h"
+
+#include <fstream>
+#include <iterator>
 
 using namespace protection_test;
 
@@ -82,6 +86,74 @@ TEST_F(TechSupportTest, ConfigFileAndArchiveKeepTheWholeReport)
     CTechSupportInfoService restored(&root);
     in >> static_cast<CArchiveObject&>(restored);
     EXPECT_EQ(Info(&restored), report);
+}
+
+// A report as the router prints it, with its secrets; none of them may be kept or written.
+constexpr const char* kSecrets[] = {"$1$mERr$hx5rVt7rPNoS4wqbXKX7m0", "0822455D0A16", "Plain-Enable-9", "030752180500",
+                                    "Chap-Secret-4"};
+
+std::string ReportWithSecrets()
+{
+    return "hostname Branch\r\nenable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\r\n"
+           "enable password Plain-Enable-9\r\nusername opsuser password 7 0822455D0A16\r\n"
+           "interface BRI0\r\n ppp chap password 7 030752180500\r\n ppp chap secret Chap-Secret-4\r\n"
+           "line vty 0 4\r\n login\r\nend\r\n";
+}
+
+::testing::AssertionResult HoldsNoSecret(const std::string& text)
+{
+    for (const char* secret : kSecrets)
+        if (text.find(secret) != std::string::npos)
+            return ::testing::AssertionFailure() << secret << " in\n" << text;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TechSupportTest, TheRoutersSecretsAreNeverKeptNorWritten)
+{
+    auto* svc = AddService<CTechSupportInfoService>(SERVICE_TECH_SUPPORT_INFO);
+    ASSERT_EQ(svc->SetInfo(ReportWithSecrets().c_str()), S_OK);
+    const std::string kept = Info(svc);
+    EXPECT_TRUE(HoldsNoSecret(kept));
+    EXPECT_NE(kept.find("enable secret 5 <removed>\r\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("username opsuser password 7 <removed>\r\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("hostname Branch\r\n"), std::string::npos) << kept;
+
+    const std::string path = Path("tech.cfg");
+    CIniFile file(path.c_str());
+    ASSERT_EQ(svc->SaveConfigFile(file, "SERVICE_TECH_SUPPORT_INFO(0)"), S_OK);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(HoldsNoSecret(std::string(std::istreambuf_iterator<char>(in), {})));
+    CArchiver out;
+    ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
+    out << static_cast<CArchiveObject&>(*svc);
+    const std::vector<BYTE>& bytes = out.GetBytes();
+    EXPECT_TRUE(HoldsNoSecret(std::string(bytes.begin(), bytes.end())));
+
+    // A file or an archive written before, with the report whole, keeps its secrets out of the
+    // model, so the next save is clean.
+    struct Written : CTechSupportInfoService {
+        using CTechSupportInfoService::CTechSupportInfoService;
+        void Hold(const std::string& text) { m_strInfo = text; }
+    };
+    CRouterData* root = m_pRoot;
+    Written before(&root);
+    before.Hold(ReportWithSecrets());
+    CIniFile old(Path("old.cfg").c_str());
+    ASSERT_EQ(before.SaveConfigFile(old, "SERVICE_TECH_SUPPORT_INFO(0)"), S_OK);
+    CTechSupportInfoService fromFile(&root);
+    CFG_TYPE kind = CFG_BOTH;
+    ASSERT_EQ(fromFile.ReadConfigFile(old, "SERVICE_TECH_SUPPORT_INFO(0)", kind), S_OK);
+    EXPECT_EQ(Info(&fromFile), kept);
+    CArchiver oldArchive;
+    ASSERT_EQ(oldArchive.CreateForMemoryOut(1), S_OK);
+    oldArchive << static_cast<CArchiveObject&>(before);
+    CArchiver back;
+    ASSERT_EQ(back.OpenForMemoryIn(oldArchive.GetBytes()), S_OK);
+    CTechSupportInfoService fromArchive(&root);
+    back >> static_cast<CArchiveObject&>(fromArchive);
+    EXPECT_EQ(Info(&fromArchive), kept);
+    // Taking the secrets out again changes nothing.
+    EXPECT_EQ(devstore::RedactSecrets(kept), kept);
 }
 
 TEST_F(TechSupportTest, EscapedFormRoundTrips)

@@ -16,7 +16,8 @@ using fuzzsupport::Fail;
 
 std::vector<std::string> Names(const char* section, const char* path)
 {
-    std::vector<char> buffer(1 << 16);
+    // One buffer for every call: clearing 64 KiB per call would take most of a run.
+    static std::vector<char> buffer(1 << 16);
     GetPrivateProfileString(section, nullptr, nullptr, buffer.data(), static_cast<DWORD>(buffer.size()), path);
     std::vector<std::string> out;
     for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1)
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     const size_t small = in.ConsumeIntegralInRange<size_t>(0, 20);
     const int number = in.ConsumeIntegral<int>();
-    const std::string path = fuzzsupport::NewFile("settings");
+    const std::string path = fuzzsupport::ReusedFile("settings");
     const std::string text = in.ConsumeRemainingBytesAsString();
     fuzzsupport::WriteBytes(path, text);
     const CIniFile file(path.c_str());

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace fuzzsupport {
 
@@ -16,7 +17,7 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "trellan-fuzz-XXXXXX").string();
+        std::string tmpl = (Base() / "trellan-fuzz-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -34,6 +35,16 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    // Memory (/dev/shm) where there is one: a run writes, syncs and renames files many times.
+    static std::filesystem::path Base()
+    {
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK | X_OK) == 0)
+            return shm;
+        return std::filesystem::temp_directory_path();
+    }
+
     std::string m_path;
 };
 
@@ -48,6 +59,18 @@ inline std::string NewFile(const char* stem)
 {
     static unsigned long next = 0;
     return Scratch() + "/" + stem + std::to_string(++next);
+}
+
+// One name per stem for the whole process, without the file an earlier input left there. The
+// settings cache keeps one entry for it rather than a new one per input (which the fuzzer takes for
+// a leak and checks on every run); it tells files apart by more than the name, so nothing cached
+// about an earlier input applies.
+inline std::string ReusedFile(const char* stem)
+{
+    std::string path = Scratch() + "/" + stem;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return path;
 }
 
 inline void WriteBytes(const std::string& path, std::string_view bytes)

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     const DWORD small = in.ConsumeIntegralInRange<DWORD>(0, 24);
     const bool writes = in.ConsumeBool();
-    const std::string path = fuzzsupport::NewFile("profile");
+    const std::string path = fuzzsupport::ReusedFile("profile");
     const std::string text = in.ConsumeRemainingBytesAsString();
     fuzzsupport::WriteBytes(path, text);
     const char* file = path.c_str();

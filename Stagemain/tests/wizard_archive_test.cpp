@@ -6,7 +6,10 @@
 #include "Stagemain/SelectRouterState.h"
 #include "Stagemain/WizardArchive.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -221,6 +224,30 @@ TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
     const size_t at = unknownState.find(name);
     ASSERT_NE(at, std::string::npos);
     unknownState[at] = 'X';  // a state nobody registered
+    // One more state below the main state, whole in its record, that cannot restore itself: a WAN
+    // connection folder without a router model to find its connection in.
+    std::string failingState;
+    {
+        void* wan = dlopen((std::string(TRELLAN_BIN_DIR) + "/Stagewide.so").c_str(), RTLD_NOW);
+        ASSERT_NE(wan, nullptr) << dlerror();
+        ASSERT_TRUE(SUCCEEDED(reinterpret_cast<PFN_DllRegisterServer>(dlsym(wan, "DllRegisterServer"))()));
+        auto bytes = [](const std::function<void(CArchiver&)>& fill) {
+            CArchiver ar;
+            ar.CreateForMemoryOut(kWizardArchiveVersion);
+            fill(ar);
+            return std::string(ar.GetBytes().begin(), ar.GetBytes().end());
+        };
+        const size_t header = bytes([](CArchiver&) {}).size();
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(std::vector<BYTE>(good.begin(), good.end())), S_OK);
+        long id = 0;
+        int count = 0;
+        in >> id >> count;
+        const std::string start = bytes([&](CArchiver& ar) { ar << id << count; });
+        ASSERT_EQ(good.compare(0, start.size(), start), 0);
+        failingState = bytes([&](CArchiver& ar) { ar << id << count + 1; }) + good.substr(start.size()) +
+                       bytes([](CArchiver& ar) { ar << u"SetupWAN\\WANConnectionDSState" << 0 << 0; }).substr(header);
+    }
     const struct {
         const char* what;
         std::string bytes;
@@ -229,6 +256,7 @@ TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
         {"truncated", good.substr(0, good.size() / 2)},
         {"cut by one byte", good.substr(0, good.size() - 1)},
         {"a state that is not registered", unknownState},
+        {"a state that cannot restore itself", failingState},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

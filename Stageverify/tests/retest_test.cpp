@@ -3,6 +3,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/ServiceSelection.h"
 #include "Stageheron/tests/standins/SetupFixture.h"
+#include "Stagemain/WizardArchive.h"
 #include "Stageverify/GermanSuccessDlg.h"
 #include "Stageverify/GermanSuccessState.h"
 #include "Stageverify/TechInfoDlg.h"
@@ -13,6 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +166,55 @@ TEST_F(RetestTest, TheRoutersSupportOutputArrivesWithoutItsSecrets)
     ASSERT_TRUE(user.Click(CGermanSuccessDlg::kTechButton));
     Settle();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(RetestTest, TheRoutersSecretsReachNoFileTheProgramWrites)
+{
+    // Secrets only the router's report holds: the enable secret's hash, type-7 passwords, a user's
+    // secret.
+    const std::vector<std::string> secrets = {"$1$mERr$hx5rVt7rPNoS4wqbXKX7m0", "0822455D0A16", "030752180500",
+                                              "Us3r-Secr3t-Q"};
+    Router("up", "------------------ show running-config ------------------\nhostname Branch\n"
+                 "enable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\nenable password 7 0822455D0A16\n"
+                 "username opsuser secret Us3r-Secr3t-Q\ninterface BRI0\n ppp chap password 7 030752180500\nend\n");
+    ProviderConnection();
+    CServiceSelection* selection = nullptr;
+    ASSERT_EQ(RootData()->GetServiceSelection(&selection), S_OK);
+    selection->SetTechInfoButtonStatus(1);
+    GoToSuccessPage();
+    bool arrived = false;
+    Backend().PushModalScript([&](CDialog& dialog) {
+        auto& info = dynamic_cast<CTechInfoDlg&>(dialog);
+        arrived = SettleUntil([&] { return info.GetDlgItem(CTechInfoDlg::kSave)->IsWindowEnabled(); });
+        info.EndDialog(IDOK);
+    });
+    window::ScriptedUser user;
+    user.SetRoot(SuccessPage());
+    ASSERT_TRUE(user.Click(CGermanSuccessDlg::kTechButton));
+    Settle();
+    ASSERT_TRUE(arrived);
+
+    // The model's configuration file, a copy of it and the wizard's archive.
+    ASSERT_EQ(RootData()->SaveConfigFile(nullptr), S_OK);
+    ASSERT_EQ(RootModel()->SaveToINIConfigFile(Cwd("copy.cfg").c_str()), S_OK);
+    ITLState* top = nullptr;
+    ASSERT_EQ(App().Machine().GetRootState(&top), S_OK);
+    ASSERT_EQ(WriteWizardTree(&App().Machine(), top, 0, Cwd(kWizardArchiveFile).c_str()), S_OK);
+    ASSERT_TRUE(fs::exists(Cwd("copy.cfg")));
+    ASSERT_TRUE(fs::exists(Cwd(kWizardArchiveFile)));
+
+    int files = 0;
+    // Every file of the test's own folder: the current folder, the registry store, the key file.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(Cwd()).parent_path())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
+    EXPECT_GT(files, 3);
 }
 
 }  // namespace
