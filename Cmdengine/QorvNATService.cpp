@@ -12,6 +12,10 @@
 #include "Parcelo/AsyncObject.h"
 #include "Platform/CString.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using platform::FormatString;
 
 namespace {
@@ -132,7 +136,11 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
         FAILED(hr = nat->GetNumberOfNATPools(&pools)))
         return hr;
 
-    std::string text;
+    // One translation for the inside list: the router keeps only the last rule of a list. The
+    // pools (the provider's range, cut around the published servers' addresses) become the
+    // address ranges of one pool; without any, the outside interface's own address is shared.
+    std::string text, interfaceRule, poolName, poolMask;
+    std::vector<std::pair<std::string, std::string>> ranges;
     for (int i = 0; i < pools; ++i) {
         CNatPool* pool = nullptr;
         if (FAILED(hr = nat->GetNATPool(i, &pool)))
@@ -147,19 +155,36 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
             std::string itf;
             if (FAILED(hr = cmdengine::ConnectionName(outside, true, &itf)))
                 return hr;
-            text += FormatString("ip nat inside source list %d interface %s overload\r\n|", kInsideList, itf.c_str());
+            interfaceRule = FormatString("ip nat inside source list %d interface %s overload\r\n|", kInsideList,
+                                         itf.c_str());
             continue;
         }
         if (FAILED(hr = CheckWordArgument(name.c_str())) ||
             FAILED(hr = cmdengine::CheckAddresses({first.c_str(), last.c_str(), mask.c_str()})))
             return hr;
-        // A router refuses to redefine a pool that a rule uses (a second setup of the router): the
-        // rule is taken back first and given again after the pool.
-        text += FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList, name.c_str());
-        text += "ip nat pool " + name + " " + first + " " + last + " netmask " + mask + "\r\n|";
-        text += FormatString("ip nat inside source list %d pool %s%s\r\n|", kInsideList, name.c_str(),
-                             overloaded ? " overload" : "");
+        // The last piece keeps the provider's pool name.
+        poolName = name;
+        if (poolMask.empty())
+            poolMask = mask;
+        ranges.emplace_back(first, last);
     }
+    // A router refuses to redefine a pool that a rule uses (a second setup of the router): the
+    // rule is taken back first and given again after the pool.
+    if (!ranges.empty())
+        text += FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList, poolName.c_str());
+    if (ranges.size() == 1) {
+        text += "ip nat pool " + poolName + " " + ranges[0].first + " " + ranges[0].second + " netmask " + poolMask +
+                "\r\n|";
+    } else if (!ranges.empty()) {
+        text += "ip nat pool " + poolName + " netmask " + poolMask + "\r\n|";
+        for (const auto& [first, last] : ranges)
+            text += " address " + first + " " + last + "\r\n|";
+    }
+    if (!ranges.empty())
+        text += FormatString("ip nat inside source list %d pool %s%s\r\n|", kInsideList, poolName.c_str(),
+                             overloaded ? " overload" : "");
+    else
+        text += interfaceRule;
     for (int i = 0; i < inside; ++i) {
         CLayer2Node* node = nullptr;
         if (SUCCEEDED(nat->GetInsideLayer2Node(i, &node)))

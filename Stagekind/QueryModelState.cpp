@@ -6,6 +6,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
 #include "Localsys/HostPC.h"
+#include "Parcelo/Archiver.h"
 #include "Stagekind/ModelBuild.h"
 #include "Stagekind/SetupFileName.h"
 #include "Widgetry/ResourceText.h"
@@ -141,15 +142,17 @@ void CQueryModelDlg::OnModelChanged()
     auto* cards = static_cast<CComboBox*>(GetDlgItem(kCard));
     if (cards) {
         cards->EnableWindow(info->nCardSlots != 0);
+        CString chosen;
+        GetItem(2, chosen);
+        cards->ResetContent();
+        // A model without slots has no card to offer; one with slots may also go without.
         if (info->nCardSlots != 0) {
-            CString chosen;
-            GetItem(2, chosen);
-            cards->ResetContent();
             for (const std::string& card : info->strCards) {
                 if (card.empty())
                     break;
                 cards->AddString(card.c_str());
             }
+            cards->AddString(widgetry::LoadText(kNoCardText));
             const int at = chosen.IsEmpty() ? -1 : cards->FindStringExact(-1, chosen);
             cards->SetCurSel(at >= 0 ? at : 0);
         }
@@ -163,6 +166,28 @@ void CQueryModelDlg::OnModelChanged()
             box->EnableWindow(e.on);
     if (CWnd* pat = GetDlgItem(kPAT))
         pat->EnableWindow(info->bPAT && !IsDlgButtonChecked(kNAT));
+}
+
+std::string CQueryModelDlg::GetCard()
+{
+    auto* cards = static_cast<CComboBox*>(GetDlgItem(kCard));
+    if (!cards || cards->GetCount() == 0)
+        return "";
+    CString card;
+    GetItem(2, card);
+    return card == widgetry::LoadText(kNoCardText) ? kNoCard : card.Str();
+}
+
+bool CQueryModelDlg::SelectCard(const std::string& card)
+{
+    if (card == kNoCard)
+        return SUCCEEDED(SelectItem(2, widgetry::LoadText(kNoCardText)));
+    auto* cards = static_cast<CComboBox*>(GetDlgItem(kCard));
+    const int at = cards ? cards->FindStringExact(-1, card.c_str()) : -1;
+    if (at < 0)
+        return false;
+    cards->SetCurSel(at);
+    return true;
 }
 
 void CQueryModelDlg::OnNATClicked()
@@ -228,11 +253,14 @@ HRESULT CQueryModelState::OnEnterState(DWORD, ITLState** next)
     const char* wanted = routerModel[0] ? routerModel : m_table.Models()[0].strModel.c_str();
     if (FAILED(m_pPage->SelectItem(1, wanted)))
         return E_FAIL;
+    // The stored card, on a model that has slots. A card the model's line no longer offers (or
+    // one kept for a model without slots) leaves the page's choice shown rather than passing over
+    // the page.
     CGUISetting* setting = nullptr;
     char card[257] = {};
     if (SUCCEEDED(data->GetGUISetting(kCardSetting, &setting)) && setting &&
-        SUCCEEDED(setting->GetValue(card, sizeof card)) && card[0] && FAILED(m_pPage->SelectItem(2, card)))
-        return E_FAIL;
+        SUCCEEDED(setting->GetValue(card, sizeof card - 1)) && card[0])
+        m_pPage->SelectCard(card);
     for (const Option& o : kOptions) {
         int supported = 0;
         if (FAILED(hr = data->GetServiceSupported(o.service, &supported)))
@@ -268,8 +296,8 @@ HRESULT CQueryModelState::OnExitState(DWORD flags, ITLState** next)
     const _MODEL_DB_INFO* info = m_table.Find(chosen.Str());
     if (info == nullptr)
         return E_FAIL;
-    CString card;
-    m_pPage->GetItem(2, card);
+    // "" for a model without slots, kNoCard for a model set up without one.
+    const std::string card = info->nCardSlots != 0 ? m_pPage->GetCard() : std::string();
     ModelOptions options;
     BOOL on = 0;
     int* fields[] = {&options.firewall, &options.nat, &options.pat, &options.ipx, &options.dhcp};
@@ -287,7 +315,7 @@ HRESULT CQueryModelState::OnExitState(DWORD flags, ITLState** next)
     CGUISetting* setting = nullptr;
     char stored[257] = {};
     if (SUCCEEDED(data->GetGUISetting(kCardSetting, &setting)) && setting)
-        setting->GetValue(stored, sizeof stored);
+        setting->GetValue(stored, sizeof stored - 1);
     changed = changed || card != stored;
 
     int fromFile = 0;
@@ -299,15 +327,22 @@ HRESULT CQueryModelState::OnExitState(DWORD flags, ITLState** next)
     }
     if (!changed && m_bDataBuilt)
         return 0;
-    HRESULT hr = BuildRouterFromModel(*data, *info, card.Str(), options);
+    // The build checks the entry and the card before it releases anything: a refusal leaves the
+    // router data as it was.
+    HRESULT hr = BuildRouterFromModel(*data, *info, card == CQueryModelDlg::kNoCard ? std::string() : card, options);
     if (FAILED(hr))
         return hr;
     if (FAILED(hr = data->SetRouterModel(chosen)))
         return hr;
-    if (!setting && FAILED(hr = data->AddGUISetting(kCardSetting, &setting)))
-        return hr;
-    if (setting && FAILED(hr = setting->SetValue(card)))
-        return hr;
+    // The card is written only when it differs; a model without slots keeps no card.
+    if (card != stored) {
+        if (card.empty())
+            hr = data->ReleaseGUISetting(kCardSetting);
+        else if (setting || SUCCEEDED(hr = data->AddGUISetting(kCardSetting, &setting)))
+            hr = setting ? setting->SetValue(card.c_str()) : E_FAIL;
+        if (FAILED(hr))
+            return hr;
+    }
     if (!m_bLinesCreated) {
         int lines = 0;
         while (SUCCEEDED(data->GetNumberOfLines(&lines)) && lines > 0)
@@ -324,6 +359,28 @@ HRESULT CQueryModelState::OnExitState(DWORD flags, ITLState** next)
         BroadcastStateMessage(root, MT_STATE_REBUILD, 0);
     }
     return 0;
+}
+
+HRESULT CQueryModelState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    if (msg != MT_SETUP_STREAM_IN && msg != MT_SETUP_STREAM_OUT)
+        return 1;
+    auto* ar = reinterpret_cast<CArchiver*>(param);
+    if (!ar)
+        return E_POINTER;
+    try {
+        if (msg == MT_SETUP_STREAM_OUT) {
+            *ar << m_bLinesCreated << m_bDataBuilt;
+            return S_OK;
+        }
+        int lines = 0, built = 0;
+        *ar >> lines >> built;
+        m_bLinesCreated = lines ? 1 : 0;
+        m_bDataBuilt = built ? 1 : 0;
+        return S_OK;
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CQueryModelState::OnGetDisplayName(CString& text)

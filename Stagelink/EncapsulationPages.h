@@ -68,6 +68,7 @@ protected:
     HRESULT SavePage() override;
     bool Claims(DWORD code) const override;
     bool KeepsClaimOnBack() const override { return true; }
+    bool CompletesOnStay() const override { return true; }
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
@@ -83,6 +84,7 @@ protected:
     HRESULT AppliesTest() override;
     HRESULT LoadPage() override;
     HRESULT SavePage() override;
+    bool CompletesOnStay() const override { return true; }
 
 private:
     CDunnoEncapsulationDlg* m_pPage = nullptr;

@@ -93,7 +93,7 @@ HRESULT CLinkPageState::OnExitState(DWORD flags, ITLState** next)
     if (unchecked)
         return 0;
     const HRESULT hr = SavePage();
-    if (hr == 0)
+    if (hr == 0 || (hr == 1 && CompletesOnStay()))
         put_Completed(1);
     return hr;
 }

@@ -40,6 +40,9 @@ protected:
     // Whether a claimed code stays when the page is left without its checks (Back): the page
     // shows it again when the user returns.
     virtual bool KeepsClaimOnBack() const { return false; }
+    // Whether a save that stays on the page (1) still ticks the page's task-list entry: the
+    // choice was answered, only not taken for the connection.
+    virtual bool CompletesOnStay() const { return false; }
     // The package's picture of the connection's port on the router's back panel (503 or 511).
     virtual UINT BackPanelPicture(CLayer2Node* node, CInterface* itf);
 

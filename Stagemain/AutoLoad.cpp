@@ -108,21 +108,23 @@ HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info)
 {
     info = RTR_INFO{};
     if (!package)
-        return E_FAIL;
+        return E_POINTER;
     CIniFile file(CurrentFolderFile(kAutoLoadFile).c_str());
     auto data = std::make_unique<CRouterData>(0);
     // S_FALSE: the file was cut short and nothing of it was taken.
     if (data->ReadConfigFile(&file) != S_OK)
-        return E_FAIL;
+        return E_AUTOLOAD_UNUSABLE;
     if (RenewsLease(*data))
         CHostPC::bRenewDHCPLease = 1;
     if (!SwitchOffered(*data))
-        return E_FAIL;
+        return E_AUTOLOAD_UNUSABLE;
     CCurrentConnection* connection = nullptr;
     CONNECTION_C_TYPE type = CONNECTION_C_TELNET;
-    if (FAILED(data->GetCurrentConnection(&connection)) || !connection ||
-        FAILED(connection->GetDesiredConnectionType(&type)))
-        return E_FAIL;
+    HRESULT hr = data->GetCurrentConnection(&connection);
+    if (SUCCEEDED(hr) && !connection)
+        hr = E_POINTER;
+    if (FAILED(hr) || FAILED(hr = connection->GetDesiredConnectionType(&type)))
+        return hr;
 
     info.dwTargetKind = RTR_TARGET_ROUTER;
     info.bNewRouter = TRUE;
@@ -139,7 +141,7 @@ HRESULT ReadAutoLoad(const _PACKAGE_INFO* package, RTR_INFO& info)
         info.dwTargetKind = RTR_TARGET_FILE;
         info.strFileName = CString(package->szName) + ".CFG";
         if (!stagemain::IsSafeFileName(info.strFileName))
-            return E_FAIL;
+            return E_AUTOLOAD_UNUSABLE;
         break;
     default:
         type = CONNECTION_C_TELNET;

@@ -806,7 +806,12 @@ HRESULT CServiceProviderState::ReadRecord(CArchiver& ar)
     HRESULT hr = CHostPC::Instance(&host);
     if (FAILED(hr))
         return hr;
-    if (found)
+    if (found) {
         m_RtrInfo = info;
+        // The restored hand-over is the last choice: the same choice again keeps its setup root.
+        m_strCountry = CHostPC::strCountryName;
+        m_strServiceFile = CHostPC::strCFG_FileName;
+        m_bUnlisted = CHostPC::bWren_HeronUnListed;
+    }
     return 1;
 }

@@ -358,8 +358,15 @@ HRESULT CSelectRouterState::ApplyAutoLoad(const RTR_INFO& chosen, ITLState** nex
     SelectedRouterInfo = chosen;
     m_RtrInfo = chosen;
     RTR_INFO info{};
-    if (FAILED(ReadAutoLoad(chosen.pPackage, info)))
+    const HRESULT read = ReadAutoLoad(chosen.pPackage, info);
+    if (read == E_AUTOLOAD_UNUSABLE)
         return AutoLoadFailed();
+    // Any other failure is the hand-over's: the user is told and the file is not tried again.
+    if (FAILED(read)) {
+        ShowHelp(IDH_HAND_OVER_FAILED);
+        m_bAutoLoad = FALSE;
+        return read;
+    }
     ITLStateMachine* machine = StateMachine();
     ITLState* top = nullptr;
     HRESULT hr = machine ? machine->GetRootState(&top) : E_UNEXPECTED;
@@ -454,9 +461,11 @@ void CSelectRouterState::WriteRecord(CArchiver& ar)
     const CString& name = own ? m_szSetupStateName : SelectionSetupRootName;
     ar << static_cast<int>(m_bAutoLoad) << CHostPC::bWrenUnListed << CHostPC::bRenewDHCPLease << stagemain::Wide(name)
        << (own ? 0 : 1);
+    // The service provider page made the setup root: the router chosen here is the one it took.
+    const RTR_INFO& router = own ? m_RtrInfo : SelectedRouterInfo;
     if (!name.IsEmpty())
-        ar << m_RtrInfo.szRouterName << static_cast<long>(m_RtrInfo.dwTargetKind)
-           << static_cast<int>(m_RtrInfo.bNewRouter) << m_RtrInfo.strFileName;
+        ar << router.szRouterName << static_cast<long>(router.dwTargetKind) << static_cast<int>(router.bNewRouter)
+           << router.strFileName;
 }
 
 HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
@@ -470,6 +479,9 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
     m_szSetupStateName = platform::Utf16ToUtf8(name);
     if (m_szSetupStateName.IsEmpty())
         return 1;
+    // A setup root of the service provider page (shared 1) is not this state's own: choosing the
+    // same router again must not remove it.
+    const bool own = shared == 0;
     std::string routerName, fileName;
     long kind = 0;
     int newRouter = 0;
@@ -484,8 +496,10 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
     if (FAILED(hr))
         return hr;
     const int packages = stagemain::PackageCount();
-    if (stagemain::ServiceSelectionEnabled() && packages == 1 && CHostPC::bWrenUnListed == 1)
+    if (own && stagemain::ServiceSelectionEnabled() && packages == 1 && CHostPC::bWrenUnListed == 1)
         SplashSetupRootName = m_szSetupStateName;
+    if (!own)
+        m_szSetupStateName.Empty();
     _ROUTER_INFO router{};
     if (SUCCEEDED(host->GetRouter(routerName.c_str(), &router))) {
         RTR_INFO info{};
@@ -516,6 +530,9 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
         info.bNewRouter = newRouter;
         info.strFileName = fileName;
         m_RtrInfo = info;
+        // The service provider page reads the router chosen here.
+        if (!own)
+            SelectedRouterInfo = m_RtrInfo;
     }
     return 1;
 }

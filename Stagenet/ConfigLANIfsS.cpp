@@ -6,9 +6,12 @@
 #include "Stagenet/ConnectionFacts.h"
 #include "Stagenet/Layer3Interfaces.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
+#include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,45 @@ HRESULT CConfigLANIfsS::ApplyProtocols(CRouterData& data)
     return S_OK;
 }
 
+// The children a rebuild makes: the cost-control page with a BRI interface, then one addressing
+// state per Ethernet interface (their interface indexes).
+void CConfigLANIfsS::Wanted(CRouterData& data, bool& costControl, std::vector<int>& ethernets)
+{
+    CInterface* bri = nullptr;
+    costControl = SUCCEEDED(data.GetInterface(&bri, INTERFACE_BRI, -1, -1)) && bri;
+    ethernets.clear();
+    int interfaces = 0;
+    data.GetNumberOfInterfaces(&interfaces);
+    for (int i = 0; i < interfaces; ++i) {
+        CInterface* iface = nullptr;
+        if (SUCCEEDED(data.GetInterface(i, &iface)) && iface && TypeOf(iface) == INTERFACE_ETHERNET)
+            ethernets.push_back(i);
+    }
+}
+
+HRESULT CConfigLANIfsS::SetContexts(CRouterData& data, const std::vector<int>& ethernets, size_t first)
+{
+    HRESULT hr = 0;
+    for (size_t k = 0; k < ethernets.size(); ++k) {
+        CInterface* iface = nullptr;
+        CLayer2Node* node = nullptr;
+        if (FAILED(hr = data.GetInterface(ethernets[k], &iface)) || !iface ||
+            FAILED(hr = EthernetNode(iface, &node)))
+            return FAILED(hr) ? hr : E_FAIL;
+        ITLState* child = nullptr;
+        if (FAILED(hr = GetChildState(static_cast<int>(first + k), &child)) || !child)
+            return FAILED(hr) ? hr : E_FAIL;
+        ITLStateContext* context = nullptr;
+        if (FAILED(hr = child->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context))))
+            return hr;
+        hr = context->SetContext(kLayer3Lan, ethernets[k], 0);
+        context->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    return hr;
+}
+
 HRESULT CConfigLANIfsS::Rebuild()
 {
     RemoveChildren();
@@ -112,41 +154,55 @@ HRESULT CConfigLANIfsS::Rebuild()
     get_ChildCount(&count);
     if (count > 0)
         return 0;
-    CInterface* bri = nullptr;
-    if (SUCCEEDED(data->GetInterface(&bri, INTERFACE_BRI, -1, -1)) && bri) {
-        ITLState* child = nullptr;
-        if (FAILED(hr = AddChildState(u"SetupLayer3\\CostControl", &child, INIT_NEW)))
-            return hr;
-    }
-    int interfaces = 0;
-    data->GetNumberOfInterfaces(&interfaces);
-    hr = 0;
-    for (int i = 0; i < interfaces; ++i) {
-        CInterface* iface = nullptr;
-        if (FAILED(data->GetInterface(i, &iface)) || !iface || TypeOf(iface) != INTERFACE_ETHERNET)
-            continue;
-        CLayer2Node* node = nullptr;
-        if (FAILED(hr = EthernetNode(iface, &node)))
-            return hr;
+    bool costControl = false;
+    std::vector<int> ethernets;
+    Wanted(*data, costControl, ethernets);
+    if (costControl && FAILED(hr = AddChildState(u"SetupLayer3\\CostControl", nullptr, INIT_NEW)))
+        return hr;
+    for (size_t k = 0; k < ethernets.size(); ++k) {
         ITLState* child = nullptr;
         if (FAILED(hr = AddChildState(u"SetupLayer3\\Layer3S", &child, INIT_NEW)) || !child)
             return FAILED(hr) ? hr : E_FAIL;
-        ITLStateContext* context = nullptr;
-        if (FAILED(hr = child->QueryInterface(IID_ITLStateContext, reinterpret_cast<void**>(&context))))
-            return hr;
-        hr = context->SetContext(kLayer3Lan, i, 0);
-        context->Release();
     }
-    return hr;
+    return SetContexts(*data, ethernets, costControl ? 1 : 0);
+}
+
+HRESULT CConfigLANIfsS::Reattach()
+{
+    CRouterData* data = nullptr;
+    if (FAILED(GetRouterData(data)) || !data)
+        return E_POINTER;
+    bool costControl = false;
+    std::vector<int> ethernets;
+    Wanted(*data, costControl, ethernets);
+    std::vector<std::string> wanted;
+    if (costControl)
+        wanted.push_back("SetupLayer3\\CostControl");
+    wanted.insert(wanted.end(), ethernets.size(), "SetupLayer3\\Layer3S");
+    int count = 0;
+    get_ChildCount(&count);
+    bool same = static_cast<size_t>(count) == wanted.size();
+    for (int i = 0; same && i < count; ++i) {
+        ITLState* child = nullptr;
+        same = SUCCEEDED(GetChildState(i, &child)) && child &&
+               strcasecmp(StateNameText(child).c_str(), wanted[static_cast<size_t>(i)].c_str()) == 0;
+    }
+    if (!same)
+        return Rebuild();
+    return SetContexts(*data, ethernets, costControl ? 1 : 0);
 }
 
 HRESULT CConfigLANIfsS::OnEnterState(DWORD flags, ITLState** next)
 {
-    if (flags & TRANSITION_FORWARD)
-        return Rebuild();
     int count = 0;
     get_ChildCount(&count);
-    return count == 0 ? 1 : 0;
+    // A jump goes on to a child of this folder (a task-list entry, a resumed wizard's page): the
+    // children stay, given their connections again. Any other forward entry builds them anew.
+    if ((flags & TRANSITION_FORWARD) && !((flags & TRANSITION_JUMP) && count > 0))
+        return Rebuild();
+    if (count == 0)
+        return 1;
+    return Reattach();
 }
 
 HRESULT CConfigLANIfsS::OnMessage(DWORD group, DWORD msg, LPARAM param)

@@ -1,11 +1,14 @@
 #include "Stagenet/ConnectionFacts.h"
 
+#include "Devstore/IPNode.h"
 #include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/Layer3Node.h"
+#include "Devstore/ModelWalk.h"
 #include "Devstore/NATService.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPNetwork.h"
 #include "Stagenet/Layer3Interfaces.h"
 #include "Wizcore/ITLState.h"
 #include "Wizcore/StateTypes.h"
@@ -121,6 +124,33 @@ CLayer2Node* PublishedConnection(ITLState* state)
     if (!state || FAILED(state->GetData(STATE_DATA_LAYER2_NODE, &value)))
         return nullptr;
     return reinterpret_cast<CLayer2Node*>(value);
+}
+
+bool OverlappedNetwork(CRouterData& data, CIPNode* own, std::string& other)
+{
+    CIPNetwork mine;
+    int valid = 0;
+    if (!own || FAILED(own->GetIPNetwork(&mine)) || FAILED(mine.IsValid(&valid)) || !valid)
+        return false;
+    bool found = false;
+    devstore::ForEachLayer3(data, [&](CInterface* itf, CLayer2Node*, CLayer3Node* leaf) -> HRESULT {
+        auto* ip = dynamic_cast<CIPNode*>(leaf);
+        int negotiated = 0, theirsValid = 0, overlap = 0;
+        CIPNetwork theirs;
+        // A negotiated address is the provider's: it has no network of its own here.
+        if (!ip || ip == own || FAILED(ip->GetIPNegotiatedEnabled(&negotiated)) || negotiated == 1 ||
+            FAILED(ip->GetIPNetwork(&theirs)) || FAILED(theirs.IsValid(&theirsValid)) || !theirsValid ||
+            FAILED(mine.CheckForOverlap(&overlap, &theirs)) || !overlap)
+            return S_OK;
+        char network[CIPNetwork::kAddressTextSize] = {}, mask[CIPNetwork::kAddressTextSize] = {}, name[64] = {};
+        theirs.GetNetworkAddress(network);
+        theirs.GetSubnetMask(mask);
+        CInterface::GetQorvInterfaceString(itf, name, sizeof name);
+        other = std::string(network) + " " + mask + " on " + name;
+        found = true;
+        return S_FALSE;
+    });
+    return found;
 }
 
 }  // namespace stagenet

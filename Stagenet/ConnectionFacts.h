@@ -5,7 +5,10 @@
 #include "Devstore/InterfaceTypes.h"
 #include "Platform/WinTypes.h"
 
+#include <string>
+
 class CInterface;
+class CIPNode;
 class CLayer2Node;
 class CLayer3Node;
 class CNATService;
@@ -33,5 +36,8 @@ bool IsProvider(DEST_TYPE destination);
 CLayer2Node* ParentConnection(ITLState* parent);
 // The connection published as STATE_DATA_LAYER2_NODE on the state or above; null when none.
 CLayer2Node* PublishedConnection(ITLState* state);
+// Whether the node's network overlaps that of another connection with a fixed address; other
+// then names the first such network: "<network> <mask> on <interface>".
+bool OverlappedNetwork(CRouterData& data, CIPNode* own, std::string& other);
 
 }  // namespace stagenet

@@ -2,7 +2,11 @@
 
 #include "Localsys/IPAddress.h"
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/RtfBufManList.h"
+#include "Widgetry/RtfBufferManager.h"
 #include "Window/Controls.h"
+
+#include <vector>
 
 CIPAddressTopic::CIPAddressTopic(CWnd* parent) : CAddressTopic(IDD, kCaption, parent) { m_nWinHelpID = 3000; }
 
@@ -78,6 +82,31 @@ void CIPAddressTopic::ClearIndicators()
 {
     for (int id : {kAddressIndicator, kMaskIndicator, kAutoIndicator})
         ClearErrorIndicatorRaw(id);
+}
+
+void CIPAddressTopic::ShowErrorDetail(UINT rtfId, const std::string& text)
+{
+    DisplayHelpText(rtfId, 1, 1);
+    CRichEditCtrl& pane = HelpPane();
+    if (!::IsWindow(pane.m_hWnd) || text.empty())
+        return;
+    // The section as shown, with one more paragraph of plain words.
+    std::string words;
+    for (char c : text) {
+        if (c == '\\' || c == '{' || c == '}')
+            words += '\\';
+        words += c;
+    }
+    for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
+        char* section = nullptr;
+        if (FAILED(manager->GetText(rtfId, &section)) || !section)
+            continue;
+        const std::string composed = std::string(section) + words + "\\par\n";
+        std::vector<char> buffer(composed.begin(), composed.end());
+        buffer.push_back('\0');
+        manager->SetString(&pane, buffer.data());
+        return;
+    }
 }
 
 void CIPAddressTopic::Check(int id, bool on)

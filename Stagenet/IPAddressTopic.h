@@ -6,6 +6,8 @@
 #include "Stagenet/AddressTopic.h"
 #include "Widgetry/IPEditControl.h"
 
+#include <string>
+
 class CIPAddressTopic : public CAddressTopic {
 public:
     static constexpr UINT IDD = 3901;
@@ -23,6 +25,8 @@ public:
     void SetMask(const char* mask);
     void SetNote(const CString& text);
     void ClearIndicators();
+    // Shows the help section as an error with a paragraph of text under it (what it is about).
+    void ShowErrorDetail(UINT rtfId, const std::string& text);
     // Hiding the DHCP check also clears it.
     void ShowDhcp(bool show);
     void SetDhcp(bool on);

@@ -16,6 +16,7 @@
 #include "Localsys/ProductManager.h"
 #include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
+#include "Stagenet/AddressingRecord.h"
 #include "Stagenet/ConnectionFacts.h"
 #include "Stagenet/IPAddressTopic.h"
 #include "Stagenet/NetworkPicture.h"
@@ -521,14 +522,17 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
         if (address != stored) {
             if (ConnectionType(*data) == CONNECTION_C_TELNET && !address.empty() && address == PcAddress())
                 return Refuse(kA, 0, 9558);
+            // An emptied address is refused below as not valid: the connections still without an
+            // address do not make it one in use.
             int count = 0;
             // A check that cannot answer counts as a refusal.
-            if (FAILED(data->IPExists(&count, address.c_str())) || count > 0)
+            if (!address.empty() && (FAILED(data->IPExists(&count, address.c_str())) || count > 0))
                 return Refuse(kA, 0, lan ? 9554 : 9504);
         }
         if (address == "0.0.0.0")
             return Refuse(kA, 0, badAddress);
-        if (!(address == stored && mask == storedMask && !stored.empty() && !storedMask.empty())) {
+        const bool unchanged = address == stored && mask == storedMask && !stored.empty() && !storedMask.empty();
+        if (!unchanged) {
             // A check that cannot answer counts as a refusal.
             CIPNetwork network;
             network.SetIpNetwork(address.c_str(), mask.c_str());
@@ -545,14 +549,21 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
                 return Refuse(kA, 0, badAddress);
             if (FAILED(node->SetIPNetwork(address.c_str(), mask.c_str())))
                 return Refuse(kM, kA, badAddress);
-            hr = data->ValidateIPNetworks();
+            // This connection's own network: the other connections' answer on their own pages.
+            hr = node->ValidateIPNetwork();
             if (FAILED(hr)) {
                 node->BlankIPAddress();
-                return Refuse(kM, kA,
-                              hr == E_IP_NETWORKS_OVERLAP    ? 9506u
-                              : hr == E_IP_NOT_IN_PC_NETWORK ? 9557u
-                                                             : badAddress);
+                return Refuse(kM, kA, hr == E_IP_NOT_IN_PC_NETWORK ? 9557u : badAddress);
             }
+        }
+        // A network that overlaps another one of the router is refused here, where it was given,
+        // also when the page came with it (a backup connection copies its main connection's).
+        std::string other;
+        if (stagenet::OverlappedNetwork(*data, node, other)) {
+            node->BlankIPAddress();
+            Refuse(kM, kA, 9506);
+            m_pPage->ShowErrorDetail(9506, widgetry::FillText(widgetry::LoadText(6559), {other}).Str());
+            return 1;
         }
     }
     hr = node->SetDHCPServerEnabled(m_pPage->GetDhcp() ? 1 : 0);
@@ -569,6 +580,8 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
 
 HRESULT CIPD::OnMessage(DWORD group, DWORD msg, LPARAM param)
 {
+    if (msg == MT_SETUP_STREAM_IN || msg == MT_SETUP_STREAM_OUT)
+        return stagenet::StreamAddressing(msg, param, m_kind, {});
     if (msg != MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED)
         return 1;
     auto** sender = reinterpret_cast<ITLState**>(param);

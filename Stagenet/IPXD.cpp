@@ -4,6 +4,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/HexString.h"
+#include "Stagenet/AddressingRecord.h"
 #include "Stagenet/ConnectionFacts.h"
 #include "Stagenet/IPXAddressTopic.h"
 #include "Stagenet/NetworkPicture.h"
@@ -238,4 +239,9 @@ HRESULT CIPXD::GetName(CString& name)
         return E_FAIL;
     name = widgetry::LoadText(6550);
     return S_OK;
+}
+
+HRESULT CIPXD::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    return stagenet::StreamAddressing(msg, param, m_kind, {});
 }

@@ -35,6 +35,8 @@ protected:
     HRESULT OnRegisterStateForSkipping(BSTR* name, int* registered) override;
     HRESULT OnOKToSkip() override;
     HRESULT GetName(CString& name) override;
+    // The archive record: the kind.
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
     CLayer2Node* Connection();

@@ -10,6 +10,7 @@
 #include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
 #include "Stagenet/AddressTopic.h"
+#include "Stagenet/AddressingRecord.h"
 #include "Stagenet/ConnectionFacts.h"
 #include "Stagenet/IPAddressTopic.h"
 #include "Widgetry/ResourceText.h"
@@ -69,6 +70,11 @@ HRESULT CLayer3S::GetName(CString& name)
         return E_FAIL;
     name = widgetry::LoadText(6551);
     return S_OK;
+}
+
+HRESULT CLayer3S::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    return stagenet::StreamAddressing(msg, param, m_kind, {&m_interfaceIndex, &m_layer2Index});
 }
 
 HRESULT CLayer3S::SetContext(DWORD kind, int interfaceIndex, int layer2Index)

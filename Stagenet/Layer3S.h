@@ -23,6 +23,8 @@ public:
 protected:
     // No title for a LAN context, nor for a WAN connection that is a NAT service's outside one.
     HRESULT GetName(CString& name) override;
+    // The archive record: the kind and the two indexes of the connection.
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
     // The named page child (added when missing) with its page; layer: LAYER_3_IP or LAYER_3_IPX.

@@ -87,9 +87,13 @@ BOOL CNATPoolTopic::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT code = HIWORD(wParam);
     if (code == BN_CLICKED && (id == kNone || id == kRange || id == kNetwork))
         SelectMode(id == kNone ? 0 : id == kRange ? 1 : 2);
-    if (code == EN_SETFOCUS && id == kLast && Field(kLast).IsEmpty()) {
+    if (id == kLast && code == EN_KILLFOCUS)
+        m_inLast = false;
+    // Entering the empty last-address field: the first address's network part is filled in.
+    if (id == kLast && code == EN_SETFOCUS && !m_inLast) {
+        m_inLast = true;
         const CString first = Field(kFirst);
-        if (CIPAddress(first).IsValid()) {
+        if (Field(kLast).IsEmpty() && CIPAddress(first).IsValid()) {
             const int dot = first.ReverseFind('.');
             SetField(kLast, first.Left(dot + 1));
         }

@@ -32,4 +32,6 @@ private:
     CIPEditControl& Edit(int id);
 
     CIPEditControl m_first, m_last, m_network, m_mask;
+    // The focus is in one of the last-address field's octets: moving between them fills nothing.
+    bool m_inLast = false;
 };

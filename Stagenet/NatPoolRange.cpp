@@ -54,7 +54,9 @@ NatPoolAnswer FromNetwork(const std::string& network, const std::string& mask, c
 {
     const DWORD n = CIPAddress::BitAddress(network.c_str()), m = CIPAddress::BitAddress(mask.c_str());
     const bool maskValid = CIPAddress(mask.c_str()).IsValid() != 0;
-    if ((n & ~m) != 0 || !HostAddress(network))
+    // The network address itself is no host address of its class when the block starts on a
+    // class boundary (200.1.1.0/24): its first host must be one.
+    if ((n & ~m) != 0 || !CIPAddress(network.c_str()).IsValid() || !HostAddress(Quad(n | 1u)))
         return Refuse(kNetwork, 9531);
     if (used(network))
         return Refuse(kNetwork, 9532);

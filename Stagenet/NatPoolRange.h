@@ -24,9 +24,9 @@ inline constexpr int kFirst = 1017, kLast = 1018, kNetwork = 1003, kMask = 1004;
 // Range: last before first, or first not a host address 9527; first in use 9529; last not a host
 // address 9528; last in use 9530; a range without a common network (no mask) 9528.
 NatPoolAnswer FromRange(const std::string& first, const std::string& last, const AddressInUse& used);
-// Network: bits outside the mask or not a host address 9531; in use 9532; a mask that is not a
-// contiguous mask of 1 to 30 bits 9533. The pool runs from the network's first host to the
-// last even address below its broadcast address.
+// Network: bits outside the mask, or a network whose first host is no host address, 9531; in use
+// 9532; a mask that is not a contiguous mask of 1 to 30 bits 9533. The pool runs from the
+// network's first host to the last even address below its broadcast address.
 NatPoolAnswer FromNetwork(const std::string& network, const std::string& mask, const AddressInUse& used);
 
 }  // namespace nat_pool

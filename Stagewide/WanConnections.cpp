@@ -1,5 +1,6 @@
 #include "Stagewide/WanConnections.h"
 
+#include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/Layer2Replace.h"
@@ -254,6 +255,12 @@ HRESULT CreateBackupConnection(CRouterData& data, CLayer2Node* connection, CLaye
     made->SetDestinationType(dest == DEST_ISP ? DEST_BACKUP_ISP : DEST_BACKUP_RCN);
     // The copy names the main connection's backup interface: a backup has none of its own.
     made->SetBackupInterface(nullptr);
+    // Nor does it share the main connection's address: the same network on two connections is
+    // refused, and the backup's page is to ask for the backup's own.
+    CLayer3Node* ip = nullptr;
+    if (SUCCEEDED(made->GetLayer3Node(&ip, LAYER_3_IP)) && ip)
+        if (auto* node = dynamic_cast<CIPNode*>(ip))
+            node->BlankIPAddress();
     if (FAILED(hr = connection->SetBackupInterface(bri))) {
         bri->ReleaseLayer2Node(&made);
         return hr;

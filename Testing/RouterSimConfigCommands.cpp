@@ -108,6 +108,9 @@ void Simulator::Impl::BuildConfigCommands()
     block("dial-peer voice TEXT", "config-dial-peer");
     block("voice-port TEXT", "config-voiceport");
     block("key chain WORD", "config-keychain");
+    // a pool of several address ranges: "ip nat pool NAME netmask MASK", then " address FIRST LAST"
+    block("ip nat pool WORD netmask|prefix-length WORD", "config-ipnat-pool");
+    store({{Mode::ConfigOther, "config-ipnat-pool"}}, {"address WORD WORD"});
 
     // ---- global: settings ----
     store(kGlobal, {

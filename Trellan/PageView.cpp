@@ -610,10 +610,12 @@ std::string SetText(int id, const std::string& text)
     } else {
         return NotA(id, "a text field");
     }
-    // The typing goes where the focus is: it must be in the field before anything changes.
+    // The typing goes where the focus is: it must be in the field before anything changes (a
+    // field may move it on to another of its parts as it takes it).
     ::SetFocus(edits.front()->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
-    if (::GetFocus() != edits.front()->m_hWnd)
+    const HWND focus = ::GetFocus();
+    if (std::none_of(edits.begin(), edits.end(), [focus](CWnd* e) { return e->m_hWnd == focus; }))
         return "control " + std::to_string(id) + " does not take the focus";
     // Each part emptied, then the text typed from the first part on.
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {

@@ -248,7 +248,10 @@ void CheckText(const Item& c, const std::string& where, std::vector<LayoutProble
         const std::string text = Shown(c.text);
         if (text.empty() || (c.style & (BS_BITMAP | BS_ICON)))
             return;
-        const int advance = fm.horizontalAdvance(ToQString(text));
+        // A text of several lines needs its widest line.
+        int advance = 0;
+        for (const QString& line : ToQString(text).split(QLatin1Char('\n')))
+            advance = std::max(advance, fm.horizontalAdvance(line));
         int need = advance;
         switch (c.style & BS_TYPEMASK) {
         case BS_CHECKBOX:

@@ -203,8 +203,6 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     ASSERT_EQ(m_nat->SetOutsideLayer2Node(dial), S_OK);
     m_nat->SetOverloaded(1);
     ASSERT_EQ(m_nat->AddNATPool("192.0.2.10", "192.0.2.10", "255.255.255.0", "one"), S_OK);
-    // every pool's block is written
-    ASSERT_EQ(m_nat->AddNATPool("192.0.2.20", "192.0.2.29", "255.255.255.0", "two"), S_OK);
     // an inside connection without a valid network gets no list line
     CLayer2Node* bare = m_build->Node(m_build->Interface(INTERFACE_ETHERNET, 1), LAYER_2_ETHERNET);
     m_build->IP(bare, nullptr);
@@ -214,9 +212,6 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     plain->InsideIPAddress = "10.0.0.7";
     plain->OutsideIPAddress = "192.0.2.11";
     EXPECT_EQ(Written(m_nat, ConfigureAfter), "ip nat inside source list 18 interface dialer 2 overload\r\n"
-                                              "no ip nat inside source list 18 pool two\r\n"
-                                              "ip nat pool two 192.0.2.20 192.0.2.29 netmask 255.255.255.0\r\n"
-                                              "ip nat inside source list 18 pool two overload\r\n"
                                               "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
                                               "ip nat inside source static 10.0.0.7 192.0.2.11\r\n");
 
@@ -228,8 +223,33 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     m_nat->SetOverloaded(0);
     EXPECT_EQ(first(), "no ip nat inside source list 18 pool one");
 
+    // a pool of addresses takes the list's one rule from the interface's
+    m_nat->SetOverloaded(1);
+    ASSERT_EQ(m_nat->AddNATPool("192.0.2.20", "192.0.2.29", "255.255.255.0", "two"), S_OK);
+    EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool two\r\n"
+                                              "ip nat pool two 192.0.2.20 192.0.2.29 netmask 255.255.255.0\r\n"
+                                              "ip nat inside source list 18 pool two overload\r\n"
+                                              "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
+                                              "ip nat inside source static 10.0.0.7 192.0.2.11\r\n");
+
     plain->OutsideIPAddress = "192.0.2.11 extendable";
     EXPECT_EQ(Written(m_nat, ConfigureAfter, E_INVALIDARG), "");
+}
+
+// A provider's range cut around the published servers' addresses is one pool of several ranges
+// with the list's one rule: a second rule of the list would replace the first on the router.
+TEST_F(Translation, ThePiecesOfAPoolAreTheRangesOfOnePoolWithOneRule)
+{
+    ASSERT_EQ(m_nat->AddNATPool("200.2.2.16", "200.2.2.19", "255.255.255.240", "ISPNATPool0"), S_OK);
+    ASSERT_EQ(m_nat->AddNATPool("200.2.2.21", "200.2.2.30", "255.255.255.240", "ISPNATPool"), S_OK);
+    ASSERT_EQ(m_nat->AddStaticTranslation("10.0.0.5", 80, "200.2.2.20", 80), S_OK);
+    EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool ISPNATPool\r\n"
+                                              "ip nat pool ISPNATPool netmask 255.255.255.240\r\n"
+                                              " address 200.2.2.16 200.2.2.19\r\n"
+                                              " address 200.2.2.21 200.2.2.30\r\n"
+                                              "ip nat inside source list 18 pool ISPNATPool\r\n"
+                                              "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
+                                              "ip nat inside source static tcp 10.0.0.5 80 200.2.2.20 80\r\n");
 }
 
 TEST_F(Translation, NothingToWriteSendsNoMessage)

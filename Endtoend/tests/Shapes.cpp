@@ -11,7 +11,7 @@ constexpr int kModel = 1045, kCard = 1046, kFirewall = 1051, kNat = 1054, kIpx =
 constexpr int kSwitchType = 1002, kRemoteNumber1 = 1020;
 constexpr int kPppUser = 1024, kPppPassword = 1025, kCentralRouter = 1041;
 constexpr int kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
-constexpr int kIpAddress = 1011, kIpMask = 1012;
+constexpr int kIpAddress = 1011, kIpMask = 1012, kAutoDiscover = 1041;
 constexpr int kCorporate = 1002, kIpxService = 1010, kLeasedPpp = 1013, kFrameRelay = 1010, kDlci = 1028;
 constexpr int kIpxNumber = 1011, kBackupYes = 1009;
 constexpr int kSetupAndTest = 1040, kOnBoard = 1001, kConsoleCable = 1014, kLeasedHdlc = 1012;
@@ -113,7 +113,8 @@ Shape LeasedLineWithIsdnBackup()
         {"SetupLayer12\\ISDNPhoneDState", {Type(kRemoteNumber1, "5559876")}},
         {"SetupLayer12\\PPPDState",
          {Type(kPppUser, "backup"), Type(kPppPassword, "Ppp-secret-3"), Type(kCentralRouter, "hq")}},
-        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.2.2"), Type(kIpMask, "255.255.255.252")}},
+        // the backup's page proposes discovery for its own address
+        {"SetupLayer3\\IPD", {Uncheck(kAutoDiscover), Type(kIpAddress, "10.1.2.2"), Type(kIpMask, "255.255.255.252")}},
     };
     s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "10.40.0.1"), Type(kIpMask, "255.255.255.0")}}};
     s.commands = {"hostname Backup", "interface serial 0", "encapsulation hdlc", "backup interface",

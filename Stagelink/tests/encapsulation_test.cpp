@@ -166,6 +166,30 @@ TEST_F(EncapsulationTest, ASharedInterfaceKeepsItsEncapsulation)
     EXPECT_EQ(Current(), kSelect);
     EXPECT_EQ(TypeOf(node), LAYER_2_FRAME_RELAY);
     EXPECT_EQ(Published(), node);
+    // The page was answered: its task-list entry is ticked although it stays.
+    DWORD completed = 0;
+    State(kSelect)->get_Completed(&completed);
+    EXPECT_EQ(completed, 1u);
+}
+
+// The connection information page that cannot change a shared interface's type stays, and its
+// task-list entry is ticked like the serial connection type page's.
+TEST_F(EncapsulationTest, TheConnectionInformationPageIsCompletedAlsoWhenItStays)
+{
+    Prepare("United States", INTERFACE_SERIAL, LAYER_2_HDLC);
+    ASSERT_EQ(Open(kFolder), S_OK);
+    User().Click(CSelectEncapsulationDlg::kNotSure);
+    Next();
+    ASSERT_EQ(Current(), kDunno);
+    CLayer2Node* second = nullptr;
+    ASSERT_EQ(itf->AddLayer2Node(LAYER_2_HDLC, &second), S_OK);
+    User().Click(CDunnoEncapsulationDlg::kUserPassword);
+    Next();
+    EXPECT_EQ(Current(), kDunno);
+    EXPECT_EQ(TypeOf(node), LAYER_2_HDLC);
+    DWORD completed = 0;
+    State(kDunno)->get_Completed(&completed);
+    EXPECT_EQ(completed, 1u);
 }
 
 TEST_F(EncapsulationTest, TheLinkFolderArchivesWhetherTheEncapsulationIsUnknown)

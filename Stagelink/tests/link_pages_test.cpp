@@ -272,6 +272,37 @@ TEST_F(PppTest, ARefusedNameIsToldWithTheRuleItBroke)
     }
 }
 
+// ISDN connections give one user name, and the refusal says so; a leased line gives its own.
+TEST_F(PppTest, IsdnConnectionsShareTheirUserNameALeasedLineHasItsOwn)
+{
+    for (const INTERFACE_TYPE kind : {INTERFACE_BRI, INTERFACE_SERIAL}) {
+        SCOPED_TRACE(kind);
+        Prepare("United States", kind, LAYER_2_PPP);
+        CInterface* other = nullptr;
+        ASSERT_EQ(RouterData().AddInterface(INTERFACE_BRI, &other), S_OK);
+        other->SetInterfaceNumber(1);
+        CLayer2Node* dialer = nullptr;
+        ASSERT_EQ(other->AddLayer2Node(LAYER_2_PPP, &dialer), S_OK);
+        auto* ppp = dynamic_cast<CPPPNode*>(dialer);
+        ASSERT_NE(ppp, nullptr);
+        ppp->SetUserName("site1");
+        ppp->SetCentralName("hq");
+        ASSERT_EQ(Open(kPppPage), S_OK);
+        Fill("site2", "s3cret", "branch");
+        Next();
+        if (kind == INTERFACE_BRI) {
+            EXPECT_EQ(Current(), kPppPage);
+            EXPECT_EQ(Page()->ShownRtfID(), 8121);
+            EXPECT_TRUE(Shown(CPPPDlg::kUserIndicator));
+            EXPECT_NE(HelpText().find("ISDN"), std::string::npos) << HelpText();
+        } else {
+            EXPECT_EQ(Current(), kEnd) << HelpText();
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(PppTest, TheFailedPppResultMarksNameAndPassword)
 {
     Prepare("United States", INTERFACE_BRI, LAYER_2_PPP);

@@ -984,6 +984,47 @@ TEST_F(ServiceProviderTest, TheProviderPageHandsOverTheChosenRouterAlsoForTheUnl
     EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
 }
 
+// A resumed hand-over of the service provider page is no new choice: Back reaches the page with
+// its choice, and the same choices again keep the restored setup root and its answers.
+TEST_F(ServiceProviderTest, AResumedChoiceKeepsItsSetupRoot)
+{
+    Provider("Germany", "Telnet.cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    Packages(kBoth);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Choose("Create File for Wren Router"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "ServiceProviderState");
+    ASSERT_TRUE(ChooseService("Telnet"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    KeepArchive(true);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0);
+    CHostPC::strCountryName.Empty();
+    CHostPC::strCFG_FileName.Empty();
+    SelectedRouterInfo = RTR_INFO{};
+    SelectionSetupRootName.Empty();
+
+    ASSERT_EQ(RestartHost(), S_OK);
+    ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_STREQ(log->restoredName, "Wren Router");
+    ASSERT_TRUE(Back());
+    ASSERT_EQ(Current(), "ServiceProviderState");
+    EXPECT_EQ(Chosen(), "Telnet");
+    ASSERT_TRUE(Back());
+    ASSERT_EQ(Current(), "SelectRouterState");
+    ASSERT_TRUE(Choose("Create File for Wren Router"));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "ServiceProviderState");
+    EXPECT_EQ(Count("HeronSetup\\HeronSState"), 1);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+    EXPECT_EQ(log->created, 1);  // the restored root alone
+    EXPECT_EQ(log->routerInfos, 0);
+    EXPECT_EQ(log->destroyed, 0);
+}
+
 TEST_F(ServiceProviderTest, TheProviderStateOnlyNotesTheVersionAndModelReturns)
 {
     Provider("Germany", "Telnet.cfg", Configuration(2));

@@ -264,6 +264,9 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
         EXPECT_EQ(IpPage()->ShownRtfID(), c.help);
         EXPECT_TRUE(IpPage()->GetDlgItem(c.indicator)->IsWindowVisible());
     }
+    // The overlap names the other network.
+    EXPECT_NE(HelpText().find("The other network: 192.168.5.0 255.255.255.0 on ethernet 1."), std::string::npos)
+        << HelpText();
     TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
     TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
     Next();
@@ -274,6 +277,26 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
     int statics = 0;
     IpOf(e0)->GetStaticEnabled(&statics);
     EXPECT_EQ(statics, 1);
+}
+
+// An emptied address is not valid, whatever other connections are still without an address.
+TEST_F(LanAddressingTest, AnEmptiedAddressIsNotValidRatherThanInUse)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    Add(INTERFACE_ETHERNET, 1);  // its address not given yet
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
+    TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+    Next();
+    ASSERT_EQ(Stored(IpOf(e0)), "192.168.1.1");
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(IpPage()->GetAddress().Str(), "192.168.1.1");
+    TypeIP(CIPAddressTopic::kAddress, "");
+    Next();
+    EXPECT_EQ(Current(), "SetupLayer3\\IPD");
+    EXPECT_EQ(IpPage()->ShownRtfID(), 9553);
+    EXPECT_TRUE(IpPage()->GetDlgItem(CIPAddressTopic::kAddressIndicator)->IsWindowVisible());
 }
 
 TEST_F(LanAddressingTest, TheDmzInterfacesPageIsPassedOverWithItsFixedNetwork)

@@ -14,6 +14,7 @@
 #include "Stagenet/WanServicesTopic.h"
 #include "Testing/pages/HarnessRoot.h"
 #include "Testing/pages/PageHarness.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Wizcore/ITLState.h"
 #include "Wizcore/ITLTaskList.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -144,6 +146,57 @@ TEST_F(WanAddressingTest, TheNatPoolPageStoresTheFormAndThePoolAndRefusesBadRang
     EXPECT_EQ(overloaded, 1);
 }
 
+// Ordinary provider blocks in the network form, whose network address is no host address of its
+// class, give their pool; the console types the last address of the range form as a user does,
+// the first octets filled in from the first address or not.
+TEST_F(WanAddressingTest, TheNatPoolTakesOrdinaryBlocksAndTheConsoleTypesTheLastAddress)
+{
+    CLayer2Node* isp = Connection(Add(INTERFACE_SERIAL, 0), DEST_ISP);
+    auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+    ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+    Open("SetupLayer3\\NATPoolD", isp);
+    ASSERT_EQ(Current(), "SetupLayer3\\NATPoolD");
+    auto* page = PageAs<CNATPoolTopic>();
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char *network, *mask, *first, *last;
+    } blocks[] = {
+        {"200.1.1.0", "255.255.255.0", "200.1.1.1", "200.1.1.254"},
+        {"200.1.1.0", "255.255.255.128", "200.1.1.1", "200.1.1.126"},
+        {"200.1.0.0", "255.255.254.0", "200.1.0.1", "200.1.1.254"},
+        {"10.0.0.0", "255.255.255.0", "10.0.0.1", "10.0.0.254"},
+        {"172.16.0.0", "255.255.255.0", "172.16.0.1", "172.16.0.254"},
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(std::string(b.network) + " / " + b.mask);
+        ASSERT_EQ(Current(), "SetupLayer3\\NATPoolD");
+        User().Click(CNATPoolTopic::kNetwork);
+        EXPECT_EQ(page_view::SetText(CNATPoolTopic::kNetworkAddress, b.network), "");
+        EXPECT_EQ(page_view::SetText(CNATPoolTopic::kMask, b.mask), "");
+        Next();
+        ASSERT_EQ(Current(), kHarnessEndName) << page->ShownRtfID();
+        EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), b.first);
+        EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), b.last);
+        User().Click(CWizardNavBar::kBack);
+    }
+
+    // No addresses: the page comes back with its fields empty.
+    User().Click(CNATPoolTopic::kNone);
+    Next();
+    ASSERT_EQ(Current(), kHarnessEndName);
+    User().Click(CWizardNavBar::kBack);
+    User().Click(CNATPoolTopic::kRange);
+    ASSERT_EQ(page->Field(CNATPoolTopic::kLast).Str(), "");
+    for (const char* last : {"200.1.1.20", "200.1.1.30"}) {
+        EXPECT_EQ(page_view::SetText(CNATPoolTopic::kFirst, "200.1.1.10"), "");
+        EXPECT_EQ(page_view::SetText(CNATPoolTopic::kLast, last), "");
+        EXPECT_EQ(page->Field(CNATPoolTopic::kLast).Str(), last);
+    }
+    Next();
+    EXPECT_EQ(Current(), kHarnessEndName);
+    EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), "200.1.1.30");
+}
+
 TEST_F(WanAddressingTest, TheNatPoolPageIsPassedOverForABackupProviderAndWithoutTranslation)
 {
     for (const bool backupWithNat : {true, false}) {
@@ -211,6 +264,40 @@ TEST_F(WanAddressingTest, TheProtocolsOfAConnectionReachItsBackupAndAProviderGet
     int current = 0, completed = 0;
     EXPECT_EQ(list->get_TaskListDlg(&text, &current, &completed), E_FAIL);
     list->Release();
+}
+
+// The protocol check boxes carry their own words (a click on the words, the mnemonic, the console).
+TEST_F(WanAddressingTest, TheProtocolCheckBoxesCarryTheirOwnWords)
+{
+    Service(SERVICE_IPROUTING);
+    Service(SERVICE_IPXROUTING);
+    CLayer2Node* rcn = Connection(Add(INTERFACE_SERIAL, 0), DEST_RCN);
+    Open("SetupLayer3\\SelectWANServicesDState", rcn);
+    ASSERT_EQ(Current(), "SetupLayer3\\SelectWANServicesDState");
+    const struct {
+        int id;
+        const char* words;
+    } boxes[] = {
+        {CSelectWANServicesTopic::kIp,
+         "&TCP/IP for Internet/Intranet applications, such as Web browser, e-mail, and FTP."},
+        {CSelectWANServicesTopic::kIpx, "&IPX for Novell Server, Windows NT, and Windows 95/98/2000."},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.words);
+        CString text;
+        Page()->GetDlgItem(b.id)->GetWindowText(text);
+        std::string words = text.Str();
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        EXPECT_EQ(words, b.words);
+        // No other control of the page holds the words.
+        for (CWnd* child = Page()->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            if (child->GetDlgCtrlID() == b.id)
+                continue;
+            CString other;
+            child->GetWindowText(other);
+            EXPECT_EQ(other.Str().find(std::string(b.words).substr(1, 10)), std::string::npos) << child->GetDlgCtrlID();
+        }
+    }
 }
 
 TEST_F(WanAddressingTest, NoOnTheNetworkTypeMarksEveryConnectionAndTheNodeNumberIsAskedOnTheFirstOnly)

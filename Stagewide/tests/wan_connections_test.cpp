@@ -205,6 +205,9 @@ TEST_F(WanConnections, BackupCreatedFoundAndRemoved)
     CInterface* bri = Add(INTERFACE_BRI, 0);
     CLayer2Node* main = Connection(serial, LAYER_2_HDLC, DEST_ISP);
     main->SetDestinationName("provider");
+    CLayer3Node* mainIp = nullptr;
+    ASSERT_EQ(main->AddLayer3Node(LAYER_3_IP, &mainIp), S_OK);
+    ASSERT_EQ(static_cast<CIPNode*>(mainIp)->SetIPNetwork("200.1.1.2", "255.255.255.0"), S_OK);
     CLayer2Node* onBri = Connection(Add(INTERFACE_BRI, 1), LAYER_2_PPP);
     int possible = 0;
     ASSERT_EQ(wan::IsBackupPossible(data, onBri, &possible), S_OK);
@@ -224,6 +227,18 @@ TEST_F(WanConnections, BackupCreatedFoundAndRemoved)
     char name[32] = {};
     backup->GetDestinationName(name, sizeof name);
     EXPECT_STREQ(name, "provider");
+    // The backup carries IP too, but the main connection's address is its own: a copy of it would
+    // be the same network twice.
+    CLayer3Node* backupIp = nullptr;
+    ASSERT_EQ(backup->GetLayer3Node(&backupIp, LAYER_3_IP), S_OK);
+    ASSERT_NE(backupIp, nullptr);
+    char address[32] = {}, mask[32] = {};
+    static_cast<CIPNode*>(backupIp)->GetIPAddress(address, sizeof address);
+    static_cast<CIPNode*>(backupIp)->GetSubnetMask(mask, sizeof mask);
+    EXPECT_STREQ(address, "");
+    EXPECT_STREQ(mask, "");
+    static_cast<CIPNode*>(mainIp)->GetIPAddress(address, sizeof address);
+    EXPECT_STREQ(address, "200.1.1.2");
     CInterface* backupItf = nullptr;
     EXPECT_EQ(main->GetBackupInterface(&backupItf), S_OK);
     EXPECT_EQ(backupItf, bri);
