@@ -10,6 +10,8 @@
 #include "Widgetry/ResourceText.h"
 #include "Wizcore/StateTypes.h"
 
+#include "Platform/WipeText.h"
+
 #include <cstring>
 #include <string>
 
@@ -22,17 +24,6 @@ struct Secret {
     char text[kTextSize] = {};
     ~Secret() { ::explicit_bzero(text, sizeof text); }
 };
-
-// Overwrites a page text's bytes before it is let go.
-void Wipe(CString& text)
-{
-    const int length = text.GetLength();
-    if (length > 0) {
-        ::explicit_bzero(text.GetBuffer(length), static_cast<size_t>(length));
-        text.ReleaseBuffer(0);
-    }
-    text.Empty();
-}
 
 }  // namespace
 
@@ -104,15 +95,7 @@ HRESULT CRouterSecurity::OnExitState(DWORD flags, ITLState** next)
     if (!m_pPage)
         return E_FAIL;
     CString name, password, enable;
-    struct Wiper {
-        CString& a;
-        CString& b;
-        ~Wiper()
-        {
-            Wipe(a);
-            Wipe(b);
-        }
-    } wiper{password, enable};
+    platform::WipeOnExit wipePassword{password}, wipeEnable{enable};
     if (FAILED(m_pPage->GetRouterName(name)) || FAILED(m_pPage->GetPassword(password)) ||
         FAILED(m_pPage->GetEnablePassword(enable)))
         return E_FAIL;

@@ -7,6 +7,8 @@
 #include "Stagelink/LinkCodes.h"
 #include "Stagelink/PPPDlg.h"
 
+#include "Platform/WipeText.h"
+
 #include <cstring>
 #include <string>
 
@@ -16,19 +18,6 @@ namespace {
 struct SecretBuffer {
     char text[129] = {};
     ~SecretBuffer() { ::explicit_bzero(text, sizeof text); }
-};
-
-struct WipeOnExit {
-    CString& text;
-    ~WipeOnExit()
-    {
-        const int length = text.GetLength();
-        if (length > 0) {
-            ::explicit_bzero(text.GetBuffer(length), static_cast<size_t>(length));
-            text.ReleaseBuffer(0);
-        }
-        text.Empty();
-    }
 };
 
 // The name of router n (1 to 3) of a new small-company network.
@@ -168,7 +157,7 @@ HRESULT CPPPDState::SavePage()
     if (!ppp)
         return E_FAIL;
     CString user, password, central;
-    WipeOnExit wipe{password};
+    platform::WipeOnExit wipe{password};
     if (FAILED(hr = m_pPage->GetUserName(user)) || FAILED(hr = m_pPage->GetPassword(password)) ||
         FAILED(hr = m_pPage->GetCentralName(central)))
         return hr;

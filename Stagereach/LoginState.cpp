@@ -6,22 +6,9 @@
 #include "Stagereach/RouterLoginTopic.h"
 #include "Widgetry/ResourceText.h"
 
+#include "Platform/WipeText.h"
+
 #include <cstring>
-
-namespace {
-
-// Overwrites a text's bytes before it is let go.
-void Wipe(CString& text)
-{
-    const int length = text.GetLength();
-    if (length > 0) {
-        ::explicit_bzero(text.GetBuffer(length), static_cast<size_t>(length));
-        text.ReleaseBuffer(0);
-    }
-    text.Empty();
-}
-
-}  // namespace
 
 HRESULT CLoginState::OnInit(DWORD)
 {
@@ -59,15 +46,7 @@ HRESULT CLoginState::OnExitState(DWORD flags, ITLState** next)
     if (!m_pPage)
         return 1;
     CString name, password, enable;
-    struct Wiper {
-        CString& a;
-        CString& b;
-        ~Wiper()
-        {
-            Wipe(a);
-            Wipe(b);
-        }
-    } wiper{password, enable};
+    platform::WipeOnExit wipePassword{password}, wipeEnable{enable};
     if (FAILED(m_pPage->GetRouterName(name)) || FAILED(m_pPage->GetRouterPassword(password)) ||
         FAILED(m_pPage->GetEnableSecret(enable)))
         return 1;

@@ -9,6 +9,8 @@
 #include "Watchcore/MonitorModule.h"
 #include "Watchcore/RouterErrorHandler.h"
 
+#include "Platform/WipeText.h"
+
 #include <cstring>
 #include <string.h>
 
@@ -28,17 +30,6 @@ void Copy(char* dest, size_t size, const CString& text)
 {
     std::strncpy(dest, text.GetString(), size - 1);
     dest[size - 1] = '\0';
-}
-
-void Wipe(CString& text)
-{
-    const int length = text.GetLength();
-    if (length > 0) {
-        char* bytes = text.GetBuffer(length);
-        ::explicit_bzero(bytes, static_cast<size_t>(length));
-        text.ReleaseBuffer(0);
-    }
-    text.Empty();
 }
 
 }  // namespace
@@ -154,7 +145,7 @@ void CEMailNotifyDlg::OnOK()
         else if (FAILED(hr))
             refusal = 3880;
     }
-    Wipe(password);
+    platform::WipeText(password);
     if (refusal != 0) {
         watchcore::MessageBoxIds(GetSafeHwnd(), refusal, kCaption, MB_OK);
         return;

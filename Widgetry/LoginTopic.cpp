@@ -1,22 +1,8 @@
 #include "Widgetry/LoginTopic.h"
 
+#include "Platform/WipeText.h"
+
 #include <cstring>
-
-namespace {
-
-// Overwrites the text's bytes before it is let go.
-void Wipe(CString& text)
-{
-    const int length = text.GetLength();
-    if (length > 0) {
-        char* bytes = text.GetBuffer(length);
-        ::explicit_bzero(bytes, static_cast<size_t>(length));
-        text.ReleaseBuffer(0);
-    }
-    text.Empty();
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CLoginTopic, CWizardTopic)
     ON_WM_DESTROY()
@@ -26,15 +12,15 @@ CLoginTopic::CLoginTopic(CWnd* parent) : CWizardTopic(parent) {}
 
 void CLoginTopic::OnDestroy()
 {
-    Wipe(m_strRouterPassword);
-    Wipe(m_strEnableSecret);
+    platform::WipeText(m_strRouterPassword);
+    platform::WipeText(m_strEnableSecret);
     Default();
 }
 
 CLoginTopic::~CLoginTopic()
 {
-    Wipe(m_strRouterPassword);
-    Wipe(m_strEnableSecret);
+    platform::WipeText(m_strRouterPassword);
+    platform::WipeText(m_strEnableSecret);
 }
 
 HRESULT CLoginTopic::GetRouterName(CString& name)
@@ -57,7 +43,7 @@ HRESULT CLoginTopic::GetRouterPassword(CString& password)
 
 HRESULT CLoginTopic::SetRouterPassword(const CString& password)
 {
-    Wipe(m_strRouterPassword);
+    platform::WipeText(m_strRouterPassword);
     m_strRouterPassword = password;
     return S_OK;
 }
@@ -70,7 +56,7 @@ HRESULT CLoginTopic::GetEnableSecret(CString& secret)
 
 HRESULT CLoginTopic::SetEnableSecret(const CString& secret)
 {
-    Wipe(m_strEnableSecret);
+    platform::WipeText(m_strEnableSecret);
     m_strEnableSecret = secret;
     return S_OK;
 }
