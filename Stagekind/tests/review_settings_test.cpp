@@ -66,7 +66,9 @@ TEST_F(ReviewSettingsTest, ReviewGoesOnAndThePopupIsGone)
 
 TEST_F(ReviewSettingsTest, SkipScreensJumpsToTheApplyAndTestFolder)
 {
+    // the apply-and-test folder and its restart page's plug-in (a folder stands only whole)
     UsePlugin("Stageverify");
+    UsePlugin("Stagereach");
     SetSetupFileName("branch.cfg");
     ASSERT_EQ(Start("SetupType\\ReviewSettings"), S_OK);
     ASSERT_EQ(Current(), "SetupType\\ReviewSettings");
