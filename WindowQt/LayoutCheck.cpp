@@ -118,7 +118,8 @@ void CheckItems(const Item& c, const std::string& where, std::vector<LayoutProbl
         const QString text = item->text(0);
         if (text.isEmpty() || rect.isEmpty())
             continue;
-        const QFontMetrics fm(item->font(0));
+        // an entry without a font of its own is drawn in the view's
+        const QFontMetrics fm(item->data(0, Qt::FontRole).isValid() ? item->font(0) : view->font());
         int room = rect.width() - 2 * margin;
         if (!item->icon(0).isNull())
             room -= view->iconSize().width() + 2 * margin;

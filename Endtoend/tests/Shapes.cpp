@@ -113,8 +113,8 @@ Shape LeasedLineWithIsdnBackup()
         {"SetupLayer12\\ISDNPhoneDState", {Type(kRemoteNumber1, "5559876")}},
         {"SetupLayer12\\PPPDState",
          {Type(kPppUser, "backup"), Type(kPppPassword, "Ppp-secret-3"), Type(kCentralRouter, "hq")}},
-        // the backup's page proposes discovery for its own address
-        {"SetupLayer3\\IPD", {Uncheck(kAutoDiscover), Type(kIpAddress, "10.1.2.2"), Type(kIpMask, "255.255.255.252")}},
+        // in a file run the backup's page proposes discovery for its own address
+        {"SetupLayer3\\IPD", {UncheckIfShown(kAutoDiscover), Type(kIpAddress, "10.1.2.2"), Type(kIpMask, "255.255.255.252")}},
     };
     s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "10.40.0.1"), Type(kIpMask, "255.255.255.0")}}};
     s.commands = {"hostname Backup", "interface serial 0", "encapsulation hdlc", "backup interface",

@@ -148,6 +148,13 @@ std::string WizardRunTest::Do(const Action& action)
             error = "cannot set control " + std::to_string(action.id);
         break;
     }
+    case Action::UncheckIfShown: {
+        CWnd* shown = page_view::ShownWindow();
+        CWnd* box = shown ? shown->GetDlgItem(action.id) : nullptr;
+        if (box && box->IsWindowVisible() && !window::ScriptedUser(shown).Check(action.id, false))
+            error = "cannot set control " + std::to_string(action.id);
+        break;
+    }
     case Action::Pick:
         error = page_view::Select(action.id, action.text);
         break;

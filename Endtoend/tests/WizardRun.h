@@ -26,13 +26,15 @@ namespace endtoend {
 
 // One thing the user does on a page, by control id.
 struct Action {
-    enum Kind { Type, Check, Uncheck, Pick, Click } kind;
+    enum Kind { Type, Check, Uncheck, UncheckIfShown, Pick, Click } kind;
     int id;
     std::string text;  // Type: the text; Pick: the entry
 };
 inline Action Type(int id, std::string text) { return {Action::Type, id, std::move(text)}; }
 inline Action Check(int id) { return {Action::Check, id, {}}; }
 inline Action Uncheck(int id) { return {Action::Uncheck, id, {}}; }
+// Unchecks a box the page shows only in some runs; nothing when the page hides it.
+inline Action UncheckIfShown(int id) { return {Action::UncheckIfShown, id, {}}; }
 inline Action Pick(int id, std::string entry) { return {Action::Pick, id, std::move(entry)}; }
 inline Action Click(int id) { return {Action::Click, id, {}}; }
 

@@ -55,13 +55,10 @@ protected:
     // (the state itself when empty) is shown.
     void Open(const std::string& page, CLayer2Node* connection, const std::string& shown = "")
     {
+        // a page that cannot open without its connection stops the start: it is published first
+        if (connection)
+            SetStateData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(connection));
         ASSERT_EQ(Start(page), S_OK);
-        if (connection) {
-            ASSERT_EQ(State(kHarnessRootName)->SetData(STATE_DATA_LAYER2_NODE, reinterpret_cast<DWORD_PTR>(connection)),
-                      S_OK);
-            if (Current() != page)
-                User().Click(CWizardNavBar::kBack);
-        }
         ASSERT_EQ(Current(), shown.empty() ? page : shown);
         ASSERT_NE(Page(), nullptr);
     }
