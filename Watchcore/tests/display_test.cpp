@@ -56,6 +56,17 @@ TEST_F(DisplayTest, MainWindowWithTwoRouters)
     EXPECT_TRUE(Frame()->Splitter().IsPaneVisible());
     EXPECT_EQ(List().GetItemCount(), 2);
     ExpectPictured(*Frame(), "monitor-frame");
+    // The routers' area and the status bar cover the client area as shown, edge to edge: no strip
+    // of the window's own background right of them or below.
+    window::qt::QtBackend* display = window::qt::Current();
+    QWidget* area = display->WidgetOf(Frame()->m_hWndMDIClient);
+    QWidget* status = display->WidgetOf(::GetDlgItem(Frame()->m_hWnd, static_cast<int>(AFX_IDW_STATUS_BAR)));
+    ASSERT_TRUE(area && status && area->parentWidget() == status->parentWidget());
+    const QSize client = area->parentWidget()->size();
+    EXPECT_EQ(area->geometry().right() + 1, client.width());
+    EXPECT_EQ(area->geometry().bottom() + 1, status->geometry().top());
+    EXPECT_EQ(status->geometry(), QRect(0, client.height() - status->height(), client.width(), status->height()));
+
 }
 
 TEST_F(DisplayTest, ConnectionDialogsFitAndArePictured)
