@@ -71,7 +71,7 @@ bool ReadDib(const unsigned char* p, size_t size, const unsigned char* bits, siz
         return false;
     }
     size_t tableOffset = hdr;
-    uint32_t rm = 0x00FF0000u, gm = 0x0000FF00u, bm = 0x000000FFu;
+    uint32_t rm = 0x00FF0000u, gm = 0x0000FF00u, bm = 0x000000FFu, am = 0;
     if (bpp == 16 && comp == BI_RGB)
         rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
     if (comp == BI_BITFIELDS) {
@@ -82,6 +82,9 @@ bool ReadDib(const unsigned char* p, size_t size, const unsigned char* bits, siz
         if (hdr == 40)
             tableOffset = 52;
         rm = U32(p + 40), gm = U32(p + 44), bm = U32(p + 48);
+        // A header of version 3 or later also holds the alpha channel's mask.
+        if (hdr >= 56 && bpp == 32)
+            am = U32(p + 52);
     }
     if (bpp <= 8) {
         if (used == 0)
@@ -140,12 +143,14 @@ bool ReadDib(const unsigned char* p, size_t size, const unsigned char* bits, siz
                 const uint32_t v = U32(r + x * 4);
                 px = (Scale((v & rm) >> Shift(rm), rm) << 16) | (Scale((v & gm) >> Shift(gm), gm) << 8) |
                      Scale((v & bm) >> Shift(bm), bm);
+                if (am)
+                    px |= Scale((v & am) >> Shift(am), am) << 24;
                 break;
             }
             default:
                 break;
             }
-            dst[x] = 0xFF000000u | px;
+            dst[x] = (am ? 0 : 0xFF000000u) | px;
         }
     }
     return true;

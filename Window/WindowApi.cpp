@@ -315,6 +315,16 @@ BOOL UpdateWindow(HWND hwnd)
     return TRUE;
 }
 
+SIZE window::AtLeastSmallestSize(HWND hwnd, SIZE size)
+{
+    WindowData* w = Lookup(hwnd);
+    if (!w || (w->style & WS_CHILD) || w->maximized || !((w->style & WS_THICKFRAME) || !(w->style & WS_POPUP)))
+        return size;
+    MINMAXINFO mmi{};
+    Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    return SIZE{std::max(size.cx, mmi.ptMinTrackSize.x), std::max(size.cy, mmi.ptMinTrackSize.y)};
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     WindowData* w = Lookup(hwnd);
@@ -326,6 +336,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_NOSIZE)
         wp.cx = w->rect.Width(), wp.cy = w->rect.Height();
     Send(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!(wp.flags & SWP_NOSIZE)) {
+        const SIZE kept = AtLeastSmallestSize(hwnd, SIZE{wp.cx, wp.cy});
+        wp.cx = kept.cx;
+        wp.cy = kept.cy;
+    }
     if ((w = Lookup(hwnd)) == nullptr)
         return FALSE;
     const CRect old = w->rect;

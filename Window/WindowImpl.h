@@ -132,5 +132,8 @@ void InvalidateAll(WindowData& w, bool erase = true);
 HWND MoveFocus(HWND to);
 // Tells the backend that something it shows changed.
 void Changed(WindowData& w, unsigned what);
+// A size for a top-level window that is resizable or overlapped, raised to the smallest size it
+// asks for (WM_GETMINMAXINFO); other windows and a maximized one keep the size given.
+SIZE AtLeastSmallestSize(HWND hwnd, SIZE size);
 
 }  // namespace window

@@ -126,6 +126,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         parentData->children.push_back(h);
     else
         ThisThread().topLevel.push_back(h);
+    // The first message: a window that asks for a smallest size opens at least that large.
+    const SIZE opening = AtLeastSmallestSize(h, SIZE{w->rect.Width(), w->rect.Height()});
+    if (!Lookup(h))
+        return FALSE;
+    w->rect = CRect(w->rect.TopLeft(), CSize(opening.cx, opening.cy));
+    cs.cx = opening.cx;
+    cs.cy = opening.cy;
     Backend().WindowCreated(h);
     if (Send(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 ||
         Send(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {

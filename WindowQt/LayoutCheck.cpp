@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <strings.h>
@@ -310,10 +311,12 @@ void CheckPicture(const Item& c, const std::string& where, std::vector<LayoutPro
     };
     const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessage(c.hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
     const auto image = type == SS_BITMAP && bitmap ? BitmapImage(bitmap) : nullptr;
-    if (image && (image->width > c.rect.Width() || image->height > c.rect.Height())) {
+    // As drawn: pictures shrink with the fonts.
+    auto drawn = [](int v) { return static_cast<int>(std::lround(v * FontScale())); };
+    if (image && (drawn(image->width) > c.rect.Width() || drawn(image->height) > c.rect.Height())) {
         std::ostringstream s;
-        s << "its " << image->width << " x " << image->height << " picture is cut to " << c.rect.Width() << " x "
-          << c.rect.Height();
+        s << "its " << drawn(image->width) << " x " << drawn(image->height) << " picture is cut to " << c.rect.Width()
+          << " x " << c.rect.Height();
         problem(s.str());
     }
     QtBackend* backend = Current();

@@ -7,6 +7,7 @@
 #include "WindowQt/Fonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace window::qt {
@@ -112,11 +113,27 @@ void Picture(QPainter& p, const DrawOp& op, bool icon)
         img = IconPicture(op.handle);
     if (img.isNull())
         return;
-    const QRect r = ToQRect(op.rect);
-    if (icon || op.index >= 0 || r.size() == img.size())
+    QRect r = ToQRect(op.rect);
+    if (icon || op.index >= 0) {
         p.drawImage(r.topLeft(), img);
-    else
-        p.drawImage(r, img);
+        return;
+    }
+    // A picture shrinks with the fonts, its place in the window with it, so it keeps fitting the
+    // controls laid out in the smaller dialog units. Icons keep their size: their places are
+    // reckoned in their own pixels.
+    const double share = FontScale();
+    if (share != 1.0) {
+        auto scaled = [share](int v) { return static_cast<int>(std::lround(v * share)); };
+        r = QRect(scaled(r.left()), scaled(r.top()), scaled(r.width()), scaled(r.height()));
+    }
+    if (r.size() == img.size()) {
+        p.drawImage(r.topLeft(), img);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(r, img);
+    p.restore();
 }
 
 void Scroll(QPainter& p, QImage& surface, const DrawOp& op)

@@ -82,12 +82,22 @@ Rgb FromHex(const std::string& hex, Rgb fallback)
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 
-Canvas::Canvas(int w, int h, Rgb fill) : m_w(w), m_h(h), m_px(static_cast<size_t>(w) * h, fill) {}
+Canvas::Canvas(int w, int h, Rgb fill)
+    : m_w(w), m_h(h), m_px(static_cast<size_t>(w) * h, fill), m_drawn(static_cast<size_t>(w) * h, false)
+{
+}
 
 void Canvas::Set(int x, int y, Rgb c)
 {
-    if (x >= 0 && y >= 0 && x < m_w && y < m_h)
+    if (x >= 0 && y >= 0 && x < m_w && y < m_h) {
         m_px[static_cast<size_t>(y) * m_w + x] = c;
+        m_drawn[static_cast<size_t>(y) * m_w + x] = true;
+    }
+}
+
+bool Canvas::Drawn(int x, int y) const
+{
+    return x >= 0 && y >= 0 && x < m_w && y < m_h && m_drawn[static_cast<size_t>(y) * m_w + x];
 }
 
 Rgb Canvas::Get(int x, int y) const
@@ -100,8 +110,10 @@ Rgb Canvas::Get(int x, int y) const
 void Canvas::Rect(int x, int y, int w, int h, Rgb c)
 {
     for (int j = std::max(y, 0); j < std::min(y + h, m_h); ++j)
-        for (int i = std::max(x, 0); i < std::min(x + w, m_w); ++i)
+        for (int i = std::max(x, 0); i < std::min(x + w, m_w); ++i) {
             m_px[static_cast<size_t>(j) * m_w + i] = c;
+            m_drawn[static_cast<size_t>(j) * m_w + i] = true;
+        }
 }
 
 void Canvas::Frame(int x, int y, int w, int h, Rgb c)
@@ -206,32 +218,46 @@ int Canvas::TextWidth(const std::string& text)
     return w > 0 ? w - 1 : 0;
 }
 
-bool Canvas::Save(const std::string& path) const
+bool Canvas::Save(const std::string& path, bool seeThrough) const
 {
-    const int row = (m_w * 3 + 3) & ~3;
-    const uint32_t size = 54 + static_cast<uint32_t>(row) * m_h;
+    // Headers: the file's 14 bytes, then 40 (24-bit) or 108 (version 4, with the four masks).
+    const uint32_t header = seeThrough ? 108 : 40, offset = 14 + header;
+    const int bytes = seeThrough ? 4 : 3;
+    const int row = (m_w * bytes + 3) & ~3;
+    const uint32_t size = offset + static_cast<uint32_t>(row) * m_h;
     std::vector<uint8_t> out(size, 0);
-    auto put = [&out](size_t at, uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k)
+    auto put = [&out](size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k)
             out[at + k] = static_cast<uint8_t>(v >> (8 * k));
     };
     out[0] = 'B';
     out[1] = 'M';
     put(2, size, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
+    put(10, offset, 4);
+    put(14, header, 4);
     put(18, static_cast<uint32_t>(m_w), 4);
     put(22, static_cast<uint32_t>(m_h), 4);
     put(26, 1, 2);
-    put(28, 24, 2);
+    put(28, static_cast<uint32_t>(bytes * 8), 2);
     put(34, static_cast<uint32_t>(row) * m_h, 4);
+    if (seeThrough) {
+        put(30, 3, 4);  // BI_BITFIELDS
+        put(54, 0x00FF0000u, 4);
+        put(58, 0x0000FF00u, 4);
+        put(62, 0x000000FFu, 4);
+        put(66, 0xFF000000u, 4);
+        put(70, 0x73524742u, 4);  // "sRGB"
+    }
     for (int y = 0; y < m_h; ++y) {
-        const size_t line = 54 + static_cast<size_t>(m_h - 1 - y) * row;  // bottom-up
+        const size_t line = offset + static_cast<size_t>(m_h - 1 - y) * row;  // bottom-up
         for (int x = 0; x < m_w; ++x) {
-            const Rgb& p = m_px[static_cast<size_t>(y) * m_w + x];
-            out[line + x * 3] = p.b;
-            out[line + x * 3 + 1] = p.g;
-            out[line + x * 3 + 2] = p.r;
+            const size_t at = static_cast<size_t>(y) * m_w + x;
+            const Rgb& p = m_px[at];
+            out[line + x * bytes] = p.b;
+            out[line + x * bytes + 1] = p.g;
+            out[line + x * bytes + 2] = p.r;
+            if (seeThrough)
+                out[line + x * bytes + 3] = m_drawn[at] ? 255 : 0;
         }
     }
     std::ofstream f(path, std::ios::binary);

@@ -1,5 +1,6 @@
 // The pixel canvas trellan_paint draws on: filled shapes, lines, a 5 x 7 pixel font, and the
-// 24-bit BMP file it saves. Everything outside the canvas is clipped.
+// BMP file it saves. Everything outside the canvas is clipped. The canvas knows which pixels were
+// drawn on, so a picture can be saved with the rest see-through.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +41,17 @@ public:
     void Text(int x, int y, const std::string& text, Rgb c);
     static int TextWidth(const std::string& text);
 
-    // The canvas as a bottom-up 24-bit BMP file.
-    bool Save(const std::string& path) const;
+    // Whether something was drawn on the pixel.
+    bool Drawn(int x, int y) const;
+
+    // The canvas as a bottom-up 24-bit BMP file, or with seeThrough a 32-bit one with an alpha
+    // channel (a version 4 header with bit masks) in which pixels nothing was drawn on are clear.
+    bool Save(const std::string& path, bool seeThrough = false) const;
 
 private:
     int m_w, m_h;
     std::vector<Rgb> m_px;
+    std::vector<bool> m_drawn;
 };
 
 }  // namespace paint

@@ -1,8 +1,9 @@
 // trellan_paint: paints the pictures of a resource module from a manifest (PictureManifest.h) into
-// "<out>/<kind>/<id>.bmp" (24-bit BMP), at build time. The drawings and their options are listed
-// in Drawings.h. A bitmap's background is the pages' grey unless bg= says otherwise, an icon's
-// white. An unknown drawing or option, a size out of range, or a picture left empty (nothing but
-// its background) is an error.
+// "<out>/<kind>/<id>.bmp" at build time. The drawings and their options are listed in Drawings.h.
+// A bitmap is a 24-bit BMP on the pages' grey unless bg= says otherwise; an icon is a 32-bit BMP
+// whose pixels nothing was drawn on are see-through (white to a reader without the alpha channel).
+// An unknown drawing or option, a size out of range, or a picture left empty (nothing but its
+// background) is an error.
 #include "Canvas.h"
 #include "Drawings.h"
 #include "Parts.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
         }
         const std::filesystem::path file = std::filesystem::path(argv[2]) / manifest::PictureFile(picture);
         std::filesystem::create_directories(file.parent_path());
-        if (!canvas.Save(file.string())) {
+        if (!canvas.Save(file.string(), picture.kind == "icon")) {
             std::fprintf(stderr, "trellan_paint: cannot write %s\n", file.c_str());
             return 1;
         }

@@ -56,6 +56,30 @@ TEST_F(DisplayTest, MainWindowWithTwoRouters)
     EXPECT_TRUE(Frame()->Splitter().IsPaneVisible());
     EXPECT_EQ(List().GetItemCount(), 2);
     ExpectPictured(*Frame(), "monitor-frame");
+    // The routers' area and the status bar cover the client area as shown, edge to edge: no strip
+    // of the window's own background right of them or below.
+    window::qt::QtBackend* display = window::qt::Current();
+    QWidget* area = display->WidgetOf(Frame()->m_hWndMDIClient);
+    QWidget* status = display->WidgetOf(::GetDlgItem(Frame()->m_hWnd, static_cast<int>(AFX_IDW_STATUS_BAR)));
+    ASSERT_TRUE(area && status && area->parentWidget() == status->parentWidget());
+    const QSize client = area->parentWidget()->size();
+    EXPECT_EQ(area->geometry().right() + 1, client.width());
+    EXPECT_EQ(area->geometry().bottom() + 1, status->geometry().top());
+    EXPECT_EQ(status->geometry(), QRect(0, client.height() - status->height(), client.width(), status->height()));
+
+    // Each router's icon shows the list's background around its drawing: no square of its own.
+    QWidget* list = display->WidgetOf(List().m_hWnd);
+    ASSERT_NE(list, nullptr);
+    const QImage shown = list->grab().toImage();
+    for (int i = 0; i < List().GetItemCount(); ++i) {
+        CRect cell;
+        List().GetItemRect(i, cell);
+        const int x = cell.left + (cell.Width() - 32) / 2, y = cell.top;
+        const QRgb background = shown.pixel(x - 1, y);
+        EXPECT_NE(background, qRgb(255, 255, 255)) << i;
+        for (const QPoint corner : {QPoint(x, y), QPoint(x + 31, y), QPoint(x, y + 31), QPoint(x + 31, y + 31)})
+            EXPECT_EQ(shown.pixel(corner), background) << i << " at " << corner.x() << ", " << corner.y();
+    }
 }
 
 TEST_F(DisplayTest, ConnectionDialogsFitAndArePictured)

@@ -168,7 +168,8 @@ TEST_F(DisplayTest, TheFrameShowsAPageWithTheGraphAndTheGauge)
 }
 
 // The frame's dialogs with pictures: the about box (the logo, the product and its icon) and the
-// question before the wizard ends (its warning sign); each picture shows and fits.
+// question before the wizard ends (its warning sign); each picture shows and fits, and the icon
+// shows the dialog's face around its drawing, not a square of its own.
 TEST_F(DisplayTest, TheAboutBoxAndTheExitQuestionShowTheirPictures)
 {
     RegisterPackages({0});
@@ -180,8 +181,10 @@ TEST_F(DisplayTest, TheAboutBoxAndTheExitQuestionShowTheirPictures)
         CDialog& dialog;
         UINT id;
         const char* name;
-    } dialogs[] = {{about, CAboutDlg::kTemplateId, "about"},
-                   {question, CExitConfirmDlg::kTemplateId, "exit-question"}};
+        int icon;
+    } dialogs[] = {{about, CAboutDlg::kTemplateId, "about", 3102},
+                   {question, CExitConfirmDlg::kTemplateId, "exit-question", 1509}};
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.name);
         ASSERT_TRUE(d.dialog.Create(d.id, nullptr));
@@ -189,8 +192,15 @@ TEST_F(DisplayTest, TheAboutBoxAndTheExitQuestionShowTheirPictures)
         Settle();
         const auto problems = window::qt::CheckLayout(d.dialog, d.name);
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+        const QImage shown = Picture(d.dialog);
         const QString file = folder + QStringLiteral("/") + QString::fromLatin1(d.name) + QStringLiteral(".png");
-        EXPECT_TRUE(Picture(d.dialog).save(file));
+        EXPECT_TRUE(shown.save(file));
+        QWidget* icon = window::qt::Current()->WidgetOf(d.dialog.GetDlgItem(d.icon)->m_hWnd);
+        ASSERT_NE(icon, nullptr);
+        const QPoint at = icon->mapTo(window::qt::Current()->WidgetOf(d.dialog.m_hWnd), QPoint(0, 0));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+            EXPECT_EQ(shown.pixel(at + corner) & 0xFFFFFF, qRgb(GetRValue(face), GetGValue(face), GetBValue(face)) & 0xFFFFFF)
+                << "the icon at " << corner.x() << ", " << corner.y();
         d.dialog.DestroyWindow();
     }
 }

@@ -275,6 +275,48 @@ TEST_F(FrameTest, AMaximizedChildFillsTheClientAreaFollowsItAndComesBackRestored
     EXPECT_EQ(after.Size(), before.Size());
 }
 
+// A main window that asks for a smallest size larger than the one it is created at.
+class SmallestSizeFrame : public CMDIFrameWnd {
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override
+    {
+        cs.cx = 566;
+        cs.cy = 300;
+        return CMDIFrameWnd::PreCreateWindow(cs);
+    }
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* mmi)
+    {
+        mmi->ptMinTrackSize.x = 600;
+        mmi->ptMinTrackSize.y = 390;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SmallestSizeFrame, CMDIFrameWnd)
+    ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
+// A resizable main window is never smaller than the smallest size it asks for: not when it opens,
+// not when it is moved or sized; the display then shows the same size as the window has.
+TEST_F(FrameTest, AResizableMainWindowKeepsItsSmallestSize)
+{
+    auto* small = new SmallestSizeFrame;
+    ASSERT_TRUE(small->LoadFrame(3200, WS_OVERLAPPEDWINDOW));
+    CRect r;
+    small->GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), CSize(600, 390)) << "when it opens";
+    const struct {
+        int cx, cy;
+        CSize expected;
+    } cases[] = {{500, 200, {600, 390}}, {700, 300, {700, 390}}, {800, 600, {800, 600}}};
+    for (const auto& c : cases) {
+        small->MoveWindow(10, 10, c.cx, c.cy);
+        small->GetWindowRect(&r);
+        EXPECT_EQ(r.Size(), c.expected) << c.cx << " x " << c.cy;
+    }
+    small->DestroyWindow();
+}
+
 class TrayOwner : public CWnd {
 public:
     std::vector<LPARAM> events;

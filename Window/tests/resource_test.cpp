@@ -173,6 +173,48 @@ TEST_F(ResourceTest, BadPicturesAreRefusedWithAReason)
     EXPECT_EQ(error, "bit masks missing");
 }
 
+// A 32-bit BMP whose header names an alpha mask keeps each pixel's alpha (see-through icons);
+// without one the fourth byte is unused and every pixel is opaque.
+TEST_F(ResourceTest, A32BitBmpKeepsItsAlphaChannelWhereItsHeaderNamesOne)
+{
+    // Two pixels, blue-green-red-alpha: a clear one, then an opaque red one.
+    auto bmp = [](uint32_t header, uint32_t compression) {
+        std::string out(14 + header + 8, '\0');
+        auto put = [&out](size_t at, uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                out[at + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k));
+        };
+        out[0] = 'B';
+        out[1] = 'M';
+        put(10, 14 + header);
+        put(14, header);
+        put(18, 2);                  // width
+        put(22, 1);                  // height
+        put(26, 1 | (32u << 16));    // planes, bits
+        put(30, compression);
+        if (header >= 56) {
+            put(54, 0x00FF0000u);
+            put(58, 0x0000FF00u);
+            put(62, 0x000000FFu);
+            put(66, 0xFF000000u);
+        }
+        put(14 + header, 0x00FFFFFFu);
+        put(14 + header + 4, 0xFFFF0000u);
+        return out;
+    };
+    const struct {
+        uint32_t header, compression;
+        uint32_t first, second;
+    } cases[] = {{108, BI_BITFIELDS, 0x00FFFFFFu, 0xFFFF0000u}, {40, BI_RGB, 0xFFFFFFFFu, 0xFFFF0000u}};
+    for (const auto& c : cases) {
+        window::Image img;
+        std::string error;
+        ASSERT_TRUE(window::ReadImage(bmp(c.header, c.compression), img, error)) << error;
+        EXPECT_EQ(img.At(0, 0), c.first) << c.header;
+        EXPECT_EQ(img.At(1, 0), c.second) << c.header;
+    }
+}
+
 TEST_F(ResourceTest, IconsPickTheBestSizeAndCursorsTheirFile)
 {
     HICON big = ::LoadIcon(nullptr, MAKEINTRESOURCE(2501));

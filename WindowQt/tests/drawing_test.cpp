@@ -7,6 +7,9 @@
 #include <QStyle>
 
 #include "WindowQt/Fonts.h"
+#include "WindowQt/LayoutCheck.h"
+
+#include <cmath>
 
 namespace {
 
@@ -162,6 +165,77 @@ TEST_F(DrawingTest, SystemIconsAreTheDesktopsAndLabelsUnderlineTheirMarkedLetter
             }
     EXPECT_GT(differ, 3);
     EXPECT_EQ(elsewhere, 0);
+}
+
+// A picture static, and a window that draws a 40 x 20 red picture at (20, 10) of its client.
+class PicturePainter : public CWnd {
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, RGB(255, 255, 255));
+        BITMAPINFOHEADER header{40, 40, 20, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<BYTE> red(120 * 20, 0);
+        for (size_t i = 2; i < red.size(); i += 3)
+            red[i] = 255;
+        dc.SetDIBitsToDevice(20, 10, 40, 20, 0, 0, 0, 20, red.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                             DIB_RGB_COLORS);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PicturePainter, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The box around the pixels of a colour.
+QRect Extent(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// When the fonts are drawn smaller to fit a small screen, pictures shrink by the same share, their
+// places in the window with them, so they still fit the controls laid out in the smaller units.
+TEST_F(DrawingTest, PicturesShrinkWithTheFonts)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "Pictures", WS_POPUP | WS_VISIBLE, 20, 20, 200, 120, nullptr, nullptr));
+    PicturePainter painter;
+    ASSERT_TRUE(painter.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 60), &parent, 5));
+    CStatic picture;
+    ASSERT_TRUE(picture.Create("", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(110, 0, 140, 30), &parent, 6));
+    picture.SetBitmap(::LoadBitmap(nullptr, MAKEINTRESOURCE(2600)));  // 32 x 32, blue
+    auto cut = [&parent] {
+        for (const window::qt::LayoutProblem& problem : window::qt::CheckLayout(parent, "pictures"))
+            if (problem.kind == window::qt::LayoutProblem::Picture)
+                return true;
+        return false;
+    };
+
+    // A screen too small for the largest window: the fonts, and so the pictures, shrink.
+    window::qt::FitFontsToScreen(100, 100);
+    const double share = window::qt::FontScale();
+    ASSERT_LT(share, 1.0);
+    auto scaled = [share](int v) { return static_cast<int>(std::lround(v * share)); };
+    painter.Invalidate();
+    picture.Invalidate();
+    Settle();
+    const QRect red = Extent(WidgetOf(painter.m_hWnd)->grab().toImage(), qRgb(255, 0, 0));
+    const QRect blue = Extent(WidgetOf(picture.m_hWnd)->grab().toImage(), qRgb(0, 0, 255));
+    const bool cutSmaller = cut();
+    window::qt::FitFontsToScreen(1 << 20, 1 << 20);
+    EXPECT_EQ(window::qt::FontScale(), 1.0);
+    EXPECT_EQ(red, QRect(scaled(20), scaled(10), scaled(40), scaled(20)));
+    EXPECT_EQ(blue, QRect(0, 0, scaled(32), scaled(32)));
+    EXPECT_FALSE(cutSmaller) << "the layout check measures the picture as drawn";
+    EXPECT_TRUE(cut()) << "at full size, 32 pixels in a 30-pixel control";
 }
 
 }  // namespace
