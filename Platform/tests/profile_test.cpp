@@ -365,3 +365,57 @@ TEST_F(ProfileTest, WriteBatchWritesTheFileOnceAtItsEnd)
     }
     EXPECT_FALSE(fs::exists(m_dir / "none.ini"));
 }
+
+// A run of writes in a batch leaves the same file, and reads the same values while it is open, as
+// the same writes made one by one: keys added in a section with more sections after it, values
+// replaced, a line without '=' given a value, sections added, a key removed among them.
+TEST_F(ProfileTest, WritesInABatchMatchTheSameWritesMadeOneByOne)
+{
+    const std::string start = "; head\r\n"
+                              "loose=before any section\r\n"
+                              "[A]\r\n"
+                              "a1=1\r\n"
+                              "; about B\r\n"
+                              "\r\n"
+                              "[B]\r\n"
+                              "[C]\r\n"
+                              "bare line\r\n"
+                              "c1 = 3 \r\n"
+                              "[a]\r\n"
+                              "dup=9\r\n";
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Write writes[] = {
+        {"A", "a2", "2"},        {"B", "b1", "x"},        {"C", "bare line", "now=set"},
+        {"A", "a3", "3"},        {"C", "c1", "33"},       {"D", "d1", "new"},
+        {"B", "b2", "y"},        {"A", "a1", nullptr},    {"a", "dup", "in first A"},
+        {"D", "d2", "more"},     {"E", "e1", " padded "}, {"B", "b1", "x again"},
+    };
+    Spit(m_dir / "plain.ini", start);
+    Spit(m_dir / "batched.ini", start);
+    for (const Write& w : writes)
+        ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, "plain.ini"));
+    {
+        platform::ProfileWriteBatch batch("batched.ini");
+        for (const Write& w : writes)
+            ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, "batched.ini"));
+        for (const char* section : {"A", "B", "C", "D", "E"}) {
+            char keys[1024];
+            GetPrivateProfileString(section, nullptr, "", keys, sizeof keys, "plain.ini");
+            char batchedKeys[1024];
+            GetPrivateProfileString(section, nullptr, "", batchedKeys, sizeof batchedKeys, "batched.ini");
+            ASSERT_EQ(SplitList(batchedKeys), SplitList(keys)) << section;
+            for (const std::string& key : SplitList(keys))
+                EXPECT_EQ(Read(PathOf("batched.ini"), section, key.c_str(), "?"),
+                          Read(PathOf("plain.ini"), section, key.c_str(), "!"))
+                    << section << " " << key;
+        }
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Slurp(m_dir / "batched.ini"), Slurp(m_dir / "plain.ini"));
+    EXPECT_EQ(Read(PathOf("batched.ini"), "A", "a3"), "3");
+    EXPECT_EQ(Read(PathOf("batched.ini"), "C", "bare line"), "now=set");
+}
