@@ -429,8 +429,8 @@ private:
 };
 
 // Applies change() to a copy of the file's contents (g_mutex held) and writes the result when
-// change() answers that something changed; change() leaves the copy's index up to date. A missing file starts empty; createIfMissing false
-// leaves a missing file missing.
+// change() answers that something changed; change() leaves the copy's index up to date. A missing
+// file starts empty; createIfMissing false leaves a missing file missing.
 template <class Change>
 BOOL Modify(LPCSTR fileName, bool createIfMissing, Change change)
 {
