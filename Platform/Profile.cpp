@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,11 +32,21 @@ std::string_view Trim(std::string_view s)
 }
 
 struct Entry {
-    size_t line;
+    size_t line = 0;
     std::string key;
     std::string value;
-    bool hasEquals;
+    bool hasEquals = false;
 };
+
+std::string SectionLine(std::string_view name)
+{
+    std::string line;
+    line.reserve(name.size() + 2);
+    line.push_back('[');
+    line.append(name);
+    line.push_back(']');
+    return line;
+}
 
 struct Section {
     std::string name;
@@ -44,12 +55,33 @@ struct Section {
     std::vector<Entry> entries;
 };
 
+// Position after the section's last key line (right after the header when it has none), so
+// comments and blank lines before the next section stay with that section.
+size_t EndOfContent(const Section& s)
+{
+    return s.entries.empty() ? s.header + 1 : s.entries.back().line + 1;
+}
+
 // A parsed file: its lines (without line ends), the sections found in them, and the line end the
 // file uses (CR LF unless its first line ends in LF alone), which a rewrite keeps.
 struct IniData {
     std::vector<std::string> lines;
     std::vector<Section> sections;
     std::string lineEnd = "\r\n";
+
+    // The entry a section's line makes (false for blank lines and comments).
+    bool ParseEntry(size_t i, Entry& out) const
+    {
+        std::string_view t = Trim(lines[i]);
+        if (t.empty() || t[0] == ';')
+            return false;
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos)
+            out = Entry{i, std::string(t), {}, false};
+        else
+            out = Entry{i, std::string(Trim(t.substr(0, eq))), std::string(Trim(t.substr(eq + 1))), true};
+        return true;
+    }
 
     void Index()
     {
@@ -64,15 +96,89 @@ struct IniData {
                 sections.push_back(Section{std::string(Trim(name)), i, lines.size(), {}});
                 continue;
             }
-            if (sections.empty() || t.empty() || t[0] == ';')
-                continue;
-            size_t eq = t.find('=');
-            if (eq == std::string_view::npos)
-                sections.back().entries.push_back(Entry{i, std::string(t), {}, false});
-            else
-                sections.back().entries.push_back(
-                    Entry{i, std::string(Trim(t.substr(0, eq))), std::string(Trim(t.substr(eq + 1))), true});
+            Entry e;
+            if (!sections.empty() && ParseEntry(i, e))
+                sections.back().entries.push_back(std::move(e));
         }
+    }
+
+    // The edits below keep the index as Index() would build it, so a run of writes does not
+    // parse the whole file again for each one.
+
+    // Replaces an entry's line with a key line ("key=value", key without '=' or a leading '[').
+    void ReplaceEntryLine(Entry& e, std::string line)
+    {
+        lines[e.line] = std::move(line);
+        ParseEntry(e.line, e);
+    }
+
+    // Adds a key line at the end of a section's keys.
+    void AppendEntryLine(Section& s, std::string line)
+    {
+        const size_t at = EndOfContent(s);
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), std::move(line));
+        for (Section& other : sections) {
+            if (other.header >= at)
+                ++other.header;
+            if (other.end >= at)
+                ++other.end;
+            if (!other.entries.empty() && other.entries.back().line >= at)
+                for (Entry& e : other.entries)
+                    if (e.line >= at)
+                        ++e.line;
+        }
+        Entry e;
+        ParseEntry(at, e);
+        s.entries.push_back(std::move(e));
+    }
+
+    // Removes lines [from, to) and moves the index of the lines after them.
+    void EraseLines(size_t from, size_t to)
+    {
+        const size_t n = to - from;
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(from), lines.begin() + static_cast<ptrdiff_t>(to));
+        for (Section& other : sections) {
+            if (other.header >= to)
+                other.header -= n;
+            if (other.end >= to)
+                other.end -= n;
+            else if (other.end > from)
+                other.end = from;
+            if (!other.entries.empty() && other.entries.back().line >= to)
+                for (Entry& e : other.entries)
+                    if (e.line >= to)
+                        e.line -= n;
+        }
+    }
+
+    // Removes an entry and its line.
+    void RemoveEntryLine(Section& s, const Entry& e)
+    {
+        const size_t line = e.line;
+        s.entries.erase(s.entries.begin() + (&e - s.entries.data()));
+        EraseLines(line, line + 1);
+    }
+
+    // Removes a section with all its lines (the section's header up to the next one).
+    void RemoveSectionLines(const Section& s)
+    {
+        const size_t header = s.header, end = s.end;
+        sections.erase(sections.begin() + (&s - sections.data()));
+        EraseLines(header, end);
+    }
+
+    // Adds a section with one key line at the end of the file.
+    void AppendSection(std::string_view name, std::string line)
+    {
+        const size_t header = lines.size();
+        if (!sections.empty())
+            sections.back().end = header;
+        lines.push_back(SectionLine(name));
+        lines.push_back(std::move(line));
+        sections.push_back(Section{std::string(name), header, lines.size(), {}});
+        Entry e;
+        ParseEntry(header + 1, e);
+        sections.back().entries.push_back(std::move(e));
     }
 
     const Section* FindSection(std::string_view name) const
@@ -82,6 +188,10 @@ struct IniData {
                 return &s;
         return nullptr;
     }
+    Section* FindSection(std::string_view name)
+    {
+        return const_cast<Section*>(std::as_const(*this).FindSection(name));
+    }
 
     static const Entry* FindKey(const Section& s, std::string_view key)
     {
@@ -89,6 +199,10 @@ struct IniData {
             if (platform::EqualNoCase(e.key, key))
                 return &e;
         return nullptr;
+    }
+    static Entry* FindKey(Section& s, std::string_view key)
+    {
+        return const_cast<Entry*>(FindKey(std::as_const(s), key));
     }
 
     std::string Serialize() const
@@ -116,15 +230,14 @@ std::shared_ptr<IniData> Parse(std::string_view text)
     const size_t firstEnd = text.find('\n');
     if (firstEnd != std::string_view::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r'))
         data->lineEnd = "\n";
+    // A CR alone ends a line as LF and CR LF do: no value ever holds a line end, so whatever is
+    // read can be written back.
     while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        data->lines.emplace_back(line);
-        if (nl == std::string_view::npos)
+        const size_t end = text.find_first_of("\r\n", pos);
+        data->lines.emplace_back(text.substr(pos, end == std::string_view::npos ? text.npos : end - pos));
+        if (end == std::string_view::npos)
             break;
-        pos = nl + 1;
+        pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     data->Index();
     return data;
@@ -273,16 +386,6 @@ std::string_view Unquote(std::string_view v)
     return v;
 }
 
-std::string SectionLine(std::string_view name)
-{
-    std::string line;
-    line.reserve(name.size() + 2);
-    line.push_back('[');
-    line.append(name);
-    line.push_back(']');
-    return line;
-}
-
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -305,13 +408,6 @@ bool ValidLine(std::string_view l)
 {
     std::string_view t = Trim(l);
     return !HasLineBreak(l) && (t.empty() || t[0] != '[');
-}
-
-// Position after the section's last key line (right after the header when it has none), so
-// comments and blank lines before the next section stay with that section.
-size_t EndOfContent(const Section& s)
-{
-    return s.entries.empty() ? s.header + 1 : s.entries.back().line + 1;
 }
 
 // An exclusive flock on a folder for the life of the object (none when it cannot be opened).
@@ -337,8 +433,8 @@ private:
 };
 
 // Applies change() to a copy of the file's contents (g_mutex held) and writes the result when
-// change() answers that something changed. A missing file starts empty; createIfMissing false
-// leaves a missing file missing.
+// change() answers that something changed; change() leaves the copy's index up to date. A missing
+// file starts empty; createIfMissing false leaves a missing file missing.
 template <class Change>
 BOOL Modify(LPCSTR fileName, bool createIfMissing, Change change)
 {
@@ -360,7 +456,6 @@ BOOL Modify(LPCSTR fileName, bool createIfMissing, Change change)
             slot.pending = std::make_shared<IniData>(cur ? *cur : IniData{});
         if (!change(*slot.pending))
             return TRUE;
-        slot.pending->Index();
         slot.pendingExists = true;
         slot.dirty = true;
         SetLastError(ERROR_SUCCESS);
@@ -377,7 +472,6 @@ BOOL Modify(LPCSTR fileName, bool createIfMissing, Change change)
     IniData next = cur ? *cur : IniData{};
     if (!change(next))
         return TRUE;
-    next.Index();
     const std::string text = next.Serialize();
     if (!platform::WriteFileAtomically(slot.resolved, text)) {
         slot.data.reset();
@@ -401,9 +495,7 @@ bool RemoveSection(IniData& d, std::string_view section)
         const Section* s = d.FindSection(section);
         if (!s)
             return changed;
-        d.lines.erase(d.lines.begin() + static_cast<ptrdiff_t>(s->header),
-                      d.lines.begin() + static_cast<ptrdiff_t>(s->end));
-        d.Index();
+        d.RemoveSectionLines(*s);
         changed = true;
     }
 }
@@ -495,30 +587,28 @@ BOOL WritePrivateProfileString(LPCSTR sectionName, LPCSTR keyName, LPCSTR value,
         return Modify(fileName, false, [&](IniData& d) {
             bool changed = false;
             for (;;) {
-                const Section* s = d.FindSection(section);
+                Section* s = d.FindSection(section);
                 const Entry* e = s ? IniData::FindKey(*s, key) : nullptr;
                 if (!e)
                     return changed;
-                d.lines.erase(d.lines.begin() + static_cast<ptrdiff_t>(e->line));
-                d.Index();
+                d.RemoveEntryLine(*s, *e);
                 changed = true;
             }
         });
     return Modify(fileName, true, [&](IniData& d) {
-        const Section* s = d.FindSection(section);
+        Section* s = d.FindSection(section);
         if (!s) {
-            d.lines.push_back(SectionLine(section));
-            d.lines.push_back(key + "=" + value);
+            d.AppendSection(section, key + "=" + value);
             return true;
         }
-        if (const Entry* e = IniData::FindKey(*s, key)) {
+        if (Entry* e = IniData::FindKey(*s, key)) {
             std::string line = e->key + "=" + value;
             if (d.lines[e->line] == line)
                 return false;
-            d.lines[e->line] = std::move(line);
+            d.ReplaceEntryLine(*e, std::move(line));
             return true;
         }
-        d.lines.insert(d.lines.begin() + static_cast<ptrdiff_t>(EndOfContent(*s)), key + "=" + value);
+        d.AppendEntryLine(*s, key + "=" + value);
         return true;
     });
 }
@@ -565,11 +655,13 @@ BOOL WritePrivateProfileSection(LPCSTR sectionName, LPCSTR lines, LPCSTR fileNam
         if (!s) {
             d.lines.push_back(SectionLine(section));
             d.lines.insert(d.lines.end(), items.begin(), items.end());
+            d.Index();
             return true;
         }
         auto first = d.lines.begin() + static_cast<ptrdiff_t>(s->header + 1);
         auto last = d.lines.begin() + static_cast<ptrdiff_t>(EndOfContent(*s));
         d.lines.insert(d.lines.erase(first, last), items.begin(), items.end());
+        d.Index();
         return true;
     });
 }

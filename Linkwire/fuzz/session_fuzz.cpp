@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,8 +38,11 @@ void OnNotify(DWORD code, DWORD_PTR)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzzsupport::LoopbackPeer server;
-    // Time-outs pass 100 times faster: an answer without a prompt costs 5 ms of real time.
-    static const auto clock = std::make_shared<platform::ScaledClock>(100.0);
+    // Time passes only when the router and the server both wait: the server then moves the clock
+    // past the router's time-out. An answer without a prompt costs no real wait, and one with a
+    // prompt is always seen, however slowly the threads start.
+    constexpr DWORD kTimeoutMs = 500;
+    const auto clock = std::make_shared<platform::ManualClock>();
     platform::ScopedClock useClock(clock);
 
     FuzzedDataProvider in(data, size);
@@ -58,11 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         answers.push_back(in.ConsumeRandomLengthString(512));
     answers.push_back(in.ConsumeRemainingBytesAsString());
 
-    std::thread peer([&] { server.Play(answers, pieces, 2000); });
+    server.Start([&] {
+        server.Play(answers, pieces, 2000, [&] {
+            clock->Advance(kTimeoutMs);
+            return true;
+        });
+    });
     {
         CRouter router;
         router.SetNotifyCallback(OnNotify, 0);
-        router.SetTimeout(500, nullptr);
+        router.SetTimeout(kTimeoutMs, nullptr);
         if (transcript)
             router.UseDebugFile((fuzzsupport::Scratch() + "/sent.log").c_str(),
                                 (fuzzsupport::Scratch() + "/received.log").c_str());
@@ -80,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         router.Disconnect();
     }
-    peer.join();
+    server.Finish();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,14 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         replies.push_back(in.ConsumeRandomLengthString(256));
     replies.push_back(in.ConsumeRemainingBytesAsString());
 
-    // A reply cut short is completed by the next one after 5 ms; the server hangs up at the end.
-    std::thread peer([&] { server.Play(replies, pieces, 5); });
+    // A reply cut short is completed by the next one as soon as the client waits for more; the
+    // server hangs up at the end.
+    server.Start([&] { server.Play(replies, pieces, 2000); });
     CMailClient client;
     int sent = -1;
     const HRESULT hr = client.SendSMTPMail(&sent, "monitor@example.net", "admin@example.net", "Router down",
                                            "Edge-9 stopped answering.\r\n.\r\nA line with a dot.", "127.0.0.1",
                                            static_cast<unsigned>(server.Port()));
-    peer.join();
+    server.Finish();
     if ((hr != S_OK && hr != E_FAIL) || sent != (hr == S_OK ? 1 : 0))
         Fail("a mail answered outside its documented answers");
     if ((hr == S_OK) != client.GetLastDiagnostic().IsEmpty())

@@ -1,5 +1,6 @@
 // INI files as found on disk: every read over the text (also into buffers too small), then writes
 // that must read back as written.
+#include "Platform/Files.h"
 #include "Platform/Profile.h"
 #include "Platform/fuzz/FuzzSupport.h"
 
@@ -115,6 +116,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (Value("Fuzz Added", "BatchKey", file, 64) != "B2")
             Fail("a batch write does not read back");
+
+        // Keys added to and replaced in every section in one batch: the file written reads, parsed
+        // afresh, as the batch had it.
+        {
+            platform::ProfileWriteBatch batch(file);
+            size_t n = 0;
+            for (const std::string& s : Items(List(nullptr, file, 1 << 16, false))) {
+                if (++n > 16)
+                    break;
+                const std::vector<std::string> keys = Items(List(s.c_str(), file, 1 << 16, false));
+                WritePrivateProfileString(s.c_str(), "Added", "A", file);
+                if (!keys.empty())
+                    WritePrivateProfileString(s.c_str(), keys.front().c_str(), "Replaced", file);
+            }
+            batch.Commit();
+        }
+        std::string written;
+        if (!platform::ReadWholeFile(path, written))
+            Fail("a batch's file cannot be read");
+        const std::string copy = fuzzsupport::ReusedFile("profile-copy");
+        fuzzsupport::WriteBytes(copy, written);
+        const std::vector<char> names = List(nullptr, file, 1 << 16, false);
+        if (names != List(nullptr, copy.c_str(), 1 << 16, false))
+            Fail("a batch's sections differ from its file's", written);
+        for (const std::string& s : Items(names)) {
+            const std::vector<char> keys = List(s.c_str(), file, 1 << 16, true);
+            if (keys != List(s.c_str(), copy.c_str(), 1 << 16, true))
+                Fail("a batch's section differs from its file's", written);
+            for (const std::string& k : Items(List(s.c_str(), file, 1 << 16, false)))
+                if (Value(s.c_str(), k.c_str(), file, 4096) != Value(s.c_str(), k.c_str(), copy.c_str(), 4096))
+                    Fail("a batch's value differs from its file's", written);
+        }
+        fuzzsupport::Remove(copy);
     }
     fuzzsupport::Remove(path);
     return 0;

@@ -231,6 +231,20 @@ TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused)
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A CR alone ends a line: a value read never holds one, so it can always be written back (a
+// configuration file's save refused such a value and lost the rest of its section).
+TEST_F(ProfileTest, ACrAloneEndsALineSoWhatIsReadCanBeWrittenBack)
+{
+    std::string file = PathOf("cr.ini");
+    Spit(file, "[S]\r\nA=a\rB=b\r\nC=c\r\n");
+    EXPECT_EQ(Read(file, "S", "A"), "a");
+    EXPECT_EQ(Read(file, "S", "B"), "b");
+    EXPECT_EQ(Read(file, "S", "C"), "c");
+    for (const char* key : {"A", "B", "C"})
+        EXPECT_TRUE(WritePrivateProfileString("S", key, Read(file, "S", key).c_str(), file.c_str())) << key;
+    EXPECT_EQ(Read(file, "S", "C"), "c");
+}
+
 TEST_F(ProfileTest, NamesWithBlanksAreTrimmedOnWriteAndLookup)
 {
     std::string file = PathOf("blanks.ini");
@@ -364,4 +378,58 @@ TEST_F(ProfileTest, WriteBatchWritesTheFileOnceAtItsEnd)
         GetPrivateProfileString("X", "y", "d", buf, sizeof buf, "none.ini");
     }
     EXPECT_FALSE(fs::exists(m_dir / "none.ini"));
+}
+
+// A run of writes in a batch leaves the same file, and reads the same values while it is open, as
+// the same writes made one by one: keys added in a section with more sections after it, values
+// replaced, a line without '=' given a value, sections added, a key removed among them.
+TEST_F(ProfileTest, WritesInABatchMatchTheSameWritesMadeOneByOne)
+{
+    const std::string start = "; head\r\n"
+                              "loose=before any section\r\n"
+                              "[A]\r\n"
+                              "a1=1\r\n"
+                              "; about B\r\n"
+                              "\r\n"
+                              "[B]\r\n"
+                              "[C]\r\n"
+                              "bare line\r\n"
+                              "c1 = 3 \r\n"
+                              "[a]\r\n"
+                              "dup=9\r\n";
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Write writes[] = {
+        {"A", "a2", "2"},        {"B", "b1", "x"},        {"C", "bare line", "now=set"},
+        {"A", "a3", "3"},        {"C", "c1", "33"},       {"D", "d1", "new"},
+        {"B", "b2", "y"},        {"A", "a1", nullptr},    {"a", "dup", "in first A"},
+        {"D", "d2", "more"},     {"E", "e1", " padded "}, {"B", "b1", "x again"},
+    };
+    Spit(m_dir / "plain.ini", start);
+    Spit(m_dir / "batched.ini", start);
+    for (const Write& w : writes)
+        ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, "plain.ini"));
+    {
+        platform::ProfileWriteBatch batch("batched.ini");
+        for (const Write& w : writes)
+            ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, "batched.ini"));
+        for (const char* section : {"A", "B", "C", "D", "E"}) {
+            char keys[1024];
+            GetPrivateProfileString(section, nullptr, "", keys, sizeof keys, "plain.ini");
+            char batchedKeys[1024];
+            GetPrivateProfileString(section, nullptr, "", batchedKeys, sizeof batchedKeys, "batched.ini");
+            ASSERT_EQ(SplitList(batchedKeys), SplitList(keys)) << section;
+            for (const std::string& key : SplitList(keys))
+                EXPECT_EQ(Read(PathOf("batched.ini"), section, key.c_str(), "?"),
+                          Read(PathOf("plain.ini"), section, key.c_str(), "!"))
+                    << section << " " << key;
+        }
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Slurp(m_dir / "batched.ini"), Slurp(m_dir / "plain.ini"));
+    EXPECT_EQ(Read(PathOf("batched.ini"), "A", "a3"), "3");
+    EXPECT_EQ(Read(PathOf("batched.ini"), "C", "bare line"), "now=set");
 }
