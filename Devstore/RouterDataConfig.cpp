@@ -363,21 +363,21 @@ HRESULT CRouterData::WriteConfigBody(const std::string& result)
                       devstore::WriteIniInt(file, kRouterData, "FirewallGenned", m_bFirewallGenned);
             return ok ? S_OK : E_FAIL;
         });
-        if (m_pOstraSystemService)
-            m_pOstraSystemService->SaveConfigFile(file, nullptr);
-        if (m_pServiceSelection)
-            m_pServiceSelection->SaveConfigFile(file, nullptr);
-        SaveAdditionalCommands(&file);
         if (FAILED(hr))
             return hr;
+        // a part that cannot be written fails the save; the earlier file stays
+        if ((m_pOstraSystemService && m_pOstraSystemService->SaveConfigFile(file, nullptr) < 0) ||
+            (m_pServiceSelection && m_pServiceSelection->SaveConfigFile(file, nullptr) < 0) ||
+            FAILED(SaveAdditionalCommands(&file)))
+            return E_FAIL;
 
         auto interfaceHeading = [](CInterface* item, char* head, unsigned long size) {
             return item->GetConfigHeading(head, size);
         };
         if (FAILED(hr = SaveList(file, interfaces, "InterfaceCount", "InterfaceListItem", interfaceHeading)))
             return hr;
-        if (m_pSkippedDialogs)
-            m_pSkippedDialogs->SaveConfigFile(file);
+        if (m_pSkippedDialogs && m_pSkippedDialogs->SaveConfigFile(file) < 0)
+            return E_FAIL;
         auto lineHeading = [](CLine* item, char* head, unsigned long size) {
             return item->GetConfigHeading(head, size);
         };
