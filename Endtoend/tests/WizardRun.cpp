@@ -14,6 +14,7 @@
 #include "Window/ScriptedUser.h"
 #include "Wizcore/StateText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,27 @@ std::vector<std::string> CommandLines(const std::string& text)
         lines.push_back(line);
     }
     return lines;
+}
+
+// The lines of a that b lacks ("-") and of b that a lacks ("+").
+std::string Diff(const std::string& a, const std::string& b)
+{
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> la = lines(a), lb = lines(b);
+    std::string out;
+    for (const std::string& l : la)
+        if (std::find(lb.begin(), lb.end(), l) == lb.end())
+            out += "- " + l + "\n";
+    for (const std::string& l : lb)
+        if (std::find(la.begin(), la.end(), l) == la.end())
+            out += "+ " + l + "\n";
+    return out;
 }
 
 }  // namespace endtoend

@@ -100,4 +100,7 @@ private:
 // The lines of a router command file without its comment lines ("!" first).
 std::vector<std::string> CommandLines(const std::string& text);
 
+// The lines of a that b lacks ("-") and of b that a lacks ("+").
+std::string Diff(const std::string& a, const std::string& b);
+
 }  // namespace endtoend

@@ -60,6 +60,19 @@ protected:
         RegCloseKey(key);
         return read ? std::string(buffer, size) : std::string();
     }
+    // The monitor watching "Branch", a router with its LAN and a serial line up, logged in.
+    void WatchBranch()
+    {
+        routersim::Profile p = monitor_test::RouterProfile("Branch");
+        p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                        {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
+        m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+        Record("Branch", m_sims.back()->StartTelnet());
+        PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
+        PushProgress();
+        ASSERT_EQ(StartMonitor(), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    }
     // The dialogs' settings: a corporate password kept protected, then the internet server on
     // the sink's port, and the error kind ticked as critical (read back by a second dialog).
     void MakeSettings(testpeers::SmtpSink& sink, const std::string& critical = "WAN Link Down")
@@ -131,15 +144,9 @@ TEST_F(CriticalMailTest, ACriticalLinkDownOfTheRouterIsMailed)
     MakeSettings(sink);
     if (HasFatalFailure())
         return;
-    routersim::Profile p = monitor_test::RouterProfile("Branch");
-    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
-                    {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
-    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
-    Record("Branch", m_sims.back()->StartTelnet());
-    PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
-    PushProgress();
-    ASSERT_EQ(StartMonitor(), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    WatchBranch();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(sink.Mails().empty());
 
     // The line is seen up by two refreshes before it goes down: that change is reported.
@@ -176,15 +183,9 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     MakeSettings(sink, "Router Unreachable");
     if (HasFatalFailure())
         return;
-    routersim::Profile p = monitor_test::RouterProfile("Branch");
-    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
-                    {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
-    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
-    Record("Branch", m_sims.back()->StartTelnet());
-    PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
-    PushProgress();
-    ASSERT_EQ(StartMonitor(), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected(); })) << m_waiter.Seen();
+    WatchBranch();
+    if (HasFatalFailure())
+        return;
     IMonitorChildState* child = nullptr;
     Root()->Entries()[0]->pChildState->QueryInterface(IID_IMonitorChildState, reinterpret_cast<void**>(&child));
     ASSERT_NE(child, nullptr);

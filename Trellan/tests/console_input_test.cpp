@@ -85,7 +85,7 @@ TEST(ConsoleInputTest, ALineIsReadAsACommandOrRefusedWithItsUsage)
         {"uncheck 1003", V::Uncheck, 1003, ""},
         {"answer Yes", V::Answer, IDYES, ""},
         {"answer retry", V::Answer, IDRETRY, ""},
-        {"file /tmp/a b.cfg", V::File, 0, "/tmp/a b.cfg"},
+        {"file saves/a b.cfg", V::File, 0, "saves/a b.cfg"},
         {"menu", V::Menu, 0, ""},
         {"menu New Router...", V::Menu, 0, "New Router..."},
         {"next page", V::Refused, 0, "usage: next"},

@@ -126,16 +126,16 @@ TEST_F(ConsoleBackendTest, AFileDialogTakesAPathOrCancel)
 {
     window::FileDialogRequest save;
     save.open = false;
-    save.initialFolder = "/home/user";
+    save.initialFolder = "saves";
     save.initialName = "Branch.cfg";
     save.filter = "Configuration (*.cfg)|*.cfg|All files (*.*)|*.*||";
     Refuses([this] { return console->AnswerBox(IDYES); }, "a file dialog waits: file PATH, or answer cancel");
-    Takes([this] { return console->ChooseFile("/tmp/copy.cfg"); });
+    Takes([this] { return console->ChooseFile("saves/copy.cfg"); });
     EXPECT_TRUE(console->FileDialog(save));
-    EXPECT_EQ(save.chosenPath, "/tmp/copy.cfg");
+    EXPECT_EQ(save.chosenPath, "saves/copy.cfg");
     EXPECT_EQ(printed, "== File: Save As ==\n"
                        "Types: Configuration (*.cfg), All files (*.*)\n"
-                       "Folder: /home/user\n"
+                       "Folder: saves\n"
                        "Name: Branch.cfg\n"
                        "(type: file PATH to save it, or answer cancel)\n");
     window::FileDialogRequest open;
