@@ -206,8 +206,14 @@ bool CHeronView::MarkUnreachable(bool closeSession)
         status->SetUnreachable(TRUE);
     // The error log, and the mail when the user marked the error critical.
     CRouterErrorHandler::Instance().ReportUnreachable(m_pModel);
-    // The dead session is closed: the state then asks whether to connect again.
-    return !closeSession || m_pModel->Disconnect() == E_PENDING;
+    // The dead session is closed: the state then asks whether to connect again. The readings
+    // it cancels end without a call, which says nothing of the router.
+    if (!closeSession)
+        return true;
+    if (m_pModel->Disconnect() != E_PENDING)
+        return false;
+    m_bSessionClosed = TRUE;
+    return true;
 }
 
 HRESULT CHeronView::OnInit(CModel* model)

@@ -223,10 +223,13 @@ HRESULT CModel::SendMail(const char* from, const char* subject, const char* body
         delete param;
         return E_OUTOFMEMORY;
     }
-    const HRESULT hr = Queue(BE_SendMail, AsParam(param), nullptr);
-    if (hr != E_PENDING)
+    // A lost session cancels every router request; the mail that reports it still goes.
+    const HRESULT hr = m_RequestEngine.StartRequest(BE_SendMail, AsParam(param), nullptr, nullptr, true);
+    if (FAILED(hr)) {
         delete param;
-    return hr;
+        return hr;
+    }
+    return E_PENDING;
 }
 
 HRESULT CModel::SaveToINIConfigFile(const char* path)

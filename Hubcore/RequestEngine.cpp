@@ -50,10 +50,11 @@ DWORD CRequestEngine::Age(DWORD now, DWORD finish)
     return finish <= now ? now - finish : (0xFFFFFFFFu - finish) + now;
 }
 
-HRESULT CRequestEngine::StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target)
+HRESULT CRequestEngine::StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target,
+                                     bool routerFree)
 {
     std::lock_guard<std::mutex> lk(m_csRequests);
-    if (m_bCancelAllPending)
+    if (m_bCancelAllPending && !routerFree)
         return E_UNEXPECTED;
 
     // The first empty slot, else the slot whose request ended longest ago.

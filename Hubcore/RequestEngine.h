@@ -47,7 +47,9 @@ public:
     // be made; the pool's failure (E_FAIL when all workers are busy) when no worker takes it.
     // A refused request takes no slot, sends no message and is not outstanding; the caller
     // still owns what `parameter` points to. target null: the default command target.
-    HRESULT StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target);
+    // routerFree: the body does not use the router (a mail), so a pending cancel does not refuse it.
+    HRESULT StartRequest(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target,
+                         bool routerFree = false);
     // S_OK with done = 1 once the request has ended, 0 while it runs; E_POINTER for a null out;
     // E_INVALIDARG for a handle above 255; E_UNEXPECTED for an empty slot.
     HRESULT IsRequestComplete(DWORD handle, BOOL* done);

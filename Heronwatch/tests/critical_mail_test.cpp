@@ -201,6 +201,7 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     bool unreachable = false;
     std::string caption, row;
     m_headless->PushModalScript([&](CDialog& login) {
+        window::RunUntilIdle();  // what the dialog's own loop shows before the user acts
         unreachable = page->IsUnreachable();
         caption = Text(*page, 2204);
         CListCtrl& list = page->ErrorList();
@@ -220,7 +221,10 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection to router lost.  Reconnect?"}));
     ASSERT_TRUE(PumpUntil([&] { return !sink.Mails().empty(); }));
     const auto mails = sink.Mails();
-    ASSERT_EQ(mails.size(), 1u);
+    std::string wires;
+    for (const auto& mail : mails)
+        wires += mail.wire + "\n----\n";
+    ASSERT_EQ(mails.size(), 1u) << wires;
     EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
     EXPECT_NE(mails[0].wire.find("Router Unreachable"), std::string::npos) << mails[0].wire;
     EXPECT_NE(mails[0].data.find("Router Name: Branch"), std::string::npos) << mails[0].data;

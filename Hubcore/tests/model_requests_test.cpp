@@ -146,8 +146,9 @@ TEST_F(RequestsTest, RefusedRequestsFreeTheirRecordsAndTargets)
     EXPECT_EQ(handle, 0xABCDu);
     EXPECT_EQ(model->GetOutstandingRequests(), MAX_REQUEST_THREADS);
 
-    // While a cancel of all requests is pending, nothing is queued either. The ends are held
-    // back until the checks are done, so the cancel cannot finish before them.
+    // While a cancel of all requests is pending, no router request is queued; a mail (the
+    // report of a lost session) still goes. The ends are held back until the checks are done,
+    // so the cancel cannot finish before them.
     std::atomic<bool> release{false};
     m_bus->React([&](DWORD message, LPARAM) {
         while (message == MT_MODEL_REQUEST_COMPLETE && !release)
@@ -155,7 +156,6 @@ TEST_F(RequestsTest, RefusedRequestsFreeTheirRecordsAndTargets)
     });
     EXPECT_EQ(model->CancelAllRequests(FALSE), S_OK);
     EXPECT_EQ(model->KeepRouterCurrent(&handle, 0, 60000), E_UNEXPECTED);
-    EXPECT_EQ(model->SendMail("a@b.test", "s", "b"), E_UNEXPECTED);
     release = true;
     ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_ALL_REQUESTS_COMPLETE, 1));
     EXPECT_EQ(m_bus->Count(MT_MODEL_REQUEST_COMPLETE), static_cast<size_t>(MAX_REQUEST_THREADS));
@@ -289,6 +289,31 @@ TEST_F(MailTest, AMailRequestDeliversTheWholeTexts)
     ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_REQUEST_COMPLETE, 2));
     ASSERT_TRUE(sink.WaitForSessions(2));
     EXPECT_EQ(sink.Mails().size(), 2u);
+}
+
+// A lost session cancels every request; the critical mail that reports it is reported during
+// that cancel and still goes out, and the cancel then finishes.
+TEST_F(MailTest, AMailSentWhileACancelOfAllRequestsIsPendingGoesOut)
+{
+    Settings(1);
+    DWORD reading = 0;
+    ASSERT_EQ(model->KeepRouterCurrent(&reading, 0, 60000), E_PENDING);
+    auto release = std::make_shared<std::atomic<bool>>(false);  // read by ends after the test too
+    m_bus->React([release](DWORD message, LPARAM) {
+        while (message == MT_MODEL_REQUEST_COMPLETE && !*release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_EQ(model->CancelAllRequests(FALSE), S_OK);
+    EXPECT_EQ(model->SendMail("monitor@pc.test", "Router Unreachable", "Router Name: Branch"), E_PENDING);
+    const bool mailed = sink.WaitForSessions(1);
+    *release = true;
+    ASSERT_TRUE(mailed);
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_NE(sink.Mails()[0].wire.find("Router Unreachable"), std::string::npos);
+    ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_ALL_REQUESTS_COMPLETE, 1));
+    EXPECT_EQ(model->GetOutstandingRequests(), 0);
+    DWORD again = 0;
+    EXPECT_EQ(model->KeepRouterCurrent(&again, 1, 0), E_PENDING);  // the cancel has finished
 }
 
 TEST_F(MailTest, AMailThatIsSwitchedOffStillEndsTheRequest)
