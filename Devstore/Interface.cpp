@@ -862,6 +862,9 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
                 return E_FAIL;
             m_type = static_cast<INTERFACE_TYPE>(itfType);
             m_nInterfaceNumber = ReadIniInt(file, section, "InterfaceNumber", m_nInterfaceNumber);
+            // The file's shared LAN sections know Ethernet 0 and 1 only: another could not be saved.
+            if (m_type == INTERFACE_ETHERNET && m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1)
+                return E_FAIL;
             m_nSlotNumber = ReadIniInt(file, section, "SlotNumber", m_nSlotNumber);
             m_bShutdown = ReadIniInt(file, section, "ShutdownFlag", m_bShutdown);
             m_bSkipTest = ReadIniInt(file, section, "SkipTestFlag", m_bSkipTest);

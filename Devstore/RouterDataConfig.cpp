@@ -23,6 +23,7 @@
 #include "Platform/Profile.h"
 #include "Platform/Protect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,8 @@ constexpr HeadingRow kHeading[] = {
     {"Additional Qorv Commands", "cmd1", ""},
 };
 constexpr int kRemovableRows = 20;
+// Written only when an object writes it, so after the model's own sections.
+constexpr const char* kLanE1 = "Local LAN Ethernet1 Settings";
 
 std::string Indexed(const char* key, int i)
 {
@@ -260,7 +263,7 @@ HRESULT CRouterData::Write23HeadingInCFG(CIniFile& file)
 HRESULT CRouterData::RemoveUnWantedFlagsFromCFGFile(CIniFile& file)
 {
     std::vector<HeadingRow> flags(kHeading, kHeading + kRemovableRows);
-    flags.insert(flags.begin() + 7, HeadingRow{"Local LAN Ethernet1 Settings", "SetNetBiosFilterE1", ""});
+    flags.insert(flags.begin() + 7, HeadingRow{kLanE1, "SetNetBiosFilterE1", ""});
     std::string path = FileNameOf(file);
     for (const HeadingRow& row : flags) {
         if (devstore::ReadIniString(file, row.section, row.key, "-100", kMaxValue) != kPlaceholder)
@@ -502,7 +505,15 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
     auto complete = [&](const std::string& name) {
         return !name.empty() && !devstore::ReadIniString(ini, name.c_str(), "UniqueID", "", kMaxValue).empty();
     };
+    // The template layer's sections carry no identity; the second Ethernet's may come last.
+    auto templateSection = [](const std::string& name) {
+        return name == kLanE1 || std::any_of(std::begin(kHeading), std::end(kHeading), [&](const HeadingRow& row) {
+                   return name == row.section;
+               });
+    };
     std::vector<std::string> sections = SectionNames(ini);
+    while (!sections.empty() && templateSection(sections.back()))
+        sections.pop_back();
     if (kind != CFG_2_3_FORMAT && (sections.empty() || !complete(sections.back())))
         return S_FALSE;
 

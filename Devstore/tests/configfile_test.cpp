@@ -312,6 +312,103 @@ TEST_F(ConfigFileTest, HugeRecordCountsAreRefused)
     }
 }
 
+// A router whose only LAN is the second Ethernet: its template section is written after every
+// object's, and the file still reads back (that section carries no identity by design).
+TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
+{
+    Write("e1.cfg",
+        "[RouterData]\r\n"
+        "SupportedService=0\r\n"
+        "RouterModel=\r\n"
+        "QorvVersion=\r\n"
+        "UserName=\r\n"
+        "SkipAllTests=0\r\n"
+        "FirewallGenned=0\r\n"
+        "InterfaceCount=1\r\n"
+        "InterfaceListItem(0)=Ethernet interface(0)\r\n"
+        "LineListCount=0\r\n"
+        "ServiceCount=0\r\n"
+        "RouterMessageCount=0\r\n"
+        "GUISettingCount=0\r\n"
+        "\r\n"
+        "CPU 5 Seconds=-1\r\n"
+        "CPU 1 Minute=-1\r\n"
+        "CPU 5 Minutes=-1\r\n"
+        "Memory Total=-1\r\n"
+        "Memory Free=-1\r\n"
+        "Memory Used=-1\r\n"
+        "UniqueID=2\r\n"
+        "\r\n"
+        "[KVT]\r\n"
+        "UniqueID=1\r\n"
+        "\r\n"
+        "[CurrentConnection]\r\n"
+        "UniqueID=0\r\n"
+        "\r\n"
+        "[Ethernet interface(0)]\r\n"
+        "Type=4\r\n"
+        "InterfaceNumber=1\r\n"
+        "SlotNumber=-1\r\n"
+        "ShutdownFlag=0\r\n"
+        "SkipTestFlag=0\r\n"
+        "KeepAliveFlag=0\r\n"
+        "ProtectedFlag=0\r\n"
+        "Layer2NodeListCount=1\r\n"
+        "Layer2NodeListItem(0)=LAYER_2_ETHERNET(0)Ethernet interface(0)\r\n"
+        "UniqueID=10\r\n"
+        "\r\n"
+        "[LAYER_2_ETHERNET(0)Ethernet interface(0)]\r\n"
+        "MACAddress=\r\n"
+        "BackupID=0\r\n"
+        "ParentID=10\r\n"
+        "Type=5\r\n"
+        "Destination Name=\r\n"
+        "Delay Backup Down=60\r\n"
+        "Delay Backup Up=5\r\n"
+        "Sub Interface Number=-1\r\n"
+        "Destination Type=1\r\n"
+        "RCN Type=3\r\n"
+        "Node Number=-1\r\n"
+        "SkipTest=0\r\n"
+        "Layer2Valid=1\r\n"
+        "Dunno Encaps=0\r\n"
+        "Layer 3 Node List Count=1\r\n"
+        "Layer 3 Node List Item(0)=IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(0)\r\n"
+        "UniqueID=11\r\n"
+        "\r\n"
+        "[IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(0)]\r\n"
+        "IPUnnumberedInterfaceType=2\r\n"
+        "IPUnnumberedInterfaceNumber=-1\r\n"
+        "IPPoolEnabled=0\r\n"
+        "AddressSource=3\r\n"
+        "Type=2\r\n"
+        "UniqueID=12\r\n");
+    CRouterData first(CMessageTarget::NewGroup());
+    CIniFile in(Path("e1.cfg").c_str());
+    ASSERT_EQ(first.ReadConfigFile(&in), S_OK);
+    CIniFile saved(Path("e1-saved.cfg").c_str());
+    ASSERT_EQ(first.SaveConfigFile(&saved), S_OK);
+    const std::string text = FileText("e1-saved.cfg");
+    const size_t e1 = text.rfind("[Local LAN Ethernet1 Settings]");
+    ASSERT_NE(e1, std::string::npos);
+    EXPECT_EQ(text.find("\n[", e1 + 1), std::string::npos) << "the second Ethernet's section is no longer last";
+    CRouterData second(CMessageTarget::NewGroup());
+    EXPECT_EQ(second.ReadConfigFile(&saved), S_OK) << text;
+    EXPECT_EQ(first == second, 1);
+
+    // An Ethernet numbered beyond the shared sections' two could not be saved: refused.
+    std::string third = FileText("e1.cfg");
+    third.replace(third.find("InterfaceNumber=1"), 17, "InterfaceNumber=2");
+    Write("e2.cfg", third);
+    CIniFile e2(Path("e2.cfg").c_str());
+    EXPECT_EQ(second.ReadConfigFile(&e2), S_FALSE);
+
+    // A file cut short inside an object's section is still refused.
+    Write("e1-cut.cfg", text.substr(0, text.find("UniqueID=12")));
+    CIniFile cut(Path("e1-cut.cfg").c_str());
+    EXPECT_EQ(second.ReadConfigFile(&cut), S_FALSE);
+}
+
 TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile)
 {
     std::string before = SaveDefault();
