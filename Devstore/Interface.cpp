@@ -862,9 +862,6 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
                 return E_FAIL;
             m_type = static_cast<INTERFACE_TYPE>(itfType);
             m_nInterfaceNumber = ReadIniInt(file, section, "InterfaceNumber", m_nInterfaceNumber);
-            // The file's shared LAN sections know Ethernet 0 and 1 only: another could not be saved.
-            if (m_type == INTERFACE_ETHERNET && m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1)
-                return E_FAIL;
             m_nSlotNumber = ReadIniInt(file, section, "SlotNumber", m_nSlotNumber);
             m_bShutdown = ReadIniInt(file, section, "ShutdownFlag", m_bShutdown);
             m_bSkipTest = ReadIniInt(file, section, "SkipTestFlag", m_bSkipTest);
@@ -882,6 +879,12 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             CLayer2Node* node = nullptr;
             if (t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
+                return E_FAIL;
+            // An Ethernet's IP values go to the file's LAN section of its number, and the file
+            // has those of Ethernet 0 and 1 only: another could not be saved again.
+            CLayer3Node* ip = nullptr;
+            if (m_type == INTERFACE_ETHERNET && m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1 &&
+                SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr)
                 return E_FAIL;
         }
     } catch (...) {
