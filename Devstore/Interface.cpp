@@ -890,7 +890,24 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
     } catch (...) {
         return E_FAIL;
     }
-    return CUniqueListMember::ReadConfigFile(file, section, type);
+    HRESULT hr = CUniqueListMember::ReadConfigFile(file, section, type);
+    if (FAILED(hr))
+        return hr;
+    // Each node names this interface as its parent; one that names another could not be saved.
+    long id = 0;
+    if (FAILED(GetUniqueID(&id)))
+        return E_FAIL;
+    std::vector<CLayer2Node*> nodes;
+    Locked([&] {
+        nodes = m_layer2Nodes;
+        return S_OK;
+    });
+    for (CLayer2Node* node : nodes) {
+        long parent = 0;
+        if (FAILED(node->GetParentID(&parent)) || parent != id)
+            return E_FAIL;
+    }
+    return hr;
 }
 
 HRESULT CInterface::MoveToRoot(CRouterData* root)

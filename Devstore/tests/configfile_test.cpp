@@ -260,6 +260,7 @@ TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
         {"interface section missing", "Serial interface(3)", nullptr, nullptr},
         {"service without identity", "SERVICE_DNS(3)", "UniqueID", nullptr},
         {"layer-2 node without parent", "LAYER_2_PPP(0)Serial interface(3)", "ParentID", nullptr},
+        {"layer-2 node of another parent", "LAYER_2_PPP(0)Serial interface(3)", "ParentID", "1"},
         {"interface without number", "Serial interface(3)", "InterfaceNumber", nullptr},
         {"service of another type", "SERVICE_DNS(3)", "Type", "6"},
         {"record key missing", "SERVICE_IPROUTING(7)", "StaticRouteMember(0)", nullptr},
