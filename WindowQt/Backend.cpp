@@ -53,18 +53,30 @@ struct QtBackend::WakeState {
     std::mutex lock;
     QObject* target = nullptr;
     std::atomic<bool> posted{false};
+    // Released once an event is made, acquired where events are read: the hand-over itself
+    // happens inside Qt, where the race detector does not see it.
+    std::atomic<unsigned> made{0};
 
     void Post()
     {
         if (posted.exchange(true))
             return;
         std::lock_guard<std::mutex> g(lock);
-        if (target)
-            QCoreApplication::postEvent(target, new QEvent(kWakeEvent));
-        else
+        if (target) {
+            auto* event = new QEvent(kWakeEvent);
+            made.fetch_add(1, std::memory_order_release);
+            QCoreApplication::postEvent(target, event);
+        } else {
             posted = false;
+        }
     }
 };
+
+void QtBackend::SeeWakeEvents() const
+{
+    if (m_wake)
+        m_wake->made.load(std::memory_order_acquire);
+}
 
 // Lines read from a file descriptor, handed to the window thread one by one.
 struct QtBackend::Input {

@@ -153,6 +153,8 @@ private:
     struct Input;
     struct Screen;
 
+    // Orders this thread after the making of every wake event posted so far.
+    void SeeWakeEvents() const;
     Mirror* Find(HWND hwnd) const;
     void MarkDirty(HWND hwnd, unsigned bits);
     void Sync();

@@ -571,6 +571,7 @@ bool QtBackend::MouseInput(Mirror& m, QWidget* widget, QEvent* event)
 
 bool QtBackend::eventFilter(QObject* watched, QEvent* event)
 {
+    SeeWakeEvents();
     const QEvent::Type type = event->type();
     switch (type) {
     case QEvent::MouseButtonPress:
