@@ -880,11 +880,14 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             if (t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
-            // An Ethernet's IP values go to the file's LAN section of its number, and the file
-            // has those of Ethernet 0 and 1 only: another could not be saved again.
+            // An Ethernet's IP values are written to the file's LAN section of its number and
+            // read from that of its place in the list; the file has those of Ethernet 0 and 1
+            // only. Another, or a number that is not its place, could not be read back as saved.
             CLayer3Node* ip = nullptr;
-            if (m_type == INTERFACE_ETHERNET && m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1 &&
-                SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr)
+            if (m_type == INTERFACE_ETHERNET && SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr &&
+                ((m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1) ||
+                 std::string(section).find("Ethernet interface(" + std::to_string(m_nInterfaceNumber) + ")") ==
+                     std::string::npos))
                 return E_FAIL;
         }
     } catch (...) {

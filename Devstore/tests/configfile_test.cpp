@@ -313,8 +313,8 @@ TEST_F(ConfigFileTest, HugeRecordCountsAreRefused)
     }
 }
 
-// A router whose only LAN is the second Ethernet: its template section is written after every
-// object's, and the file still reads back (that section carries no identity by design).
+// A router with two Ethernets and nothing after them: the second one's template section is
+// written after every object's, and the file still reads back (it carries no identity by design).
 TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
 {
     Write("e1.cfg",
@@ -325,8 +325,9 @@ TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
         "UserName=\r\n"
         "SkipAllTests=0\r\n"
         "FirewallGenned=0\r\n"
-        "InterfaceCount=1\r\n"
+        "InterfaceCount=2\r\n"
         "InterfaceListItem(0)=Ethernet interface(0)\r\n"
+        "InterfaceListItem(1)=Ethernet interface(1)\r\n"
         "LineListCount=0\r\n"
         "ServiceCount=0\r\n"
         "RouterMessageCount=0\r\n"
@@ -348,6 +349,12 @@ TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
         "\r\n"
         "[Ethernet interface(0)]\r\n"
         "Type=4\r\n"
+        "InterfaceNumber=0\r\n"
+        "Layer2NodeListCount=0\r\n"
+        "UniqueID=30\r\n"
+        "\r\n"
+        "[Ethernet interface(1)]\r\n"
+        "Type=4\r\n"
         "InterfaceNumber=1\r\n"
         "SlotNumber=-1\r\n"
         "ShutdownFlag=0\r\n"
@@ -355,10 +362,10 @@ TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
         "KeepAliveFlag=0\r\n"
         "ProtectedFlag=0\r\n"
         "Layer2NodeListCount=1\r\n"
-        "Layer2NodeListItem(0)=LAYER_2_ETHERNET(0)Ethernet interface(0)\r\n"
+        "Layer2NodeListItem(0)=LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
         "UniqueID=10\r\n"
         "\r\n"
-        "[LAYER_2_ETHERNET(0)Ethernet interface(0)]\r\n"
+        "[LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
         "MACAddress=\r\n"
         "BackupID=0\r\n"
         "ParentID=10\r\n"
@@ -374,10 +381,10 @@ TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
         "Layer2Valid=1\r\n"
         "Dunno Encaps=0\r\n"
         "Layer 3 Node List Count=1\r\n"
-        "Layer 3 Node List Item(0)=IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(0)\r\n"
+        "Layer 3 Node List Item(0)=IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
         "UniqueID=11\r\n"
         "\r\n"
-        "[IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(0)]\r\n"
+        "[IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
         "IPUnnumberedInterfaceType=2\r\n"
         "IPUnnumberedInterfaceNumber=-1\r\n"
         "IPPoolEnabled=0\r\n"
