@@ -161,8 +161,9 @@ public:
     HRESULT SaveToINIConfigFile(const char* path);
 
 private:
-    // Queues through the engine; E_PENDING when queued.
-    HRESULT Queue(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target = nullptr);
+    // Queues through the engine; E_PENDING when queued. routerFree: as the engine's StartRequest.
+    HRESULT Queue(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target = nullptr,
+                  bool routerFree = false);
     HRESULT QueueKeepCurrent(ASYNC_BODY_PROC body, DWORD* handle, void* object, int repeat, DWORD waitMs);
     // Makes target the model's command target; the old one is closed and deleted.
     void ReplaceCommandTarget(CCommandTarget* target);

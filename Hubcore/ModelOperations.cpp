@@ -17,10 +17,11 @@ DWORD_PTR AsParam(const void* object)
 
 } // namespace
 
-HRESULT CModel::Queue(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target)
+HRESULT CModel::Queue(ASYNC_BODY_PROC body, DWORD_PTR parameter, DWORD* handle, CCommandTarget* target,
+                      bool routerFree)
 {
     DWORD queued = 0;
-    const HRESULT hr = m_RequestEngine.StartRequest(body, parameter, &queued, target);
+    const HRESULT hr = m_RequestEngine.StartRequest(body, parameter, &queued, target, routerFree);
     if (FAILED(hr))
         return hr;
     if (handle)
@@ -224,12 +225,10 @@ HRESULT CModel::SendMail(const char* from, const char* subject, const char* body
         return E_OUTOFMEMORY;
     }
     // A lost session cancels every router request; the mail that reports it still goes.
-    const HRESULT hr = m_RequestEngine.StartRequest(BE_SendMail, AsParam(param), nullptr, nullptr, true);
-    if (FAILED(hr)) {
+    const HRESULT hr = Queue(BE_SendMail, AsParam(param), nullptr, nullptr, true);
+    if (hr != E_PENDING)
         delete param;
-        return hr;
-    }
-    return E_PENDING;
+    return hr;
 }
 
 HRESULT CModel::SaveToINIConfigFile(const char* path)

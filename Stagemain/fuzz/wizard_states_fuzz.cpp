@@ -6,11 +6,11 @@
 #include "Platform/Registry.h"
 #include "Platform/System.h"
 #include "Stagemain/WizardArchive.h"
+#include "Stagemain/tests/StateTree.h"
 #include "Trellan/Application.h"
 #include "Trellan/HeadlessLoop.h"
 #include "Window/HeadlessSession.h"
 #include "Wizcore/State.h"
-#include "Wizcore/StateText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,20 +33,6 @@ const char* const kModules[] = {"Wrenpack",  "Heronpack",  "Stagemain",   "Stage
 {
     std::fprintf(stderr, "wizard_states: %s\n", what);
     std::abort();
-}
-
-// The names of the tree, depth first, indented by level.
-void Walk(ITLState* state, int depth, std::string& out)
-{
-    if (depth > 0)
-        out += std::string(static_cast<size_t>(2 * (depth - 1)), ' ') + StateNameText(state) + "\n";
-    int count = 0;
-    state->get_ChildCount(&count);
-    for (int i = 0; i < count; ++i) {
-        ITLState* child = nullptr;
-        if (SUCCEEDED(state->GetChildState(i, &child)))
-            Walk(child, depth + 1, out);
-    }
 }
 
 struct Host {
@@ -132,7 +118,7 @@ struct Host {
     std::string Tree()
     {
         std::string out;
-        Walk(main, 0, out);
+        stagemain_test::TreeText(main, out);
         return out;
     }
     int Children()

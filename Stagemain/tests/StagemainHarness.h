@@ -19,6 +19,8 @@
 #include "Window/ScriptedUser.h"
 #include "Wizcore/StateText.h"
 
+#include "Stagemain/tests/StateTree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,7 +172,7 @@ protected:
         if (FAILED(Machine().GetRootState(&root)))
             return "";
         std::string out;
-        Walk(root, 0, out);
+        TreeText(root, out);
         return out;
     }
     int Count(const char* name)
@@ -227,18 +229,6 @@ private:
         EXPECT_TRUE(SUCCEEDED(reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"))())) << name;
         m_libs.push_back(lib);
         return lib;
-    }
-    void Walk(ITLState* state, int depth, std::string& out)
-    {
-        if (depth > 0)
-            out += std::string(static_cast<size_t>(2 * (depth - 1)), ' ') + StateNameText(state) + "\n";
-        int count = 0;
-        state->get_ChildCount(&count);
-        for (int i = 0; i < count; ++i) {
-            ITLState* child = nullptr;
-            if (SUCCEEDED(state->GetChildState(i, &child)))
-                Walk(child, depth + 1, out);
-        }
     }
 
     std::vector<void*> m_libs;
