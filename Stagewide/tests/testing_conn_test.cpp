@@ -148,11 +148,16 @@ TEST_F(TestingConnTest, AWorkingLinkRunsItsPhasesClosesOnTheTickAndMovesOn)
 TEST_F(TestingConnTest, SkipAllPassesOverThisAndEveryLaterTest)
 {
     Connect(SerialProfile(), LAYER_2_HDLC);
+    // The router is slow to show the line, so the test is still running when the user
+    // clicks, however loaded the machine.
+    m_sim->HoldAtCommand("show interface");
     ASSERT_EQ(Start(kTest), S_OK);
     ASSERT_EQ(Current(), kTest);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
     User().SetRoot(Test()->Dialog());
-    User().Click(CTestingConnDlg::kSkipAll);
+    ASSERT_TRUE(User().Click(CTestingConnDlg::kSkipAll));
     Settle();
+    m_sim->ReleaseHeld();
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(SkipAllSet(), 1);
     int skip = 0;
