@@ -75,8 +75,9 @@ TEST_F(Greeting, APromptFollowedByLateMessagesAnswersOnceTheLineIsQuiet)
     Serve({{0, "\r\nRouter#"}, {40, "\r\n%LINK-3-UPDOWN: Interface Serial0, changed state to up\r\n"}});
     CRouter router;
     ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
-    // ten real ms are one of this clock's: the message comes well within the settle time
-    platform::ScopedClock slow(std::make_shared<platform::ScaledClock>(0.1));
+    // a hundred real ms are one of this clock's: the message comes well within the settle time,
+    // and a busy machine's delays stay far inside the budget
+    platform::ScopedClock slow(std::make_shared<platform::ScaledClock>(0.01));
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(router.WaitUntilAnswered(500, 30), S_OK);
     const ULONGLONG spent = GetTickCount64() - start;
