@@ -50,11 +50,30 @@ routersim::Profile IsdnProfile()
     return p;
 }
 
+// A manual clock the test can hold still: while held, a thread that sleeps waits instead of moving
+// it, so no tick of the frame comes however slow the machine. Once put away, it holds nobody.
+class HeldClock : public platform::ManualClock {
+public:
+    using ManualClock::ManualClock;
+    void SleepMs(uint64_t ms) override
+    {
+        while (m_held && platform::CurrentClock().get() == this)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ManualClock::SleepMs(ms);
+    }
+    void Hold(bool on) { m_held = on; }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
 class AutoDetectTest : public link_test::LinkPageTest {
 protected:
     void TearDown() override
     {
         StopClock();
+        m_useClock.reset();  // the harness's own clock for its end
+        m_clock.reset();
         LinkPageTest::TearDown();
         m_sim.reset();
     }
@@ -62,6 +81,8 @@ protected:
     void OpenOnSimulator(const routersim::Profile& profile)
     {
         CCountry::m_strCountryName = "United States";
+        m_clock = std::make_shared<HeldClock>(platform::CurrentClock()->MonotonicMs());
+        m_useClock = std::make_unique<platform::ScopedClock>(m_clock);
         UsePlugin("Stagelink");
         UsePackage(page_test::Family::Wren);
         m_sim = std::make_unique<routersim::Simulator>(profile);
@@ -163,6 +184,8 @@ protected:
         Settle();
     }
 
+    std::shared_ptr<HeldClock> m_clock;
+    std::unique_ptr<platform::ScopedClock> m_useClock;
     std::unique_ptr<routersim::Simulator> m_sim;
     std::thread m_mover;
     std::atomic<bool> m_stop{false};
@@ -171,7 +194,14 @@ protected:
 TEST_F(AutoDetectTest, TheDetectedSwitchTypeAndSpidsReachTheSettingsPage)
 {
     OpenOnSimulator(IsdnProfile());
+    // The pop-up's first moments: the frame's clock stands and the router has not yet answered,
+    // however long they take on a slow machine.
+    StopClock();
+    m_clock->Hold(true);
+    m_sim->HoldAtCommand("isdn autodetect");
     StartDetection();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Settle();
     // Stop waits until the router confirms that detection runs.
     ASSERT_NE(Popup()->Dialog(), nullptr);
     EXPECT_TRUE(Popup()->Dialog()->IsWindowVisible());
@@ -181,6 +211,9 @@ TEST_F(AutoDetectTest, TheDetectedSwitchTypeAndSpidsReachTheSettingsPage)
     CString remaining;
     Popup()->Dialog()->GetDlgItem(CAutoDetectingDlg::kRemaining)->GetWindowText(remaining);
     EXPECT_EQ(remaining.Str(), "12 Minutes, 0 Seconds Remaining");
+    m_clock->Hold(false);
+    MoveClock();
+    m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return Current() != kPopup || StopEnabled(); }));
     ASSERT_EQ(Current(), kPopup);
     EXPECT_EQ(Detect(), AUTO_DETECT_RUNNING);
