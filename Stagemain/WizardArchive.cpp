@@ -1,6 +1,10 @@
 #include "Stagemain/WizardArchive.h"
 
+#include "Localsys/Country.h"
+#include "Localsys/HostPC.h"
 #include "Platform/Bstr.h"
+#include "Platform/Resource.h"
+#include "Stagemain/StagemainShared.h"
 #include "Wizcore/StateTypes.h"
 
 #include <vector>
@@ -141,6 +145,40 @@ private:
     std::vector<ITLState*> m_made;
 };
 
+// The choices the states share for the whole run, as they were before a read; a refused archive
+// puts them back.
+class SharedChoices {
+public:
+    SharedChoices()
+        : m_file(CHostPC::strCFG_FileName), m_hostCountry(CHostPC::strCountryName),
+          m_country(CCountry::m_strCountryName), m_unlisted(CHostPC::bWrenUnListed),
+          m_bothUnlisted(CHostPC::bWren_HeronUnListed), m_lease(CHostPC::bRenewDHCPLease),
+          m_router(SelectedRouterInfo), m_splashRoot(SplashSetupRootName), m_selectionRoot(SelectionSetupRootName),
+          m_resources(AfxGetResourceHandle())
+    {
+    }
+    void Restore() const
+    {
+        CHostPC::strCFG_FileName = m_file;
+        CHostPC::strCountryName = m_hostCountry;
+        CCountry::m_strCountryName = m_country;
+        CHostPC::bWrenUnListed = m_unlisted;
+        CHostPC::bWren_HeronUnListed = m_bothUnlisted;
+        CHostPC::bRenewDHCPLease = m_lease;
+        SelectedRouterInfo = m_router;
+        SplashSetupRootName = m_splashRoot;
+        SelectionSetupRootName = m_selectionRoot;
+        AfxSetResourceHandle(m_resources);
+    }
+
+private:
+    CString m_file, m_hostCountry, m_country;
+    int m_unlisted, m_bothUnlisted, m_lease;
+    RTR_INFO m_router;
+    CString m_splashRoot, m_selectionRoot;
+    HINSTANCE m_resources;
+};
+
 }  // namespace
 
 HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file)
@@ -187,6 +225,7 @@ HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group,
         return hr;
     if (version < kWizardArchiveVersion)
         return S_FALSE;
+    const SharedChoices before;
     StateSink sink(root, group);
     LONG id = 0;
     hr = ReadWizardTree(ar, sink, &id);
@@ -197,6 +236,7 @@ HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group,
     if (FAILED(hr)) {
         *target = nullptr;
         sink.Undo(machine);
+        before.Restore();
         return hr;
     }
     return S_OK;

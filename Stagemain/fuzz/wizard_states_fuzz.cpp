@@ -147,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const int before = host.Children();
+    const std::string choices = stagemain_test::SharedChoicesText();
     ITLState* target = nullptr;
     const HRESULT hr = RestoreWizardTree(&host.app->Machine(), host.main, host.group, host.file.c_str(), &target);
     host.session->Pump();
@@ -155,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("a refused archive answered a state");
         if (host.Tree() != host.tree)
             Fail("a refused archive changed the tree");
+        if (stagemain_test::SharedChoicesText() != choices)
+            Fail("a refused archive changed the shared choices");
         host.Leave();
         return 0;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Localsys/Country.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Com.h"
 #include "Platform/Resource.h"
@@ -53,17 +54,24 @@ protected:
         *log = TEST_ROOT_LOG{};
         m_keep = reinterpret_cast<PFN_TestRootKeepArchive>(dlsym(m_root_plugin, "TestRootKeepArchive"));
         m_keep(0);
-        // The wizard's shared choices live as long as the process.
+        FreshChoices();
+    }
+
+    // The wizard's shared choices as a new process has them: they live as long as the process, as
+    // do the router chosen and the setup roots' names (the chosen router's package belonged to an
+    // earlier host object).
+    static void FreshChoices()
+    {
         CHostPC::strCFG_FileName.Empty();
         CHostPC::strCountryName.Empty();
         CHostPC::bWrenUnListed = 0;
         CHostPC::bWren_HeronUnListed = 0;
         CHostPC::bRenewDHCPLease = 0;
-        // So do the router chosen and the setup roots' names (the chosen router's package
-        // belonged to an earlier host object).
+        CCountry::m_strCountryName.Empty();
         SelectedRouterInfo = RTR_INFO{};
         SplashSetupRootName.Empty();
         SelectionSetupRootName.Empty();
+        AfxSetResourceHandle(nullptr);
     }
 
     void TearDown() override

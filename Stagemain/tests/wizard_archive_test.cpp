@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -258,11 +259,20 @@ TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
         {"a state that is not registered", unknownState},
         {"a state that cannot restore itself", failingState},
     };
+    // What a new start without an archive leaves: a refused archive leaves the same.
+    std::filesystem::remove(Cwd(kWizardArchiveFile));
+    FreshChoices();
+    ASSERT_EQ(RestartHost(), S_OK);
+    ASSERT_EQ(Current(), "SelectRouterState");
+    const std::string fresh = stagemain_test::SharedChoicesText();
+    EndHost();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         hub_test::WriteFile(Cwd(kWizardArchiveFile), c.bytes);
         session.backend.ClearRecords();
+        FreshChoices();
         ASSERT_EQ(RestartHost(), S_OK);
+        EXPECT_EQ(stagemain_test::SharedChoicesText(), fresh);
         ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
         EXPECT_EQ(session.backend.messageBoxes[0].text,
                   "The setup you left last time could not be restored. Setup starts from the beginning.");
