@@ -588,7 +588,7 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD w, DWORD h, int, int, UINT, UINT 
     const size_t rowBytes = ((static_cast<size_t>(std::abs(info->bmiHeader.biWidth)) * info->bmiHeader.biBitCount + 31) / 32) * 4;
     if (!ImageFromDib(info, bits, rowBytes * static_cast<size_t>(std::abs(info->bmiHeader.biHeight)), *img, err))
         return 0;
-    op.handle = MakeBitmap(img);  // kept for the backend to replay
+    op.image = std::move(img);  // kept with the op for the backend to replay
     Record(op);
     return static_cast<int>(scanLines);
 }

@@ -4,10 +4,13 @@
 
 #include "Window/Geometry.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace window {
+
+struct Image;
 
 struct FontDesc {
     std::string face;
@@ -45,6 +48,7 @@ struct DrawOp {
     std::string text;
     FontDesc font;
     void* handle = nullptr; // icon, bitmap or image list
+    std::shared_ptr<const Image> image;  // Image drawn from bits: the op holds its picture itself
     int index = -1;         // image list index
     int mnemonic = -1;      // Text: byte offset in text of the character a '&' marked (underlined)
     int dx = 0, dy = 0;     // Scroll

@@ -149,6 +149,12 @@ HBITMAP MakeBitmap(std::shared_ptr<Image> image)
     return Add(std::move(rec));
 }
 
+size_t LiveGdiObjects()
+{
+    std::lock_guard<std::mutex> g(Gdi().lock);
+    return Gdi().records.size();
+}
+
 void SetDeviceCapsOverride(int index, int value)
 {
     if (value == -1)

@@ -109,6 +109,8 @@ int PenStyle(HPEN pen);
 COLORREF BrushColor(HBRUSH brush, bool* hollow = nullptr);
 std::shared_ptr<Image> BitmapImage(HBITMAP bmp);
 HBITMAP MakeBitmap(std::shared_ptr<Image> image);
+// The handles alive now, stock objects with them.
+size_t LiveGdiObjects();
 // Overrides a GetDeviceCaps answer (tests: NUMCOLORS 20); -1 value restores the default.
 void SetDeviceCapsOverride(int index, int value);
 }  // namespace window

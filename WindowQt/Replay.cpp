@@ -108,8 +108,11 @@ void Text(QPainter& p, const DrawOp& op)
 
 void Picture(QPainter& p, const DrawOp& op, bool icon)
 {
-    QImage img = icon ? IconPicture(op.handle) : (op.index >= 0 ? ListPicture(op.handle, op.index) : BitmapPicture(op.handle));
-    if (img.isNull() && !icon)
+    QImage img = icon ? IconPicture(op.handle)
+                 : op.image   ? ToQImage(*op.image)
+                 : op.index >= 0 ? ListPicture(op.handle, op.index)
+                                 : BitmapPicture(op.handle);
+    if (img.isNull() && !icon && !op.image)
         img = IconPicture(op.handle);
     if (img.isNull())
         return;

@@ -105,6 +105,16 @@ TEST_F(PicturesTest, ThePaletteComesFromTheFirstBitmapsHeader)
     EXPECT_EQ(images[0].rect, CRect(0, 0, 3, 2));
 }
 
+TEST_F(PicturesTest, APictureDrawnAgainAndAgainKeepsNoObjectPerPaint)
+{
+    picture.SetResourceID(Program(), 903);
+    ASSERT_EQ(Painted(DrawKind::Image).size(), 1u);
+    const size_t live = window::LiveGdiObjects();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(Painted(DrawKind::Image).size(), 1u);
+    EXPECT_EQ(window::LiveGdiObjects(), live);
+}
+
 TEST_F(PicturesTest, EntriesKeepThePaletteOfTheFirstAndPixelsOutsideTheResourceAreNotDrawn)
 {
     picture.SetResourceID(Program(), 900);

@@ -240,7 +240,7 @@ TEST_F(DrawingTest, BitmapResourcesDrawAsImages)
     const DrawOp& op = dc.Recorded().back();
     EXPECT_EQ(op.kind, DrawKind::Image);
     EXPECT_EQ(op.rect, CRect(3, 4, 7, 6));
-    auto img = window::BitmapImage(op.handle);
+    const auto& img = op.image;
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->At(1, 0) & 0xFFFFFF, 0x00FF00u);
 }
