@@ -169,9 +169,15 @@ namespace {
 // ---- Statics ----
 
 struct StaticState : ControlState {
+    ~StaticState() override
+    {
+        if (templateBitmap)
+            ::DeleteObject(templateBitmap);  // stale (answers FALSE) once its taker deleted it
+    }
     HANDLE image = nullptr;
     bool isIcon = false;
     bool down = false;
+    HBITMAP templateBitmap = nullptr;  // loaded for the template: the control's own to delete
 };
 
 StaticState& St(WindowData& w)
@@ -182,6 +188,11 @@ StaticState& St(WindowData& w)
 }
 
 }  // namespace
+
+void OwnTemplateBitmap(WindowData& w, HBITMAP bitmap)
+{
+    St(w).templateBitmap = bitmap;
+}
 
 LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
 {

@@ -38,6 +38,8 @@ BOOL CaretOf(HWND h, LPPOINT p);
 
 LRESULT ButtonProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp);
 LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp);
+// A static control takes the bitmap its template named as its own: it goes with the control.
+void OwnTemplateBitmap(WindowData& w, HBITMAP bitmap);
 LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp);
 LRESULT ListBoxProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp);
 LRESULT ComboBoxProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp);

@@ -5,6 +5,7 @@
 #include "Window/App.h"
 #include "Window/Backend.h"
 #include "Window/Controls.h"
+#include "Window/ControlsImpl.h"
 #include "Window/DataExchange.h"
 #include "Window/WindowImpl.h"
 
@@ -154,9 +155,11 @@ BOOL CDialog::CreateFrom(const DialogTemplate& t, CWnd* parent, bool modal)
         if (c.image) {
             if ((c.style & SS_TYPEMASK) == SS_ICON)
                 obj->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(::LoadIcon(module, MAKEINTRESOURCE(c.image))));
-            else
-                obj->SendMessage(STM_SETIMAGE, IMAGE_BITMAP,
-                                 reinterpret_cast<LPARAM>(::LoadBitmap(module, MAKEINTRESOURCE(c.image))));
+            else if (HBITMAP bitmap = ::LoadBitmap(module, MAKEINTRESOURCE(c.image))) {
+                obj->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+                if (window::WindowData* data = window::Lookup(obj->m_hWnd); data && obj->GetClassName() == "Static")
+                    window::OwnTemplateBitmap(*data, bitmap);
+            }
         }
     }
     if (!::IsWindow(self))

@@ -149,6 +149,23 @@ TEST_F(DialogTest, PageFromTemplateHoldsEveryControlKindAtItsDialogUnits)
     EXPECT_FALSE(page.GetDlgItem(1020)->IsWindowEnabled());
 }
 
+TEST_F(DialogTest, APageMadeAgainAndAgainLeavesNoPictureBehind)
+{
+    auto made = [this] {
+        Page again;
+        EXPECT_TRUE(again.Create(200, &frame));
+        again.ShowWindow(SW_SHOW);
+        Pump();
+        again.DestroyWindow();
+        Pump();
+    };
+    made();
+    const size_t live = window::LiveGdiObjects();
+    for (int i = 0; i < 5; ++i)
+        made();
+    EXPECT_EQ(window::LiveGdiObjects(), live);
+}
+
 TEST_F(DialogTest, TextsChecksSelectionsAndItemDataReadBack)
 {
     page.SetDlgItemText(1001, "router1");
