@@ -743,7 +743,7 @@ void QtBackend::TrayIcon(DWORD op, const NOTIFYICONDATA& data)
         m_trays.push_back(Tray{data.hWnd, data.uID, icon});
         const HWND hwnd = data.hWnd;
         const UINT id = data.uID;
-        QObject::connect(icon, &QSystemTrayIcon::activated, this, [this, hwnd, id](QSystemTrayIcon::ActivationReason why) {
+        QObject::connect(icon, &QSystemTrayIcon::activated, this, [hwnd, id](QSystemTrayIcon::ActivationReason why) {
             std::vector<UINT> messages;
             switch (why) {
             case QSystemTrayIcon::DoubleClick:
