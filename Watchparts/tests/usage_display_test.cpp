@@ -11,6 +11,7 @@
 #include "Watchparts/TechSupportPage.h"
 #include "Watchparts/UsagePage.h"
 #include "Window/Frame.h"
+#include "Window/Gdi.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/tests/QtDisplay.h"
 
@@ -79,8 +80,14 @@ TEST_F(UsageDisplayTest, UsagePageWithMovingGraphs)
     CInterface* const watched[4] = {lan[0], lan[1], wan, nullptr};
     ASSERT_EQ(page->Watch(&m_model, watched), S_OK);
     page->ShowWindow(SW_SHOW);
-    // Traffic that rises and falls over a few minutes of samples.
+    // Traffic that rises and falls over a few minutes of samples; each sample drawn, and none keeps
+    // a drawing object behind.
+    size_t live = 0;
     for (int i = 0; i < 120; ++i) {
+        if (i == 60) {
+            qt_test::RunDisplayUntil();
+            live = window::LiveGdiObjects();
+        }
         const double wave = 0.5 + 0.45 * std::sin(i / 9.0);
         lan[0]->SetBytesPerSecIn(static_cast<unsigned>(640000 * wave));
         lan[0]->SetBytesPerSecOut(static_cast<unsigned>(300000 * wave));
@@ -88,7 +95,10 @@ TEST_F(UsageDisplayTest, UsagePageWithMovingGraphs)
         wan->SetBytesPerSecIn(static_cast<unsigned>(150000 * (0.6 + 0.4 * std::cos(i / 5.0))));
         wan->SetBytesPerSecOut(20000);
         page->UpdateUsage();
+        if (i >= 60)
+            qt_test::RunDisplayUntil();
     }
+    EXPECT_EQ(window::LiveGdiObjects(), live);
     EXPECT_GT(page->LanGauge().GetValue(0), 0);
     EXPECT_GT(page->WanGauge().GetValue(0), 0);
     const auto problems = window::qt::CheckLayout(*page, "usage.rc.json#1077");
