@@ -289,7 +289,10 @@ bool CService::TypeFitsClass(int type)
     // Made outside any list: the type must be one that makes this object's class.
     CRouterData* none = nullptr;
     std::unique_ptr<CService> probe(MakeClassOf(&none, static_cast<SERVICE_TYPE>(type)));
-    return probe != nullptr && typeid(*probe) == typeid(*this);
+    if (!probe)
+        return false;
+    const CService& made = *probe;
+    return typeid(made) == typeid(*this);
 }
 
 long CService::OnRestoreFromArchive(CArchiver& ar)
