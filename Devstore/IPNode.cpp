@@ -575,13 +575,8 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
         return E_FAIL;
     FileKeys keys;
     if (l2Type == LAYER_2_ETHERNET) {
-        std::string name = section;
-        int n = 0;
-        if (name.find("Ethernet interface(0)") != std::string::npos)
-            n = 0;
-        else if (name.find("Ethernet interface(1)") != std::string::npos)
-            n = 1;
-        else
+        const int n = devstore::EthernetPlaceIn(section);
+        if (n != 0 && n != 1)
             return E_FAIL;
         keys.lan = true;
         keys.address = "LANIPAddressE" + std::to_string(n);

@@ -2,10 +2,10 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelErrors.h"
+#include "Devstore/ModelUtil.h"
 #include "Devstore/RoutingOps.h"
 #include "Localsys/HexString.h"
 
-#include <cstdlib>
 #include <cstring>
 
 using namespace devstore;
@@ -151,10 +151,9 @@ HRESULT CIPXNode::TemplatePlace(const char* section, bool writing, std::string& 
         // The section name ends with the interface's section, which holds its position in the
         // root's list; the interface at that position (being read) gives its number.
         ethernet = true;
-        const char* mark = std::strstr(section, "Ethernet interface(");
-        if (mark == nullptr)
+        const int position = devstore::EthernetPlaceIn(section);
+        if (position < 0)
             return E_FAIL;
-        int position = std::atoi(mark + std::strlen("Ethernet interface("));
         CRouterData* root = nullptr;
         CInterface* itf = nullptr;
         INTERFACE_TYPE itfType = INTERFACE_NONE;

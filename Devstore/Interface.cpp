@@ -373,10 +373,7 @@ HRESULT CInterface::GetLayer2Node(CLayer2Node** node, LAYER_2_TYPE type, const c
     if (node == nullptr)
         return E_POINTER;
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     for (CLayer2Node* n : nodes) {
         LAYER_2_TYPE t = LAYER_2_UNKNOWN;
         HRESULT hr = n->GetType(&t);
@@ -403,10 +400,7 @@ HRESULT CInterface::GetLayer2Node(CLayer2Node** node, LAYER_2_TYPE type, int n)
     if (node == nullptr)
         return E_POINTER;
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     int seen = 0;
     for (CLayer2Node* item : nodes) {
         LAYER_2_TYPE t = LAYER_2_UNKNOWN;
@@ -437,10 +431,7 @@ HRESULT CInterface::GetLayer2NodeByID(long id, CLayer2Node** node)
 {
     // The nodes' own locks are taken outside this object's.
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     return devstore::ItemByID(nodes, id, node);
 }
 
@@ -450,10 +441,7 @@ HRESULT CInterface::GetLayer3NodeByID(long id, CLayer3Node** node)
         return E_POINTER;
     *node = nullptr;
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     for (CLayer2Node* n : nodes)
         if (SUCCEEDED(n->GetLayer3NodeByID(id, node)))
             return S_OK;
@@ -515,10 +503,7 @@ HRESULT CInterface::PlugInLayer2Node(CLayer2Node** node, int index)
 int CInterface::FindEqualNode(CLayer2Node* node)
 {
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     for (size_t i = 0; i < nodes.size(); ++i)
         if (*nodes[i] == *node)
             return static_cast<int>(i);
@@ -751,10 +736,7 @@ long CInterface::OnSaveToArchive(CArchiver& ar)
 {
     try {
         std::vector<CLayer2Node*> nodes;
-        Locked([&] {
-            nodes = m_layer2Nodes;
-            return S_OK;
-        });
+        GetField(m_layer2Nodes, &nodes);
         ar << static_cast<int>(nodes.size());
         for (CLayer2Node* n : nodes) {
             LAYER_2_TYPE t = LAYER_2_UNKNOWN;
@@ -886,8 +868,7 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             CLayer3Node* ip = nullptr;
             if (m_type == INTERFACE_ETHERNET && SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr &&
                 ((m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1) ||
-                 std::string(section).find("Ethernet interface(" + std::to_string(m_nInterfaceNumber) + ")") ==
-                     std::string::npos))
+                 devstore::EthernetPlaceIn(section) != m_nInterfaceNumber))
                 return E_FAIL;
         }
     } catch (...) {
@@ -901,10 +882,7 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
     if (FAILED(GetUniqueID(&id)))
         return E_FAIL;
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     for (CLayer2Node* node : nodes) {
         long parent = 0;
         if (FAILED(node->GetParentID(&parent)) || parent != id)
@@ -919,9 +897,6 @@ HRESULT CInterface::MoveToRoot(CRouterData* root)
     if (FAILED(hr))
         return hr;
     std::vector<CLayer2Node*> nodes;
-    Locked([&] {
-        nodes = m_layer2Nodes;
-        return S_OK;
-    });
+    GetField(m_layer2Nodes, &nodes);
     return devstore::MoveEachToRoot(nodes, root);
 }

@@ -367,10 +367,7 @@ HRESULT CLayer2Node::GetLayer3Node(CLayer3Node** node, LAYER_3_TYPE type)
     if (node == nullptr)
         return E_POINTER;
     std::vector<CLayer3Node*> nodes;
-    Locked([&] {
-        nodes = m_layer3Nodes;
-        return S_OK;
-    });
+    GetField(m_layer3Nodes, &nodes);
     for (CLayer3Node* n : nodes) {
         LAYER_3_TYPE t = LAYER_3_UNKNOWN;
         if (SUCCEEDED(n->GetType(&t)) && t == type) {
@@ -385,10 +382,7 @@ HRESULT CLayer2Node::GetLayer3NodeByID(long id, CLayer3Node** node)
 {
     // The nodes' own locks are taken outside this object's.
     std::vector<CLayer3Node*> nodes;
-    Locked([&] {
-        nodes = m_layer3Nodes;
-        return S_OK;
-    });
+    GetField(m_layer3Nodes, &nodes);
     return devstore::ItemByID(nodes, id, node);
 }
 
@@ -541,10 +535,7 @@ long CLayer2Node::OnSaveToArchive(CArchiver& ar)
 {
     try {
         std::vector<CLayer3Node*> nodes;
-        Locked([&] {
-            nodes = m_layer3Nodes;
-            return S_OK;
-        });
+        GetField(m_layer3Nodes, &nodes);
         ar << static_cast<int>(nodes.size());
         for (CLayer3Node* n : nodes) {
             LAYER_3_TYPE t = LAYER_3_UNKNOWN;
@@ -717,9 +708,6 @@ HRESULT CLayer2Node::MoveToRoot(CRouterData* root)
     if (FAILED(hr))
         return hr;
     std::vector<CLayer3Node*> nodes;
-    Locked([&] {
-        nodes = m_layer3Nodes;
-        return S_OK;
-    });
+    GetField(m_layer3Nodes, &nodes);
     return devstore::MoveEachToRoot(nodes, root);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace devstore {
@@ -151,6 +152,21 @@ bool ReadIniCount(const CIniFile& file, const char* section, const char* key, in
 {
     *count = ReadIniInt(file, section, key, 0);
     return *count >= 0 && *count <= kMaxListCount;
+}
+
+int EthernetPlaceIn(const char* section)
+{
+    static constexpr std::string_view kMark = "Ethernet interface(";
+    const std::string_view name(section ? section : "");
+    const size_t at = name.find(kMark);
+    if (at == std::string_view::npos)
+        return -1;
+    int place = 0;
+    size_t i = at + kMark.size();
+    const size_t first = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - first < 6; ++i)
+        place = place * 10 + (name[i] - '0');
+    return i > first && i < name.size() && name[i] == ')' ? place : -1;
 }
 
 bool HasCommandBreaker(const char* text)

@@ -105,6 +105,9 @@ bool IniHasKey(const CIniFile& file, const char* section, const char* key);
 inline constexpr int kMaxListCount = 100000;
 // A list's count (absent: 0); false when it is negative or above kMaxListCount.
 bool ReadIniCount(const CIniFile& file, const char* section, const char* key, int* count);
+// The place in the root's list that a section name of the file gives its Ethernet: the N of
+// "Ethernet interface(N)"; -1 when it names none.
+int EthernetPlaceIn(const char* section);
 
 // ---- texts that go into router commands ----
 // Whether text holds a control character or "|" (names and secrets go into router commands).

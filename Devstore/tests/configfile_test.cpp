@@ -8,6 +8,7 @@
 #include "Devstore/OstraSystemService.h"
 #include "Devstore/ServiceSelection.h"
 #include "Devstore/Line.h"
+#include "Devstore/ModelUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -556,6 +557,26 @@ TEST_F(ConfigFileTest, PlaceholderRemovalKeepsOtherKeys)
     EXPECT_EQ(Ini("p.cfg", "NAT Settings", "HidePAT"), "<none>");
     EXPECT_EQ(Ini("p.cfg", "Skipped Dialogs", "SkipToSetupandTest"), "-2");
     EXPECT_EQ(FileText("p.cfg").find("[Firewall]"), std::string::npos);
+}
+
+// The Ethernet's place that a section name gives; only the form the writer writes counts.
+TEST(SectionNames, TheEthernetsPlaceIsReadOnlyFromItsWrittenForm)
+{
+    const struct {
+        const char* section;
+        int place;
+    } cases[] = {{"Ethernet interface(0)", 0},
+                 {"LAYER_3_IP(0)LAYER_2_ETHERNET(0)Ethernet interface(1)", 1},
+                 {"Ethernet interface(12)", 12},
+                 {"Ethernet interface()", -1},
+                 {"Ethernet interface(1x)", -1},
+                 {"Ethernet interface(1", -1},
+                 {"Ethernet interface(9999999)", -1},
+                 {"Serial interface(0)", -1},
+                 {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(devstore::EthernetPlaceIn(c.section), c.place) << c.section;
+    EXPECT_EQ(devstore::EthernetPlaceIn(nullptr), -1);
 }
 
 // ---- the scrambler ----
