@@ -5,6 +5,7 @@
 #include "Platform/Protect.h"
 #include "Platform/Registry.h"
 #include "Platform/System.h"
+#include "Platform/fuzz/FuzzSupport.h"
 #include "Stagemain/WizardArchive.h"
 #include "Stagemain/tests/StateTree.h"
 #include "Trellan/Application.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,11 +29,7 @@ namespace {
 const char* const kModules[] = {"Wrenpack",  "Heronpack",  "Stagemain",   "Stagenet",  "Stagelink", "Stagereach",
                                 "Stagewide", "Stageguard", "Stageverify", "Stagekind", "Stageheron", "Stageextras"};
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "wizard_states: %s\n", what);
-    std::abort();
-}
+using fuzzsupport::Fail;
 
 struct Host {
     platform::TestSystem sys;
@@ -51,10 +47,7 @@ struct Host {
     Host()
     {
         sys.SetSystemType(ST_WIN2000);
-        char folder[] = "/tmp/trellan-fuzz-XXXXXX";
-        if (!mkdtemp(folder))
-            Fail("no temporary folder");
-        root = folder;
+        root = fuzzsupport::Scratch();  // removed at exit
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd))
             Fail("no current folder");
@@ -68,7 +61,6 @@ struct Host {
             Fail("no registry store");
         platform::UseKeyFile((root + "/user.key").c_str());
         setenv("TRELLAN_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(Get().root); });
 
         for (const char* name : kModules) {
             void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + name + ".so").c_str(), RTLD_NOW);
@@ -142,10 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Host& host = Host::Get();
     host.Enter();
-    {
-        std::ofstream out(host.file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    fuzzsupport::WriteBytes(host.file, {reinterpret_cast<const char*>(data), size});
     const int before = host.Children();
     const std::string choices = stagemain_test::SharedChoicesText();
     ITLState* target = nullptr;
