@@ -204,7 +204,8 @@ public:
     // ---- command line, shortcuts, detection ----
     // path, name and arguments each receive at most kLongTextSize bytes.
     HRESULT ParseCommandLine(const char* commandLine, char* path, char* name, char* arguments);
-    HRESULT CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder);
+    HRESULT CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder,
+                           bool terminal = false);
     HRESULT DeleteShortcut(const char* name, SHORTCUT_TYPE folder);
     HRESULT ShortcutExists(const char* name, SHORTCUT_TYPE folder, int* exists);
     HRESULT StackInstalled(int* installed);

@@ -73,7 +73,8 @@ std::string CHostPC::ShortcutPath(const char* name, SHORTCUT_TYPE folder, bool f
     return platform::ShortcutFile(csidl, name);
 }
 
-HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder)
+HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder,
+                                bool terminal)
 {
     if (target == nullptr || name == nullptr)
         return E_POINTER;
@@ -87,6 +88,7 @@ HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char
     size_t slash = t.find_last_of("\\/");
     info.workingDir = slash == std::string::npos ? std::string() : t.substr(0, slash);
     info.description = name;
+    info.terminal = terminal;
     HRESULT hr = platform::CreateShortcut(file, info);
     if (FAILED(hr))
         return hr;

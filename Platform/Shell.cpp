@@ -380,7 +380,7 @@ HRESULT CreateShortcut(const std::string& file, const ShortcutInfo& info)
         text << "Comment=" << EscapeValue(info.description) << "\n";
     text << "Exec=" << EscapeValue(exec) << "\n"
          << "Path=" << EscapeValue(working) << "\n"
-         << "Terminal=false\n";
+         << "Terminal=" << (info.terminal ? "true" : "false") << "\n";
     return WriteWhole(FindFile(file), text.str()) ? S_OK : E_FAIL;
 }
 
@@ -393,7 +393,7 @@ HRESULT ResolveShortcut(const std::string& file, ShortcutInfo* info)
     std::ifstream in(FindFile(file));
     if (!in)
         return E_FAIL;
-    std::string line, group, type, exec, path, name, comment;
+    std::string line, group, type, exec, path, name, comment, terminal;
     bool haveExec = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -426,6 +426,8 @@ HRESULT ResolveShortcut(const std::string& file, ShortcutInfo* info)
             name = value;
         else if (key == "Comment")
             comment = value;
+        else if (key == "Terminal")
+            terminal = value;
     }
     std::vector<std::string> args;
     if (type != "Application" || !haveExec || !ParseExec(exec, args) || args.empty())
@@ -436,6 +438,7 @@ HRESULT ResolveShortcut(const std::string& file, ShortcutInfo* info)
     r.arguments = JoinArguments(args);
     r.workingDir = path;
     r.description = comment.empty() ? name : comment;
+    r.terminal = terminal == "true";
     *info = r;
     return S_OK;
 }

@@ -44,6 +44,7 @@ struct ShortcutInfo {
     std::string arguments;    // command-line text: blanks separate, double quotes group
     std::string workingDir;   // empty: the target's folder
     std::string description;  // shown as the entry's name; empty: the shortcut's name
+    bool terminal = false;    // a console program: started in a terminal
 };
 
 // A shortcut name is a plain file name: no '/', '\\', control character, nor "." / "..".

@@ -1,5 +1,7 @@
 #include "Trellan/CommandLine.h"
 
+#include "Platform/Shell.h"
+
 #include <strings.h>
 
 HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args)
@@ -49,4 +51,9 @@ const char* HostUsage()
            "and ends (status 4): --headless runs it on the console alone, QT_QPA_PLATFORM=offscreen\n"
            "draws its windows off screen. Commands on the input: next, back, jump NAME, exit, where, tree.\n"
            "Without PLUGIN, the plug-ins listed in trellan.plugins beside the program.\n";
+}
+
+std::string HostCommandLine(const std::vector<std::string>& args)
+{
+    return platform::JoinArguments(args);
 }

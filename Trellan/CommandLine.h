@@ -33,5 +33,7 @@ inline constexpr const char* kMonitorRootState = "Monitor";
 inline constexpr int kNoDisplayStatus = 4;
 
 HOST_OPTIONS ParseHostCommandLine(const std::vector<std::string>& args);
+// The arguments as one command line, an argument with blanks quoted.
+std::string HostCommandLine(const std::vector<std::string>& args);
 // The usage text.
 const char* HostUsage();

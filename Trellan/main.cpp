@@ -102,10 +102,7 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     CoInitialize(nullptr);
     auto* app = new CTrellanApplication(*loop);
     app->AddRef();
-    std::string arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
-    app->SetCommandLine(arguments);
+    app->SetCommandLine(HostCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     commands = std::make_unique<CConsoleCommands>(*app, stdout, !display);
     loop->SetLineHandler([&commands](const std::string& line) { commands->Handle(line); });
     loop->SetTooLongHandler([&commands](size_t limit) { commands->TooLong(limit); });

@@ -292,14 +292,16 @@ TEST_F(RebootIPStackTest, EnteringBackwardsLowersThePassCounter)
 TEST_F(RebootIPStackTest, OnTheWindowsFamiliesThePageShowsExceptOnWindows2000)
 {
     // No adapter in the registry: the PC does not take its address from DHCP.
+    // A host run on the console alone comes back in a terminal; one in its windows, without.
     const struct {
         SYSTEM_TYPE system;
         bool shown;
-    } cases[] = {{ST_WIN95, true}, {ST_WIN98, true}, {ST_WINNT4, true}, {ST_WIN2000, false}};
+        bool console;
+    } cases[] = {{ST_WIN95, true, true}, {ST_WIN98, true, false}, {ST_WINNT4, true, true}, {ST_WIN2000, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.system));
         const size_t restarts = sys.Restarts().size();
-        App().SetCommandLine("-s \"Wren Setup\"");
+        App().SetCommandLine(c.console ? "--headless -s \"Wren Setup\"" : "-s \"Wren Setup\"");
         Open(false, c.system, true);
         EXPECT_EQ(Current(), c.shown ? kPage : kEnd);
         if (c.shown) {
@@ -311,7 +313,11 @@ TEST_F(RebootIPStackTest, OnTheWindowsFamiliesThePageShowsExceptOnWindows2000)
             // After the restart the host starts again as it was started.
             platform::ShortcutInfo entry;
             ASSERT_TRUE(StartupEntry(&entry));
-            EXPECT_EQ(platform::SplitArguments(entry.arguments), (std::vector<std::string>{"-s", "Wren Setup"}));
+            const std::vector<std::string> expected =
+                c.console ? std::vector<std::string>{"--headless", "-s", "Wren Setup"}
+                          : std::vector<std::string>{"-s", "Wren Setup"};
+            EXPECT_EQ(platform::SplitArguments(entry.arguments), expected);
+            EXPECT_EQ(entry.terminal, c.console);
         } else {
             EXPECT_EQ(RebootArmed(), 0);
         }

@@ -1,4 +1,5 @@
 #include "Parcelo/MessageTarget.h"
+#include "Platform/Shell.h"
 #include "Trellan/CommandLine.h"
 #include "Trellan/Console.h"
 #include "Wizcore/StateTypes.h"
@@ -154,6 +155,16 @@ TEST(CommandLineTest, TheRootStateAndTheRegistrationCommands)
         EXPECT_EQ(o.rootState, c.root) << line;
         EXPECT_EQ(o.plugins.size(), c.plugins) << line;
         EXPECT_EQ(o.headless, c.headless) << line;
+    }
+}
+
+TEST(CommandLineTest, TheArgumentsAreKeptAsOneLineThatSplitsBackTheSame)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--headless"}, {"-s", "Wren Setup"}, {"--headless", "-s", "Wren Setup"}, {"-s", ""}};
+    for (const auto& args : cases) {
+        const std::string line = HostCommandLine(args);
+        EXPECT_EQ(platform::SplitArguments(line), args) << line;
     }
 }
 
