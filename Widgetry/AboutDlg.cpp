@@ -5,6 +5,7 @@
 #include "Platform/Bstr.h"
 #include "Platform/Files.h"
 #include "Platform/Resource.h"
+#include "Platform/ShippedFiles.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/DataExchange.h"
 
@@ -27,9 +28,8 @@ std::string TagFileVersion(IProductManager* manager)
     SysFreeString(name);
     if (file.size() > 256)
         file.resize(256);
-    char folder[261] = {};
-    ::GetCurrentDirectory(sizeof folder, folder);
-    CIniFile tags((std::string(folder) + "/" + file).c_str());
+    // The tag files are shipped beside the program, whatever the data folder.
+    CIniFile tags(platform::ShippedFile(file).c_str());
     char value[128] = {};
     if (SUCCEEDED(tags.ReadString(value, "TAGINFO", "VERSION", "0.0.0.0", sizeof value)))
         version = value;

@@ -615,7 +615,22 @@ int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string
 
 namespace {
 
-// "Text (*.txt)|*.txt|All|*.*||" as Qt's name filters.
+// A pattern that matches whatever the case of its letters: "*.cfg" as "*.[cC][fF][gG]" (a desktop's
+// own file dialog matches patterns case by case, and router files are named in capitals).
+QString CaseBlind(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// "Text (*.txt)|*.txt|All|*.*||" as Qt's name filters. The dialog shows each name with its patterns
+// as written and matches the last parenthesised list, the case-blind one.
 QStringList NameFilters(const std::string& filter)
 {
     QStringList out;
@@ -629,7 +644,13 @@ QStringList NameFilters(const std::string& filter)
             name = name.left(name.lastIndexOf(QLatin1Char('('))).trimmed();
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-        out << QStringLiteral("%1 (%2)").arg(name, patterns);
+        patterns = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        QStringList blind;
+        for (const QString& p : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            blind << CaseBlind(p);
+        const QString matched = blind.join(QLatin1Char(' '));
+        out << (matched == patterns ? QStringLiteral("%1 (%2)").arg(name, patterns)
+                                    : QStringLiteral("%1 (%2) (%3)").arg(name, patterns, matched));
     }
     return out;
 }
@@ -651,8 +672,10 @@ bool QtBackend::FileDialog(FileDialogRequest& request)
     // The core asks before replacing a file and checks that an opened one exists.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = NameFilters(request.filter);
-    if (!filters.isEmpty())
+    if (!filters.isEmpty()) {
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         dialog.setNameFilters(filters);
+    }
     if (!request.initialName.empty())
         dialog.selectFile(ToQString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,4 +1,5 @@
 // The about box's package lines and legal notice, and the login page's secrets.
+#include "Platform/ShippedFiles.h"
 #include "Widgetry/AboutDlg.h"
 #include "Widgetry/LoginTopic.h"
 #include "Widgetry/WizardFrame.h"
@@ -66,9 +67,12 @@ TEST_F(AboutTest, EveryPackageWithItsVersionModelsAndLanguageLastRegisteredFirst
 TEST_F(AboutTest, ThePackagesShowTheVersionOfTheBuild)
 {
     RegisterPackages({0, 1});
-    // The tag files the build leaves beside the program, as the program's data folder holds them.
-    for (const char* tag : {"DataWren.tag", "DataHeron.tag"})
-        std::filesystem::create_symlink(std::string(TRELLAN_BIN_DIR) + "/" + tag, m_folder + "/" + tag);
+    // The tag files the build leaves beside the program; the data folder (the current one) is
+    // another and holds none.
+    platform::SetShippedFolder(TRELLAN_BIN_DIR);
+    struct Reset {
+        ~Reset() { platform::SetShippedFolder(""); }
+    } reset;
     int versions = 0;
     for (const std::string& line : Run(nullptr))
         if (line.find("Version: ") != std::string::npos) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -142,7 +143,17 @@ TEST_F(DialogTest, TheFileDialogAnswersThePickedPath)
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Configuration (*.cfg)", "All files (*)"}));
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Configuration (*.cfg) (*.[cC][fF][gG])", "All files (*)"}));
+        // The patterns matched are the last list of each: a router file named in capitals is found
+        // whatever the desktop's dialog (they match case by case).
+        const QString first = dialog->nameFilters().first();
+        const qsizetype open = first.lastIndexOf(QLatin1Char('('));
+        const QString matched = first.mid(open + 1, first.size() - open - 2);
+        const QRegularExpression blind(QRegularExpression::wildcardToRegularExpression(matched));
+        EXPECT_TRUE(blind.match(QStringLiteral("ROUTER.CFG")).hasMatch());
+        EXPECT_TRUE(blind.match(QStringLiteral("router.cfg")).hasMatch());
+        EXPECT_FALSE(blind.match(QStringLiteral("router.cfx")).hasMatch());
         dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept();
     });
