@@ -67,14 +67,16 @@ HRESULT CErrorManager::ReportError(ITLErrorHandler* handler, DWORD errorIndex, B
         if (!critical || (kind != ERROR_REPORT_MAIL && kind != ERROR_REPORT_LOG_AND_MAIL))
             return S_OK;
 
-        // Subject: the error's name; body: the name followed by the text.
+        // Subject: the error's name; body: the name, then the text from a line of its own.
         OwnedBstr name;
         if (FAILED(handler->GetErrorName(static_cast<LONG>(errorIndex), &name.b))) {
             SysFreeString(name.b);
             name.b = nullptr;
         }
         const std::u16string subjectText = TextOf(name.b);
-        const std::u16string body = subjectText + TextOf(text);
+        const std::u16string details = TextOf(text);
+        const bool ownLine = details.empty() || details[0] == u'\r' || details[0] == u'\n';
+        const std::u16string body = subjectText + (ownLine ? u"" : u"\r\n") + details;
         CString sender;
         LoadCommonText(IDS_MAIL_SENDER, sender);
         OwnedBstr from(sender.AllocSysString());

@@ -31,6 +31,10 @@ namespace nat_pool {
 
 NatPoolAnswer FromRange(const std::string& first, const std::string& last, const AddressInUse& used)
 {
+    if (first.empty())
+        return Refuse(kFirst, 9535);
+    if (last.empty())
+        return Refuse(kLast, 9536);
     const DWORD a = CIPAddress::BitAddress(first.c_str()), b = CIPAddress::BitAddress(last.c_str());
     if (b < a || !HostAddress(first))
         return Refuse(kFirst, 9527);

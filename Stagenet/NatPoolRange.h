@@ -21,7 +21,7 @@ namespace nat_pool {
 
 inline constexpr int kFirst = 1017, kLast = 1018, kNetwork = 1003, kMask = 1004;
 
-// Range: last before first, or first not a host address 9527; first in use 9529; last not a host
+// Range: first empty 9535, last empty 9536; last before first, or first not a host address 9527; first in use 9529; last not a host
 // address 9528; last in use 9530; a range without a common network (no mask) 9528.
 NatPoolAnswer FromRange(const std::string& first, const std::string& last, const AddressInUse& used);
 // Network: bits outside the mask, or a network whose first host is no host address, 9531; in use

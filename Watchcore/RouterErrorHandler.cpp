@@ -46,7 +46,8 @@ CString ReportText(CModel* model)
     CCurrentConnection* connection = nullptr;
     if (SUCCEEDED(data->GetCurrentConnection(&connection)) && connection)
         connection->GetDesiredIPAddress(address, sizeof address - 1);
-    CString text = "\r\n" + Text(IDS_ROUTER_NAME) + name;
+    // The log's row shows it from its first line; the mail puts it on a line of its own.
+    CString text = Text(IDS_ROUTER_NAME) + name;
     if (*address)
         text += "\r\n" + Text(IDS_ADDRESS) + address;
     return text;

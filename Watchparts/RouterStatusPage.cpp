@@ -27,6 +27,8 @@ constexpr UINT WM_STATUS_BUS = WM_USER + 1120;
 constexpr UINT kLanBitmap = 2028, kWanBitmap = 2026, kDefaultRouterPicture = 2025;
 constexpr COLORREF kUp = RGB(0, 255, 0), kDown = RGB(255, 0, 0), kUnknown = RGB(128, 128, 128);
 constexpr UINT kUnreachableText = 2715;
+// Room beside a cell's text (the list's own cell padding).
+constexpr int kNameMargin = 12;
 
 const _TIPS kTips[] = {{2200, 2712}, {2078, 2713}, {0, 0}};
 
@@ -291,7 +293,12 @@ void CRouterStatusPage::RefillErrorLog()
                       static_cast<unsigned>(time.wMinute) % 100u, static_cast<unsigned>(time.wSecond) % 100u);
         const int row = m_list.InsertItem(m_list.GetItemCount(), clock);
         if (row >= 0) {
-            m_list.SetItemText(row, 1, name ? platform::BstrToUtf8(name).c_str() : "");
+            const std::string named = name ? platform::BstrToUtf8(name) : std::string();
+            m_list.SetItemText(row, 1, named.c_str());
+            // The error's name is read whole: its column widens to the longest.
+            const int wide = m_list.GetStringWidth(named.c_str()) + kNameMargin;
+            if (wide > m_list.GetColumnWidth(1))
+                m_list.SetColumnWidth(1, wide);
             if (text)
                 m_list.SetItemText(row, 2, platform::BstrToUtf8(text).c_str());
             m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(new RowData{index, kind}));

@@ -199,14 +199,16 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     // What the user sees when asked to connect again: the page and its log.
     m_headless->PushMessageBoxAnswer(IDYES);  // "Connection to router lost.  Reconnect?"
     bool unreachable = false;
-    std::string caption, row;
+    std::string caption, row, details;
     m_headless->PushModalScript([&](CDialog& login) {
         window::RunUntilIdle();  // what the dialog's own loop shows before the user acts
         unreachable = page->IsUnreachable();
         caption = Text(*page, 2204);
         CListCtrl& list = page->ErrorList();
-        if (list.GetItemCount() > 0)
+        if (list.GetItemCount() > 0) {
             row = list.GetItemText(list.GetItemCount() - 1, 1).GetString();
+            details = list.GetItemText(list.GetItemCount() - 1, 2).GetString();
+        }
         window::ScriptedUser(&login).Click(IDCANCEL);
     });
     m_sims[0]->SetSilent(true);
@@ -218,6 +220,7 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     EXPECT_TRUE(unreachable);
     EXPECT_EQ(caption, "Router unreachable");
     EXPECT_EQ(row, "Router Unreachable");
+    EXPECT_EQ(details.rfind("Router Name: Branch", 0), 0u) << details;  // its first line is the name
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection to router lost.  Reconnect?"}));
     ASSERT_TRUE(PumpUntil([&] { return !sink.Mails().empty(); }));
     const auto mails = sink.Mails();
@@ -227,7 +230,7 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     ASSERT_EQ(mails.size(), 1u) << wires;
     EXPECT_EQ(mails[0].to, std::vector<std::string>{"ops@lan.test"});
     EXPECT_NE(mails[0].wire.find("Router Unreachable"), std::string::npos) << mails[0].wire;
-    EXPECT_NE(mails[0].data.find("Router Name: Branch"), std::string::npos) << mails[0].data;
+    EXPECT_NE(mails[0].data.find("Router Unreachable\r\nRouter Name: Branch"), std::string::npos) << mails[0].data;
     EXPECT_NE(mails[0].data.find("IP Address: 127.0.0.1"), std::string::npos) << mails[0].data;
 }
 

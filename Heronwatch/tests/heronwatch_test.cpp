@@ -359,6 +359,14 @@ TEST_F(HeronwatchTest, StatusPageFollowsTheLinkAndLogsItsErrors)
     ASSERT_TRUE(RefreshUntil([&] { return page->SlotStatus(CRouterStatusPage::WanA) == INTERFACE_STATUS_UP; }));
     EXPECT_EQ(StripColour(*page, 2218), RGB(0, 255, 0));
     ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows + 1; }));
+
+    // The longest names ("LAN link shutdown.") are read whole in their column.
+    m_sims[0]->SetInterfaceState("Ethernet0", "administratively down", "down");
+    ASSERT_TRUE(RefreshUntil([&] { return page->ErrorList().GetItemCount() > rows + 2; }));
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const CString name = list.GetItemText(row, 1);
+        EXPECT_GT(list.GetColumnWidth(1), list.GetStringWidth(name)) << name.GetString();
+    }
 }
 
 // Two LAN interfaces and a WAN line: each LAN slot has its indicator, its pair of strips and its

@@ -25,7 +25,9 @@ TEST(NatPoolRange, RangesGiveTheirCommonNetworkMaskAndRefusalsNameTheirField)
         {"10.0.0.5", "10.0.0.5", 0, 0, "255.255.255.254"},         // one address
         {"10.0.0.5", "10.0.0.1", 1017, 9527, ""},                  // backwards
         {"10.0.0.0", "10.0.0.14", 1017, 9527, ""},                 // not a host address of its class
-        {"", "10.0.0.14", 1017, 9527, ""},
+        {"", "10.0.0.14", 1017, 9535, ""},                         // empty: asked for, not ordered
+        {"", "", 1017, 9535, ""},
+        {"10.0.0.1", "", 1018, 9536, ""},
         {"10.0.0.9", "10.0.0.14", 1017, 9529, ""},                 // first used elsewhere
         {"10.0.0.1", "10.255.255.255", 1018, 9528, ""},            // broadcast of its class
         {"10.0.0.1", "10.0.0.30", 1018, 9530, ""},                 // last used elsewhere
