@@ -145,7 +145,9 @@ bool OverlappedNetwork(CRouterData& data, CIPNode* own, std::string& other)
         char network[CIPNetwork::kAddressTextSize] = {}, mask[CIPNetwork::kAddressTextSize] = {}, name[64] = {};
         theirs.GetNetworkAddress(network);
         theirs.GetSubnetMask(mask);
-        CInterface::GetQorvInterfaceString(itf, name, sizeof name);
+        // The name the pages give the interface ("BRI 0"), not the router's command word.
+        if (!itf || FAILED(itf->GetInterfaceString(name, sizeof name)) || !*name)
+            CInterface::GetQorvInterfaceString(itf, name, sizeof name);
         other = std::string(network) + " " + mask + " on " + name;
         found = true;
         return S_FALSE;

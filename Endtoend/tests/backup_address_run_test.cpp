@@ -59,7 +59,7 @@ TEST_F(BackupAddressRunTest, ADuplicateIsRefusedWhereItWasGivenAndTheLanTakesIts
     ASSERT_TRUE(Next());
     ASSERT_EQ(Current(), "SetupLayer3\\IPD") << View();
     EXPECT_TRUE(HasHelp("The network overlaps another network of the router.")) << View();
-    EXPECT_TRUE(HasHelp("The other network: 200.1.1.0 255.255.255.0 on serial 0.")) << View();
+    EXPECT_TRUE(HasHelp("The other network: 200.1.1.0 255.255.255.0 on Serial 0.")) << View();
 
     Walk({
         {"SetupLayer3\\IPD", {Type(kIpAddress, "200.1.2.2"), Type(kIpMask, "255.255.255.0")}},

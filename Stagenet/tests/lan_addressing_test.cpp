@@ -265,7 +265,7 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
         EXPECT_TRUE(IpPage()->GetDlgItem(c.indicator)->IsWindowVisible());
     }
     // The overlap names the other network.
-    EXPECT_NE(HelpText().find("The other network: 192.168.5.0 255.255.255.0 on ethernet 1."), std::string::npos)
+    EXPECT_NE(HelpText().find("The other network: 192.168.5.0 255.255.255.0 on Ethernet 1."), std::string::npos)
         << HelpText();
     TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
     TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
