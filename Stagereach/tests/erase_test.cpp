@@ -81,9 +81,10 @@ protected:
         if (m_mover.joinable())
             m_mover.join();
     }
+    // A hang guard only: a loaded machine may take long over the real waits of a search.
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < deadline) {
             Settle();
             if (done())
