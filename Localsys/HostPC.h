@@ -204,8 +204,7 @@ public:
     // ---- command line, shortcuts, detection ----
     // path, name and arguments each receive at most kLongTextSize bytes.
     HRESULT ParseCommandLine(const char* commandLine, char* path, char* name, char* arguments);
-    HRESULT CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder,
-                           bool terminal = false);
+    HRESULT CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder);
     HRESULT DeleteShortcut(const char* name, SHORTCUT_TYPE folder);
     HRESULT ShortcutExists(const char* name, SHORTCUT_TYPE folder, int* exists);
     HRESULT StackInstalled(int* installed);

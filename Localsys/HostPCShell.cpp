@@ -73,8 +73,7 @@ std::string CHostPC::ShortcutPath(const char* name, SHORTCUT_TYPE folder, bool f
     return platform::ShortcutFile(csidl, name);
 }
 
-HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder,
-                                bool terminal)
+HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char* arguments, SHORTCUT_TYPE folder)
 {
     if (target == nullptr || name == nullptr)
         return E_POINTER;
@@ -88,7 +87,9 @@ HRESULT CHostPC::CreateShortCut(const char* target, const char* name, const char
     size_t slash = t.find_last_of("\\/");
     info.workingDir = slash == std::string::npos ? std::string() : t.substr(0, slash);
     info.description = name;
-    info.terminal = terminal;
+    // A host started on the console alone comes back in a terminal, where its user can answer it.
+    for (const auto& a : platform::SplitArguments(info.arguments))
+        info.terminal = info.terminal || a == "--headless";
     HRESULT hr = platform::CreateShortcut(file, info);
     if (FAILED(hr))
         return hr;

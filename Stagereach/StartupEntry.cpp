@@ -2,7 +2,6 @@
 
 #include "Localsys/HostPC.h"
 #include "Platform/Bstr.h"
-#include "Platform/Shell.h"
 #include "Wizcore/ITLApplication.h"
 #include "Wizcore/TrellanState.h"
 
@@ -52,13 +51,8 @@ HRESULT Place(CHostPC& host, CTrellanState& state)
     const std::string program = ProgramPath();
     if (program.empty())
         return E_FAIL;
-    // A host run on the console alone comes back in a terminal, where its user can answer it.
-    const std::string arguments = HostArguments(state);
-    bool console = false;
-    for (const auto& a : platform::SplitArguments(arguments))
-        console = console || a == "--headless";
-    return host.CreateShortCut(program.c_str(), ProgramName(program).c_str(), arguments.c_str(), SCT_STARTUP,
-                               console);
+    return host.CreateShortCut(program.c_str(), ProgramName(program).c_str(), HostArguments(state).c_str(),
+                               SCT_STARTUP);
 }
 
 }  // namespace startup_entry
