@@ -361,7 +361,7 @@ TEST_F(HeronwatchTest, StatusPageFollowsTheLinkAndLogsItsErrors)
     ASSERT_TRUE(PumpUntil([&] { return page->ErrorList().GetItemCount() > rows + 1; }));
 
     // The longest names ("LAN link shutdown.") are read whole in their column.
-    m_sims[0]->SetInterfaceState("Ethernet0", "administratively down", "down");
+    m_sims[0]->ConfigLine("interface Ethernet0", "shutdown");
     ASSERT_TRUE(RefreshUntil([&] { return page->ErrorList().GetItemCount() > rows + 2; }));
     for (int row = 0; row < list.GetItemCount(); ++row) {
         const CString name = list.GetItemText(row, 1);
