@@ -186,6 +186,10 @@ public:
                                        CCommandTarget* target);
     virtual HRESULT ConfigureLine(CLine* line, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
+    // Whether the calling thread is inside ConfigureRouter: a session lost there is not opened
+    // again by the generators' frames.
+    bool ConfiguringWholeRouter() const { return static_cast<bool>(m_bWholeRun); }
+
     // Registers the display names of the session messages; harmless when repeated.
     void RegisterErrors();
     DWORD GetGroup() const { return m_dwGroup; }
@@ -251,6 +255,7 @@ protected:
     CThreadFlag m_bOpening;
     CThreadFlag m_bQuietClose;    // set around a closing Disconnect that must stay quiet
     CThreadFlag m_bQuietConnect;  // set around a Connect whose failure is tried again
+    CThreadFlag m_bWholeRun;      // set around ConfigureRouter's walk
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};

@@ -294,7 +294,9 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     if (!request || !root || !target)
         return E_POINTER;
     CRefusalStop run(target);
+    m_bWholeRun = 1;
     const HRESULT hr = ConfigureWholeRouter(request, root, target);
+    m_bWholeRun = 0;
     if (FAILED(hr))
         AbandonFileText(target);  // a configuration not made whole never replaces a file
     return FAILED(hr) ? cmdengine::EndRefusedRun(this, request, root, target, hr) : hr;
@@ -389,11 +391,12 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return hr;
         if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
             return E_INVALIDARG;
-        if (!file)
-            write("no time-range TIME\r\n\r\n");
+        if (!file && FAILED(hr = write("no time-range TIME\r\n\r\n")))
+            return hr;
         CString text;
         text.Format("time-range TIME\r\n|periodic daily %s to %s\r\n", start, end);
-        target->MultiSend(text, reply, sizeof reply);
+        if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+            return hr;
     }
     if (file && FAILED(hr = write("\r\n")))
         return hr;

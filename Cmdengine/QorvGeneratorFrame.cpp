@@ -21,6 +21,9 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return hr;
+    // inside a whole configuration a closed session was lost: what it held back is not sent anew
+    if (hr == S_FALSE && session->ConfiguringWholeRouter())
+        return ROUTER_E_NOT_CONNECTED;
     if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
         return hr;
     Generator* made = nullptr;

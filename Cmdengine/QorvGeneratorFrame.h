@@ -1,4 +1,5 @@
-// The frame of CQorv's per-object operations: log in when the target is not connected, make the
+// The frame of CQorv's per-object operations: log in when the target is not connected (inside
+// ConfigureRouter a closed session answers ROUTER_E_NOT_CONNECTED instead), make the
 // object's generator, bring the router to mode, run the generator's operation. A failure of the
 // operation other than E_ABORT closes the session. A command the router refuses stops the
 // operation at once (CRefusalStop) and answers CMDTARGET_E_REFUSED. E_POINTER for a null

@@ -173,10 +173,9 @@ HRESULT CQorvIPLayer3::Configure(CAsyncObject* request, CRouterData* root, CComm
     if (FAILED(hr = root->GetWANISPLayer2Node(&provider)) || FAILED(hr = m_pNode->GetParent(&parent)))
         return hr;
     CString rip;
-    if (provider != parent) {
-        CService* service = nullptr;
-        if (FAILED(root->GetService(&service, SERVICE_IPROUTING, 0)) || !service)
-            return E_FAIL;
+    CService* service = nullptr;
+    // a model without IP routing gives the connection no routing protocol
+    if (provider != parent && SUCCEEDED(root->GetService(&service, SERVICE_IPROUTING, 0)) && service) {
         auto* routing = dynamic_cast<CIPRoutingService*>(service);
         if (!routing)
             return E_FAIL;

@@ -79,8 +79,9 @@ std::string_view TimeAfter(std::string_view line, size_t from)
 // without a time ("never") does not.
 bool IsNow(std::string_view time) { return !time.empty() && time <= std::string_view("00:00:00"); }
 
-// Runs call with the generator of each of the root's first count services; their answers are not
-// used. E_ABORT when cancelled before a service; E_FAIL for a service or generator not had.
+// Runs call with the generator of each of the root's first count services; the first failing
+// answer ends the walk with its code. E_ABORT when cancelled before a service; E_FAIL for a
+// service or generator not had.
 template <class Call>
 HRESULT EachServiceGenerator(DWORD group, const CString& version, CAsyncObject* request, CRouterData* root, int count,
                              Call call)
@@ -95,7 +96,8 @@ HRESULT EachServiceGenerator(DWORD group, const CString& version, CAsyncObject* 
         if (FAILED(CQorvServiceFactory::Create(group, service, version, &g)) || !g)
             return E_FAIL;
         std::unique_ptr<CQorvService> generator(g);
-        call(generator.get());
+        if (const HRESULT hr = call(generator.get()); FAILED(hr))
+            return hr;
     }
     return S_OK;
 }
@@ -192,17 +194,19 @@ HRESULT CQorvInterface::ConfigureLayer2Nodes(CAsyncObject* request, CRouterData*
         if (*description) {
             CConnectionLock hold(target);
             char reply[kConfigReply] = "";
-            target->Send(description, reply, sizeof reply);
+            if (FAILED(hr = target->Send(description, reply, sizeof reply)))
+                return hr;
         }
 
         CQorvLayer2* made = nullptr;
         CQorvLayer2Factory::Create(m_dwGroup, node, m_strVersion, &made);
         std::unique_ptr<CQorvLayer2> layer2(made);
-        if (layer2)
-            layer2->Configure(request, root, target);
+        if (layer2 && FAILED(hr = layer2->Configure(request, root, target)))
+            return hr;
         if (request->IsShutdown(0))
             return E_ABORT;
-        ConfigureLayer3Nodes(request, root, target, node);
+        if (FAILED(hr = ConfigureLayer3Nodes(request, root, target, node)))
+            return hr;
 
         if (FAILED(hr = EachServiceGenerator(m_dwGroup, m_strVersion, request, root, services, [&](CQorvService* g) {
                 return g->ConfigureLayer2Node(request, root, target, node);
@@ -216,7 +220,8 @@ namespace {
 
 using Layer3Operation = HRESULT (CQorvLayer3::*)(CAsyncObject*, CRouterData*, CCommandTarget*);
 
-// Runs op of the layer-3 generator of each layer-3 node of node; their answers are not used.
+// Runs op of the layer-3 generator of each layer-3 node of node; the first failing answer ends the
+// walk with its code.
 HRESULT WalkLayer3(DWORD group, const CString& version, CInterface* itf, CAsyncObject* request, CRouterData* root,
                    CCommandTarget* target, CLayer2Node* node, Layer3Operation op)
 {
@@ -240,7 +245,8 @@ HRESULT WalkLayer3(DWORD group, const CString& version, CInterface* itf, CAsyncO
             continue;
         if (itf)
             generator->SetInterface(itf);
-        ((*generator).*op)(request, root, target);
+        if (const HRESULT hr = ((*generator).*op)(request, root, target); FAILED(hr))
+            return hr;
     }
     return request->IsShutdown(0) ? E_ABORT : S_OK;
 }
@@ -286,11 +292,12 @@ HRESULT CQorvInterface::TestLayer2Nodes(CAsyncObject* request, CRouterData* root
         CQorvLayer2* made = nullptr;
         CQorvLayer2Factory::Create(m_dwGroup, node, m_strVersion, &made);
         std::unique_ptr<CQorvLayer2> layer2(made);
-        if (layer2)
-            layer2->Test(request, root, target);
+        if (layer2 && FAILED(hr = layer2->Test(request, root, target)))
+            return hr;
         if (request->IsShutdown(0))
             return E_ABORT;
-        TestLayer3Nodes(request, root, target, node);
+        if (FAILED(hr = TestLayer3Nodes(request, root, target, node)))
+            return hr;
     }
     return request->IsShutdown(0) ? E_ABORT : S_OK;
 }

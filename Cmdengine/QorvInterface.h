@@ -53,14 +53,15 @@ public:
                                          CLayer2Node* node);
     // The interface's connections, all of them for an index below 0, else only that one: for
     // each its description line (" description ISP" ... by destination), its layer-2 generator,
-    // its layer-3 generators and every service's per-connection commands. The generators' own
-    // failures do not end the walk; a failing model read does.
+    // its layer-3 generators and every service's per-connection commands. The first failure, of
+    // a model read or of a generator (a command refused, a session lost), ends the walk with its
+    // code.
     virtual HRESULT ConfigureLayer2Nodes(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                          int index);
     // The layer-3 tests of one connection (nothing after SkipLayer3Nodes).
     virtual HRESULT TestLayer3Nodes(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                     CLayer2Node* node);
-    // Each connection's layer-2 test, then its layer-3 tests.
+    // Each connection's layer-2 test, then its layer-3 tests; the first failing one ends the walk.
     virtual HRESULT TestLayer2Nodes(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // E_POINTER for null.

@@ -234,12 +234,13 @@ HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* 
     if (request->IsShutdown(0))
         return E_ABORT;
     CString show;
-    const HRESULT hr = ShowCommand(generator, kind, &show);
+    HRESULT hr = ShowCommand(generator, kind, &show);
     if (FAILED(hr))
         return hr;
     {
         CConnectionLock hold(target);
-        generator.ParseInterfaceStatus(request, root, target, show, 1, 1);
+        if (FAILED(hr = generator.ParseInterfaceStatus(request, root, target, show, 1, 1)))
+            return hr;
     }
     return generator.TestLayer2Nodes(request, root, target);
 }

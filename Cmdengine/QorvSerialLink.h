@@ -19,7 +19,7 @@ enum class SerialKind { Serial, CSUDSU, T1, E1 };
 // Configure of the kind; sends message (with the interface) from source when done.
 HRESULT ConfigureSerialLink(CQorvInterface& generator, SerialKind kind, const char* source, DWORD message,
                             CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-// Test: the status read back (its answer not used), then the connections' tests.
+// Test: the status read back, then the connections' tests; the first failure ends it.
 HRESULT TestByStatus(CQorvInterface& generator, const char* kind, CAsyncObject* request, CRouterData* root,
                      CCommandTarget* target);
 // KeepCurrent: the status and counters read back with "show interface <kind>N[/S]".

@@ -173,6 +173,12 @@ public:
     void HoldAtCommand(const std::string& prefix);
     bool Holding() const;             // a line is waiting now
     void ReleaseHeld();
+    // One fault at the count-th line received from now on (1: the next one; counted as
+    // ReceivedLines lists them): its session is closed unanswered (Drop), the line is answered as
+    // one the router does not know and not run (Refuse), or the router answers nothing more, on
+    // any session, from that line on (Silence); once.
+    enum class LineFault { Drop, Refuse, Silence };
+    void FaultAtLine(int count, LineFault fault);
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
     // The discovery answer goes wrong: another identifier, an address that is not the

@@ -491,10 +491,15 @@ bool Simulator::Impl::LoginOk(const std::string& user, const std::string& pw) co
     return user == profile.loginUser && pw == profile.loginPassword;
 }
 
-void Simulator::Impl::Record(const std::string& line)
+bool Simulator::Impl::Record(const std::string& line, Simulator::LineFault* fault)
 {
     std::lock_guard<std::mutex> g(mu);
     received.push_back(line);
+    if (faultLine < 0 || static_cast<size_t>(faultLine) != received.size() - 1) return false;
+    faultLine = -1;
+    if (faultKind == Simulator::LineFault::Silence) silent = true;
+    if (fault) *fault = faultKind;
+    return true;
 }
 
 void Simulator::Impl::ApplyConfig(const std::string& header, const std::string& rawLine)

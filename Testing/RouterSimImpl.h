@@ -93,6 +93,9 @@ struct Simulator::Impl {
     std::string dropAt;   // a session receiving a line that starts with it is closed unanswered (once)
     // True (and the drop is spent) when line starts with dropAt.
     bool TakeDropAt(const std::string& line);
+    // the index in received of the line that gets faultKind (-1: none armed)
+    long faultLine = -1;
+    Simulator::LineFault faultKind = Simulator::LineFault::Drop;
     std::string holdAt;   // a session receiving a line that starts with it waits for the release (once)
     bool holding = false;
     // Waits while a line starting with holdAt is held (on cv, until released or stopping).
@@ -170,7 +173,9 @@ struct Simulator::Impl {
     bool LocalUserOk(const std::string& user, const std::string& pw) const;
     // "login" / "no login" typed in a vty block: every line of its range asks again / not.
     void TrackVtyLogin(const std::string& header, const std::vector<std::string>& words);
-    void Record(const std::string& line);
+    // Adds a received line; true with its fault when it is the armed one (the fault is spent,
+    // and a silence begins at once).
+    bool Record(const std::string& line, Simulator::LineFault* fault = nullptr);
     void ApplyConfig(const std::string& header, const std::string& line);
     void Save();
     void Erase();

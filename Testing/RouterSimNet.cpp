@@ -754,6 +754,13 @@ void Simulator::ReleaseHeld()
     impl_->cv.notify_all();
 }
 
+void Simulator::FaultAtLine(int count, LineFault fault)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->faultLine = count < 1 ? -1 : static_cast<long>(impl_->received.size()) + count - 1;
+    impl_->faultKind = fault;
+}
+
 void Simulator::Impl::WaitIfHeld(const std::string& line)
 {
     std::unique_lock<std::mutex> l(mu);

@@ -414,7 +414,7 @@ void Session::Byte(unsigned char c)
         EndOfLine();
         return;
     case 0x03:   // Ctrl-C
-        impl_.Record("^C");
+        if (Heard("^C")) return;
         Print("^C\n");
         line_.clear();
         if (ask_) {
@@ -433,7 +433,7 @@ void Session::Byte(unsigned char c)
         PrintPrompt();
         return;
     case 0x1a:   // Ctrl-Z
-        impl_.Record("^Z");
+        if (Heard("^Z")) return;
         if (IsConfigMode(mode_) && !ask_) {
             Print("^Z\n");
             line_.clear();
@@ -487,7 +487,7 @@ void Session::LineDone(const std::string& raw)
 {
     std::string l = Trim(raw);
     if (ask_) {
-        impl_.Record(askSecret_ ? std::string("********") : l);
+        if (Heard(askSecret_ ? std::string("********") : l)) return;
         auto a = std::move(ask_);
         ask_ = nullptr;
         askCancel_ = nullptr;
@@ -499,7 +499,7 @@ void Session::LineDone(const std::string& raw)
     }
     switch (mode_) {
     case Mode::Username:
-        impl_.Record(l);
+        if (Heard(l)) return;
         if (l.empty()) {   // a bare RETURN asks again
             PrintPrompt();
             return;
@@ -509,7 +509,7 @@ void Session::LineDone(const std::string& raw)
         PrintPrompt();
         return;
     case Mode::Password: {
-        impl_.Record("********");
+        if (Heard("********")) return;
         std::string user;
         {
             std::lock_guard<std::mutex> g(impl_.mu);
@@ -540,7 +540,7 @@ void Session::LineDone(const std::string& raw)
         return;
     }
     case Mode::EnablePassword:
-        impl_.Record("********");
+        if (Heard("********")) return;
         if (impl_.EnableOk(raw)) {
             mode_ = Mode::Privileged;
         } else if (++enableTries_ >= 3) {
@@ -552,7 +552,7 @@ void Session::LineDone(const std::string& raw)
     default:
         break;
     }
-    impl_.Record(l);
+    if (Heard(l)) return;
     if (impl_.TakeDropAt(l)) {   // the link goes down mid-command
         dropAfter_ = true;
         return;
@@ -562,6 +562,26 @@ void Session::LineDone(const std::string& raw)
     runPrompt_ = Prompt(Host(), mode_, sub_);
     if (!l.empty()) Execute(l);
     if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
+}
+
+bool Session::Heard(const std::string& l)
+{
+    Simulator::LineFault fault;
+    if (!impl_.Record(l, &fault)) return false;
+    switch (fault) {
+    case Simulator::LineFault::Drop:
+        dropAfter_ = true;
+        break;
+    case Simulator::LineFault::Refuse:
+        ask_ = nullptr;
+        askCancel_ = nullptr;
+        Print(std::string(Prompt(Host(), mode_, sub_).size(), ' ') + "^\n% Invalid input detected at '^' marker.\n\n");
+        PrintPrompt();
+        break;
+    case Simulator::LineFault::Silence:
+        break;   // nothing goes out any more
+    }
+    return true;
 }
 
 void Session::Execute(const std::string& l)
@@ -607,7 +627,7 @@ void Session::Execute(const std::string& l)
 void Session::Help()
 {
     std::string partialLine = line_;
-    impl_.Record(partialLine + "?");
+    if (Heard(partialLine + "?")) return;
     Print("\n");
     std::vector<std::string> w = Split(partialLine);
     bool atWordStart = partialLine.empty() || partialLine.back() == ' ';

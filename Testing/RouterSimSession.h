@@ -46,6 +46,9 @@ private:
     void EndOfLine();
     void LineDone(const std::string& l);
     void Execute(const std::string& l);
+    // Records a received line; true when a fault armed for it took the line (nothing more is
+    // done with it).
+    bool Heard(const std::string& l);
     void Help();
     void Erase(size_t n);
     void PrintPrompt();

@@ -44,6 +44,12 @@ inline CPPPNode* AddPPP(CInterface* itf, const char* central = "", DEST_TYPE des
     if (!ppp)
         return nullptr;
     ppp->SetAuthenticationType(auth);
+    if (auth != AUTHENTICATION_UNKNOWN) {
+        // what the wizard asks for whenever the calls authenticate
+        ppp->SetUserName("branch");
+        ppp->SetCHAPSecret("Chap-secret-2");
+        ppp->SetPAPPassword("Chap-secret-2");
+    }
     ppp->SetMultiLink(multilink);
     ppp->SetCallin(callin);
     if (*central) {

@@ -56,8 +56,12 @@ inline CLayer2Node* Dialer(CInterface* bri, DEST_TYPE destination)
         sw->SetSpeed(&speed);
     }
     CLayer2Node* node = Node(bri, LAYER_2_PPP, destination);
-    if (auto* ppp = dynamic_cast<CPPPNode*>(node))
+    if (auto* ppp = dynamic_cast<CPPPNode*>(node)) {
+        // the calls authenticate with the name and secret the provider gave
         ppp->SetAuthenticationType(AUTHENTICATION_CHAP);
+        ppp->SetUserName("branch");
+        ppp->SetCHAPSecret("Chap-secret-1");
+    }
     return node;
 }
 

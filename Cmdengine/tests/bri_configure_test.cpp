@@ -106,6 +106,7 @@ TEST_F(BRIConfigure, DialersMapClassAndIPXLists)
     CPPPNode* second = AddPPP(m.bri, "", DEST_RCN);
     CLayer3Node* ipx = nullptr;
     ASSERT_EQ(second->AddLayer3Node(LAYER_3_IPX, &ipx), S_OK);
+    ASSERT_EQ(dynamic_cast<CIPXNode*>(ipx)->SetNetworkNumber("B2"), S_OK);
     AddEnabledService(m_root.get(), SERVICE_IPROUTING);
     AddEnabledService(m_root.get(), SERVICE_IPXROUTING);
     CKVTSettings* settings = nullptr;

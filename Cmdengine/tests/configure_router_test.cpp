@@ -384,6 +384,46 @@ TEST_F(ConfigureRouter, ARefusedCommandStopsAtOnceAndNothingIsSaved)
     EXPECT_EQ(m_sim->SaveCount(), 1);
 }
 
+// The link lost, the router silent or a line refused inside an interface's block: the run ends
+// there, the session is not opened again behind the user's back, and nothing is saved.
+TEST_F(ConfigureRouter, AFaultInsideAnInterfacesBlockEndsTheRunThere)
+{
+    using Fault = routersim::Simulator::LineFault;
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    FreshRouter();
+    ASSERT_EQ(Run(), S_OK);
+    const std::vector<std::string> whole = m_sim->ReceivedLines();
+
+    const struct {
+        const char* line;  // where in an unbroken run
+        Fault fault;
+        HRESULT answer;
+    } cases[] = {
+        {"ip nat inside", Fault::Drop, ROUTER_E_NOT_CONNECTED},                    // a service's line
+        {"ip address 10.0.0.1 255.255.255.0", Fault::Silence, ROUTER_E_TIMEOUT},  // a protocol's line
+        {"description ISP", Fault::Refuse, CMDTARGET_E_REFUSED},                   // a connection's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto place = std::find(whole.begin(), whole.end(), c.line);
+        ASSERT_NE(place, whole.end());
+        const size_t at = static_cast<size_t>(place - whole.begin());
+        FreshRouter();
+        m_listener->Clear();
+        m_sim->FaultAtLine(static_cast<int>(at) + 1, c.fault);
+        EXPECT_EQ(Run(), c.answer);
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        ASSERT_GT(lines.size(), at);
+        EXPECT_EQ(lines[at], c.line);
+        // after the fault only the way out: prompt probes and leaving the modes
+        for (size_t i = at + 1; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].empty() || lines[i] == "exit" || lines[i] == "^Z") << i << ": " << lines[i];
+        EXPECT_EQ(m_sim->ConnectionCount(), 1);
+        EXPECT_EQ(m_sim->SaveCount(), 0);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+    }
+}
+
 TEST_F(ConfigureRouter, ARefusedCredentialIsNamedWithoutIt)
 {
     e2e::Basics(m_root.get());

@@ -357,6 +357,61 @@ TEST_F(Logged, SilenceDropAndDelayFaults)
     EXPECT_TRUE(Has(again.ReadUntil("Username: "), "Username: "));
 }
 
+// A fault armed for a line to come: the lines before it are answered, the line itself is not run.
+TEST(LineFaults, TheArmedLineTakesItsFault)
+{
+    const struct {
+        Simulator::LineFault fault;
+        const char* name;
+    } cases[] = {{Simulator::LineFault::Drop, "drop"},
+                 {Simulator::LineFault::Refuse, "refuse"},
+                 {Simulator::LineFault::Silence, "silence"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Profile p;
+        p.loginUser.clear();
+        p.loginPassword.clear();
+        p.enablePassword.clear();
+        Simulator sim(p);
+        const uint16_t port = sim.StartTelnet();
+        Client c = Client::Telnet(port);
+        c.ReadUntil("Router>");
+        c.Send("enable\r\n");
+        c.ReadUntil("Router#");
+        sim.FaultAtLine(2, k.fault);
+        c.Send("configure terminal\r\n");
+        ASSERT_TRUE(Came(c.ReadUntil("Router(config)#"), "Router(config)#"));
+        c.Send("hostname Faulted\r\n");
+        switch (k.fault) {
+        case Simulator::LineFault::Drop:
+            EXPECT_TRUE(c.WaitClosed());
+            EXPECT_FALSE(Has(c.All(), "Faulted(config)#"));
+            break;
+        case Simulator::LineFault::Refuse: {
+            const std::string r = c.ReadUntil("Router(config)#");
+            EXPECT_TRUE(Came(r, "% Invalid input detected at '^' marker.")) << r;
+            // once: the next line is run
+            c.Send("hostname Later\r\n");
+            EXPECT_TRUE(Came(c.ReadUntil("Later(config)#"), "Later(config)#"));
+            break;
+        }
+        case Simulator::LineFault::Silence: {
+            EXPECT_EQ(c.ReadFor(300), "");
+            c.Send("\r\n");
+            EXPECT_EQ(c.ReadFor(300), "");
+            // a new session hears nothing either
+            Client other = Client::Telnet(port);
+            EXPECT_EQ(other.ReadFor(300), "");
+            break;
+        }
+        }
+        EXPECT_NE(sim.Hostname(), "Faulted");
+        const std::vector<std::string> lines = sim.ReceivedLines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "hostname Faulted");
+    }
+}
+
 TEST_F(Logged, AddedCommandsComeFirst)
 {
     sim.AddCommand({routersim::Mode::Privileged}, "show version", [](routersim::Context& ctx, const std::vector<std::string>&) {
