@@ -191,9 +191,10 @@ public:
     DWORD GetGroup() const { return m_dwGroup; }
     // The router OS version text of the last version query ("12.0 (3)"); empty before.
     const CString& GetVersionText() const { return m_strVersion; }
-    // The enable secret the last HTTP set-up made up (no setting gave one), for the wizard to
-    // show: S_OK with the model's enable password; S_FALSE and the empty text when no secret
-    // was made up. E_POINTER for a null argument.
+    // The enable secret the last HTTP set-up made up (no setting gave one) while the session
+    // still logs in with it: S_OK with the session's enable password; S_FALSE and the empty text
+    // when no secret was made up, or the router has taken the model's since. E_POINTER for a null
+    // argument; the model's failure.
     HRESULT GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigned long size);
 
 protected:
@@ -211,7 +212,8 @@ protected:
     // Sets every interface's status from "show protocols".
     virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Closes what the HTTP set-up opened: HTTP server off, login and a line password on every
-    // VTY line (the model's password, else a random one kept in the model). Nothing is saved.
+    // VTY line (the model's password, else a random one the session alone keeps). Nothing is
+    // saved.
     virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // The router's CPU load and memory into the root's main board (privileged mode).

@@ -188,6 +188,7 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
         cc->SetPassword(password);
     }
     cc->SetEnablePassword(enable);
+    m_bSecretMadeUp = 0;
     return S_OK;
 }
 

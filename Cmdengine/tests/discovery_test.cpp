@@ -251,18 +251,23 @@ TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedButUnsaved)
     EXPECT_EQ(m_sim->SaveCount(), 0);
     EXPECT_FALSE(Received("copy running-config startup-config"));
 
-    char secret[64] = "", password[64] = "";
+    // the secrets it made up are the session's alone: the model keeps only what the user types
+    char secret[64] = "", password[64] = "", kept[64] = "x", keptEnable[64] = "x";
     ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
     EXPECT_TRUE(m_sim->CheckEnablePassword(secret));
-    m_root->GetPassword(password, sizeof password);
+    m_cc->GetPassword(password, sizeof password);
     EXPECT_EQ(std::strlen(password), 12u);
+    m_root->GetPassword(kept, sizeof kept);
+    m_root->GetEnablePassword(keptEnable, sizeof keptEnable);
+    EXPECT_STREQ(kept, "");
+    EXPECT_STREQ(keptEnable, "");
     m_target.Disconnect();
     const std::string transcript = qorv_test::ReadWhole(Cwd() + "/router.out");
     EXPECT_NE(transcript.find("show version"), std::string::npos);
     EXPECT_EQ(transcript.find(secret), std::string::npos);
     EXPECT_EQ(transcript.find(password), std::string::npos);
 
-    // the next session needs the line password the model keeps
+    // the next session needs the line password the session keeps
     CCommandTargetRouter again;
     m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &again), S_OK);
