@@ -13,6 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using qorv_test::SessionFixture;
 
 namespace {
@@ -388,6 +392,29 @@ protected:
     }
 };
 
+// The local users of a configuration ("username NAME ...") and the passwords of its lines.
+struct HeldSecrets {
+    std::vector<std::string> users;
+    int linePasswords = 0;
+};
+HeldSecrets SecretsIn(const std::string& config)
+{
+    HeldSecrets held;
+    std::istringstream in(config);
+    bool inLine = false;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (!l.empty() && l[0] != ' ')
+            inLine = l.rfind("line ", 0) == 0;
+        if (l.rfind("username ", 0) == 0)
+            held.users.push_back(l.substr(9, l.find(' ', 9) - 9));
+        else if (inLine && l.rfind(" password", 0) == 0)
+            ++held.linePasswords;
+    }
+    return held;
+}
+
 TEST_F(DiscoveredAndMoved, TheSetupFollowsTheRouterToItsNewAddressAndSavesOnce)
 {
     // the opening saved nothing: switched off and on, the router is factory-fresh again
@@ -400,6 +427,13 @@ TEST_F(DiscoveredAndMoved, TheSetupFollowsTheRouterToItsNewAddressAndSavesOnce)
     EXPECT_EQ(m_sim->SaveCount(), 1);
     const std::string saved = m_sim->StartupConfig();
     EXPECT_NE(saved.find(" login local"), std::string::npos) << saved;
+    // the router holds the user's secrets and no other: the line password the opening made up
+    // went with the move to the local users
+    const HeldSecrets held = SecretsIn(saved);
+    EXPECT_EQ(held.users, std::vector<std::string>{"Branch-7"}) << saved;
+    EXPECT_EQ(held.linePasswords, 0) << saved;
+    EXPECT_TRUE(m_sim->CheckUserPassword("Branch-7", "Login-Pw-1"));
+    EXPECT_TRUE(m_sim->CheckEnablePassword("Enable-Pw-2"));
     EXPECT_EQ(LoginAsTheUser("127.0.0.1"), E_FAIL);  // nobody there any more
     EXPECT_EQ(LoginAsTheUser("127.0.0.2"), S_OK);
 }
