@@ -155,7 +155,7 @@ public:
     // forgets the old router's objects (unless the model came from a configuration file) and
     // opens the session again by discovery; MT_QORV_ERASE_CONFIG_COMPLETE. With the flag clear
     // only opens the session again. An unreadable flag fails with MT_QORV_ERASE_CONFIG_ERROR and
-    // erases nothing.
+    // erases nothing; so does an erase the router does not confirm ("[OK]"), without a reload.
     virtual HRESULT EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Restarts the router, closes the session quietly and gives it 120 s of the platform clock
     // to come back, then with reconnect logs in again. S_OK once the wait passed (the login's
