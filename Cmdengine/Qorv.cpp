@@ -77,7 +77,9 @@ HRESULT CQorv::GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigne
     buffer[0] = '\0';
     if (!m_bSecretMadeUp)
         return S_FALSE;
-    return root->GetEnablePassword(buffer, size);
+    CCurrentConnection* cc = nullptr;
+    const HRESULT hr = CurrentConnectionOf(root, &cc);
+    return FAILED(hr) ? hr : cc->GetEnablePassword(buffer, size);
 }
 
 HRESULT CQorv::EnsureLoggedIn(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

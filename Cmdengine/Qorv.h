@@ -155,7 +155,7 @@ public:
     // forgets the old router's objects (unless the model came from a configuration file) and
     // opens the session again by discovery; MT_QORV_ERASE_CONFIG_COMPLETE. With the flag clear
     // only opens the session again. An unreadable flag fails with MT_QORV_ERASE_CONFIG_ERROR and
-    // erases nothing.
+    // erases nothing; so does an erase the router does not confirm ("[OK]"), without a reload.
     virtual HRESULT EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Restarts the router, closes the session quietly and gives it 120 s of the platform clock
     // to come back, then with reconnect logs in again. S_OK once the wait passed (the login's
@@ -195,9 +195,10 @@ public:
     DWORD GetGroup() const { return m_dwGroup; }
     // The router OS version text of the last version query ("12.0 (3)"); empty before.
     const CString& GetVersionText() const { return m_strVersion; }
-    // The enable secret the last HTTP set-up made up (no setting gave one), for the wizard to
-    // show: S_OK with the model's enable password; S_FALSE and the empty text when no secret
-    // was made up. E_POINTER for a null argument.
+    // The enable secret the last HTTP set-up made up (no setting gave one) while the session
+    // still logs in with it: S_OK with the session's enable password; S_FALSE and the empty text
+    // when no secret was made up, or the router has taken the model's since. E_POINTER for a null
+    // argument; the model's failure.
     HRESULT GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigned long size);
 
 protected:
@@ -215,7 +216,8 @@ protected:
     // Sets every interface's status from "show protocols".
     virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Closes what the HTTP set-up opened: HTTP server off, login and a line password on every
-    // VTY line (the model's password, else a random one kept in the model). Nothing is saved.
+    // VTY line (the model's password, else a random one the session alone keeps). Nothing is
+    // saved.
     virtual HRESULT SecureNewRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 
     // The router's CPU load and memory into the root's main board (privileged mode).

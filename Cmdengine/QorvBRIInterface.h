@@ -63,6 +63,8 @@ public:
     HRESULT ReadAutoDetectResult(const char* runningConfig);
 
     HRESULT PrepareTestLogging(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Dials the test call, and again when no channel connected; still none connected, both
+    // channels take the log's verdict, or CHANNEL_STATUS_CALL_FAILED when the log names none.
     HRESULT RunCallTest(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     HRESULT RemoveBackup(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     HRESULT RestoreBackup(CAsyncObject* request, CRouterData* root, CCommandTarget* target);

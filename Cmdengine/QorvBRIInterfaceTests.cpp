@@ -339,11 +339,12 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
     }
     if (FAILED(hr))
         return hr;
-    const CHANNEL_STATUS verdict = ReadCallVerdict(log.data());
-    if (verdict != CHANNEL_STATUS_UNKNOWN) {
-        channels[0]->SetChannelStatus(verdict);
-        channels[1]->SetChannelStatus(verdict);
-    }
+    // No call connected: the log names why, else the call simply failed.
+    CHANNEL_STATUS verdict = ReadCallVerdict(log.data());
+    if (verdict == CHANNEL_STATUS_UNKNOWN)
+        verdict = CHANNEL_STATUS_CALL_FAILED;
+    channels[0]->SetChannelStatus(verdict);
+    channels[1]->SetChannelStatus(verdict);
     return S_OK;
 }
 

@@ -132,7 +132,8 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
 
     // On a live session the VTY lines take the new local user at once when the model has them log
     // in locally: from here on the router asks for what the session logs in with, also at a new
-    // address (a line still asking for an earlier line password would refuse it).
+    // address (a line still asking for an earlier line password would refuse it). An earlier line
+    // password (one a discovered router's opening made up) goes with it.
     DWORD device = 0;
     if (FAILED(hr = target->GetDeviceType(&device)))
         return hr;
@@ -142,7 +143,7 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
     if (device != DEVICE_TYPE_FILE && local) {
         if (FAILED(CheckNumberArgument(first, 0, kLastVtyLine)) || FAILED(CheckNumberArgument(last, first, kLastVtyLine)))
             return E_INVALIDARG;
-        lines.Format("line vty %d %d\r\n| login local\r\n|exit\r\n", first, last);
+        lines.Format("line vty %d %d\r\n| login local\r\n| no password\r\n|exit\r\n", first, last);
     }
 
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
@@ -188,6 +189,7 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
         cc->SetPassword(password);
     }
     cc->SetEnablePassword(enable);
+    m_bSecretMadeUp = 0;
     return S_OK;
 }
 

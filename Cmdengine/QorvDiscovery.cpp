@@ -160,7 +160,10 @@ HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCo
     if (FAILED(hr = get("/configure/-/enable/secret/" + cmdengine::EncodePathSegment(secret) + "/CR", nullptr)))
         return hr;
     Notify(MT_QORV_HTTP_CONFIGURED);
-    if (FAILED(hr = cc->SetEnablePassword(secret.c_str())) || FAILED(hr = root->SetEnablePassword(secret.c_str())))
+    // The session logs in with the secret; a made-up one is never the model's, whose enable
+    // password is the one the user types.
+    if (FAILED(hr = cc->SetEnablePassword(secret.c_str())) ||
+        (!madeUp && FAILED(hr = root->SetEnablePassword(secret.c_str()))))
         return hr;
     m_bSecretMadeUp = madeUp ? 1 : 0;
     return S_OK;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -161,9 +162,12 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
     {
         CConnectionLock hold(target);
         char reply[kConfigReply] = "";
-        // the second line end confirms the router's question
+        // the second line end confirms the router's question; an erase the router did not
+        // confirm ("[OK]") leaves its configuration: it is not reloaded
         if (FAILED(hr = target->Send("erase startup-config\r\n\r\n", reply, sizeof reply)))
             return failed(hr);
+        if (!std::strstr(reply, "[OK]"))
+            return failed(E_FAIL);
     }
     if (FAILED(hr = ReloadRouter(request, root, target, 0)))
         return failed(hr);

@@ -12,7 +12,9 @@
 #include "Parcelo/AsyncObject.h"
 #include "Platform/CString.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kInsideList = 18;
 constexpr DWORD kConfigReply = 1024;
+constexpr DWORD kConfigListing = 32768;
 
 // "access-list 18 permit NET WILDCARD" of an inside connection with a valid IP network; empty
 // for any other.
@@ -65,7 +68,67 @@ std::string TranslationLine(const CStaticTranslation& t)
     return line + "\r\n|";
 }
 
+// The router's running configuration, asked for at the privileged prompt; the session is back in
+// configuration mode afterwards.
+HRESULT ReadRunningConfig(CAsyncObject* request, CCommandTarget* target, std::vector<char>* listing)
+{
+    CConnectionLock hold(target);
+    char reply[kConfigReply] = "";
+    HRESULT hr = target->Send("end\r\n", reply, sizeof reply);
+    if (FAILED(hr))
+        return hr;
+    listing->assign(kConfigListing, '\0');
+    if (FAILED(hr = target->Send("show running-config\r\n", listing->data(), kConfigListing)))
+        return hr;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    reply[0] = '\0';
+    return target->Send("configure terminal\r\n", reply, sizeof reply);
+}
+
+// The words of a line, at most max of them.
+std::vector<std::string_view> Words(std::string_view line, size_t max)
+{
+    std::vector<std::string_view> words;
+    while (words.size() < max) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            break;
+        line.remove_prefix(start);
+        const size_t end = line.find_first_of(" \t");
+        words.push_back(line.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        line.remove_prefix(end);
+    }
+    return words;
+}
+
 } // namespace
+
+CQorvNATService::PoolReading CQorvNATService::ReadPools(std::string_view config, std::string_view pool)
+{
+    using namespace std::string_view_literals;
+    PoolReading found;
+    const std::string list = std::to_string(kInsideList);
+    while (!config.empty()) {
+        const size_t end = config.find('\n');
+        std::string_view line = config.substr(0, end);
+        config.remove_prefix(end == std::string_view::npos ? config.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // a global line starts at its first column
+        if (line.substr(0, 7) != "ip nat "sv)
+            continue;
+        const std::vector<std::string_view> w = Words(line, 8);
+        if (w.size() >= 4 && w[2] == "pool"sv && w[3] == pool)
+            found.poolDefined = true;
+        if (w.size() >= 8 && w[2] == "inside"sv && w[3] == "source"sv && w[4] == "list"sv && w[5] == list &&
+            w[6] == "pool"sv)
+            found.rulePool = std::string(w[7]);
+    }
+    return found;
+}
 
 HRESULT CQorvNATService::ConfigureLayer2Node(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                              CLayer2Node* node)
@@ -168,10 +231,6 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
             poolMask = mask;
         ranges.emplace_back(first, last);
     }
-    // A router refuses to redefine a pool that a rule uses (a second setup of the router): the
-    // rule is taken back first and given again after the pool.
-    if (!ranges.empty())
-        text += FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList, poolName.c_str());
     if (ranges.size() == 1) {
         text += "ip nat pool " + poolName + " " + ranges[0].first + " " + ranges[0].second + " netmask " + poolMask +
                 "\r\n|";
@@ -205,6 +264,32 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
         CConnectionLock hold(target);
         if (text.empty())
             return S_OK;
+        // A second setup of the router: a router refuses to redefine a pool that a rule uses, and
+        // a pool given again adds its ranges to those it holds. What an earlier setup left is taken
+        // back first, the rule and then the pool; a router is asked what it holds, a file may be
+        // loaded into one that holds either.
+        if (!ranges.empty()) {
+            bool file = false;
+            if (FAILED(hr = cmdengine::IsFileTarget(target, &file)))
+                return hr;
+            PoolReading held{poolName, true};
+            if (!file) {
+                std::vector<char> listing;
+                if (FAILED(hr = ReadRunningConfig(request, target, &listing)))
+                    return hr;
+                held = ReadPools(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size())), poolName);
+            }
+            std::string withdraw;
+            if (!held.rulePool.empty()) {
+                if (FAILED(hr = CheckWordArgument(held.rulePool.c_str())))
+                    return hr;
+                withdraw = FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList,
+                                        held.rulePool.c_str());
+            }
+            if (held.poolDefined)
+                withdraw += "no ip nat pool " + poolName + "\r\n|";
+            text.insert(0, withdraw);
+        }
         cmdengine::DropLast(text);
         char reply[kConfigReply] = "";
         if (FAILED(hr = target->MultiSend(text.c_str(), reply, sizeof reply)))

@@ -6,12 +6,28 @@
 
 #include "Cmdengine/QorvPlainService.h"
 
+#include <string>
+#include <string_view>
+
 class CQorvNATService : public CQorvPlainService {
 public:
     explicit CQorvNATService(DWORD group) : CQorvPlainService(group, SERVICE_NAT) {}
 
+    // What a running configuration holds of an address pool: the pool the inside list's rule
+    // translates to ("ip nat inside source list 18 pool NAME ..."; empty without such a rule) and
+    // whether the pool `pool` is defined ("ip nat pool NAME ...", in either form). Only lines of
+    // the global configuration count.
+    struct PoolReading {
+        std::string rulePool;
+        bool poolDefined = false;
+    };
+    static PoolReading ReadPools(std::string_view config, std::string_view pool);
+
     // Global configuration mode, one run of commands; MT_QORV_NAT_SERVICE_CONFIGURED with the
-    // service when sent. S_OK (disabled, or nothing to write: nothing sent, no message);
+    // service when sent. What an earlier setup left is taken back before a pool is given: on a
+    // router (asked for its running configuration first) the inside list's rule and the pool of
+    // that name where it holds them, in a file both. S_OK (disabled, or nothing to write: nothing
+    // sent, no message);
     // E_POINTER, E_ABORT, E_FAIL without a service or without an outside connection to name,
     // E_INVALIDARG for a value that cannot go into a command (nothing sent), the send's code.
     HRESULT ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target) override;

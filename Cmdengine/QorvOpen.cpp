@@ -240,11 +240,10 @@ HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CComman
         return hr;
     std::string password = buffer;
     std::memset(buffer, 0, sizeof buffer);
-    if (password.empty()) {
-        password = CQorvSettings::RandomSecret(12);
-        if (password.empty() || FAILED(hr = root->SetPassword(password.c_str())))
-            return FAILED(hr) ? hr : E_FAIL;
-    }
+    // Without a password of the model's the lines get one made up for this session alone: the
+    // model keeps only what the user types.
+    if (password.empty() && (password = CQorvSettings::RandomSecret(12)).empty())
+        return E_FAIL;
     if (!IsSafeCommandArgument(password.c_str()))
         return E_INVALIDARG;
     if (FAILED(hr = cc->SetPassword(password.c_str())))

@@ -60,9 +60,10 @@ HRESULT CQorvVTYLine::Configure(CAsyncObject* request, CRouterData*, CCommandTar
             how.Format(" login\r\n password %s\r\n", password);
             break;
         }
-        case 3: how = " login local\r\n"; break;
-        case 4: how = " login tacacs\r\n"; break;
-        case 5: how = " no login\r\n"; break;
+        // a line password stays only where the line logs in with it
+        case 3: how = " login local\r\n no password\r\n"; break;
+        case 4: how = " login tacacs\r\n no password\r\n"; break;
+        case 5: how = " no login\r\n no password\r\n"; break;
         default: return E_FAIL;
         }
         char reply[1024] = "";

@@ -565,6 +565,16 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
             m_pPage->ShowErrorDetail(9506, widgetry::FillText(widgetry::LoadText(6559), {other}).Str());
             return 1;
         }
+        // The whole router's networks with this one: overlaps, addresses used twice, the
+        // translation pool and the published servers against the DMZ's network.
+        hr = data->ValidateIPNetworks();
+        if (FAILED(hr)) {
+            node->BlankIPAddress();
+            return Refuse(kM, kA,
+                          hr == E_IP_NETWORKS_OVERLAP    ? 9506u
+                          : hr == E_IP_NOT_IN_PC_NETWORK ? 9557u
+                                                         : badAddress);
+        }
     }
     hr = node->SetDHCPServerEnabled(m_pPage->GetDhcp() ? 1 : 0);
     if (!lan && m_autoDiscover && stagenet::InterfaceTypeOf(Connection()) == INTERFACE_BRI) {

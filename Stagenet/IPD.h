@@ -39,7 +39,9 @@ protected:
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     // Forward: the checks (PC's own address 9558, used elsewhere 9554/9504, 0.0.0.0 and bad
     // address 9553/9503, bad mask 9555/9505, networks overlapping 9506, outside the PC's network
-    // 9557) mark their field and answer 1 (stay); unchanged values pass without checks.
+    // 9557) mark their field and answer 1 (stay); unchanged values pass the checks of the value
+    // alone. Then the whole router's networks (CRouterData::ValidateIPNetworks): an overlap 9506,
+    // outside the PC's network 9557, any other refusal 9553/9503, the node's address blanked.
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT OnGetDisplayName(CString& text) override;

@@ -181,6 +181,8 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     m_bEraseWanted = false;
     m_bActive = false;
     m_bRequestPending = false;
+    m_bEraseFailed = false;
+    m_bConnectWhenIdle = false;
     CModel* model = nullptr;
     CRouterData* data = nullptr;
     HRESULT hr = GetModel(model);
@@ -342,8 +344,12 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     }
     case MT_MODEL_ALL_REQUESTS_COMPLETE:
-        if (m_bCancelPending)
+        if (m_bCancelPending) {
             EndAbandonedAttempt(*model, *data);
+        } else if (m_bConnectWhenIdle) {
+            m_bConnectWhenIdle = false;
+            StartConnection();
+        }
         return 0;
     case MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE:
         m_bEraseWanted = false;
@@ -376,7 +382,13 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         model->CancelAllRequests(0);
         m_bRequestPending = false;
         m_bErasing = false;
-        StartConnection();
+        // Connected again without the erase, the wizard goes to the erase page, which says so.
+        // While the cancelled requests still end, no request can start: the connection waits
+        // for them.
+        m_bEraseFailed = true;
+        m_bConnectWhenIdle = model->GetOutstandingRequests() > 0;
+        if (!m_bConnectWhenIdle)
+            StartConnection();
         return 0;
     case MT_GUI_TIMER:
         if (m_bCancelPending || !m_pDlg || device == DEVICE_TYPE_FILE || m_nBudget == 0)
@@ -472,6 +484,13 @@ HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
                     StateMachine()->FindState(name.c_str(), next);
                 }
             }
+        }
+        // The erase the service file asked for failed: the erase page says what happened and
+        // asks again, before anything is added to the configuration the router still holds.
+        if (m_bEraseFailed && next) {
+            ITLState* claimer = nullptr;
+            if (SUCCEEDED(BroadcastMessage(MT_CONNECT_ERASE_FAILED, reinterpret_cast<LPARAM>(&claimer), TRUE)) && claimer)
+                *next = claimer;
         }
         break;
     }

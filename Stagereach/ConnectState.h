@@ -5,7 +5,8 @@
 // the router is connected, not connected, or the budget is spent and the cancelled requests have
 // ended. A failure goes back to the earlier page that can mend it (23001 cable, 23002 login, 23003
 // and 23004 the selection pages); a connection is followed by the model check and the chosen
-// service file.
+// service file. An erase the service file asked for that failed is followed by a connection
+// without it, and the wizard goes on to the erase page, which says so (MT_CONNECT_ERASE_FAILED).
 //
 // Only one session opening runs at a time: no further request is started while one is pending,
 // and once the budget is spent (or the state left) late reports of the abandoned attempt are
@@ -68,6 +69,8 @@ private:
     bool m_bAbandoned = false;      // the budget is spent: the attempt's reports are ignored
     bool m_bEraseWanted = false;
     bool m_bErasing = false;
+    bool m_bEraseFailed = false;      // the erase asked for failed; the session is opened without it
+    bool m_bConnectWhenIdle = false;  // that opening waits for the cancelled requests to end
     bool m_bRequestPending = false;
     bool m_bActive = false;  // between an entry that showed the pop-up and the exit
 };

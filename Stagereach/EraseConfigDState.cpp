@@ -32,6 +32,9 @@ HRESULT CEraseConfigDState::OnOKToSkip()
         return hr;
     if (device == DEVICE_TYPE_FILE)
         return 1;
+    // an erase that failed is told, whoever asked for it
+    if (m_eraseFailure)
+        return 0;
     CRouterData* data = nullptr;
     CCurrentConnection* cc = nullptr;
     if (FAILED(hr = model->GetRouterData(&data)) || FAILED(hr = data->GetCurrentConnection(&cc)))

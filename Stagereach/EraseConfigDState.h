@@ -4,7 +4,8 @@
 // router the session did not flag as set up, and a service file that asks for the router's
 // defaults. Leaving it forward completes its task-list entry, which it has only where it applies.
 // When the erase that followed failed or took too long, the page says so when it is shown again
-// (help 2313, 2314). Skip name "EraseConfiguration".
+// (help 2313, 2314), also where it would be passed over (the erase a service file asked for).
+// Skip name "EraseConfiguration".
 #pragma once
 
 #include "Wizcore/TopicState.h"

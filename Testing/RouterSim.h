@@ -46,7 +46,8 @@ struct NeighborInfo {
 struct IsdnScript {
     // What becomes of each call the router places (a ping over a dialer), in turn; the last one
     // repeats; empty: every call connects. "connect", "busy", "rejected", "unassigned",
-    // "no-answer", "out-of-order", "non-isdn", "host-disconnect", "ppp-down", "lcp-timeout".
+    // "no-answer", "out-of-order", "non-isdn", "host-disconnect", "ppp-down", "lcp-timeout",
+    // "silent" (never connects, nothing logged).
     std::vector<std::string> calls;
     bool spid2Valid = true;                  // with spidsValid: "spid2 valid" or "spid2 NOT valid"
     std::string detectSwitch = "basic-ni";   // switch type "isdn autodetect" finds ("": none)
@@ -212,6 +213,7 @@ public:
                                                       // "login" on the line asks again
     bool EnablePasswordSet() const;
     bool CheckEnablePassword(const std::string& password) const;
+    bool CheckUserPassword(const std::string& user, const std::string& password) const;  // "username"
     bool FactoryFresh() const;                        // no stored configuration at boot
     std::string Hostname() const;
     Profile GetProfile() const;

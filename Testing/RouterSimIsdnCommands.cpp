@@ -30,6 +30,7 @@ std::vector<std::string> CallLines(const std::string& outcome, const std::string
         return std::vector<std::string>{setup, "ISDN " + br.substr(0, br.find(':')) + ": RX <-  DISCONNECT pd = 8  callref = 0x81",
                                         "        Cause i = 0x80" + text};
     };
+    if (outcome == "silent") return {};   // the call never gets out: nothing logged
     if (outcome == "connect")
         return {setup, "%LINK-3-UPDOWN: Interface " + channel + ", changed state to up",
                 br + " PPP: Phase is ESTABLISHING, Active Open",
@@ -117,7 +118,8 @@ bool Simulator::Impl::IsdnPing(Context& c, const std::string& address)
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - bootTime).count();
         isdnCalls.push_back({idle, outcome, now, outcome == "connect" ? -1 : now});
         for (const auto& l : CallLines(outcome, idle, "5551234")) log.push_back(LogTime() + l);
-        if (outcome == "connect") {
+        if (outcome == "silent") return {};   // the call never gets out: nothing logged
+    if (outcome == "connect") {
             channels[idle] = "data link layer up";
             channelTraffic[idle] += 4;
             reply = head + ".!!!!\nSuccess rate is 80 percent (4/5), round-trip min/avg/max = 32/34/36 ms\n";

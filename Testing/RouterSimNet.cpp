@@ -712,6 +712,11 @@ bool Simulator::CheckEnablePassword(const std::string& password) const
     return impl_->EnableOk(password);
 }
 
+bool Simulator::CheckUserPassword(const std::string& user, const std::string& password) const
+{
+    return impl_->LocalUserOk(user, password);
+}
+
 void Simulator::ConfigLine(const std::string& section, const std::string& line) { impl_->ApplyConfig(section, line); }
 
 void Simulator::SetChannelState(const std::string& channel, const std::string& state)

@@ -134,6 +134,18 @@ void Simulator::Impl::BuildServiceCommands()
             c.Print("%Pool " + w[4] + " in use, cannot destroy\n");
             return;
         }
+        {
+            // a pool of several ranges is a block of its own
+            std::lock_guard<std::mutex> g(mu);
+            std::vector<std::string> blocks;
+            for (const Section& section : running.sections) {
+                const std::vector<std::string> h = Split(section.header);
+                if (h.size() >= 4 && StartsWithWords(h, {"ip", "nat", "pool"}) && h[3] == w[4])
+                    blocks.push_back(section.header);
+            }
+            for (const std::string& header : blocks)
+                running.Remove(header);
+        }
         c.Sim().ConfigLine(c.Section(), "no ip nat pool " + w[4]);
     });
 

@@ -7,6 +7,7 @@
 #include "Devstore/CallList.h"
 #include "Devstore/DataMessages.h"
 #include "Devstore/KVTSettings.h"
+#include "Devstore/TestResults.h"
 #include "SessionTestSupport.h"
 
 using namespace qorv_test;
@@ -85,15 +86,18 @@ TEST_F(BRILine, CallVerdicts)
     const struct {
         const char* outcome;
         CHANNEL_STATUS status;
+        unsigned long judged;  // the connection test's judgement
     } cases[] = {
-        {"connect", CHANNEL_STATUS_CONNECTED},
-        {"busy", CHANNEL_STATUS_BUSY},
-        {"rejected", CHANNEL_STATUS_CALL_REJECTED},
-        {"unassigned", CHANNEL_STATUS_CALL_FAILED},
-        {"out-of-order", CHANNEL_STATUS_OUT_OF_ORDER},
-        {"ppp-down", CHANNEL_STATUS_PPP_FAILED},
-        {"lcp-timeout", CHANNEL_STATUS_LCP_TIMEOUT},
-        {"host-disconnect", CHANNEL_STATUS_CALL_FAILED},
+        {"connect", CHANNEL_STATUS_CONNECTED, devstore::kTestConnectionSuccess},
+        {"busy", CHANNEL_STATUS_BUSY, MT_TEST_LINE_BUSY},
+        {"rejected", CHANNEL_STATUS_CALL_REJECTED, MT_TEST_CALL_REJECTED},
+        {"unassigned", CHANNEL_STATUS_CALL_FAILED, MT_TEST_CALL_FAILED},
+        {"out-of-order", CHANNEL_STATUS_OUT_OF_ORDER, MT_TEST_DESTINATION_OUT_OF_ORDER},
+        {"ppp-down", CHANNEL_STATUS_PPP_FAILED, MT_TEST_PPP_FAILED},
+        {"lcp-timeout", CHANNEL_STATUS_LCP_TIMEOUT, MT_TEST_LCP_TIMEOUT},
+        {"host-disconnect", CHANNEL_STATUS_CALL_FAILED, MT_TEST_CALL_FAILED},
+        // both channels idle and nothing in the log: the call never connected
+        {"silent", CHANNEL_STATUS_CALL_FAILED, MT_TEST_CALL_FAILED},
     };
     for (const auto& c : cases) {
         m_profile.isdn.calls = {c.outcome};
@@ -102,6 +106,9 @@ TEST_F(BRILine, CallVerdicts)
         Configure();
         EXPECT_EQ(m_qorv->TestInterface(m_bri.bri, &m_request, m_root.get(), &m_target), S_OK) << c.outcome;
         EXPECT_EQ(Status(0), c.status) << c.outcome;
+        unsigned long judged = 0;
+        ASSERT_EQ(m_root->CheckTestResults(m_node, &judged), S_OK);
+        EXPECT_EQ(judged, c.judged) << c.outcome;
         EXPECT_EQ(m_listener->Count(MT_QORV_TEST_INTERFACE_SUCCESS), 1) << c.outcome;
         // a call that connects needs no second dial and no log
         const bool connected = c.status == CHANNEL_STATUS_CONNECTED;

@@ -13,6 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using qorv_test::SessionFixture;
 
 namespace {
@@ -251,18 +255,23 @@ TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedButUnsaved)
     EXPECT_EQ(m_sim->SaveCount(), 0);
     EXPECT_FALSE(Received("copy running-config startup-config"));
 
-    char secret[64] = "", password[64] = "";
+    // the secrets it made up are the session's alone: the model keeps only what the user types
+    char secret[64] = "", password[64] = "", kept[64] = "x", keptEnable[64] = "x";
     ASSERT_EQ(m_qorv->GetGeneratedEnableSecret(m_root.get(), secret, sizeof secret), S_OK);
     EXPECT_TRUE(m_sim->CheckEnablePassword(secret));
-    m_root->GetPassword(password, sizeof password);
+    m_cc->GetPassword(password, sizeof password);
     EXPECT_EQ(std::strlen(password), 12u);
+    m_root->GetPassword(kept, sizeof kept);
+    m_root->GetEnablePassword(keptEnable, sizeof keptEnable);
+    EXPECT_STREQ(kept, "");
+    EXPECT_STREQ(keptEnable, "");
     m_target.Disconnect();
     const std::string transcript = qorv_test::ReadWhole(Cwd() + "/router.out");
     EXPECT_NE(transcript.find("show version"), std::string::npos);
     EXPECT_EQ(transcript.find(secret), std::string::npos);
     EXPECT_EQ(transcript.find(password), std::string::npos);
 
-    // the next session needs the line password the model keeps
+    // the next session needs the line password the session keeps
     CCommandTargetRouter again;
     m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &again), S_OK);
@@ -383,6 +392,29 @@ protected:
     }
 };
 
+// The local users of a configuration ("username NAME ...") and the passwords of its lines.
+struct HeldSecrets {
+    std::vector<std::string> users;
+    int linePasswords = 0;
+};
+HeldSecrets SecretsIn(const std::string& config)
+{
+    HeldSecrets held;
+    std::istringstream in(config);
+    bool inLine = false;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (!l.empty() && l[0] != ' ')
+            inLine = l.rfind("line ", 0) == 0;
+        if (l.rfind("username ", 0) == 0)
+            held.users.push_back(l.substr(9, l.find(' ', 9) - 9));
+        else if (inLine && l.rfind(" password", 0) == 0)
+            ++held.linePasswords;
+    }
+    return held;
+}
+
 TEST_F(DiscoveredAndMoved, TheSetupFollowsTheRouterToItsNewAddressAndSavesOnce)
 {
     // the opening saved nothing: switched off and on, the router is factory-fresh again
@@ -395,6 +427,13 @@ TEST_F(DiscoveredAndMoved, TheSetupFollowsTheRouterToItsNewAddressAndSavesOnce)
     EXPECT_EQ(m_sim->SaveCount(), 1);
     const std::string saved = m_sim->StartupConfig();
     EXPECT_NE(saved.find(" login local"), std::string::npos) << saved;
+    // the router holds the user's secrets and no other: the line password the opening made up
+    // went with the move to the local users
+    const HeldSecrets held = SecretsIn(saved);
+    EXPECT_EQ(held.users, std::vector<std::string>{"Branch-7"}) << saved;
+    EXPECT_EQ(held.linePasswords, 0) << saved;
+    EXPECT_TRUE(m_sim->CheckUserPassword("Branch-7", "Login-Pw-1"));
+    EXPECT_TRUE(m_sim->CheckEnablePassword("Enable-Pw-2"));
     EXPECT_EQ(LoginAsTheUser("127.0.0.1"), E_FAIL);  // nobody there any more
     EXPECT_EQ(LoginAsTheUser("127.0.0.2"), S_OK);
 }

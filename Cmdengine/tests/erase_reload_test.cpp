@@ -181,6 +181,24 @@ TEST_F(Erase, RouterThatIsNotFoundAgainIsAnEraseError)
     EXPECT_EQ(m_listener->Count(MT_QORV_ERASE_CONFIG_COMPLETE), 0);
 }
 
+// A router that cannot erase its saved configuration keeps it: no reload follows, the model keeps
+// the old router, the erase is an error.
+TEST_F(Erase, AnEraseTheRouterDoesNotConfirmIsAnEraseError)
+{
+    m_sim->AddCommand({routersim::Mode::Privileged}, "erase LINE", [](routersim::Context& c, const std::vector<std::string>&) {
+        c.Ask("Erasing the nvram filesystem will remove all files! Continue? [confirm]",
+              [](routersim::Context& cc, const std::string&) { cc.Print("%Error erasing nvram: (I/O error)\n"); });
+    });
+    const int before = Objects();
+    m_cc->SetEraseConfig(1);
+    EXPECT_TRUE(FAILED(m_qorv->EraseConfig(&m_request, m_root.get(), &m_target)));
+    EXPECT_EQ(m_sim->EraseCount(), 0);
+    EXPECT_EQ(m_sim->ReloadCount(), 0);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ERASE_CONFIG_ERROR), 1);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ERASE_CONFIG_COMPLETE), 0);
+}
+
 // Templates: a generated configuration file sent line by line.
 class Template : public SessionFixture {
 protected:

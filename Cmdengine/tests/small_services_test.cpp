@@ -185,7 +185,9 @@ TEST_F(Translation, WorkedExample)
     ASSERT_EQ(m_nat->AddNATPool("192.0.2.10", "192.0.2.20", "255.255.255.0", "nat"), S_OK);
     m_nat->SetOverloaded(1);
     ASSERT_EQ(m_nat->AddStaticTranslation("10.0.0.5", 80, "192.0.2.10", 80), S_OK);
+    // a file may be loaded into a router that holds an earlier setup: it takes back the rule and the pool
     EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool nat\r\n"
+                                              "no ip nat pool nat\r\n"
                                               "ip nat pool nat 192.0.2.10 192.0.2.20 netmask 255.255.255.0\r\n"
                                               "ip nat inside source list 18 pool nat overload\r\n"
                                               "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
@@ -227,6 +229,7 @@ TEST_F(Translation, RuleFormsEveryPoolAndInsideNetworks)
     m_nat->SetOverloaded(1);
     ASSERT_EQ(m_nat->AddNATPool("192.0.2.20", "192.0.2.29", "255.255.255.0", "two"), S_OK);
     EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool two\r\n"
+                                              "no ip nat pool two\r\n"
                                               "ip nat pool two 192.0.2.20 192.0.2.29 netmask 255.255.255.0\r\n"
                                               "ip nat inside source list 18 pool two overload\r\n"
                                               "access-list 18 permit 10.0.0.0 0.0.0.255\r\n"
@@ -244,6 +247,7 @@ TEST_F(Translation, ThePiecesOfAPoolAreTheRangesOfOnePoolWithOneRule)
     ASSERT_EQ(m_nat->AddNATPool("200.2.2.21", "200.2.2.30", "255.255.255.240", "ISPNATPool"), S_OK);
     ASSERT_EQ(m_nat->AddStaticTranslation("10.0.0.5", 80, "200.2.2.20", 80), S_OK);
     EXPECT_EQ(Written(m_nat, ConfigureAfter), "no ip nat inside source list 18 pool ISPNATPool\r\n"
+                                              "no ip nat pool ISPNATPool\r\n"
                                               "ip nat pool ISPNATPool netmask 255.255.255.240\r\n"
                                               " address 200.2.2.16 200.2.2.19\r\n"
                                               " address 200.2.2.21 200.2.2.30\r\n"
@@ -423,6 +427,53 @@ TEST_F(ServicesOnRouter, ASecondSetupRedefinesTheAddressPoolItsRuleUses)
         << config;
     EXPECT_EQ(config.find("192.0.2.10"), std::string::npos) << config;
     EXPECT_NE(config.find("ip nat inside source list 18 pool isp\n"), std::string::npos) << config;
+}
+
+// A second setup takes back what the router holds of the first, the rule and then the pool, before
+// it gives the pool again: a pool of several ranges keeps only the new ones. The first setup, on a
+// router without either, takes back nothing.
+TEST_F(ServicesOnRouter, APoolGivenAgainReplacesWhatTheRouterHeld)
+{
+    auto* nat = m_build->Service<CNATService>(SERVICE_NAT);
+    ASSERT_EQ(nat->AddInsideLayer2Node(m_build->LAN(0, "10.0.0.1")), S_OK);
+    using Ranges = std::vector<std::pair<const char*, const char*>>;
+    const std::vector<std::string> again = {"no ip nat inside source list 18 pool isp", "no ip nat pool isp"};
+    const struct {
+        Ranges ranges;
+        std::vector<std::string> withdrawn;
+        const char* held;
+    } runs[] = {
+        {{{"192.0.2.10", "192.0.2.14"}, {"192.0.2.16", "192.0.2.20"}}, {},
+         "ip nat pool isp netmask 255.255.255.0\n address 192.0.2.10 192.0.2.14\n address 192.0.2.16 192.0.2.20\n!"},
+        {{{"192.0.2.30", "192.0.2.34"}, {"192.0.2.36", "192.0.2.40"}}, again,
+         "ip nat pool isp netmask 255.255.255.0\n address 192.0.2.30 192.0.2.34\n address 192.0.2.36 192.0.2.40\n!"},
+        {{{"192.0.2.50", "192.0.2.60"}}, again, "\nip nat pool isp 192.0.2.50 192.0.2.60 netmask 255.255.255.0\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.held);
+        while (SUCCEEDED(nat->RemoveNATPool(0))) {
+        }
+        for (const auto& [first, last] : run.ranges)
+            ASSERT_EQ(nat->AddNATPool(first, last, "255.255.255.0", "isp"), S_OK);
+        ASSERT_EQ(Run(nat, QORV_STATE_CONFIG, ConfigureAfter), S_OK);
+        // what was taken back, in order, before the pool was given
+        std::vector<std::string> withdrawn;
+        for (const std::string& line : Sent()) {
+            if (line.rfind("ip nat pool ", 0) == 0)
+                break;
+            if (line.rfind("no ip nat ", 0) == 0)
+                withdrawn.push_back(line);
+        }
+        EXPECT_EQ(withdrawn, run.withdrawn);
+        const std::string config = m_sim->RunningConfig();
+        EXPECT_NE(config.find(run.held), std::string::npos) << config;
+        size_t addresses = 0;
+        for (size_t at = config.find(" address 192.0.2."); at != std::string::npos;
+             at = config.find(" address 192.0.2.", at + 1))
+            ++addresses;
+        EXPECT_EQ(addresses, run.ranges.size() > 1 ? run.ranges.size() : 0u) << config;
+        EXPECT_NE(config.find("ip nat inside source list 18 pool isp\n"), std::string::npos) << config;
+    }
 }
 
 TEST_F(ServicesOnRouter, NameServersReplaceTheRoutersOwn)

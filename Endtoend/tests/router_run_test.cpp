@@ -14,11 +14,18 @@
 #include <set>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace endtoend {
 namespace {
 
 constexpr int kLoginName = 1011, kReadLogin = 1012, kEnableLogin = 1013;
+constexpr int kRouterName = 1011, kPppPassword = 1025, kCentralRouter = 1041;
+constexpr const char* kSecurity = "SetupMisc\\RouterSecurity";
+// The passwords the user types on the security page (Shapes.cpp).
+constexpr const char* kTypedPassword = "Read-only-7";
+constexpr const char* kTypedEnable = "Enable-7x";
 
 // A configuration's lines in any order, without the separators and the end mark.
 std::multiset<std::string> Lines(const std::string& config)
@@ -103,7 +110,23 @@ protected:
                                   {"QorvConnect\\Connect", {}, Step::Wait},
                                   {"QorvConnect\\EraseConfigDState", {}}});
         }
-        Walk(steps);
+        if (!console) {
+            // The router found by discovery: the security page asks for both passwords, which the
+            // user has not typed yet; the name alone does not let the wizard go.
+            const auto at = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSecurity; });
+            ASSERT_NE(at, steps.end());
+            const std::vector<Step> rest(at, steps.end());
+            steps.erase(at, steps.end());
+            steps.push_back({kSecurity, {Type(kRouterName, shape.router)}, Step::Stay});
+            Walk(steps);
+            if (!HasFatalFailure()) {
+                ASSERT_TRUE(Next());
+                EXPECT_EQ(Current(), kSecurity) << View();
+                steps = rest;
+            }
+        }
+        if (!HasFatalFailure())
+            Walk(steps);
         if (HasFatalFailure()) {
             const std::vector<std::string> lines = m_sim->ReceivedLines();
             std::string last;
@@ -113,8 +136,11 @@ protected:
             return;
         }
         Check(shape);
+        if (!console)
+            CheckSecrets(shape);
     }
     void Check(const Shape& shape);
+    void CheckSecrets(const Shape& shape);
 
     std::string m_address;
     std::unique_ptr<routersim::Simulator> m_sim;
@@ -132,6 +158,46 @@ void SimulatorRunTest::Check(const Shape& shape)
         EXPECT_NE(running.find(line), std::string::npos) << "no \"" << line << "\" in\n" << running;
     CString refused;
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+}
+
+// The router holds only the secrets the user typed: its own name as a local user with the password
+// typed, the central routers named on the PPP pages with the passwords typed there, the enable
+// secret typed, no line password.
+void SimulatorRunTest::CheckSecrets(const Shape& shape)
+{
+    std::vector<std::pair<std::string, std::string>> typed = {{shape.router, kTypedPassword}};
+    for (const Step& step : shape.wan) {
+        std::string central, password;
+        for (const Action& a : step.actions) {
+            if (step.state == "SetupLayer12\\PPPDState" && a.kind == Action::Type && a.id == kCentralRouter)
+                central = a.text;
+            if (step.state == "SetupLayer12\\PPPDState" && a.kind == Action::Type && a.id == kPppPassword)
+                password = a.text;
+        }
+        if (!central.empty())
+            typed.emplace_back(central, password);
+    }
+    std::vector<std::string> users;
+    int linePasswords = 0;
+    bool inLine = false;
+    for (const std::string& line : CommandLines(m_sim->StartupConfig())) {
+        if (!line.empty() && line[0] != ' ')
+            inLine = line.rfind("line ", 0) == 0;
+        if (line.rfind("username ", 0) == 0)
+            users.push_back(line.substr(9, line.find(' ', 9) - 9));
+        else if (inLine && line.rfind(" password", 0) == 0)
+            ++linePasswords;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, password] : typed) {
+        names.push_back(name);
+        EXPECT_TRUE(m_sim->CheckUserPassword(name, password)) << name;
+    }
+    std::sort(users.begin(), users.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(users, names) << m_sim->StartupConfig();
+    EXPECT_EQ(linePasswords, 0) << m_sim->StartupConfig();
+    EXPECT_TRUE(m_sim->CheckEnablePassword(kTypedEnable));
 }
 
 class RouterRunTest : public SimulatorRunTest, public ::testing::WithParamInterface<Shape> {};

@@ -5,6 +5,7 @@
 #include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/KVTSettings.h"
+#include "Devstore/NATService.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/NetworkLookup.h"
 #include "Platform/Registry.h"
@@ -311,6 +312,37 @@ TEST_F(LanAddressingTest, TheDmzInterfacesPageIsPassedOverWithItsFixedNetwork)
     Next();
     EXPECT_EQ(Stored(IpOf(e1)), "192.168.88.1");
     EXPECT_EQ(Stored(IpOf(e1), true), "255.255.255.0");
+}
+
+// The page checks the whole router's networks: with a published server in the DMZ, a translation
+// pool inside the DMZ's network is refused here, before it could be written.
+TEST_F(LanAddressingTest, ATranslationPoolInsideTheDmzNetworkIsRefused)
+{
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    auto* servers = dynamic_cast<CInetServerService*>(Service(SERVICE_INETSERVER));
+    ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
+    ASSERT_EQ(servers->AddServer(SERVER_PROTOCOL_HTTP, "200.1.1.11", 80, "192.168.88.2", 80, &e1), S_OK);
+    auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+    ASSERT_NE(nat, nullptr);
+    ASSERT_EQ(nat->SetPoolStart("192.168.88.10"), S_OK);
+    ASSERT_EQ(nat->SetPoolEnd("192.168.88.20"), S_OK);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    // the DMZ's network as its page leaves it, the LAN page shown again
+    ASSERT_EQ(IpOf(e1)->SetIPNetwork("192.168.88.1", "255.255.255.0"), S_OK);
+    TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
+    TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+    Next();
+    EXPECT_EQ(Current(), "SetupLayer3\\IPD");
+    EXPECT_EQ(IpPage()->ShownRtfID(), 9553);
+    EXPECT_EQ(Stored(IpOf(e0)), "");
+    // the pool out of the DMZ's network: the page lets the wizard go
+    ASSERT_EQ(nat->SetPoolStart("200.1.1.12"), S_OK);
+    ASSERT_EQ(nat->SetPoolEnd("200.1.1.20"), S_OK);
+    Next();
+    EXPECT_NE(Current(), "SetupLayer3\\IPD");
+    EXPECT_EQ(Stored(IpOf(e0)), "192.168.1.1");
 }
 
 TEST_F(LanAddressingTest, TheLanAddressIsSuggestedFromThePcsNetworkAndThePcsOwnAddressIsRefused)

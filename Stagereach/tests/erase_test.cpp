@@ -2,9 +2,11 @@
 // and the router simulator on loopback; the erase's budget counted in the frame's ticks.
 #include "Cmdengine/QorvMessages.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/KVTSettings.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
+#include "Localsys/HostPC.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Bstr.h"
 #include "Platform/Clock.h"
@@ -30,6 +32,7 @@
 
 namespace {
 
+constexpr const char* kConnect = "QorvConnect\\Connect";
 constexpr const char* kChoice = "QorvConnect\\EraseConfigDState";
 constexpr const char* kErasing = "QorvConnect\\ErasingConfigPState";
 constexpr const char* kEnd = "PageHarness\\End";
@@ -55,6 +58,7 @@ class EraseTest : public page_test::PageTest {
 protected:
     void TearDown() override
     {
+        CHostPC::strCFG_FileName.Empty();
         if (m_sim)
             m_sim->SetSilent(false);
         if (!m_mover.joinable() && m_sim)
@@ -93,8 +97,8 @@ protected:
         }
         return false;
     }
-    // The page's model is the simulator's router, connected.
-    void UseRouter()
+    // The page's model is the simulator's router, connected unless asked otherwise.
+    void UseRouter(bool connect = true)
     {
         UsePlugin("Stagereach");
         UsePackage(page_test::Family::Wren);
@@ -116,6 +120,8 @@ protected:
         Connection()->SetUserName("opsuser");
         Connection()->SetPassword("Pw0rd-xq");
         Connection()->SetEnablePassword("En4ble-zk");
+        if (!connect)
+            return;
         MoveClock();
         ASSERT_EQ(Model().EstablishConnection(), E_PENDING);
         ASSERT_TRUE(SettleUntil(
@@ -224,6 +230,33 @@ TEST_F(EraseTest, AFailedOrSpentEraseIsExplainedOnTheChoicePageWhichCompletesIts
         TearDown();
         SetUp();
     }
+}
+
+// The erase a template asks for fails: the connect pop-up opens the session without it, and the
+// wizard goes to the choice page, which says what happened, instead of passing it over.
+TEST_F(EraseTest, AFailedEraseAServiceFileAskedForIsExplainedOnTheChoicePage)
+{
+    UseRouter(false);
+    CHostPC::strCFG_FileName = "offer.tpl";
+    CKVTSettings* flags = nullptr;
+    ASSERT_EQ(RouterData().GetKVTSettings(&flags), S_OK);
+    ASSERT_EQ(flags->SetSetDefaultOnRouter(1), S_OK);
+    m_sim->DropAtCommand("erase");
+    ASSERT_EQ(Start(kConnect), S_OK);
+    ASSERT_EQ(Current(), kConnect);
+    // The choice and the pop-up follow, as in the connection folder.
+    ITLState* root = nullptr;
+    ASSERT_EQ(State(kConnect)->get_Parent(&root), S_OK);
+    ASSERT_EQ(root->InsertChildState(u"QorvConnect\\EraseConfigDState", State(kEnd), nullptr, 0), S_OK);
+    ASSERT_EQ(root->InsertChildState(u"QorvConnect\\ErasingConfigPState", State(kEnd), nullptr, 0), S_OK);
+    MoveClock();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+    EXPECT_EQ(Current(), kChoice);
+    EXPECT_EQ(Model().IsConnected(), S_OK);
+    EXPECT_EQ(m_sim->EraseCount(), 0);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(Page()->ShownRtfID(), 2313);
+    EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
 }
 
 TEST_F(EraseTest, ARouterNotFlaggedPassesThePageOverAndLeavesNoErase)
