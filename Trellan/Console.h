@@ -1,6 +1,8 @@
 // CConsoleCommands: the host's way to be used from text lines, as a person at the screen would use
 // it (ConsoleInput.h reads the lines):
-//   next, back, jump NAME     the wizard frame's Next, Back and a task-list jump
+//   next, back, jump NAME     the wizard frame's Next and Back, clicked as a person would, and a
+//                             task-list jump (forward as Next goes, backward as Back); a button the
+//                             page disables or hides refuses, and the refusal names it
 //   exit                      the frame's Exit (the monitor's close box): the program asks what it
 //                             asks on the screen, then ends; what happens is printed
 //   where, tree               the current state, the state tree
@@ -55,6 +57,7 @@ public:
 private:
     void PrintTree(ITLState* state, int depth);
     void ShowPage();
+    bool FrameButton(int id, DWORD message, const char* verb);
     bool ControlCommand(const CONSOLE_COMMAND& command);
     bool MenuCommand(const std::string& item);
     bool Exit();

@@ -1,6 +1,7 @@
 #include "Trellan/PageView.h"
 
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
 #include "Window/ConsoleBackend.h"
 #include "Window/Window.h"
@@ -285,6 +286,20 @@ std::string PaintedText(const CWnd* w)
     return out;
 }
 
+// Whether the user can reach w: it and every window it sits in are enabled (a disabled window takes
+// no input for its controls either).
+bool Reachable(const CWnd* w)
+{
+    const window::WindowData* d = window::Lookup(w->m_hWnd);
+    for (int depth = 0; d && depth < 64; ++depth, d = window::Lookup(d->parent)) {
+        if (d->style & WS_DISABLED)
+            return false;
+        if (!(d->style & WS_CHILD))
+            return true;
+    }
+    return false;
+}
+
 std::string IdText(int id) { return (id == kNoId || id == -1 || id == 0) ? std::string("-") : std::to_string(id); }
 
 // The line(s) of one control; label: the static text before it, for kinds that take one.
@@ -293,7 +308,7 @@ std::string Line(const CWnd* w, Kind kind, const std::string& label)
     const int id = w->GetDlgCtrlID();
     std::string head = "  " + IdText(id) + " ";
     std::string tail;
-    if (!w->IsWindowEnabled())
+    if (!Reachable(w))
         tail += " (disabled)";
     const std::string named = label.empty() ? "" : " " + Quoted(label);
     switch (kind) {
@@ -439,17 +454,31 @@ CWizardTopic* FramePage(CWnd* main, CWizardFrame** frameOut)
     return frame ? frame->GetTopic() : nullptr;
 }
 
-// The control with that id in the window the user works in, with the checks every action makes.
+// The navigation bar of the wizard frame whose page shown is; null for another window.
+CWnd* NavBarBeside(const CWnd* shown)
+{
+    CWizardFrame* frame = nullptr;
+    CWizardTopic* page = FramePage(MainWindow(), &frame);
+    CWnd* bar = page && shown == page ? frame->GetNavBar() : nullptr;
+    return bar && ::IsWindow(bar->m_hWnd) ? bar : nullptr;
+}
+
+// The control with that id in the window the user works in (or the frame's buttons beside its
+// page), with the checks every action makes.
 CWnd* Usable(int id, std::string& error)
 {
     CWnd* root = ShownWindow();
     CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible())
+        if (CWnd* bar = NavBarBeside(root))
+            w = window::FindControl(bar, id);
     if (!w || !w->IsWindowVisible()) {
         error = "no control " + std::to_string(id) + " on this page";
         return nullptr;
     }
-    if (!w->IsWindowEnabled()) {
-        error = "control " + std::to_string(id) + " is disabled";
+    if (!Reachable(w)) {
+        error = "control " + std::to_string(id) + " is disabled" +
+                (w->IsWindowEnabled() ? " (the window it is in is disabled)" : "");
         return nullptr;
     }
     return w;
@@ -559,6 +588,16 @@ std::string Describe(const std::string& stateName)
     const std::string help = PaneText(page, error);
     if (!help.empty())
         out += std::string(error ? "Error: " : "Help: ") + help + "\n";
+    // The frame's buttons below its page.
+    if (CWnd* bar = NavBarBeside(shown)) {
+        std::string buttons;
+        for (CWnd* b : Children(bar))
+            if (b->IsWindowVisible() && KindOf(b) == Kind::Push)
+                buttons += (buttons.empty() ? "" : ", ") + IdText(b->GetDlgCtrlID()) + " " + Quoted(Plain(TextOf(b))) +
+                           (Reachable(b) ? "" : " (disabled)");
+        if (!buttons.empty())
+            out += "Buttons: " + buttons + "\n";
+    }
     return out;
 }
 
@@ -566,6 +605,9 @@ std::string DescribeControl(int id)
 {
     CWnd* root = ShownWindow();
     CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible())
+        if (CWnd* bar = NavBarBeside(root))
+            w = window::FindControl(bar, id);
     if (!w || !w->IsWindowVisible())
         return "";
     // The label, as the whole view gives it.
@@ -679,6 +721,52 @@ std::string Click(int id)
         return NotA(id, "a button");
     window::ScriptedUser user(w->GetParent());
     user.Click(id);
+    return "";
+}
+
+void LetFramePaint()
+{
+    CWizardFrame* frame = nullptr;
+    FramePage(MainWindow(), &frame);
+    if (frame && ::IsWindow(frame->m_hWnd) && frame->IsWindowVisible())
+        frame->Invalidate(FALSE);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+}
+
+namespace {
+
+CWnd* FrameButtonOf(int id, CWnd** bar)
+{
+    CWizardFrame* frame = nullptr;
+    FramePage(MainWindow(), &frame);
+    *bar = frame ? frame->GetNavBar() : nullptr;
+    return *bar && ::IsWindow((*bar)->m_hWnd) ? (*bar)->GetDlgItem(id) : nullptr;
+}
+
+}  // namespace
+
+std::string FrameButtonRefusal(int id)
+{
+    CWnd* bar = nullptr;
+    CWnd* button = FrameButtonOf(id, &bar);
+    if (!button)
+        return "the window has no button " + std::to_string(id);
+    const std::string name = "the \"" + Plain(TextOf(button)) + "\" button";
+    if (!button->IsWindowVisible())
+        return name + " is not shown on this page";
+    if (!Reachable(button))
+        return name + " is disabled on this page";
+    return "";
+}
+
+std::string PressFrameButton(int id)
+{
+    if (std::string why = FrameButtonRefusal(id); !why.empty())
+        return why;
+    CWnd* bar = nullptr;
+    FrameButtonOf(id, &bar);
+    if (!window::ScriptedUser(bar).Click(id))
+        return "the button " + std::to_string(id) + " cannot be clicked";
     return "";
 }
 

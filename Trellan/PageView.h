@@ -1,13 +1,14 @@
 // The console's view of what the user sees: the window the user works in now (the modal dialog
 // that runs, else a pop-up over the main window, else the wizard frame's page, else the main
 // window), read from the window tree:
-// its title, every visible control with its id, label and value, the frame's task list and the
-// page's help or error text. Password fields never show their text.
+// its title, every visible control with its id, label and value, the frame's task list, the page's
+// help or error text and the frame's buttons below its page. Password fields never show their text.
 //
-// The actions work on that window as a person would (focus, typing, clicks, list picks through the
-// window layer's queue). Each checks the control first and answers an error text, changing
-// nothing, for a control the window does not have, one hidden, disabled or of another kind, or an
-// item the list does not hold; "" on success. User-interface thread only.
+// The actions work on that window (and on the frame's buttons beside its page) as a person would
+// (focus, typing, clicks, list picks through the window layer's queue). Each checks the control
+// first and answers an error text, changing nothing, for a control the window does not have, one
+// hidden, disabled (or in a disabled window) or of another kind, or an item the list does not
+// hold; "" on success. User-interface thread only.
 #pragma once
 
 #include <string>
@@ -34,5 +35,13 @@ std::string SetCheck(int id, bool checked);
 std::string Select(int id, const std::string& item);
 // Clicks a button.
 std::string Click(int id);
+
+// The wizard frame paints, as it does on a screen: the page's state sets the frame's buttons.
+void LetFramePaint();
+// Why the wizard frame's button (Back, Next, Exit) cannot be clicked now: the frame lacks it,
+// hides it or it is disabled; "" when it can.
+std::string FrameButtonRefusal(int id);
+// Clicks that button as a person would; why not.
+std::string PressFrameButton(int id);
 
 }  // namespace page_view
