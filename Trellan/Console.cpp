@@ -243,6 +243,13 @@ bool CConsoleCommands::Handle(const std::string& line)
     case Verb::Answer: {
         if (!console)
             return Refuse("nothing waits for an answer");
+        // A dialog's buttons answer it as their captions say.
+        if (waiting == window::ConsoleBackend::Waiting::None && modal) {
+            if (!AnswerDialog(command.id))
+                return false;
+            moves = true;
+            break;
+        }
         const std::string error = console->AnswerBox(command.id);
         if (!error.empty())
             return Refuse(error);
@@ -290,9 +297,12 @@ bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
 {
     std::string error;
     const int id = command.id;
+    bool wasError = false;
+    const std::string helpBefore = page_view::ShownHelp(wasError);
+    std::vector<std::string> raised;  // errors the page showed while the text was typed
     switch (command.verb) {
     case Verb::Set:
-        error = page_view::SetText(id, command.argument);
+        error = page_view::SetText(id, command.argument, &raised);
         break;
     case Verb::Check:
     case Verb::Uncheck:
@@ -307,9 +317,30 @@ bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
     }
     if (!error.empty())
         return Refuse(error);
-    if (command.verb != Verb::Click)
+    if (command.verb != Verb::Click) {
         Print(page_view::DescribeControl(id));
+        // The help or errors the page raised as it took the answer, as the window showed them.
+        bool isError = false;
+        const std::string help = page_view::ShownHelp(isError);
+        for (const std::string& shown : raised)
+            if (!isError || shown != help)
+                Print("Error: " + shown + "\n");
+        if (!help.empty() && (help != helpBefore || isError != wasError))
+            Print(std::string(isError ? "Error: " : "Help: ") + help + "\n");
+        m_lastError = page_view::ShownError();
+    }
     return true;
+}
+
+// A modal dialog answered by the caption of one of its buttons ("answer yes" clicks "&Yes").
+bool CConsoleCommands::AnswerDialog(int button)
+{
+    std::vector<std::string> words;
+    for (int b = IDOK; b <= IDNO; ++b)
+        if (*ButtonWord(b))
+            words.push_back(ButtonWord(b));
+    const std::string error = page_view::ClickCaption(ButtonWord(button), words);
+    return error.empty() || Refuse(error);
 }
 
 bool CConsoleCommands::MenuCommand(const std::string& item)

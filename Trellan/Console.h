@@ -8,12 +8,13 @@
 //   where, tree               the current state, the state tree
 //   show                      the window the user works in (PageView.h), or what waits for an answer
 //   set ID TEXT, check ID, uncheck ID, select ID ITEM, click ID
-//                             work a control of that window
+//                             work a control of that window; the control is printed, with any
+//                             help or error the page raised
 //   menu [ITEM]               lists the main window's menu (the pop-up menu that waits), or chooses an
 //                             item by id or text
 //   answer yes|no|ok|cancel|retry|abort|ignore
 //                             answers the message box that waits (cancel also closes a file dialog
-//                             or a menu)
+//                             or a menu), or clicks the button of the open dialog with that caption
 //   file PATH                 the file a file dialog waits for
 //   help                      lists the commands
 // A modal dialog is the window the commands work on until it ends; while a message box, file dialog
@@ -59,6 +60,7 @@ private:
     void ShowPage();
     bool FrameButton(int id, DWORD message, const char* verb);
     bool ControlCommand(const CONSOLE_COMMAND& command);
+    bool AnswerDialog(int button);
     bool MenuCommand(const std::string& item);
     bool Exit();
     bool Refuse(const std::string& why);

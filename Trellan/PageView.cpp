@@ -486,9 +486,29 @@ CWnd* Usable(int id, std::string& error)
 
 std::string NotA(int id, const char* what) { return "control " + std::to_string(id) + " is not " + what; }
 
+// Types text one character at a time, as a person does; raised (when given) gets each error the
+// shown page's help area took on the way (a field may refuse a key and say why, and take its
+// help back at the next key).
+void TypeKeys(CWnd* parent, const std::string& text, std::vector<std::string>* raised)
+{
+    window::ScriptedUser user(parent);
+    std::string seen = ShownError();
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;  // the bytes of one character
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
+        user.TypeText(text.substr(i, n));
+        i += n;
+        const std::string now = ShownError();
+        if (raised && !now.empty() && now != seen)
+            raised->push_back(now);
+        seen = now;
+    }
+}
+
 // An editable combo box that holds its text itself (no edit inside): focused, its text erased
 // with Backspace, the new text typed.
-std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
+std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text, std::vector<std::string>* raised)
 {
     ::SetFocus(combo->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
@@ -496,7 +516,7 @@ std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
         return "control " + std::to_string(id) + " does not take the focus";
     CString old;
     combo->GetWindowText(old);
-    window::ScriptedUser(combo->GetParent()).TypeText(std::string(old.GetLength(), '\b') + text);
+    TypeKeys(combo->GetParent(), std::string(old.GetLength(), '\b') + text, raised);
     return "";
 }
 
@@ -528,7 +548,9 @@ std::string PaneText(CWizardTopic* page, bool& error)
     int errorId = 0;
     page->GetErrorID(&errorId);
     error = errorId != 0 && page->ShownRtfID() == errorId;
-    return page->HelpPane().Document().PlainText();
+    std::string text = page->HelpPane().Document().PlainText();
+    std::erase(text, '\r');  // CR LF paragraphs end as the console's lines do
+    return text;
 }
 
 }  // namespace
@@ -538,6 +560,11 @@ std::string ShownError()
     bool error = false;
     std::string text = PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
     return error ? text : std::string();
+}
+
+std::string ShownHelp(bool& error)
+{
+    return PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
 }
 
 std::string Describe(const std::string& stateName)
@@ -627,7 +654,7 @@ std::string DescribeControl(int id)
     return Line(w, kind, TakesLabel(kind) ? label : "");
 }
 
-std::string SetText(int id, const std::string& text)
+std::string SetText(int id, const std::string& text, std::vector<std::string>* raised)
 {
     std::string error;
     CWnd* w = Usable(id, error);
@@ -647,7 +674,7 @@ std::string SetText(int id, const std::string& text)
     } else if (kind == Kind::Combo && (w->GetStyle() & 0x3u) != CBS_DROPDOWNLIST) {
         CWnd* edit = w->GetWindow(GW_CHILD);
         if (!edit)
-            return TypeIntoCombo(w, id, text);
+            return TypeIntoCombo(w, id, text, raised);
         edits.push_back(edit);
     } else {
         return NotA(id, "a text field");
@@ -667,9 +694,7 @@ std::string SetText(int id, const std::string& text)
     }
     ::SetFocus(edits.front()->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
-    window::ScriptedUser user(w->GetParent());
-    if (!text.empty())
-        user.TypeText(text);
+    TypeKeys(w->GetParent(), text, raised);
     return "";
 }
 
@@ -722,6 +747,34 @@ std::string Click(int id)
     window::ScriptedUser user(w->GetParent());
     user.Click(id);
     return "";
+}
+
+std::string ClickCaption(const std::string& word, const std::vector<std::string>& words)
+{
+    CWnd* shown = ShownWindow();
+    std::string known;
+    std::vector<CWnd*> buttons;
+    std::vector<CWnd*> boxes = shown ? std::vector<CWnd*>{shown} : std::vector<CWnd*>{};
+    for (size_t i = 0; i < boxes.size() && i < 1000; ++i)
+        for (CWnd* w : Children(boxes[i])) {
+            if (!w->IsWindowVisible())
+                continue;
+            const Kind kind = KindOf(w);
+            if (kind == Kind::Box)
+                boxes.push_back(w);
+            else if (kind == Kind::Push)
+                buttons.push_back(w);
+        }
+    for (CWnd* w : buttons) {
+        const std::string caption = Plain(TextOf(w));
+        if (::strcasecmp(caption.c_str(), word.c_str()) == 0)
+            return Click(w->GetDlgCtrlID());
+        for (const std::string& other : words)
+            if (::strcasecmp(caption.c_str(), other.c_str()) == 0)
+                known += (known.empty() ? "" : "|") + other;
+    }
+    return "the dialog has no button \"" + word + "\": " + (known.empty() ? "" : "answer " + known + ", or ") +
+           "click ID";
 }
 
 void LetFramePaint()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CWnd;
 
@@ -26,15 +27,22 @@ std::string Describe(const std::string& stateName);
 std::string DescribeControl(int id);
 // The error text the shown page's help area shows now; "" when it shows none.
 std::string ShownError();
+// The help or error text the shown page's help area shows now (error: whether it is an error).
+std::string ShownHelp(bool& error);
 
-// Replaces the text of an edit field (or an editable combo box, or a field of several edits).
-std::string SetText(int id, const std::string& text);
+// Replaces the text of an edit field (or an editable combo box, or a field of several edits), typed
+// one character at a time; raised (when given) gets each error the page showed on the way.
+std::string SetText(int id, const std::string& text, std::vector<std::string>* raised = nullptr);
 // Checks or unchecks a check box or radio button.
 std::string SetCheck(int id, bool checked);
 // Picks the entry whose text matches (case-blind) in a list box, combo box or list view.
 std::string Select(int id, const std::string& item);
 // Clicks a button.
 std::string Click(int id);
+
+// Clicks the push button of the shown window whose caption (without mnemonic marks) is word,
+// case-blind; else why not, naming the buttons whose captions are among words.
+std::string ClickCaption(const std::string& word, const std::vector<std::string>& words);
 
 // The wizard frame paints, as it does on a screen: the page's state sets the frame's buttons.
 void LetFramePaint();
