@@ -16,6 +16,7 @@
 #include "Stagereach/RouterSearchDlg.h"
 #include "Stagereach/ServiceFile.h"
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
 #include "Wizcore/ITLApplication.h"
 
 #include <cctype>
@@ -62,6 +63,14 @@ CONNECTION_C_TYPE DesiredType(CRouterData& data)
     if (SUCCEEDED(data.GetCurrentConnection(&cc)) && cc)
         cc->GetDesiredConnectionType(&type);
     return type;
+}
+
+// The frame's Next button, greyed while the search runs.
+void EnableNext(CWizardFrame& frame, bool enable)
+{
+    if (CWizardNavBar* bar = frame.GetNavBar())
+        if (CWnd* next = ::IsWindow(bar->m_hWnd) ? bar->GetDlgItem(CWizardNavBar::kNext) : nullptr)
+            next->EnableWindow(enable ? TRUE : FALSE);
 }
 
 }  // namespace
@@ -214,6 +223,8 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
         return hr;
     frame->SetWaitCursorOn();
     frame->BeginWaitCursor();
+    // The search leaves by itself: the frame's Next waits with the wait cursor.
+    EnableNext(*frame, false);
     m_pDlg = new (std::nothrow) CRouterSearchDlg(frame);
     if (m_pDlg && m_pDlg->IsMade())
         frame->PopUpWindow(m_pDlg);
@@ -262,6 +273,7 @@ void CConnectState::Leave()
     if (SUCCEEDED(GetWizardFrame(frame)) && frame) {
         frame->EndWaitCursor();
         frame->SetWaitCursorOff();
+        EnableNext(*frame, true);
     }
 }
 

@@ -10,6 +10,9 @@
 #include "Wizcore/StateText.h"
 #include "Wizcore/StateTypes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using Verb = CONSOLE_COMMAND::Verb;
@@ -27,6 +30,45 @@ CWnd* MainWindow()
     CWinApp* app = AfxGetApp();
     CWnd* main = app ? app->m_pMainWnd : nullptr;
     return main && ::IsWindow(main->m_hWnd) ? main : nullptr;
+}
+
+// The states of the tree in the order Next walks them.
+void Preorder(ITLState* state, std::vector<ITLState*>& out, int depth)
+{
+    out.push_back(state);
+    int count = 0;
+    state->get_ChildCount(&count);
+    for (int i = 0; i < count && depth < 64 && out.size() < 100000; ++i) {
+        ITLState* child = nullptr;
+        if (SUCCEEDED(state->GetChildState(i, &child)) && child)
+            Preorder(child, out, depth + 1);
+    }
+}
+
+// Whether target lies after the current state in the walk's order (a jump forward).
+bool AheadOf(CStateMachine& machine, ITLState* target)
+{
+    ITLState* root = nullptr;
+    ITLState* current = nullptr;
+    if (FAILED(machine.GetRootState(&root)) || !root || FAILED(machine.GetCurrentState(&current)) || !current)
+        return true;
+    std::vector<ITLState*> order;
+    Preorder(root, order, 0);
+    const auto at = std::find(order.begin(), order.end(), current);
+    return std::find(at, order.end(), target) != order.end();
+}
+
+// Why the frame's button id (named name) refuses now; "" when it may be used, or when no window
+// runs (the states alone).
+std::string NavigationRefused(int id, const char* name)
+{
+    CWnd* main = MainWindow();
+    if (!main)
+        return "";
+    if (!dynamic_cast<CWizardFrame*>(main))
+        return std::string("this window has no ") + name + " button";
+    page_view::LetFramePaint();
+    return page_view::FrameButtonRefusal(id);
 }
 
 // What waits, as the refusal of another command says it.
@@ -68,8 +110,9 @@ void CConsoleCommands::Print(const std::string& text)
 
 void CConsoleCommands::ShowPage()
 {
-    // The windows' own work first (a page hides what it hides when the frame paints).
-    window::MessageQueue::ForThisThread()->RunUntilIdle();
+    // The windows' own work first (a page hides what it hides, and sets the frame's buttons, when
+    // the frame paints).
+    page_view::LetFramePaint();
     m_viewDue = false;
     ITLState* current = nullptr;
     m_app.Machine().GetCurrentState(&current);
@@ -150,18 +193,25 @@ bool CConsoleCommands::Handle(const std::string& line)
     bool moves = false;  // the command may change the view: it is shown after it
     switch (command.verb) {
     case Verb::Next:
-        Send(MT_WIZARD_NEXT, 0);
+    case Verb::Back: {
+        const bool next = command.verb == Verb::Next;
+        if (!FrameButton(next ? CWizardNavBar::kNext : CWizardNavBar::kBack, next ? MT_WIZARD_NEXT : MT_WIZARD_BACK,
+                         next ? "next" : "back"))
+            return false;
         moves = true;
         break;
-    case Verb::Back:
-        Send(MT_WIZARD_BACK, 0);
-        moves = true;
-        break;
+    }
     case Verb::Jump: {
         std::u16string name = platform::Utf8ToUtf16(command.argument);
         ITLState* target = nullptr;
         if (FAILED(machine.FindState(name.c_str(), &target)))
             return Refuse("no state named " + command.argument);
+        // A jump goes where the frame's Next (forward) or Back (backward) may go.
+        const bool ahead = AheadOf(machine, target);
+        if (std::string why = NavigationRefused(ahead ? CWizardNavBar::kNext : CWizardNavBar::kBack,
+                                                ahead ? "Next" : "Back");
+            !why.empty())
+            return Refuse("jump: " + why);
         Send(MT_WIZARD_JUMP, reinterpret_cast<LPARAM>(target));
         moves = true;
         break;
@@ -193,6 +243,13 @@ bool CConsoleCommands::Handle(const std::string& line)
     case Verb::Answer: {
         if (!console)
             return Refuse("nothing waits for an answer");
+        // A dialog's buttons answer it as their captions say.
+        if (waiting == window::ConsoleBackend::Waiting::None && modal) {
+            if (!AnswerDialog(command.id))
+                return false;
+            moves = true;
+            break;
+        }
         const std::string error = console->AnswerBox(command.id);
         if (!error.empty())
             return Refuse(error);
@@ -222,13 +279,30 @@ bool CConsoleCommands::Handle(const std::string& line)
     return true;
 }
 
+// Next and Back: the frame's button clicked as a person would; without a window, the states are
+// told directly.
+bool CConsoleCommands::FrameButton(int id, DWORD message, const char* verb)
+{
+    if (!MainWindow()) {
+        Send(message, 0);
+        return true;
+    }
+    std::string why = NavigationRefused(id, id == CWizardNavBar::kNext ? "Next" : "Back");
+    if (why.empty())
+        why = page_view::PressFrameButton(id);
+    return why.empty() || Refuse(std::string(verb) + ": " + why);
+}
+
 bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
 {
     std::string error;
     const int id = command.id;
+    bool wasError = false;
+    const std::string helpBefore = page_view::ShownHelp(wasError);
+    std::vector<std::string> raised;  // errors the page showed while the text was typed
     switch (command.verb) {
     case Verb::Set:
-        error = page_view::SetText(id, command.argument);
+        error = page_view::SetText(id, command.argument, &raised);
         break;
     case Verb::Check:
     case Verb::Uncheck:
@@ -243,9 +317,30 @@ bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
     }
     if (!error.empty())
         return Refuse(error);
-    if (command.verb != Verb::Click)
+    if (command.verb != Verb::Click) {
         Print(page_view::DescribeControl(id));
+        // The help or errors the page raised as it took the answer, as the window showed them.
+        bool isError = false;
+        const std::string help = page_view::ShownHelp(isError);
+        for (const std::string& shown : raised)
+            if (!isError || shown != help)
+                Print("Error: " + shown + "\n");
+        if (!help.empty() && (help != helpBefore || isError != wasError))
+            Print(std::string(isError ? "Error: " : "Help: ") + help + "\n");
+        m_lastError = page_view::ShownError();
+    }
     return true;
+}
+
+// A modal dialog answered by the caption of one of its buttons ("answer yes" clicks "&Yes").
+bool CConsoleCommands::AnswerDialog(int button)
+{
+    std::vector<std::string> words;
+    for (int b = IDOK; b <= IDNO; ++b)
+        if (*ButtonWord(b))
+            words.push_back(ButtonWord(b));
+    const std::string error = page_view::ClickCaption(ButtonWord(button), words);
+    return error.empty() || Refuse(error);
 }
 
 bool CConsoleCommands::MenuCommand(const std::string& item)
@@ -290,10 +385,10 @@ bool CConsoleCommands::MenuCommand(const std::string& item)
 bool CConsoleCommands::Exit()
 {
     CWnd* main = MainWindow();
-    if (auto* frame = dynamic_cast<CWizardFrame*>(main)) {
-        window::ScriptedUser user(frame);
-        if (!user.Click(CWizardNavBar::kExit))
-            return Refuse("the Exit button is not available on this page");
+    if (dynamic_cast<CWizardFrame*>(main)) {
+        page_view::LetFramePaint();
+        if (const std::string why = page_view::PressFrameButton(CWizardNavBar::kExit); !why.empty())
+            return Refuse("exit: " + why);
     } else if (main) {
         window::ScriptedUser().Close(main);
     } else {

@@ -1,17 +1,20 @@
 // CConsoleCommands: the host's way to be used from text lines, as a person at the screen would use
 // it (ConsoleInput.h reads the lines):
-//   next, back, jump NAME     the wizard frame's Next, Back and a task-list jump
+//   next, back, jump NAME     the wizard frame's Next and Back, clicked as a person would, and a
+//                             task-list jump (forward as Next goes, backward as Back); a button the
+//                             page disables or hides refuses, and the refusal names it
 //   exit                      the frame's Exit (the monitor's close box): the program asks what it
 //                             asks on the screen, then ends; what happens is printed
 //   where, tree               the current state, the state tree
 //   show                      the window the user works in (PageView.h), or what waits for an answer
 //   set ID TEXT, check ID, uncheck ID, select ID ITEM, click ID
-//                             work a control of that window
+//                             work a control of that window; the control is printed, with any
+//                             help or error the page raised
 //   menu [ITEM]               lists the main window's menu (the pop-up menu that waits), or chooses an
 //                             item by id or text
 //   answer yes|no|ok|cancel|retry|abort|ignore
 //                             answers the message box that waits (cancel also closes a file dialog
-//                             or a menu)
+//                             or a menu), or clicks the button of the open dialog with that caption
 //   file PATH                 the file a file dialog waits for
 //   help                      lists the commands
 // A modal dialog is the window the commands work on until it ends; while a message box, file dialog
@@ -55,7 +58,9 @@ public:
 private:
     void PrintTree(ITLState* state, int depth);
     void ShowPage();
+    bool FrameButton(int id, DWORD message, const char* verb);
     bool ControlCommand(const CONSOLE_COMMAND& command);
+    bool AnswerDialog(int button);
     bool MenuCommand(const std::string& item);
     bool Exit();
     bool Refuse(const std::string& why);

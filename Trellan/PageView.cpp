@@ -1,6 +1,7 @@
 #include "Trellan/PageView.h"
 
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
 #include "Window/ConsoleBackend.h"
 #include "Window/Window.h"
@@ -285,6 +286,20 @@ std::string PaintedText(const CWnd* w)
     return out;
 }
 
+// Whether the user can reach w: it and every window it sits in are enabled (a disabled window takes
+// no input for its controls either).
+bool Reachable(const CWnd* w)
+{
+    const window::WindowData* d = window::Lookup(w->m_hWnd);
+    for (int depth = 0; d && depth < 64; ++depth, d = window::Lookup(d->parent)) {
+        if (d->style & WS_DISABLED)
+            return false;
+        if (!(d->style & WS_CHILD))
+            return true;
+    }
+    return false;
+}
+
 std::string IdText(int id) { return (id == kNoId || id == -1 || id == 0) ? std::string("-") : std::to_string(id); }
 
 // The line(s) of one control; label: the static text before it, for kinds that take one.
@@ -293,7 +308,7 @@ std::string Line(const CWnd* w, Kind kind, const std::string& label)
     const int id = w->GetDlgCtrlID();
     std::string head = "  " + IdText(id) + " ";
     std::string tail;
-    if (!w->IsWindowEnabled())
+    if (!Reachable(w))
         tail += " (disabled)";
     const std::string named = label.empty() ? "" : " " + Quoted(label);
     switch (kind) {
@@ -439,17 +454,31 @@ CWizardTopic* FramePage(CWnd* main, CWizardFrame** frameOut)
     return frame ? frame->GetTopic() : nullptr;
 }
 
-// The control with that id in the window the user works in, with the checks every action makes.
+// The navigation bar of the wizard frame whose page shown is; null for another window.
+CWnd* NavBarBeside(const CWnd* shown)
+{
+    CWizardFrame* frame = nullptr;
+    CWizardTopic* page = FramePage(MainWindow(), &frame);
+    CWnd* bar = page && shown == page ? frame->GetNavBar() : nullptr;
+    return bar && ::IsWindow(bar->m_hWnd) ? bar : nullptr;
+}
+
+// The control with that id in the window the user works in (or the frame's buttons beside its
+// page), with the checks every action makes.
 CWnd* Usable(int id, std::string& error)
 {
     CWnd* root = ShownWindow();
     CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible())
+        if (CWnd* bar = NavBarBeside(root))
+            w = window::FindControl(bar, id);
     if (!w || !w->IsWindowVisible()) {
         error = "no control " + std::to_string(id) + " on this page";
         return nullptr;
     }
-    if (!w->IsWindowEnabled()) {
-        error = "control " + std::to_string(id) + " is disabled";
+    if (!Reachable(w)) {
+        error = "control " + std::to_string(id) + " is disabled" +
+                (w->IsWindowEnabled() ? " (the window it is in is disabled)" : "");
         return nullptr;
     }
     return w;
@@ -457,9 +486,29 @@ CWnd* Usable(int id, std::string& error)
 
 std::string NotA(int id, const char* what) { return "control " + std::to_string(id) + " is not " + what; }
 
+// Types text one character at a time, as a person does; raised (when given) gets each error the
+// shown page's help area took on the way (a field may refuse a key and say why, and take its
+// help back at the next key).
+void TypeKeys(CWnd* parent, const std::string& text, std::vector<std::string>* raised)
+{
+    window::ScriptedUser user(parent);
+    std::string seen = ShownError();
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;  // the bytes of one character
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
+        user.TypeText(text.substr(i, n));
+        i += n;
+        const std::string now = ShownError();
+        if (raised && !now.empty() && now != seen)
+            raised->push_back(now);
+        seen = now;
+    }
+}
+
 // An editable combo box that holds its text itself (no edit inside): focused, its text erased
 // with Backspace, the new text typed.
-std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
+std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text, std::vector<std::string>* raised)
 {
     ::SetFocus(combo->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
@@ -467,7 +516,7 @@ std::string TypeIntoCombo(CWnd* combo, int id, const std::string& text)
         return "control " + std::to_string(id) + " does not take the focus";
     CString old;
     combo->GetWindowText(old);
-    window::ScriptedUser(combo->GetParent()).TypeText(std::string(old.GetLength(), '\b') + text);
+    TypeKeys(combo->GetParent(), std::string(old.GetLength(), '\b') + text, raised);
     return "";
 }
 
@@ -499,7 +548,9 @@ std::string PaneText(CWizardTopic* page, bool& error)
     int errorId = 0;
     page->GetErrorID(&errorId);
     error = errorId != 0 && page->ShownRtfID() == errorId;
-    return page->HelpPane().Document().PlainText();
+    std::string text = page->HelpPane().Document().PlainText();
+    std::erase(text, '\r');  // CR LF paragraphs end as the console's lines do
+    return text;
 }
 
 }  // namespace
@@ -509,6 +560,11 @@ std::string ShownError()
     bool error = false;
     std::string text = PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
     return error ? text : std::string();
+}
+
+std::string ShownHelp(bool& error)
+{
+    return PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
 }
 
 std::string Describe(const std::string& stateName)
@@ -559,6 +615,16 @@ std::string Describe(const std::string& stateName)
     const std::string help = PaneText(page, error);
     if (!help.empty())
         out += std::string(error ? "Error: " : "Help: ") + help + "\n";
+    // The frame's buttons below its page.
+    if (CWnd* bar = NavBarBeside(shown)) {
+        std::string buttons;
+        for (CWnd* b : Children(bar))
+            if (b->IsWindowVisible() && KindOf(b) == Kind::Push)
+                buttons += (buttons.empty() ? "" : ", ") + IdText(b->GetDlgCtrlID()) + " " + Quoted(Plain(TextOf(b))) +
+                           (Reachable(b) ? "" : " (disabled)");
+        if (!buttons.empty())
+            out += "Buttons: " + buttons + "\n";
+    }
     return out;
 }
 
@@ -566,6 +632,9 @@ std::string DescribeControl(int id)
 {
     CWnd* root = ShownWindow();
     CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    if (!w || !w->IsWindowVisible())
+        if (CWnd* bar = NavBarBeside(root))
+            w = window::FindControl(bar, id);
     if (!w || !w->IsWindowVisible())
         return "";
     // The label, as the whole view gives it.
@@ -585,7 +654,7 @@ std::string DescribeControl(int id)
     return Line(w, kind, TakesLabel(kind) ? label : "");
 }
 
-std::string SetText(int id, const std::string& text)
+std::string SetText(int id, const std::string& text, std::vector<std::string>* raised)
 {
     std::string error;
     CWnd* w = Usable(id, error);
@@ -605,7 +674,7 @@ std::string SetText(int id, const std::string& text)
     } else if (kind == Kind::Combo && (w->GetStyle() & 0x3u) != CBS_DROPDOWNLIST) {
         CWnd* edit = w->GetWindow(GW_CHILD);
         if (!edit)
-            return TypeIntoCombo(w, id, text);
+            return TypeIntoCombo(w, id, text, raised);
         edits.push_back(edit);
     } else {
         return NotA(id, "a text field");
@@ -625,9 +694,7 @@ std::string SetText(int id, const std::string& text)
     }
     ::SetFocus(edits.front()->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
-    window::ScriptedUser user(w->GetParent());
-    if (!text.empty())
-        user.TypeText(text);
+    TypeKeys(w->GetParent(), text, raised);
     return "";
 }
 
@@ -679,6 +746,80 @@ std::string Click(int id)
         return NotA(id, "a button");
     window::ScriptedUser user(w->GetParent());
     user.Click(id);
+    return "";
+}
+
+std::string ClickCaption(const std::string& word, const std::vector<std::string>& words)
+{
+    CWnd* shown = ShownWindow();
+    std::string known;
+    std::vector<CWnd*> buttons;
+    std::vector<CWnd*> boxes = shown ? std::vector<CWnd*>{shown} : std::vector<CWnd*>{};
+    for (size_t i = 0; i < boxes.size() && i < 1000; ++i)
+        for (CWnd* w : Children(boxes[i])) {
+            if (!w->IsWindowVisible())
+                continue;
+            const Kind kind = KindOf(w);
+            if (kind == Kind::Box)
+                boxes.push_back(w);
+            else if (kind == Kind::Push)
+                buttons.push_back(w);
+        }
+    for (CWnd* w : buttons) {
+        const std::string caption = Plain(TextOf(w));
+        if (::strcasecmp(caption.c_str(), word.c_str()) == 0)
+            return Click(w->GetDlgCtrlID());
+        for (const std::string& other : words)
+            if (::strcasecmp(caption.c_str(), other.c_str()) == 0)
+                known += (known.empty() ? "" : "|") + other;
+    }
+    return "the dialog has no button \"" + word + "\": " + (known.empty() ? "" : "answer " + known + ", or ") +
+           "click ID";
+}
+
+void LetFramePaint()
+{
+    CWizardFrame* frame = nullptr;
+    FramePage(MainWindow(), &frame);
+    if (frame && ::IsWindow(frame->m_hWnd) && frame->IsWindowVisible())
+        frame->Invalidate(FALSE);
+    window::MessageQueue::ForThisThread()->RunUntilIdle();
+}
+
+namespace {
+
+CWnd* FrameButtonOf(int id, CWnd** bar)
+{
+    CWizardFrame* frame = nullptr;
+    FramePage(MainWindow(), &frame);
+    *bar = frame ? frame->GetNavBar() : nullptr;
+    return *bar && ::IsWindow((*bar)->m_hWnd) ? (*bar)->GetDlgItem(id) : nullptr;
+}
+
+}  // namespace
+
+std::string FrameButtonRefusal(int id)
+{
+    CWnd* bar = nullptr;
+    CWnd* button = FrameButtonOf(id, &bar);
+    if (!button)
+        return "the window has no button " + std::to_string(id);
+    const std::string name = "the \"" + Plain(TextOf(button)) + "\" button";
+    if (!button->IsWindowVisible())
+        return name + " is not shown on this page";
+    if (!Reachable(button))
+        return name + " is disabled on this page";
+    return "";
+}
+
+std::string PressFrameButton(int id)
+{
+    if (std::string why = FrameButtonRefusal(id); !why.empty())
+        return why;
+    CWnd* bar = nullptr;
+    FrameButtonOf(id, &bar);
+    if (!window::ScriptedUser(bar).Click(id))
+        return "the button " + std::to_string(id) + " cannot be clicked";
     return "";
 }
 

@@ -175,5 +175,33 @@ TEST_F(ConsoleProgramTest, TheCopysNameIsTypedIntoItsComboBoxAtTheConsole)
     EXPECT_TRUE(Has(output, "1002 combo \"File Name\": \"" + copy + "\""));
 }
 
+TEST_F(ConsoleProgramTest, ANumberOutOfRangeTypedIntoAnAddressIsToldAtOnce)
+{
+    const std::string list = std::to_string(CRouterListCtrl::kControlId);
+    int status = -1;
+    const std::string output = Run({"--headless"},
+                                   "next\n"
+                                   "select " + list + " Create File for Heron Router\n"
+                                   "next\n"
+                                   "next\n"
+                                   "select 1045 HN-B\n"
+                                   "next\n"
+                                   "check 1002\n"
+                                   "next\n"
+                                   "next\n"
+                                   "check 1010\n"
+                                   "next\n"
+                                   "set 1028 102\n"
+                                   "next\n"
+                                   "set 1011 300.1.1.1\n"
+                                   "where\n"
+                                   "exit\n"
+                                   "click 1\n",
+                                   status);
+    EXPECT_EQ(status, 0) << output;
+    // The field keeps what it can take; the page's error says why, as the window shows it.
+    EXPECT_TRUE(Has(output, ": \"30.1.1.1\"\nError: The number is out of range.\n")) << output;
+}
+
 }  // namespace
 }  // namespace endtoend

@@ -98,7 +98,10 @@ TEST_F(ConsoleWalkTest, WelcomeThenRouterSelectionThenTheSetupRootTypedAtTheCons
     EXPECT_TRUE(Has(output, "help\n== Welcome ==  (SplashState)\n"));
     // A control the page does not have: the error, and the page and state as they were.
     EXPECT_TRUE(Has(output, "SplashState\nno control 9999 on this page\n" + welcome));
-    EXPECT_TRUE(Has(output, "Click Next to continue.\nSplashState\n== Router or File Selection =="));
+    // The frame's buttons below it: the first page has no way back.
+    EXPECT_TRUE(Has(output, "Click Next to continue.\n"
+                            "Buttons: 1502 \"< Back\" (disabled), 1503 \"Next >\", 1504 \"Exit\", 9 \"Help\"\n"
+                            "SplashState\n== Router or File Selection =="));
     EXPECT_EQ(output.find("(no controls)"), std::string::npos) << output;
     // Next: the router selection page and its list, the first entry chosen; then the user's choice.
     EXPECT_TRUE(Has(output, "== Router or File Selection ==  (SelectRouterState)\n"
@@ -111,6 +114,7 @@ TEST_F(ConsoleWalkTest, WelcomeThenRouterSelectionThenTheSetupRootTypedAtTheCons
                             "        Add a New Heron Router\n"
                             "Help: Choose the router to set up"));
     EXPECT_TRUE(Has(output, "Then click Next.\n"
+                            "Buttons: 1502 \"< Back\", 1503 \"Next >\", 1504 \"Exit\", 9 \"Help\"\n"
                             "  " + list + " list:\n"
                             "        Create File for Heron Router\n"
                             "      * Add a New Heron Router\n"));

@@ -110,10 +110,17 @@ TEST_F(ConsoleProgramTest, TheExitQuestionIsADialogOfTypedCommandsAndAFailedSave
     EXPECT_TRUE(Has(p.WaitFor("exit: the program goes on\n"), "a dialog is open: close it first (its OK or Cancel)\n"
                                                                 "no control 1002 on this page\n"
                                                                 "== Type of Setup ==  (SetupType\\TypeOfSetup)\n"));
+    // Its buttons answer it as they say.
+    p.Type("exit");
+    p.WaitFor("== Kolvex Trellan Setup ==  (dialog)\n");
+    p.Type("answer ok");
+    p.Type("answer no");
+    EXPECT_TRUE(Has(p.WaitFor("exit: the program goes on\n"),
+                    "the dialog has no button \"ok\": answer yes|no, or click ID\n"));
     // Yes: the state cannot be saved; the user is told, and the program ends with a failure.
     p.Type("exit");
     p.WaitFor("== Kolvex Trellan Setup ==  (dialog)\n");
-    p.Type("click 1");
+    p.Type("answer yes");
     EXPECT_TRUE(Has(p.WaitFor("Buttons: [OK]  (type: answer ok)\n"),
                     "== Message: Kolvex Trellan Setup ==\nYour settings could not be saved.\n"));
     p.Type("answer ok");

@@ -3,6 +3,7 @@
 #include "Trellan/Console.h"
 #include "Trellan/PageView.h"
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
 #include "Window/Window.h"
 
@@ -89,7 +90,8 @@ protected:
     HMODULE m_ui = nullptr;
 };
 
-constexpr const char* kFirstView = "== Router login ==  (Toy\\Page1)\n"
+constexpr const char* kButtons = "Buttons: 1502 \"< Back\", 1503 \"Next >\", 1504 \"Exit\", 9 \"Help\"\n";
+const std::string kFirstView = std::string("== Router login ==  (Toy\\Page1)\n"
                                    "Page:\n"
                                    "  1001 edit \"Router name\": \"kolvex1\"\n"
                                    "  1002 password \"Password\": ****\n"
@@ -99,7 +101,8 @@ constexpr const char* kFirstView = "== Router login ==  (Toy\\Page1)\n"
                                    "        Router B\n"
                                    "  1005 button \"Test\"\n"
                                    "  1006 button \"Disabled\" (disabled)\n"
-                                   "Help: Type the router's name.\n";
+                                   "Help: Type the router's name.\n") +
+                              kButtons;
 
 TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAnswers)
 {
@@ -113,7 +116,7 @@ TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAns
                                             "next\n"
                                             "where\n");
     // The first page as the wizard starts, then each control as the command left it.
-    EXPECT_EQ(output.substr(0, std::string(kFirstView).size()), kFirstView);
+    EXPECT_EQ(output.substr(0, kFirstView.size()), kFirstView);
     EXPECT_TRUE(Has(output, "  1001 edit \"Router name\": \"kolvex 2\"\n"
                                   "  1002 password \"Password\": ****\n"
                                   "  1003 check \"Use DHCP\": [x]\n"
@@ -126,7 +129,7 @@ TEST_F(ConsoleViewTest, ThePageIsShownAfterEachMoveAndItsControlsTakeTheUsersAns
     EXPECT_TRUE(Has(output, "Error: The router name is missing.\n"));
     EXPECT_EQ(Events("click"), std::vector<std::string>{"Toy\\Page1"});
     // Next shows the next page; it has no title of its own.
-    EXPECT_TRUE(Has(output, "== Toy\\Page2 ==\nPage:\n  (no controls)\nToy\\Page2\n"));
+    EXPECT_TRUE(Has(output, std::string("== Toy\\Page2 ==\nPage:\n  (no controls)\n") + kButtons + "Toy\\Page2\n"));
     EXPECT_EQ(output.find("secret"), std::string::npos);
     EXPECT_EQ(output.find("hunter2"), std::string::npos);
 }
@@ -136,8 +139,8 @@ TEST_F(ConsoleViewTest, AFailedNextKeepsThePageAndShowsWhatFailedInItsErrorArea)
     // The next page cannot open; then the form itself cannot be left.
     Script("Toy\\Page2", {.enterAnswer = E_FAIL});
     const std::string opening = RunWithInput("next\nwhere\n");
-    EXPECT_TRUE(Has(opening, "Error: The wizard could not go to \"Toy\\Page2\": opening it failed (error 0x80004005).\n"
-                             "Toy\\Page1\n"));
+    EXPECT_TRUE(Has(opening, std::string("Error: The wizard could not go to \"Toy\\Page2\": opening it failed (error "
+                                         "0x80004005).\n") + kButtons + "Toy\\Page1\n"));
     EXPECT_TRUE(Has(opening, "== Router login ==  (Toy\\Page1)\n"));
     Script("Toy\\Page2");
     Script("Toy\\Page1", {.exitAnswer = E_ABORT, .form = 1});
@@ -145,8 +148,9 @@ TEST_F(ConsoleViewTest, AFailedNextKeepsThePageAndShowsWhatFailedInItsErrorArea)
     EXPECT_TRUE(Has(leaving, "Error: The wizard could not leave \"Router login\": checking it failed (error 0x80004004).\n"));
     // When the page shows an error of its own, that is what the user reads.
     const std::string own = RunWithInput("click 1005\nnext\n");
-    EXPECT_TRUE(Has(own, "Help: Type the router's name.\n== Router login ==  (Toy\\Page1)\n"));
-    EXPECT_TRUE(own.ends_with("Error: The router name is missing.\n")) << own;
+    EXPECT_TRUE(Has(own, std::string("Help: Type the router's name.\n") + kButtons +
+                             "== Router login ==  (Toy\\Page1)\n"));
+    EXPECT_TRUE(own.ends_with(std::string("Error: The router name is missing.\n") + kButtons)) << own;
     EXPECT_EQ(own.find("could not"), std::string::npos) << own;
 }
 
@@ -156,7 +160,8 @@ TEST_F(ConsoleViewTest, AnErrorThePageTakesAfterTheCommandIsPrintedWhenTheProgra
     const std::string output = RunWithInput("where\nlater\n", [](CHeadlessLoop& loop) {
         loop.Post([] { window::ScriptedUser(page_view::ShownWindow()).Click(kToyFormTest); });
     });
-    EXPECT_TRUE(output.ends_with("Help: Type the router's name.\nToy\\Page1\nError: The router name is missing.\n"))
+    EXPECT_TRUE(output.ends_with(std::string("Help: Type the router's name.\n") + kButtons +
+                                 "Toy\\Page1\nError: The router name is missing.\n"))
         << output;
 }
 
@@ -182,8 +187,36 @@ TEST_F(ConsoleViewTest, ACommandTheControlCannotTakeIsRefusedAndChangesNothing)
                                   "usage: select ID ITEM\n"
                                   "usage: set ID TEXT (ID: the number the page shows)\n"));
     // The page as it was.
-    EXPECT_TRUE(Has(output, std::string("(ID: the number the page shows)\n") + kFirstView));
+    EXPECT_TRUE(Has(output, "(ID: the number the page shows)\n" + kFirstView));
     EXPECT_TRUE(Events("click").empty());
+}
+
+TEST_F(ConsoleViewTest, NextBackAndJumpAreTheFramesButtonsAndRefuseWhileThePageDisablesThem)
+{
+    // The page greys Back and Next (as a page waiting for a result does), later gives them back.
+    int turn = 0;
+    const std::string output = RunWithInput("later\nshow\nnext\nback\njump Toy\\Page2\nclick 1503\nwhere\n"
+                                            "later\nclick 1503\nwhere\nback\nwhere\njump Toy\\Page2\nwhere\n",
+                                            [&turn](CHeadlessLoop&) {
+                                                auto* frame = dynamic_cast<CWizardFrame*>(AfxGetApp()->m_pMainWnd);
+                                                ASSERT_NE(frame, nullptr);
+                                                for (int id : {CWizardNavBar::kBack, CWizardNavBar::kNext})
+                                                    frame->GetNavBar()->GetDlgItem(id)->EnableWindow(turn > 0);
+                                                ++turn;
+                                            });
+    EXPECT_TRUE(Has(output, "Buttons: 1502 \"< Back\" (disabled), 1503 \"Next >\" (disabled), 1504 \"Exit\", "
+                            "9 \"Help\"\n"
+                            "next: the \"Next >\" button is disabled on this page\n"
+                            "back: the \"< Back\" button is disabled on this page\n"
+                            "jump: the \"Next >\" button is disabled on this page\n"
+                            "control 1503 is disabled\n"
+                            "Toy\\Page1\n"));
+    // Given back: the button clicked at the console moves on; Back and a jump forward follow.
+    EXPECT_TRUE(Has(output, "== Toy\\Page2 ==\n"));
+    std::vector<std::string> where;
+    for (size_t at = 0; (at = output.find("\nToy\\Page", at)) != std::string::npos; ++at)
+        where.push_back(output.substr(at + 1, output.find('\n', at + 1) - at - 1));
+    EXPECT_EQ(where, (std::vector<std::string>{"Toy\\Page1", "Toy\\Page2", "Toy\\Page1", "Toy\\Page2"})) << output;
 }
 
 TEST_F(ConsoleViewTest, TheViewShowsTheTaskListAndAPopUpOverThePage)
