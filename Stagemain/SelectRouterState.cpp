@@ -108,6 +108,33 @@ HRESULT SelectRouterDlg::GetSelPackage(const _PACKAGE_INFO** package, BOOL* crea
     return S_OK;
 }
 
+bool SelectRouterDlg::SelectChoice(const RTR_INFO& choice)
+{
+    if (!::IsWindow(m_list.m_hWnd))
+        return false;
+    const bool recorded = choice.dwTargetKind == RTR_TARGET_ROUTER && !choice.bNewRouter;
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
+        const auto* item = reinterpret_cast<const CRouterListItem*>(m_list.GetItemData(i));
+        if (!item)
+            continue;
+        bool match = false;
+        if (item->m_nType == ROUTER_LIST_ROUTER) {
+            match = recorded && platform::EqualNoCase(static_cast<const CRouterInfo*>(item)->m_info.szName,
+                                                      choice.szRouterName);
+        } else if (item->m_nType == ROUTER_LIST_PACKAGE) {
+            const auto* package = static_cast<const CPackageInfo*>(item);
+            match = !recorded && choice.pPackage && package->m_pInfo == choice.pPackage &&
+                    (package->m_bCreateFile != FALSE) == (choice.dwTargetKind == RTR_TARGET_FILE);
+        }
+        if (match) {
+            m_list.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            m_list.EnsureVisible(i, FALSE);
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- the state ----
 
 CSelectRouterState::CSelectRouterState() : CTaskListedState(IDS_ROUTER_SELECTION)
@@ -218,6 +245,11 @@ HRESULT CSelectRouterState::OnEnterState(DWORD flags, ITLState** next)
     if (!m_pPage)
         return E_FAIL;
     m_pPage->Refresh();
+    // After a restore the list shows the choice the kept setup was made for.
+    if (m_bShowRestoredChoice) {
+        m_bShowRestoredChoice = FALSE;
+        m_pPage->SelectChoice(m_RtrInfo);
+    }
     if (SUCCEEDED(GetWizardFrame(frame)) && frame) {
         CWizardTopic* page = m_pPage;
         HRESULT hr = frame->NewTopic(&page);
@@ -509,6 +541,7 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
         info.strFileName = fileName;
         m_RtrInfo = info;
         SelectedRouterInfo = m_RtrInfo;
+        m_bShowRestoredChoice = TRUE;
         return 1;
     }
     const _PACKAGE_INFO* package = nullptr;
@@ -530,6 +563,7 @@ HRESULT CSelectRouterState::ReadRecord(CArchiver& ar)
         info.bNewRouter = newRouter;
         info.strFileName = fileName;
         m_RtrInfo = info;
+        m_bShowRestoredChoice = TRUE;
         // The service provider page reads the router chosen here.
         if (!own)
             SelectedRouterInfo = m_RtrInfo;

@@ -48,6 +48,9 @@ public:
     HRESULT GetSelRouter(_ROUTER_INFO* router);
     // E_POINTER for a null out; E_UNEXPECTED when no package entry is selected.
     HRESULT GetSelPackage(const _PACKAGE_INFO** package, BOOL* createFile);
+    // Selects the entry of a choice: its recorded router, or its package's "Add a New" or
+    // "Create File for" entry. False when the list holds none.
+    bool SelectChoice(const RTR_INFO& choice);
 
     CSetupRouterListCtrl& List() { return m_list; }
 
@@ -98,4 +101,5 @@ private:
     DWORD m_nReturnReason = 0;
     BOOL m_bAutoLoad = FALSE;
     BOOL m_bAutoLoadApplied = FALSE;
+    BOOL m_bShowRestoredChoice = FALSE;  // the list is to show the choice read from the archive
 };

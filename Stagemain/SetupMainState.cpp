@@ -88,13 +88,15 @@ HRESULT CSetupMainState::OnEnterState(DWORD, ITLState** next)
     if (!m_nRestore)
         return STATE_SHOW;
     m_nRestore = 0;
-    if (RestoreWizardState() == S_OK) {
+    const HRESULT restored = RestoreWizardState();
+    if (restored == S_OK) {
         *next = m_pJumpTarget;
         return STATE_PASS_OVER;
     }
-    // A damaged, truncated or foreign archive: nothing of it stays, the wizard starts afresh.
+    // A damaged, truncated, foreign or earlier archive: nothing of it stays, the wizard starts
+    // afresh.
     DeleteFile(kWizardArchiveFile);
-    const CString text = stagemain::ResourceText(IDS_RESTORE_FAILED);
+    const CString text = stagemain::ResourceText(restored == S_FALSE ? IDS_RESTORE_EARLIER_VERSION : IDS_RESTORE_FAILED);
     const CString caption = stagemain::ResourceText(IDS_SETUP_CAPTION);
     MessageBox(nullptr, text.GetString(), caption.GetString(), MB_OK);
     HRESULT hr = AddChildState(u"CommonSuperState", nullptr, INIT_NEW);

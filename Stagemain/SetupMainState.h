@@ -16,6 +16,7 @@ class CTaskListCtrl;
 inline constexpr UINT IDS_SETUP_RUNNING = 8018;
 inline constexpr UINT IDS_SETUP_CAPTION = 8019;
 inline constexpr UINT IDS_RESTORE_FAILED = 8030;
+inline constexpr UINT IDS_RESTORE_EARLIER_VERSION = 8031;
 
 class CSetupMainState : public CTrellanState, public ITLSetupMain {
 public:
@@ -34,7 +35,8 @@ public:
 
     // Writes the tree into "TRELLAN.STM" of the current folder.
     HRESULT SaveWizardState();
-    // Rebuilds the tree from it; S_OK with the jump target set.
+    // Rebuilds the tree from it; S_OK with the jump target set, S_FALSE for an archive of an
+    // earlier version.
     HRESULT RestoreWizardState();
     // Empties the task list and builds it from the main state down. 1 without a machine.
     HRESULT RebuildTaskList();

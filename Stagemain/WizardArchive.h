@@ -16,7 +16,9 @@
 #include <string>
 
 inline constexpr const char* kWizardArchiveFile = "TRELLAN.STM";
-inline constexpr DWORD kWizardArchiveVersion = 4096;
+// Raised with every change of what a state writes into its record: an archive of an earlier
+// version is refused whole.
+inline constexpr DWORD kWizardArchiveVersion = 4097;
 inline constexpr size_t kArchiveNameMax = 255;   // a name fills a buffer of 256 wide characters
 inline constexpr int kArchiveChildrenMax = 256;  // children of one state
 inline constexpr int kArchiveDepthMax = 32;
@@ -44,7 +46,7 @@ HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, c
 
 // Rebuilds the tree below root from file (states created with INIT_RESTORED, each told
 // MT_SETUP_STREAM_IN right after its creation). S_OK with *target the state that was current;
-// S_FALSE for an archive older than this format (nothing restored); a failure otherwise (a state
+// S_FALSE for an archive of an earlier version (nothing restored); a failure otherwise (a state
 // that cannot take its record back too), after
 // which every state made from the archive is removed again.
 HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,

@@ -263,9 +263,14 @@ HRESULT CRestartToCompleteSetupState::OnExitState(DWORD flags, ITLState** next)
     int choice = 1;
     if (!m_pPage || !host || FAILED(m_pPage->GetChoice(&choice)))
         return 1;
-    // A Linux PC is never restarted: its settings change now.
-    if (auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host))
-        return ChangeNow(linuxHost);
+    // A Linux PC is never restarted: its settings change now, and the wizard goes on; leaving it
+    // from the pages that follow asks again.
+    if (auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host)) {
+        const HRESULT hr = ChangeNow(linuxHost);
+        if (hr == 0)
+            m_pPage->SetConfirmCancel(1);
+        return hr;
+    }
     host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));
     SYSTEM_TYPE system = ST_UNKNOWN;
     CHostPC::GetSystemType(&system);

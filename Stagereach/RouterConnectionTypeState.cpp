@@ -86,9 +86,25 @@ HRESULT CRouterConnectionTypeState::NetworkCheck(CRouterData& file)
     return ip == wantIp.GetString() && mask == wantMask.GetString() ? 1 : (valid ? 0 : 1);
 }
 
+HRESULT CRouterConnectionTypeState::ReadFileCopy()
+{
+    m_pFile.reset(new (std::nothrow) CRouterData(0));
+    if (!m_pFile)
+        return E_OUTOFMEMORY;
+    HRESULT hr = pc_network::ReadServiceFile(*m_pFile);
+    if (SUCCEEDED(hr))
+        hr = pc_network::ApplyProviderMode(*m_pFile);
+    if (FAILED(hr))
+        m_pFile.reset();
+    return hr;
+}
+
 HRESULT CRouterConnectionTypeState::OnOKToSkip()
 {
-    return m_pFile ? NetworkCheck(*m_pFile) : 0;
+    // A state restored from the archive and not entered since decides as the one left did.
+    if (!m_pFile && FAILED(ReadFileCopy()))
+        return 0;
+    return NetworkCheck(*m_pFile);
 }
 
 HRESULT CRouterConnectionTypeState::IsSkippable(int* skippable)

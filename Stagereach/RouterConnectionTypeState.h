@@ -30,6 +30,8 @@ protected:
 
 private:
     void SetDesired(int type);
+    // The chosen service file read into m_pFile, provider mode applied; m_pFile null on failure.
+    HRESULT ReadFileCopy();
 
     CRouterConnectionTypeTopic* m_pPage = nullptr;
     std::unique_ptr<CRouterData> m_pFile;

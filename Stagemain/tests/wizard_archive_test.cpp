@@ -120,6 +120,13 @@ protected:
     {
         return static_cast<CSelectRouterState*>(static_cast<CTrellanState*>(State("SelectRouterState")));
     }
+    // The router list's selected entry ("" when none).
+    std::string Selected()
+    {
+        auto* page = dynamic_cast<SelectRouterDlg*>(Page());
+        const int at = page ? page->List().GetNextItem(-1, LVNI_SELECTED) : -1;
+        return at < 0 ? std::string() : page->List().GetItemText(at, 0).Str();
+    }
 };
 
 TEST_F(WizardArchiveTest, ExitWhileSetupIsIncompleteSavesTheTreeAndTheNextStartResumesThere)
@@ -184,6 +191,44 @@ TEST_F(WizardArchiveTest, ARestoredNewRouterChoiceKeepsItsSetupRootWhenChosenAga
     EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
     EXPECT_EQ(log->created, 1);
     EXPECT_EQ(log->routerInfos, 0);
+}
+
+// Back on the router list after a restore, the list shows the choice the kept setup was made for,
+// not the list's first entry, and Next there goes on with that setup.
+TEST_F(WizardArchiveTest, TheRouterListShowsTheRestoredChoiceAndNextThereKeepsItsSetup)
+{
+    Packages(kBoth);
+    for (const char* choice : {"Create File for Wren Router", "Add a New Wren Router"}) {
+        SCOPED_TRACE(choice);
+        std::filesystem::remove(Cwd(kWizardArchiveFile));
+        FreshChoices();
+        ASSERT_EQ(RestartHost(), S_OK);
+        if (Current() == "SplashState") {
+            ASSERT_TRUE(Next());
+        }
+        ASSERT_TRUE(Choose(choice));
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+        KeepArchive(true);
+        Exit();
+        ASSERT_TRUE(ArchiveExists());
+
+        FreshChoices();
+        ASSERT_EQ(RestartHost(), S_OK);
+        ASSERT_EQ(Current(), "HeronSetup\\HeronSState");
+        ITLState* restored = State("HeronSetup\\HeronSState");
+        ASSERT_TRUE(Back());
+        ASSERT_EQ(Current(), "SelectRouterState");
+        EXPECT_EQ(Selected(), choice);
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(Current(), "HeronSetup\\HeronSState");
+        EXPECT_EQ(State("HeronSetup\\HeronSState"), restored);
+        EXPECT_EQ(log->created, 1);
+        EXPECT_EQ(log->routerInfos, 0);
+        ASSERT_NE(SelectedRouterInfo.pPackage, nullptr);
+        EXPECT_STREQ(SelectedRouterInfo.pPackage->szName, "Wren Router");
+        KeepArchive(false);
+    }
 }
 
 TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnds)
@@ -282,6 +327,42 @@ TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
         EXPECT_FALSE(ArchiveExists());
         EndHost();
     }
+}
+
+// An archive of an earlier version holds records this program reads differently: it is refused
+// whole, and the user is told that it comes from an earlier version.
+TEST_F(WizardArchiveTest, AnArchiveOfAnEarlierVersionIsRefusedWithTheUserToldWhy)
+{
+    Packages(kHeron);
+    RecordRouter("office", "10.0.0.1", "Heron Router");
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Choose("office"));
+    ASSERT_TRUE(Next());
+    KeepArchive(true);
+    Exit();
+    const std::string good = hub_test::ReadFile(Cwd(kWizardArchiveFile));
+    ASSERT_FALSE(good.empty());
+    EndHost();
+
+    auto header = [](DWORD version) {
+        CArchiver ar;
+        ar.CreateForMemoryOut(version);
+        return std::string(ar.GetBytes().begin(), ar.GetBytes().end());
+    };
+    const std::string now = header(kWizardArchiveVersion);
+    ASSERT_EQ(good.compare(0, now.size(), now), 0);
+    // The archive as the program wrote it before its states' records last changed.
+    hub_test::WriteFile(Cwd(kWizardArchiveFile), header(4096) + good.substr(now.size()));
+    session.backend.ClearRecords();
+    FreshChoices();
+    ASSERT_EQ(RestartHost(), S_OK);
+    ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.backend.messageBoxes[0].text,
+              "The setup you left last time was saved by an earlier version of Setup and cannot be restored. "
+              "Setup starts from the beginning.");
+    EXPECT_EQ(Tree(), "CommonSuperState\n  SplashState\n  SelectRouterState\n");
+    EXPECT_EQ(Current(), "SelectRouterState");
+    EXPECT_FALSE(ArchiveExists());
 }
 
 }  // namespace

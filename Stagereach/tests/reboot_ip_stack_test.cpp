@@ -232,6 +232,9 @@ TEST_F(RebootIPStackTest, OnLinuxLeavingForwardSwitchesThePCToDhcpAndNeverRestar
         Topic()->SetChoice(choice);  // whatever the hidden choice holds
         User().Click(CWizardNavBar::kNext);
         EXPECT_EQ(Current(), kEnd);
+        // The wizard goes on: leaving it from the pages that follow is asked again.
+        ASSERT_NE(Topic(), nullptr);
+        EXPECT_EQ(Topic()->ConfirmCancel(), 1);
         ASSERT_EQ(Modifies().size(), 1u);
         EXPECT_EQ(Modifies()[0], kToDhcp);
         EXPECT_EQ(RebootArmed(), 0);

@@ -212,6 +212,9 @@ TEST_F(RestartTest, OnLinuxAPCWithoutAnAddressGetsTheDefaultAddressAfterTheUserA
     Managed();
     User().Click(CWizardNavBar::kNext);
     EXPECT_EQ(Current(), kEnd);
+    // The wizard goes on (its router search shows over this page): leaving it is asked again.
+    ASSERT_NE(Topic(), nullptr);
+    EXPECT_EQ(Topic()->ConfirmCancel(), 1);
     ASSERT_EQ(Modifies().size(), 1u);
     EXPECT_EQ(Modifies()[0], (std::vector<std::string>{"connection", "modify", "uuid", kUuid, "ipv4.method", "manual",
                                                          "ipv4.addresses", "10.0.0.2/8", "ipv4.gateway", ""}));
