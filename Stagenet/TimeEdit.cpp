@@ -71,6 +71,8 @@ BEGIN_MESSAGE_MAP(CTimeFieldEdit, CEdit)
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_LAYER_PASTE, OnPaste)
     ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
@@ -113,7 +115,7 @@ void CTimeFieldEdit::Range(int& low, int& high) const
     }
 }
 
-bool CTimeFieldEdit::Leave(bool forward, bool byTab)
+bool CTimeFieldEdit::Leave(bool forward, LPARAM how)
 {
     CString text;
     GetWindowText(text);
@@ -145,7 +147,7 @@ bool CTimeFieldEdit::Leave(bool forward, bool byTab)
             return false;
         }
     }
-    ToControl(forward ? WM_TIMEEDIT_NEXT_FIELD : WM_TIMEEDIT_PREV_FIELD, forward && byTab ? 1 : 0);
+    ToControl(forward ? WM_TIMEEDIT_NEXT_FIELD : WM_TIMEEDIT_PREV_FIELD, forward ? how : 0);
     return true;
 }
 
@@ -154,34 +156,62 @@ void CTimeFieldEdit::OnChar(UINT ch, UINT, UINT)
     if (ch == '\t')
         return;  // taken on its key (OnKeyDown)
     if (ch == ' ' || ch == '.' || ch == ':') {
-        if (CaretIndex() > 0)
-            Leave(true, false);
+        if (ToControl(WM_TIMEEDIT_TYPED, ':') != 0)
+            return;
+        // A field just entered (its whole text selected) takes the separator typed after the
+        // previous field moved on: the separator moves no further.
+        int start = 0, end = 0;
+        GetSel(start, end);
+        const int length = GetWindowTextLength();
+        const bool entered = length > 0 && start == 0 && end >= length;
+        if (!entered && CaretIndex() > 0)
+            Leave(true);
         return;
     }
     if (m_kind != kAmPm && ((ch >= 32 && ch <= 47) || ch >= 58)) {
         ::MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
+    if (ch >= '0' && ch <= '9') {
+        if (ToControl(WM_TIMEEDIT_TYPED, static_cast<LPARAM>(ch)) != 0)
+            return;
+    } else if (ch >= 0x20) {
+        ToControl(WM_TIMEEDIT_TYPED, 0);
+    }
     Default();
     if (::IsWindow(m_hWnd) && GetWindowTextLength() == 2 && CaretIndex() == 2)
-        Leave(true, false);
+        Leave(true);
 }
 
 void CTimeFieldEdit::OnKeyDown(UINT key, UINT, UINT)
 {
     switch (key) {
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+        ToControl(WM_TIMEEDIT_TYPED, 0);
+        break;
+    default:
+        break;
+    }
+    switch (key) {
     case VK_TAB:
-        Leave(true, true);
+        Leave(true, kTimeLeftByTab);
         break;
     case VK_BACK:
     case VK_LEFT:
         if (CaretIndex() == 0)
-            Leave(false, false);
+            Leave(false);
         Default();
         break;
     case VK_RIGHT:
         if (CaretIndex() == GetWindowTextLength())
-            Leave(true, false);
+            Leave(true, kTimeLeftByArrow);
         Default();
         break;
     case VK_HOME:
@@ -242,6 +272,19 @@ void CTimeFieldEdit::OnMouseMove(UINT flags, CPoint point)
         control->SendMessage(WM_MOUSEMOVE, flags, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
 }
 
+void CTimeFieldEdit::OnLButtonDown(UINT, CPoint)
+{
+    ToControl(WM_TIMEEDIT_TYPED, 0);
+    Default();
+}
+
+LRESULT CTimeFieldEdit::OnPaste(WPARAM, LPARAM lParam)
+{
+    if (ToControl(WM_TIMEEDIT_PASTE, lParam) != 0)
+        return 0;
+    return Default();
+}
+
 // ---- the control ----
 
 BEGIN_MESSAGE_MAP(CTimeEdit, CWnd)
@@ -254,6 +297,8 @@ BEGIN_MESSAGE_MAP(CTimeEdit, CWnd)
     ON_WM_SETFOCUS()
     ON_WM_ENABLE()
     ON_WM_VSCROLL()
+    ON_MESSAGE(WM_TIMEEDIT_TYPED, OnTyped)
+    ON_MESSAGE(WM_TIMEEDIT_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
 CTimeEdit::~CTimeEdit() = default;
@@ -387,13 +432,22 @@ void CTimeEdit::SetTime(const CString& time)
     }
     CWnd* focus = CWnd::GetFocus();
     const bool inside = focus && (focus == this || IsChild(focus));
+    int lastEmpty = -1;
     for (int n = 0; n < FieldCount(); ++n) {
         std::string value = parts[static_cast<size_t>(n)];
         if (n < 2 && value.size() == 1)
             value = "0" + value;
         m_fields[n].SetWindowText(CString(value.c_str()));
-        if (inside && value.empty())
+        if (inside && value.empty()) {
             m_fields[n].SetFocus();
+            lastEmpty = n;
+        }
+    }
+    // Filled while the user is in it: typed over from the field left empty.
+    m_run.End();
+    if (lastEmpty >= 0 && FocusedField() == &m_fields[lastEmpty]) {
+        m_fields[lastEmpty].SetSel(0, -1);
+        m_run.Begin(lastEmpty);
     }
 }
 
@@ -461,11 +515,15 @@ CTimeFieldEdit* CTimeEdit::FocusedField()
     return nullptr;
 }
 
-void CTimeEdit::FocusField(int index, bool atEnd)
+void CTimeEdit::FocusField(int index, Place place)
 {
     CTimeFieldEdit& field = m_fields[index];
     field.SetFocus();
-    const int at = atEnd ? field.GetWindowTextLength() : 0;
+    if (place == kWhole) {
+        field.SetSel(0, -1);
+        return;
+    }
+    const int at = place == kAtEnd ? field.GetWindowTextLength() : 0;
     field.SetSel(at, at);
 }
 
@@ -485,12 +543,14 @@ void CTimeEdit::NextTabItem()
 
 LRESULT CTimeEdit::OnNextField(WPARAM wParam, LPARAM lParam)
 {
+    // Moved on by typing or Tab: the next field is typed over; by the arrow: its caret at the start.
+    const Place place = lParam == kTimeLeftByArrow ? kAtStart : kWhole;
     const int part = PartOf(static_cast<int>(wParam));
     if (part == 0)
-        FocusField(1, false);
+        FocusField(1, place);
     else if (part == 1 && !m_b24)
-        FocusField(2, false);
-    else if ((part == 1 || part == 2) && lParam != 0)
+        FocusField(2, place);
+    else if ((part == 1 || part == 2) && lParam == kTimeLeftByTab)
         NextTabItem();
     return 0;
 }
@@ -499,9 +559,9 @@ LRESULT CTimeEdit::OnPrevField(WPARAM wParam, LPARAM)
 {
     const int part = PartOf(static_cast<int>(wParam));
     if (part == 1)
-        FocusField(0, true);
+        FocusField(0, kAtEnd);
     else if (part == 2)
-        FocusField(1, true);
+        FocusField(1, kAtEnd);
     return 0;
 }
 
@@ -509,7 +569,7 @@ LRESULT CTimeEdit::OnHome(WPARAM wParam, LPARAM)
 {
     if (PartOf(static_cast<int>(wParam)) == 0)
         return 1;
-    FocusField(0, false);
+    FocusField(0, kAtStart);
     return 0;
 }
 
@@ -518,7 +578,7 @@ LRESULT CTimeEdit::OnEnd(WPARAM wParam, LPARAM)
     const int last = FieldCount() - 1;
     if (PartOf(static_cast<int>(wParam)) == last)
         return 1;
-    FocusField(last, true);
+    FocusField(last, kAtEnd);
     return 0;
 }
 
@@ -526,6 +586,7 @@ LRESULT CTimeEdit::OnFieldLostFocus(WPARAM wParam, LPARAM lParam)
 {
     if (PartOf(static_cast<int>(lParam)) >= 0)
         return 0;  // on to another part of this control
+    m_run.End();
     const int from = PartOf(static_cast<int>(wParam));
     if (from >= 0) {
         m_pReturnField = &m_fields[from];
@@ -535,22 +596,28 @@ LRESULT CTimeEdit::OnFieldLostFocus(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CTimeEdit::OnSetFocus(CWnd*)
+void CTimeEdit::OnSetFocus(CWnd* old)
 {
     Default();
-    if (m_pReturnField) {
-        CTimeFieldEdit* field = m_pReturnField;
-        m_pReturnField = nullptr;
+    // Back from another window (a message box, another program): where the user left off. Entered
+    // from a control of its own window: ready to be typed over, from the first empty field.
+    const bool returning = old == nullptr || old->GetTopLevelParent() != GetTopLevelParent();
+    CTimeFieldEdit* field = m_pReturnField;
+    m_pReturnField = nullptr;
+    if (field && returning) {
+        m_run.End();
         field->SetFocus();
         field->SetSel(m_nReturnStart, m_nReturnEnd);
         return;
     }
     for (int n = 0; n < FieldCount(); ++n)
         if (m_fields[n].GetWindowTextLength() == 0) {
-            FocusField(n, false);
+            m_run.Begin(n);
+            FocusField(n, kWhole);
             return;
         }
-    FocusField(0, false);
+    m_run.Begin(0);
+    FocusField(0, kWhole);
 }
 
 void CTimeEdit::OnEnable(BOOL enable)
@@ -595,4 +662,187 @@ void CTimeEdit::OnPaint()
         dc.TextOut(m_separators[n], 3, ":", 1);
     if (old)
         dc.SelectObject(old);
+}
+
+// ---- typing over the control ----
+
+widgetry::PartLayout CTimeEdit::LayRun(const std::string& typed, int from) const
+{
+    return widgetry::LayParts(typed, FieldCount() - from, 2, m_b24 != FALSE);
+}
+
+bool CTimeEdit::RunStandsAt(int index)
+{
+    CTimeFieldEdit& field = m_fields[index];
+    if (FocusedField() != &field)
+        return false;
+    const widgetry::PartLayout at = LayRun(m_run.typed, m_run.from);
+    if (at.overflows || m_run.from + static_cast<int>(at.texts.size()) != index + 1)
+        return false;
+    CString text;
+    field.GetWindowText(text);
+    int start = 0, end = 0;
+    field.GetSel(start, end);
+    const std::string& last = at.texts.back();
+    if (last.empty())  // just reached: empty, or its old text selected to be typed over
+        return text.IsEmpty() || (start == 0 && end >= text.GetLength());
+    return text.Str() == last && start == end && end == static_cast<int>(last.size());
+}
+
+bool CTimeEdit::NoRoom(int index)
+{
+    CTimeFieldEdit& field = m_fields[index];
+    int start = 0, end = 0;
+    field.GetSel(start, end);
+    return field.GetWindowTextLength() - (end - start) + 1 > 2;
+}
+
+bool CTimeEdit::PassedPartsFit(const widgetry::PartLayout& layout)
+{
+    for (size_t k = 0; k + 1 < layout.texts.size(); ++k) {
+        int low = 0, high = 0;
+        m_fields[k].Range(low, high);
+        const int value = Number(CString(layout.texts[k].c_str()));
+        if (value < low || value > high)
+            return false;
+    }
+    return true;
+}
+
+void CTimeEdit::Lay(const widgetry::PartLayout& layout)
+{
+    const int reached = static_cast<int>(layout.texts.size()) - 1;
+    CTimeFieldEdit& focus = m_fields[reached];
+    focus.SetFocus();
+    for (int n = 0; n < FieldCount(); ++n) {
+        if (m_fields[n].GetKind() == CTimeFieldEdit::kAmPm)
+            continue;
+        std::string value = n <= reached ? layout.texts[static_cast<size_t>(n)] : std::string();
+        if (n < reached && value.size() == 1)
+            value = "0" + value;
+        CString now;
+        m_fields[n].GetWindowText(now);
+        if (now.Str() != value)
+            m_fields[n].SetWindowText(CString(value.c_str()));
+    }
+    if (focus.GetKind() == CTimeFieldEdit::kAmPm) {
+        focus.SetSel(0, -1);
+        return;
+    }
+    const int at = focus.GetWindowTextLength();
+    focus.SetSel(at, at);
+}
+
+LRESULT CTimeEdit::OnTyped(WPARAM wParam, LPARAM lParam)
+{
+    const int part = PartOf(static_cast<int>(wParam));
+    if (part < 0 || (m_fields[part].GetStyle() & ES_READONLY))
+        return 0;
+    if (lParam == 0) {
+        m_run.End();
+        return 0;
+    }
+    const char ch = lParam == ':' ? '.' : static_cast<char>(lParam);
+    if (m_run.Active() && !RunStandsAt(part))
+        m_run.End();
+    if (!m_run.Active()) {
+        if (ch == '.' || !NoRoom(part))
+            return 0;
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    const std::string typed = m_run.typed + ch;
+    if (!LayRun(typed, m_run.from).overflows) {
+        m_run.typed = typed;  // the field takes it by its own rules, which the replay follows
+        return 0;
+    }
+    // Past the minutes: what was typed is a time from the hours on.
+    if (m_run.from > 0) {
+        const widgetry::PartLayout whole = LayRun(typed, 0);
+        if (!whole.overflows && PassedPartsFit(whole)) {
+            m_run.from = 0;
+            m_run.typed = typed;
+            Lay(whole);
+            return 1;
+        }
+    }
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    return 1;
+}
+
+namespace {
+
+// A whole time as pasted: "H:MM" or "HH:MM" of the 24-hour clock, or of the 12-hour clock followed
+// by AM or PM (a blank between allowed, any case). Answers 24-hour "HH:MM", or "" for another text.
+CString PastedTime(const std::string& text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() < colon + 3)
+        return CString();
+    const std::string hours = text.substr(0, colon), minutes = text.substr(colon + 1, 2);
+    std::string rest = Upper(text.substr(colon + 3));
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    int h = Number(CString(hours.c_str()));
+    const int m = minutes.size() == 2 ? Number(CString(minutes.c_str())) : -1;
+    if (h < 0 || m < 0 || m > 59)
+        return CString();
+    if (rest.empty()) {
+        if (h > 23)
+            return CString();
+    } else if (rest == "AM" || rest == "PM") {
+        if (h < 1 || h > 12)
+            return CString();
+        h = h % 12 + (rest == "PM" ? 12 : 0);
+    } else {
+        return CString();
+    }
+    return TwoDigits(h) + ":" + TwoDigits(m);
+}
+
+}  // namespace
+
+LRESULT CTimeEdit::OnPaste(WPARAM wParam, LPARAM lParam)
+{
+    const int part = PartOf(static_cast<int>(wParam));
+    if (part < 0 || lParam == 0)
+        return 0;
+    m_run.End();
+    std::string text(reinterpret_cast<const char*>(lParam));
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    CTimeFieldEdit& field = m_fields[part];
+    if ((field.GetStyle() & ES_READONLY) || text.empty()) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    if (text.find(':') != std::string::npos) {
+        const CString time = PastedTime(text);
+        if (time.IsEmpty()) {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            return 1;
+        }
+        SetTime(time);
+        FocusField(FieldCount() - 1, kAtEnd);
+        return 1;
+    }
+    if (field.GetKind() == CTimeFieldEdit::kAmPm) {
+        const std::string half = Upper(text);
+        if (half != "AM" && half != "PM") {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            return 1;
+        }
+        field.SetWindowText(CString(half.c_str()));
+        field.SetSel(2, 2);
+        return 1;
+    }
+    // A number goes into the field, replacing its selection, when it fits there whole.
+    int start = 0, end = 0;
+    field.GetSel(start, end);
+    const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || field.GetWindowTextLength() - (end - start) + static_cast<int>(text.size()) > 2) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    return 0;
 }

@@ -3,19 +3,36 @@
 // a placeholder control of a dialog (its id, left and top and its place in the tab order) and tells
 // the dialog EN_SETFOCUS and EN_KILLFOCUS like an edit. Callers set and read 24-hour "HH:MM"
 // whatever the form shown. User-interface thread only.
+//
+// Typing over it replaces what was there: a field entered going forward (the control entered from
+// another control of its window, Tab, a separator, a second digit) has its whole text selected. What
+// is typed from the control's entry on that runs past the minutes (in 12-hour form: a digit reaching
+// AM/PM) is laid again from the hours, so that a time typed over a control partly filled ends as
+// typed; what does not fit even from the hours is refused with a beep, as is a digit with no room
+// left in its field. Backspace, Delete, the arrows, Home, End, a click or a paste end that. A paste of
+// a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a number
+// or of AM or PM goes into its field when it fits; any other paste is refused with a beep.
 #pragma once
 
 #include "Platform/CString.h"
+#include "Widgetry/PartTyping.h"
 #include "Window/Controls.h"
 #include "Window/Gdi.h"
 #include "Window/Wnd.h"
 
 // Field to its control; wParam = the field's id.
-inline constexpr UINT WM_TIMEEDIT_NEXT_FIELD = WM_USER + 1;         // lParam 1: left by Tab
+inline constexpr UINT WM_TIMEEDIT_NEXT_FIELD = WM_USER + 1;         // lParam: how it was left (below)
 inline constexpr UINT WM_TIMEEDIT_PREV_FIELD = WM_USER + 2;
 inline constexpr UINT WM_TIMEEDIT_HOME = WM_USER + 3;               // answer non-zero: the field handles Home
 inline constexpr UINT WM_TIMEEDIT_END = WM_USER + 4;                // answer non-zero: the field handles End
 inline constexpr UINT WM_TIMEEDIT_FIELD_LOST_FOCUS = WM_USER + 5;   // lParam: id of the new focus, or 0
+// Before the field takes a digit or a separator, lParam the character (':' for any separator);
+// lParam 0: another key, a letter or a click. Answer non-zero: the control took it.
+inline constexpr UINT WM_TIMEEDIT_TYPED = WM_USER + 6;
+// A paste, lParam the text. Answer non-zero: the control took it (or refused it) whole.
+inline constexpr UINT WM_TIMEEDIT_PASTE = WM_USER + 7;
+// How a field was left forward: typing (a separator, a second digit), Tab, the Right arrow.
+inline constexpr LPARAM kTimeLeftByTyping = 0, kTimeLeftByTab = 1, kTimeLeftByArrow = 2;
 
 class CTimeFieldEdit : public CEdit {
 public:
@@ -36,6 +53,8 @@ protected:
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
     // The field takes Tab (not Shift+Tab) itself: Tab moves between the parts.
     afx_msg UINT OnGetDlgCode();
     DECLARE_MESSAGE_MAP()
@@ -44,8 +63,9 @@ private:
     LRESULT ToControl(UINT message, LPARAM lParam = 0);
     int CaretIndex() const;
     // Checks a non-empty text; a value out of range is replaced (with a beep, the text selected,
-    // the focus kept) and answers false; else tells the control the field was left.
-    bool Leave(bool forward, bool byTab);
+    // the focus kept) and answers false; else tells the control the field was left (forward: how,
+    // one of kTimeLeftBy...).
+    bool Leave(bool forward, LPARAM how = kTimeLeftByTyping);
 
     CSpinButtonCtrl* m_pSpin = nullptr;
     int m_nMin = 0;
@@ -92,15 +112,30 @@ protected:
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg LRESULT OnTyped(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    enum Place { kAtStart, kAtEnd, kWhole };
     int FieldCount() const { return m_b24 ? 2 : 3; }
     // The part of an id of this control: 0 hours, 1 minutes, 2 AM/PM; -1 for another id.
     int PartOf(int id) const { return id >= m_nFirstId && id < m_nFirstId + FieldCount() ? id - m_nFirstId : -1; }
     // The field that has the focus, or null.
     CTimeFieldEdit* FocusedField();
-    void FocusField(int index, bool atEnd);
+    void FocusField(int index, Place place);
+    // The typed run laid from field from on (the AM/PM field takes no digits).
+    widgetry::PartLayout LayRun(const std::string& typed, int from) const;
+    // Whether field index has the focus and the text and caret the typed run leaves there.
+    bool RunStandsAt(int index);
+    // Whether field index has no room for the digit.
+    bool NoRoom(int index);
+    // Whether the parts a layout passes hold values their fields take.
+    bool PassedPartsFit(const widgetry::PartLayout& layout);
+    // The hours and minutes from the first get the laid texts (a part passed with one digit gets
+    // its "0"), the later ones are emptied; the field reached takes the focus with the caret at its
+    // end (the AM/PM field keeps its text, selected).
+    void Lay(const widgetry::PartLayout& layout);
     void Notify(UINT code);
     void NextTabItem();
 
@@ -116,4 +151,5 @@ private:
     CTimeFieldEdit* m_pReturnField = nullptr;
     int m_nReturnStart = 0;
     int m_nReturnEnd = 0;
+    widgetry::TypedRun m_run;
 };

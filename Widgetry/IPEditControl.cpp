@@ -4,7 +4,9 @@
 #include "Window/App.h"
 #include "Window/DC.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
@@ -15,6 +17,8 @@ BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
     ON_MESSAGE(WM_IPEDIT_END, OnEnd)
     ON_MESSAGE(WM_IPEDIT_OCTET_KILLFOCUS, OnLooseFocus)
     ON_MESSAGE(WM_IPEDIT_OCTET_RANGE, OnOctetRange)
+    ON_MESSAGE(WM_IPEDIT_TYPED, OnTyped)
+    ON_MESSAGE(WM_IPEDIT_PASTE, OnPaste)
     ON_WM_SETFOCUS()
     ON_WM_ENABLE()
     ON_CONTROL_RANGE(EN_CHANGE, 254, 257, OnEditChange)
@@ -117,6 +121,11 @@ void CIPEditControl::SetIP(const CString& address)
         if (inside && value.IsEmpty())
             m_octets[n].SetFocus();
     }
+    // Filled while the user is in it (a page filling in the first octets): typed over from here.
+    if (inside)
+        BeginRunAtFocus();
+    else
+        m_run.End();
 }
 
 BOOL CIPEditControl::SetReadOnly(BOOL readOnly)
@@ -243,6 +252,7 @@ LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
     const int n = OctetOf(wParam);
     if (n == 0)
         return 0;
+    m_run.End();
     m_pLastOctet = &m_octets[n - 1];
     m_pLastOctet->GetSel(m_nLastStart, m_nLastEnd);
     if (CWnd* parent = GetParent())
@@ -258,6 +268,7 @@ void CIPEditControl::OnSetFocus(CWnd* old)
     // from a control of its own window: ready to be typed over.
     const bool returning = old == nullptr || old->GetTopLevelParent() != GetTopLevelParent();
     if (m_pLastOctet && returning) {
+        m_run.End();
         m_pLastOctet->SetFocus();
         m_pLastOctet->SetSel(m_nLastStart, m_nLastEnd);
         return;
@@ -274,10 +285,12 @@ void CIPEditControl::OnSetFocus(CWnd* old)
         for (int n = 0; n < 4; ++n) {
             const bool qualifies = m_bMask ? std::atoi(texts[n]) == 0 : texts[n].IsEmpty();
             if (qualifies) {
+                m_run.Begin(n);
                 FocusOctet(n + 1, -1);
                 return;
             }
         }
+    m_run.Begin(0);
     FocusOctet(1, -1);
 }
 
@@ -305,4 +318,160 @@ void CIPEditControl::OnEnable(BOOL enable)
 void CIPEditControl::OnEditChange(UINT)
 {
     Notify(EN_CHANGE);
+}
+
+void CIPEditControl::BeginRunAtFocus()
+{
+    CWnd* focus = CWnd::GetFocus();
+    for (int n = 0; n < 4; ++n)
+        if (focus && focus->m_hWnd == m_octets[n].m_hWnd && m_octets[n].GetWindowTextLength() == 0) {
+            m_run.Begin(n);
+            return;
+        }
+    m_run.End();
+}
+
+bool CIPEditControl::RunStandsAt(int n)
+{
+    CIPOctetEdit& octet = m_octets[n - 1];
+    CWnd* focus = CWnd::GetFocus();
+    if (!focus || focus->m_hWnd != octet.m_hWnd)
+        return false;
+    const widgetry::PartLayout at = widgetry::LayParts(m_run.typed, 4 - m_run.from, 3);
+    if (at.overflows || m_run.from + static_cast<int>(at.texts.size()) != n)
+        return false;
+    CString text;
+    octet.GetWindowText(text);
+    int start = 0, end = 0;
+    octet.GetSel(start, end);
+    const std::string& last = at.texts.back();
+    if (last.empty())  // just reached: empty, or its old text selected to be typed over
+        return text.IsEmpty() || (start == 0 && end >= text.GetLength());
+    return text.Str() == last && start == end && end == static_cast<int>(last.size());
+}
+
+bool CIPEditControl::NoRoom(int n, char ch)
+{
+    CIPOctetEdit& octet = m_octets[n - 1];
+    CString text;
+    octet.GetWindowText(text);
+    int start = 0, end = 0;
+    octet.GetSel(start, end);
+    const int length = text.GetLength();
+    if (ch == '.') {
+        // The fourth octet has no next one to move on to.
+        const bool entered = length > 0 && start == 0 && end >= length;
+        return n == 4 && length > 0 && !entered;
+    }
+    return length - (end - start) + 1 > 3;
+}
+
+void CIPEditControl::Lay(const widgetry::PartLayout& layout)
+{
+    const int reached = static_cast<int>(layout.texts.size());
+    CIPOctetEdit& focus = m_octets[reached - 1];
+    focus.SetFocus();
+    for (int n = 0; n < 4; ++n) {
+        const std::string value = n < reached ? layout.texts[static_cast<size_t>(n)] : std::string();
+        CString now;
+        m_octets[n].GetWindowText(now);
+        if (now.Str() != value)
+            m_octets[n].SetWindowText(CString(value.c_str()));
+    }
+    const int at = focus.GetWindowTextLength();
+    focus.SetSel(at, at);
+    focus.SendMessage(EM_SCROLLCARET);
+}
+
+LRESULT CIPEditControl::OnTyped(WPARAM wParam, LPARAM lParam)
+{
+    const int n = OctetOf(wParam);
+    if (n == 0)
+        return 0;
+    if (lParam == 0) {
+        m_run.End();
+        return 0;
+    }
+    const char ch = static_cast<char>(lParam);
+    if (m_run.Active() && !RunStandsAt(n))
+        m_run.End();
+    if (!m_run.Active()) {
+        if (!NoRoom(n, ch))
+            return 0;
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    const std::string typed = m_run.typed + ch;
+    if (!widgetry::LayParts(typed, 4 - m_run.from, 3).overflows) {
+        m_run.typed = typed;  // the octet takes it by its own rules, which the replay follows
+        return 0;
+    }
+    // Past the fourth octet: what was typed is an address from the first octet on.
+    if (m_run.from > 0) {
+        const widgetry::PartLayout whole = widgetry::LayParts(typed, 4, 3);
+        if (!whole.overflows) {
+            m_run.from = 0;
+            m_run.typed = typed;
+            Lay(whole);
+            return 1;
+        }
+    }
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    return 1;
+}
+
+LRESULT CIPEditControl::OnPaste(WPARAM wParam, LPARAM lParam)
+{
+    const int n = OctetOf(wParam);
+    if (n == 0 || lParam == 0)
+        return 0;
+    m_run.End();
+    std::string text(reinterpret_cast<const char*>(lParam));
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    CIPOctetEdit& octet = m_octets[n - 1];
+    if (octet.GetStyle() & ES_READONLY || text.empty()) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    if (text.find_first_not_of("0123456789") == std::string::npos) {
+        // A number goes into the octet, replacing its selection, when it fits there whole.
+        CString old;
+        octet.GetWindowText(old);
+        int start = 0, end = 0;
+        octet.GetSel(start, end);
+        const std::string& was = old.Str();
+        const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), was.size());
+        const size_t to = std::min(std::max(static_cast<size_t>(std::max(end, 0)), from), was.size());
+        const std::string result = was.substr(0, from) + text + was.substr(to);
+        if (result.size() > 3) {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            return 1;
+        }
+        if (const int value = std::atoi(result.c_str()); value > 255) {
+            OnOctetRange(wParam, value);
+            return 1;
+        }
+        return 0;
+    }
+    // Else a whole address: four numbers of one to three digits, none above 255.
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    bool whole = parts.size() == 4;
+    for (const std::string& part : parts)
+        whole = whole && CheckOct(CString(part.c_str()));
+    if (!whole) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    for (int k = 0; k < 4; ++k)
+        m_octets[k].SetWindowText(CString(parts[static_cast<size_t>(k)].c_str()));
+    FocusOctet(4, m_octets[3].GetWindowTextLength());
+    return 1;
 }

@@ -7,14 +7,21 @@
 // EN_KILLFOCUS when the focus goes elsewhere.
 //
 // Typing over a field replaces what was there: an octet entered going forward (the field entered,
-// Tab, ".", a third digit, Right at the end) has its whole text selected. A digit that would make an
-// octet larger than 255 is refused and the parent hears WM_IPEDIT_OUT_OF_RANGE (a parent that does
-// not answer it leaves the field to beep). Otherwise values are not checked: GetIP answers what was
-// typed. User-interface thread only.
+// Tab, ".", a third digit) has its whole text selected. A field entered from another control of its
+// window (or filled while the focus is in it) keeps what is typed from then on: typing that runs past
+// the fourth octet is laid again from the first octet, so that an address typed over a field partly
+// filled ends as typed; what does not fit even from the first octet is refused with a beep, as is a
+// digit with no room left in its octet. Backspace, Delete, the arrows, Home, End, a click or a paste
+// end that, and the octets take keys one by one again. A paste of a whole address sets the field; a
+// paste of a number goes into the octet when it fits; any other paste is refused with a beep.
+// A digit that would make an octet larger than 255 is refused and the parent hears
+// WM_IPEDIT_OUT_OF_RANGE (a parent that does not answer it leaves the field to beep). Otherwise
+// values are not checked: GetIP answers what was typed. User-interface thread only.
 #pragma once
 
 #include "Platform/CString.h"
 #include "Widgetry/IPOctetEdit.h"
+#include "Widgetry/PartTyping.h"
 #include "Window/Gdi.h"
 #include "Window/Wnd.h"
 
@@ -57,6 +64,8 @@ protected:
     afx_msg LRESULT OnEnd(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLooseFocus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOctetRange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTyped(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnEditChange(UINT id);
@@ -68,6 +77,15 @@ private:
     // The octet number (1 to 4) of a child id; 0 for another id.
     static int OctetOf(WPARAM id);
     void Notify(UINT code);
+    // Whether octet n (1 to 4) has the focus and the text and caret the typed run leaves there.
+    bool RunStandsAt(int n);
+    // The octets from the first get the laid texts, the later ones are emptied; the octet reached
+    // takes the focus with the caret at its end.
+    void Lay(const widgetry::PartLayout& layout);
+    // Whether octet n has no room for the character by the octets' own rules.
+    bool NoRoom(int n, char ch);
+    // Begins the typed run at the focused octet when it is empty, else ends it.
+    void BeginRunAtFocus();
 
     COLORREF m_crWindow = 0;
     COLORREF m_crFace = 0;
@@ -81,4 +99,5 @@ private:
     CIPOctetEdit* m_pLastOctet = nullptr;
     int m_nLastStart = 0;
     int m_nLastEnd = 0;
+    widgetry::TypedRun m_run;
 };

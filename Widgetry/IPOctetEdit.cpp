@@ -9,6 +9,8 @@ BEGIN_MESSAGE_MAP(CIPOctetEdit, CEdit)
     ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_LAYER_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
 CIPOctetEdit::~CIPOctetEdit() = default;
@@ -41,6 +43,8 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
         return;
     }
     if (ch == '.' || ch == ' ') {
+        if (ToField(WM_IPEDIT_TYPED, '.') != 0)
+            return;
         // An octet just entered (its whole text selected) takes the dot typed after the previous
         // octet's third digit moved on: the dot moves no further.
         int start = 0, end = 0;
@@ -55,7 +59,7 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
         return;
     if (ch >= '0') {
         // The text the digit would leave: it replaces the selection. A number above 255 is refused;
-        // a fourth digit is the edit's limit to refuse.
+        // a digit with no room left is the field's to place or refuse.
         CString text;
         GetWindowText(text);
         int start = 0, end = 0;
@@ -71,6 +75,8 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
                 return;
             }
         }
+        if (ToField(WM_IPEDIT_TYPED, static_cast<LPARAM>(ch)) != 0)
+            return;
     }
     Default();
     if (::IsWindow(m_hWnd) && GetWindowTextLength() == 3 && CaretIndex() == 3)
@@ -83,6 +89,20 @@ void CIPOctetEdit::OnKeyDown(UINT key, UINT, UINT)
     // The caret stands before the first character of the right-aligned text.
     const bool atStart = CaretIndex() == 0;
     const bool atEnd = CaretIndex() == length;
+    switch (key) {
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+        ToField(WM_IPEDIT_TYPED, 0);
+        break;
+    default:
+        break;
+    }
     switch (key) {
     case VK_BACK:
     case VK_LEFT:
@@ -130,4 +150,17 @@ void CIPOctetEdit::OnMouseMove(UINT flags, CPoint point)
 {
     if (CWnd* field = GetParent())
         field->SendMessage(WM_MOUSEMOVE, flags, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+}
+
+void CIPOctetEdit::OnLButtonDown(UINT, CPoint)
+{
+    ToField(WM_IPEDIT_TYPED, 0);
+    Default();
+}
+
+LRESULT CIPOctetEdit::OnPaste(WPARAM, LPARAM lParam)
+{
+    if (ToField(WM_IPEDIT_PASTE, lParam) != 0)
+        return 0;
+    return Default();
 }

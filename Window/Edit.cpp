@@ -150,6 +150,30 @@ LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
             Wipe(add);
         return 0;
     }
+    case WM_LAYER_PASTE: {
+        // Typed in as the user would type it, each character through the window's own handling.
+        if (!lp)
+            return 0;
+        const HWND h = w.hwnd;
+        const bool multiline = (w.style & ES_MULTILINE) != 0;
+        const bool secret = (w.style & ES_PASSWORD) != 0;
+        std::string text(reinterpret_cast<const char*>(lp));
+        for (size_t i = 0; i < text.size() && Lookup(h);) {
+            const size_t next = NextChar(text, i);
+            const auto lead = static_cast<unsigned char>(text[i]);
+            uint32_t cp = lead >= 0xF0 ? lead & 0x07u : lead >= 0xE0 ? lead & 0x0Fu : lead >= 0xC0 ? lead & 0x1Fu : lead;
+            for (size_t k = i + 1; k < next; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
+            i = next;
+            if (cp == '\n' && multiline)
+                ::SendMessage(h, WM_CHAR, VK_RETURN, 1);
+            else if (cp >= 0x20 && cp != 0x7F)
+                ::SendMessage(h, WM_CHAR, static_cast<WPARAM>(cp), 1);
+        }
+        if (secret)
+            Wipe(text);
+        return 0;
+    }
     case WM_DESTROY:
         if (w.style & ES_PASSWORD)
             Wipe(w.text);

@@ -169,6 +169,16 @@ bool ScriptedUser::TypeText(const std::string& text)
     return true;
 }
 
+bool ScriptedUser::Paste(const std::string& text)
+{
+    const HWND focus = ::GetFocus();
+    if (!focus)
+        return false;
+    ::SendMessage(focus, WM_LAYER_PASTE, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    Pump();
+    return true;
+}
+
 bool ScriptedUser::Type(int id, const std::string& text)
 {
     CWnd* w = Usable(id);

@@ -31,6 +31,9 @@ public:
     bool Type(int id, const std::string& text);
     // Types into whatever has the focus.
     bool TypeText(const std::string& text);
+    // The user's paste (Ctrl+V) of text into whatever has the focus, handed over whole as the
+    // display hands the clipboard's text.
+    bool Paste(const std::string& text);
     // Focuses the field as Tab would (its text selected) and types text over it.
     bool Replace(int id, const std::string& text);
     // Focuses the field, selects its text and deletes it.

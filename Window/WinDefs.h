@@ -99,6 +99,9 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
 // Layer-private: the idle command-state update of frames and the delivery of queued bus messages.
 inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 inline constexpr UINT WM_WINDOW_BUS = 0x7F01;
+// Layer-private: a paste into an edit; lParam the pasted text (UTF-8, NUL-ended), which the display
+// read from the clipboard. An edit types it in character by character unless its class takes it whole.
+inline constexpr UINT WM_LAYER_PASTE = 0x7F04;
 
 // WM_COMMAND notification of the command-state update (routing only, never sent as a message).
 inline constexpr int CN_COMMAND = 0;

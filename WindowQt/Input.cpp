@@ -35,6 +35,7 @@
 #include "WindowQt/Fonts.h"
 
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace window {
@@ -328,13 +329,20 @@ bool QtBackend::EditShortcut(Mirror& m, QKeyEvent* key)
         return false;
     const HWND h = m.hwnd;
     if (key->matches(QKeySequence::Paste)) {
-        const QString text = QGuiApplication::clipboard()->text();
-        for (char32_t c : text.toUcs4()) {
-            if (c == U'\n' && (w->style & ES_MULTILINE))
-                ::PostMessage(h, WM_KEYDOWN, VK_RETURN, 1);
-            else if (c >= 0x20 && c != 0x7F)
-                ::PostMessage(h, WM_CHAR, static_cast<WPARAM>(c), 1);
-        }
+        // One paste, to the control focused when the core takes it (as keys typed ahead go): an
+        // edit types it in, a field of parts may take it whole.
+        std::string text = QGuiApplication::clipboard()->text().toStdString();
+        MessageQueue::ForThisThread()->PostTask([h, text]() mutable {
+            HWND target = ::GetFocus();
+            if (!target || TopOf(target) != TopOf(h))
+                target = h;
+            if (::IsWindow(target))
+                ::SendMessage(target, WM_LAYER_PASTE, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            ::explicit_bzero(text.data(), text.size());
+            if (QtBackend* backend = Current(); backend && ::IsWindow(target))
+                backend->MarkDirty(target, ChangeState);
+        });
+        ::explicit_bzero(text.data(), text.size());
         return true;
     }
     if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {

@@ -126,6 +126,72 @@ TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithA
     EXPECT_EQ(Fields(kStart), "07|59");
 }
 
+// Entered with Alt and the label's letter, whatever the field held: a time typed or pasted over it
+// ends as typed, and what cannot be a time is refused with a beep.
+TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)
+{
+    const char* fills[] = {"", "07", "00:00"};
+    const struct {
+        bool twentyFour;
+        const char* way;
+        const char* typed;  // '\b': Backspace
+        const char* pasted;
+        const char* reads[3];  // what the page reads after each fill; null: what it read before
+        size_t beeps;
+    } ways[] = {
+        {true, "with a colon", "8:30", nullptr, {"08:30", "08:30", "08:30"}, 0},
+        {true, "without", "0830", nullptr, {"08:30", "08:30", "08:30"}, 0},
+        {true, "minutes above 59", "8:75", nullptr, {"08:59", "08:59", "08:59"}, 1},
+        {true, "Backspace", "8:3\b30", nullptr, {"08:30", "08:30", "08:30"}, 0},
+        {true, "a third part", "8:30:1", nullptr, {"08:30", "08:30", "08:30"}, 2},
+        {true, "a paste", nullptr, "8:30\n", {"08:30", "08:30", "08:30"}, 0},
+        {true, "a paste of a part", nullptr, "8:3", {nullptr, nullptr, nullptr}, 1},
+        {false, "one digit", "8", nullptr, {"none", "07:08", "08:00"}, 0},
+        {false, "Backspace, one digit", "\b8", nullptr, {"none", "07:08", "08:00"}, 0},
+        {false, "with a colon", "8:30pm", nullptr, {"20:30", "20:30", "20:30"}, 0},
+        {false, "without", "0830pm", nullptr, {"20:30", "20:30", "20:30"}, 0},
+        {false, "a paste", nullptr, "8:30 PM", {"20:30", "20:30", "20:30"}, 0},
+    };
+    for (bool form : {true, false}) {
+        Open(form);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        auto reads = [this] {
+            CTimeEdit& edit = TimeField(kStart);
+            return edit.IsValid() ? edit.GetTime().Str() : std::string("none");
+        };
+        for (const auto& w : ways) {
+            if (w.twentyFour != form)
+                continue;
+            for (size_t f = 0; f < 3; ++f) {
+                SCOPED_TRACE(std::string(form ? "24-hour, \"" : "12-hour, \"") + fills[f] + "\" " + w.way);
+                User().SetRoot(Page());
+                User().Focus(CCostControlTopic::kOneChannel);
+                TimeField(kStart).SetTime(fills[f]);
+                User().PressKey('E', window::ScriptedUser::kAlt);
+                Settle();
+                CWnd* focus = CWnd::GetFocus();
+                ASSERT_TRUE(focus && focus->GetParent() == &TimeField(kStart));
+                const std::string before = reads();
+                const size_t beeps = Beeps();
+                for (const char* c = w.typed; c && *c; ++c) {
+                    if (*c == '\b')
+                        User().PressKey(VK_BACK);
+                    else
+                        User().TypeText(std::string(1, *c));
+                    Settle();
+                }
+                if (w.pasted)
+                    User().Paste(w.pasted);
+                Settle();
+                EXPECT_EQ(reads(), w.reads[f] ? w.reads[f] : before) << Fields(kStart);
+                EXPECT_EQ(Beeps() - beeps, w.beeps);
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(TimeEditTest, MinutesLeftByMouseAreNotCheckedAndTheTimeIsNotValid)
 {
     Open(true);

@@ -197,6 +197,31 @@ TEST_F(WanAddressingTest, TheNatPoolTakesOrdinaryBlocksAndTheConsoleTypesTheLast
     EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), "200.1.1.30");
 }
 
+// A person types the range with the keys: the last address, filled in with the first address's
+// network part as it is entered, takes the whole address typed over it.
+TEST_F(WanAddressingTest, TheLastAddressFilledInOnEntryTakesAWholeAddressTypedOverIt)
+{
+    CLayer2Node* isp = Connection(Add(INTERFACE_SERIAL, 0), DEST_ISP);
+    auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+    ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+    Open("SetupLayer3\\NATPoolD", isp);
+    auto* page = PageAs<CNATPoolTopic>();
+    ASSERT_NE(page, nullptr);
+    User().Click(CNATPoolTopic::kRange);
+    ASSERT_TRUE(User().Type(CNATPoolTopic::kFirst, "200.2.2.1"));
+    User().PressKey(VK_TAB);
+    Settle();
+    EXPECT_EQ(page->Field(CNATPoolTopic::kLast).Str(), "200.2.2.");
+    User().TypeText("200.2.2.20");
+    Settle();
+    EXPECT_EQ(page->Field(CNATPoolTopic::kLast).Str(), "200.2.2.20");
+    Next();
+    Settle();
+    EXPECT_EQ(Current(), kHarnessEndName);
+    EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), "200.2.2.1");
+    EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), "200.2.2.20");
+}
+
 TEST_F(WanAddressingTest, TheNatPoolPageIsPassedOverForABackupProviderAndWithoutTranslation)
 {
     for (const bool backupWithNat : {true, false}) {

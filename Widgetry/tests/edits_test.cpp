@@ -195,6 +195,81 @@ TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
     }
 }
 
+// Entered with Tab, whatever the field held: typing that begins with the octets already there
+// replaces them, and what cannot be an address is refused with a beep.
+TEST_F(EditsTest, AnAddressTypedOrPastedOverAnyFillEndsAsTyped)
+{
+    const char* fills[] = {"", "200", "200.2", "200.2.2.", "10.1.1.1"};
+    const struct {
+        const char* way;
+        const char* typed;  // '\b': Backspace
+        const char* pasted;
+        const char* after;  // null: the fill stays
+        size_t ranges, beeps;
+    } ways[] = {
+        {"with dots", "200.2.2.20", nullptr, "200.2.2.20", 0, 0},
+        {"without dots", "192168001020", nullptr, "192.168.001.020", 0, 0},
+        {"an octet above 255", "200.2.2.300", nullptr, "200.2.2.30", 1, 1},
+        {"Backspace", "200.2.2.21\b0", nullptr, "200.2.2.20", 0, 0},
+        {"a fifth octet", "1.2.3.4.5", nullptr, "1.2.3.45", 0, 1},  // the dot refused
+        {"a paste", nullptr, " 200.2.2.20\n", "200.2.2.20", 0, 0},
+        {"a paste of three octets", nullptr, "200.2.2", nullptr, 0, 1},
+        {"a paste of an octet above 255", nullptr, "200.2.2.256", nullptr, 0, 1},
+    };
+    for (const char* fill : fills) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string("\"") + fill + "\" " + w.way);
+            ip.SetIP(fill);
+            const CString before = ip.GetIP();
+            user.Focus(1100);
+            user.PressKey(VK_TAB);
+            backend->beeps.clear();
+            dialog.heard.clear();
+            for (const char* c = w.typed; c && *c; ++c) {
+                if (*c == '\b')
+                    user.PressKey(VK_BACK);
+                else
+                    user.TypeText(std::string(1, *c));
+            }
+            if (w.pasted)
+                user.Paste(w.pasted);
+            EXPECT_EQ(ip.GetIP(), w.after ? CString(w.after) : before);
+            EXPECT_EQ(backend->beeps.size(), w.beeps);
+            EXPECT_EQ(std::count_if(dialog.heard.begin(), dialog.heard.end(),
+                                    [](const std::string& h) { return h.find(" range ") != std::string::npos; }),
+                      static_cast<std::ptrdiff_t>(w.ranges));
+            // Left: what the page reads.
+            user.PressKey(VK_TAB);
+            EXPECT_EQ(ip.GetIP(), w.after ? CString(w.after) : before);
+        }
+    }
+}
+
+TEST_F(EditsTest, APastedNumberGoesIntoItsOctetOnlyWhenItFitsThere)
+{
+    ip.SetIP("10.20.30.40");
+    user.Focus(1100);
+    user.PressKey(VK_TAB);  // "10" selected
+    user.Paste("7");
+    EXPECT_EQ(ip.GetIP(), "7.20.30.40");
+    user.Paste("123");  // "7123": too long for the octet
+    EXPECT_EQ(ip.GetIP(), "7.20.30.40");
+    EXPECT_EQ(backend->beeps.size(), 1u);
+    ip.Octet(1).SetFocus();
+    ip.Octet(1).SetSel(0, -1);
+    user.Paste("256");
+    EXPECT_EQ(ip.GetIP(), "7.20.30.40");
+    EXPECT_EQ(dialog.heard.back(), "1101 range 256");
+    user.Paste("255");  // the third digit moves on
+    EXPECT_EQ(ip.GetIP(), "7.255.30.40");
+    EXPECT_EQ(Caret(ip).first, 3);
+    // A read-only field takes no paste.
+    ip.SetReadOnly(TRUE);
+    user.Paste("1.2.3.4");
+    EXPECT_EQ(ip.GetIP(), "7.255.30.40");
+    EXPECT_EQ(backend->beeps.size(), 3u);
+}
+
 TEST_F(EditsTest, KeysMoveTheCaretBetweenOctets)
 {
     ip.SetIP("1.22.33.44");

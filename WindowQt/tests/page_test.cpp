@@ -4,6 +4,8 @@
 #include "QtWindowTest.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -340,6 +342,28 @@ TEST_F(PageTest, KeysTypedAheadOfATabFollowTheFocusItMoves)
     page.SendDlgItemMessage(1002, EM_SETSEL, 0, 1);
     Settle();
     EXPECT_FALSE(static_cast<QLineEdit*>(Item(1002))->hasSelectedText());
+}
+
+TEST_F(PageTest, APasteGoesWholeToTheFocusedEditWhichTypesItInByItsOwnRules)
+{
+    // The number edit still refuses the letter.
+    QGuiApplication::clipboard()->setText(QStringLiteral("4x2"));
+    Click(1015);
+    page.SendDlgItemMessage(1015, EM_SETSEL, 0, -1);
+    QTest::keyClick(Item(1015), Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(static_cast<QLineEdit*>(Item(1015))->text(), QStringLiteral("42"));
+    // Pasted ahead of a Tab, it follows the focus the Tab moves, all of it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Lab 2"));
+    Click(1001);
+    QTest::keyClick(Item(1001), Qt::Key_Tab);
+    QTest::keyClick(Item(1001), Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    CString name, secret;
+    page.GetDlgItemText(1001, name);
+    page.GetDlgItemText(1002, secret);
+    EXPECT_EQ(name, "Office");
+    EXPECT_EQ(secret, "Lab 2");
 }
 
 TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocus)
