@@ -193,6 +193,26 @@ void CStateMachine::MakeCurrent(ITLState* state)
 
 ITLState* CStateMachine::ValidNext(ITLState* next) const { return (next && IsInTree(next)) ? next : nullptr; }
 
+bool CStateMachine::Precedes(ITLState* a, ITLState* b) const
+{
+    std::vector<ITLState*> order;
+    Preorder(order);
+    auto at = std::find(order.begin(), order.end(), a);
+    return at != order.end() && std::find(at, order.end(), b) != order.end() && a != b;
+}
+
+void CStateMachine::CompleteLeft(ITLState* left, DWORD flags, ITLState* next)
+{
+    // Left forward with its checks: the page has written what it took and its task is done. A
+    // page that sends the user back to an earlier one (a failed test naming the page to mend) is
+    // not.
+    if (!(flags & TRANSITION_FORWARD) || (flags & (TRANSITION_BACKWARD | TRANSITION_NO_CHECK)))
+        return;
+    if (next && Precedes(next, left))
+        return;
+    left->put_Completed(1);
+}
+
 void CStateMachine::ExitFolder(ITLState* folder, DWORD flags)
 {
     ITLState* ignored = nullptr;
@@ -355,6 +375,7 @@ HRESULT CStateMachine::Move(DWORD flags)
         m_entered.pop_back();
     int hops = 0;
     ITLState* target = ValidNext(next);
+    CompleteLeft(left, flags, target);
     hr = target ? JumpInto(target, flags | TRANSITION_JUMP, hops, nullptr) : Walk(nullptr, left, flags, hops, nullptr);
     if (hr == S_OK)
         return S_OK;
@@ -399,8 +420,10 @@ HRESULT CStateMachine::GotoStateEx(ITLState* target, DWORD transitionFlags)
         }
         if (hr != S_OK)
             return S_FALSE;
-        if (ITLState* redirect = ValidNext(next))
+        ITLState* redirect = ValidNext(next);
+        if (redirect)
             target = redirect;
+        CompleteLeft(left, transitionFlags, redirect);
         if (!m_entered.empty() && m_entered.back() == left)
             m_entered.pop_back();
     }

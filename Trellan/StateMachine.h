@@ -124,6 +124,11 @@ private:
     HRESULT JumpInto(ITLState* target, DWORD flags, int& hops, ITLState* asked);
     ITLState* ValidNext(ITLState* next) const;
     void ExitFolder(ITLState* folder, DWORD flags);
+    // a lies before b in the tree's order (depth first).
+    bool Precedes(ITLState* a, ITLState* b) const;
+    // Marks the state the user left completed when the move was forward with its checks and does
+    // not go back to an earlier state.
+    void CompleteLeft(ITLState* left, DWORD flags, ITLState* next);
     // Keeps the first failure of the move in progress.
     HRESULT Failed(MOVE_FAILURE::Kind kind, ITLState* state, HRESULT hr, DWORD flags);
     // Hands the failure kept to the handler (a state no longer in the tree is not named).

@@ -11,8 +11,11 @@
 #include "Watchcore/MonitorState.h"
 #include "Watchcore/NotifyDlgs.h"
 #include "Widgetry/AboutDlg.h"
+#include "Widgetry/PackageResources.h"
+#include "Widgetry/TopicHelp.h"
 #include "Window/App.h"
 #include "Window/CmdUI.h"
+#include "Window/Help.h"
 #include "Wizcore/ITLApplication.h"
 #include "Wizcore/ITLStateMachine.h"
 
@@ -324,6 +327,16 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     EnableDocking(CBRS_ALIGN_ANY);
     RecalcLayout();
     SelectPackageHelp(0);
+    // What the Help menu and the dialogs' F1 ask for: the topics of the packages' help text,
+    // loaded when help is first asked for.
+    if (!m_nHelpSource)
+        m_nHelpSource = window::AddHelpSource(
+            [this](HWND hwnd, const std::string&, UINT, DWORD_PTR data) -> std::optional<window::HelpSection> {
+                if (!::IsWindow(m_hWnd) || (hwnd && hwnd != m_hWnd && !::IsChild(m_hWnd, hwnd)))
+                    return std::nullopt;
+                widgetry::LoadPackageHelp();
+                return widgetry::TopicHelp(data, "");
+            });
     return 0;
 }
 
@@ -384,6 +397,8 @@ void CMainFrame::SelectPackageHelp(int index)
 void CMainFrame::OnDestroy()
 {
     ::WinHelp(m_hWnd, nullptr, HELP_QUIT, 0);
+    window::RemoveHelpSource(m_nHelpSource);
+    m_nHelpSource = 0;
     CMDIFrameWnd::OnDestroy();
 }
 

@@ -111,4 +111,5 @@ private:
     BOOL m_bHasRouter = FALSE;
     std::unique_ptr<CWinApp> m_ownApp;  // when the host made none
     std::map<UINT, std::function<void(CMainFrame&)>> m_dialogs;
+    int m_nHelpSource = 0;  // the topics of the Help the window and its dialogs ask for
 };

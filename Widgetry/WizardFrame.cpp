@@ -10,6 +10,7 @@
 #include "Widgetry/RtfBufManList.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/TopicAreaDlg.h"
+#include "Widgetry/TopicHelp.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
 #include "Window/App.h"
@@ -135,28 +136,32 @@ BOOL CWizardFrame::OnInitDialog()
         KillTimer(m_nTimer);
     m_nTimer = static_cast<UINT>(SetTimer(kTimerId, 1000));
     if (!m_nHelpSource)
-        m_nHelpSource = window::AddHelpSource([this](HWND hwnd, const std::string&, UINT, DWORD_PTR) {
-            return PageHelp(hwnd);
+        m_nHelpSource = window::AddHelpSource([this](HWND hwnd, const std::string&, UINT, DWORD_PTR data) {
+            return PageHelp(hwnd, data);
         });
     return FALSE;
 }
 
-std::optional<window::HelpSection> CWizardFrame::PageHelp(HWND hwnd) const
+std::optional<window::HelpSection> CWizardFrame::PageHelp(HWND hwnd, DWORD_PTR context) const
 {
     // The application's WinHelp names its main window, or none.
     if (!::IsWindow(m_hWnd) || (hwnd && hwnd != m_hWnd && !::IsChild(m_hWnd, hwnd)))
         return std::nullopt;
     CWizardTopic* page = GetTopic();
-    if (!page || page->m_nHelpID <= 0)
-        return std::nullopt;
-    window::HelpSection section;
-    section.rtf = CRtfBufManList::Document(static_cast<UINT>(page->m_nHelpID));
-    if (section.rtf.empty())
+    if (!page)
         return std::nullopt;
     CString title;
     page->GetTitle(title);
-    section.title = title.IsEmpty() ? m_strCaption.Str() : title.Str();
-    return section;
+    if (title.IsEmpty())
+        title = m_strCaption;
+    if (page->m_nHelpID > 0) {
+        window::HelpSection section;
+        section.rtf = CRtfBufManList::Document(static_cast<UINT>(page->m_nHelpID));
+        section.title = title.Str();
+        if (!section.rtf.empty())
+            return section;
+    }
+    return widgetry::TopicHelp(context, title.Str());
 }
 
 CWnd* CWizardFrame::NavButton(int id) const

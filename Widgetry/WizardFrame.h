@@ -8,7 +8,8 @@
 // descendant window; each paint announces the Exit button, the task list, the logo, the product
 // picture, the Back and the Next button (500001 to 500005) so a state may change them. Help and F1
 // ask WinHelp for the page's context; the frame is the help source (Window/Help.h) of its own
-// window: the page's own help section under the page's title. The frame
+// window: the page's own help section, else the topic of its context (TopicHelp.h), under the
+// page's title. The frame
 // never decides navigation. Templates, strings and the logo come from the current resource
 // module; the product picture from the first registered package. User-interface thread only.
 #pragma once
@@ -123,8 +124,9 @@ private:
     // The band above the task list where the heading is drawn, in client coordinates.
     CRect HeadingBand() const;
     CWnd* NavButton(int id) const;
-    // The help section of the page shown, for a request on this window (or on none).
-    std::optional<window::HelpSection> PageHelp(HWND hwnd) const;
+    // The help section of the page shown, for a request on this window (or on none): the page's
+    // own help text, else the topic of the context asked for.
+    std::optional<window::HelpSection> PageHelp(HWND hwnd, DWORD_PTR context) const;
 
     HICON m_hIcon = nullptr;
     CString m_strCaption;

@@ -1,6 +1,7 @@
 #include "Window/ConsoleBackend.h"
 
 #include "Window/Dialog.h"
+#include "Window/Help.h"
 #include "Window/Menu.h"
 
 #include <condition_variable>
@@ -380,12 +381,15 @@ bool ConsoleBackend::OpenUrl(const std::string& url)
 
 void ConsoleBackend::Beep(UINT) {}
 
-void ConsoleBackend::Help(HWND, const std::string& file, UINT command, DWORD_PTR data)
+void ConsoleBackend::Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR data)
 {
     if (command == HELP_QUIT)
         return;
-    Print("(help: " + file + ", topic " + std::to_string(static_cast<unsigned long>(data)) +
-          ": no help viewer on the console)\n");
+    // The section the help window would show, as text.
+    const auto section = FindHelpSection(hwnd, file, command, data);
+    const std::string text = section ? HelpPlainText(*section) : "";
+    const std::string title = section && !section->title.empty() ? ": " + section->title : "";
+    Print("== Help" + title + " ==\n" + Lines(text.empty() ? "There is no help for this topic." : text));
 }
 
 void ConsoleBackend::TrayIcon(DWORD, const NOTIFYICONDATA&) {}

@@ -17,6 +17,7 @@
 #include "WindowQt/Backend.h"
 #include "WindowQt/Fonts.h"
 #include "WindowQt/Look.h"
+#include "WindowQt/Widgets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,14 +98,12 @@ char MnemonicOf(const Item& c)
 }
 
 // Every entry of a tree or list shown whole: its label on one line, or wrapped onto the lines of its
-// row when the view wraps.
+// row when the view wraps, in the room the view's style gives it beside its picture.
 void CheckItems(const Item& c, const std::string& where, std::vector<LayoutProblem>& out)
 {
     auto* view = qobject_cast<QTreeWidget*>(WidgetOfItem(c));
     if (!view)
         return;
-    QStyle* style = view->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     std::vector<QTreeWidgetItem*> items;
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         items.push_back(view->topLevelItem(i));
@@ -121,10 +120,8 @@ void CheckItems(const Item& c, const std::string& where, std::vector<LayoutProbl
             continue;
         // an entry without a font of its own is drawn in the view's
         const QFontMetrics fm(item->data(0, Qt::FontRole).isValid() ? item->font(0) : view->font());
-        int room = rect.width() - 2 * margin;
-        if (!item->icon(0).isNull())
-            room -= view->iconSize().width() + 2 * margin;
-        const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, room), 100000),
+        const int room = TreeEntryLayout(view, item, rect.width()).textWidth;
+        const QRect needed = fm.boundingRect(QRect(0, 0, room, 100000),
                                              view->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, text);
         if (needed.width() > room || needed.height() > rect.height()) {
             std::ostringstream s;

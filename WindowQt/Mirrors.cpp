@@ -110,7 +110,6 @@ void WrapTreeRows(QTreeWidget* view)
     const int width = view->viewport()->width();
     if (width <= 0)
         return;
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     std::vector<std::pair<QTreeWidgetItem*, int>> todo;
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         todo.emplace_back(view->topLevelItem(i), view->rootIsDecorated() ? 1 : 0);
@@ -119,13 +118,7 @@ void WrapTreeRows(QTreeWidget* view)
         todo.pop_back();
         for (int i = 0; i < item->childCount(); ++i)
             todo.emplace_back(item->child(i), depth + 1);
-        int room = width - depth * view->indentation() - 2 * margin;
-        if (!item->icon(0).isNull())
-            room -= view->iconSize().width() + 2 * margin;
-        const QFontMetrics fm(item->font(0));
-        const int text = fm.boundingRect(QRect(0, 0, std::max(1, room), 100000), Qt::TextWordWrap, item->text(0)).height();
-        const int picture = item->icon(0).isNull() ? 0 : view->iconSize().height();
-        const QSize hint(0, std::max(text, picture) + 2 * margin);
+        const QSize hint(0, TreeEntryLayout(view, item, width - depth * view->indentation()).height);
         if (item->sizeHint(0) != hint)
             item->setSizeHint(0, hint);
     }

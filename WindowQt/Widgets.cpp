@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "Window/Controls.h"
@@ -18,6 +21,7 @@
 #include "WindowQt/Backend.h"
 #include "WindowQt/Fonts.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace window::qt {
@@ -170,6 +174,47 @@ void HelpWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+TreeEntrySpace TreeEntryLayout(const QTreeWidget* view, const QTreeWidgetItem* item, int width)
+{
+    // The option the view's delegate paints the entry with; a view without an icon size of its own
+    // shows pictures at the style's small icon size.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.rect = QRect(0, 0, std::max(1, width), 100000);
+    option.font = item->data(0, Qt::FontRole).isValid() ? item->font(0) : view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = item->text(0);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    if (view->wordWrap())
+        option.features |= QStyleOptionViewItem::WrapText;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.decorationAlignment = Qt::AlignCenter;
+    option.textElideMode = view->textElideMode();
+    const QIcon icon = item->icon(0);
+    if (!icon.isNull()) {
+        QSize size = view->iconSize();
+        if (!size.isValid()) {
+            const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+            size = QSize(side, side);
+        }
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = icon;
+        option.decorationSize = icon.actualSize(size);
+    }
+    QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    // The label is drawn inside its rectangle less the margin on each side.
+    const int textWidth = std::max(1, style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).width() - 2 * margin);
+    const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, textWidth, 100000),
+                                                       view->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine,
+                                                       option.text);
+    const int picture = icon.isNull() ? 0 : option.decorationSize.height();
+    const int styled = style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height();
+    return TreeEntrySpace{textWidth, std::max({text.height(), picture, styled}) + 2 * margin};
 }
 
 }  // namespace window::qt

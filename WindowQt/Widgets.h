@@ -12,6 +12,8 @@
 class QPushButton;
 class QTextDocument;
 class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace window::qt {
 
@@ -40,6 +42,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 };
+
+// An entry of a tree in a row width pixels wide (its indentation left out), laid out as the view's
+// style paints it: the width its label has beside its picture, and the height the label takes
+// there (wrapped when the view wraps) with the row's margins.
+struct TreeEntrySpace {
+    int textWidth;
+    int height;
+};
+TreeEntrySpace TreeEntryLayout(const QTreeWidget* view, const QTreeWidgetItem* item, int width);
 
 // Rich text into a document: each run with its bold, italic, underline, colour, size and face
 // over the base format.

@@ -9,8 +9,11 @@
 #include "Stageheron/ITLModelOwner.h"
 #include "Trellan/PageView.h"
 #include "Widgetry/RtfBufManList.h"
+#include "Widgetry/TaskListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Window/Help.h"
+#include "Window/ListCtrl.h"
 #include "Window/ScriptedUser.h"
 #include "Wizcore/StateText.h"
 
@@ -21,6 +24,8 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 namespace endtoend {
@@ -186,6 +191,8 @@ void WizardRunTest::Walk(const std::vector<Step>& steps)
         if (std::getenv("ENDTOEND_TRACE"))
             std::fprintf(stderr, "at %s\n", Current().c_str());
         ASSERT_EQ(Current(), step.state) << View();
+        if (step.then != Step::Wait)
+            AskHelp(step.state);
         for (const Action& action : step.actions)
             ASSERT_EQ(Do(action), "") << "on " << step.state << "\n" << View();
         if (step.then == Step::Stay)
@@ -197,6 +204,59 @@ void WizardRunTest::Walk(const std::vector<Step>& steps)
         ASSERT_TRUE(SettleUntil([&] { return Current() != step.state; }))
             << "the wizard stays on " << step.state << "\n" << View();
     }
+}
+
+void WizardRunTest::AskHelp(const std::string& state)
+{
+    void* window = nullptr;
+    if (!m_app || FAILED(m_app->get_MainWindow(&window)) || !window)
+        return;
+    const std::vector<window::HelpRecord>& calls = m_session.backend.helpCalls;
+    const size_t before = calls.size();
+    // A page whose Help button is disabled offers none.
+    if (!window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kHelp))
+        return;
+    Settle();
+    std::optional<window::HelpSection> section;
+    if (calls.size() > before)
+        section = window::FindHelpSection(calls.back().hwnd, calls.back().file, calls.back().command, calls.back().data);
+    if (!section || window::HelpPlainText(*section).empty())
+        m_withoutHelp.push_back(state);
+}
+
+std::string WizardRunTest::UntickedTasks(const std::vector<Step>& steps)
+{
+    std::set<std::string> left;
+    for (const Step& step : steps)
+        if (step.then != Step::Stay)
+            left.insert(step.state);
+    void* window = nullptr;
+    CTaskListCtrl* list = nullptr;
+    if (!m_app || FAILED(m_app->get_MainWindow(&window)) || !window ||
+        FAILED(static_cast<CWizardFrame*>(window)->GetTaskListControl(&list)) || !list)
+        return "(no task list)";
+    std::string out;
+    auto ticked = [list](HTREEITEM item) {
+        return (list->GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+    };
+    auto name = [list](HTREEITEM item) { return std::string(list->GetItemText(item).GetString()); };
+    // Whether the items from first on were all passed; unticked ones are named.
+    std::function<bool(HTREEITEM)> level = [&](HTREEITEM first) {
+        bool all = true;
+        for (HTREEITEM item = first; item; item = list->GetNextSiblingItem(item)) {
+            bool passed = false;
+            if (HTREEITEM child = list->GetChildItem(item))
+                passed = level(child);
+            else
+                passed = left.count(StateNameText(reinterpret_cast<ITLState*>(list->GetItemData(item)))) != 0;
+            if (passed && !ticked(item))
+                out += "\"" + name(item) + "\"\n";
+            all = all && passed;
+        }
+        return all;
+    };
+    level(list->GetRootItem());
+    return out;
 }
 
 std::string WizardRunTest::Current()

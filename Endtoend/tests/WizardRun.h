@@ -75,6 +75,14 @@ protected:
     std::string Do(const Action& action);
     bool Next();
 
+    // The pages the walk went through whose Help (asked on each page the user acts on) shows no
+    // text.
+    const std::vector<std::string>& PagesWithoutHelp() const { return m_withoutHelp; }
+
+    // The task list's names the run left unticked: entries of states its steps left, and headings
+    // whose entries are all such; "" when each of them has its tick.
+    std::string UntickedTasks(const std::vector<Step>& steps);
+
     std::string Current();
     // The shown window as the console describes it.
     std::string View();
@@ -92,7 +100,11 @@ protected:
     CTrellanApplication* m_app = nullptr;
 
 private:
+    // Presses the frame's Help on the page shown; state is noted when Help shows no text.
+    void AskHelp(const std::string& state);
+
     std::vector<void*> m_libs;
+    std::vector<std::string> m_withoutHelp;
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
 };

@@ -124,10 +124,14 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
 {
     const Shape& shape = GetParam();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(FileSteps(shape, Cwd("copy.qorv")));
+    const std::vector<Step> steps = FileSteps(shape, Cwd("copy.qorv"));
+    Walk(steps);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    // Every task the run went through shows its tick, and so do their headings.
+    EXPECT_EQ(UntickedTasks(steps), "");
+    EXPECT_EQ(PagesWithoutHelp(), std::vector<std::string>{});
     CRouterData* data = Data();
     ASSERT_NE(data, nullptr);
     // The command file's end also saves the configuration file again (the generation before it

@@ -135,6 +135,9 @@ protected:
             ADD_FAILURE() << "the router's last lines:\n" << last;
             return;
         }
+        // Every task the run went through shows its tick, and so do their headings.
+        EXPECT_EQ(UntickedTasks(steps), "");
+        EXPECT_EQ(PagesWithoutHelp(), std::vector<std::string>{});
         Check(shape);
         if (!console)
             CheckSecrets(shape);

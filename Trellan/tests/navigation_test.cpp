@@ -237,6 +237,36 @@ TEST_F(NavigationTest, AJumpAStateAsksForWhileTheWizardMovesFollowsTheMove)
                               "enter Toy\\Folder2", "enter Toy\\Page5"}));
 }
 
+// A state left by Next with its checks passed is completed (its task-list entry takes the tick);
+// one that stays or fails, is passed over, is left by Back or by a jump, or sends the user back to
+// an earlier state is not, and neither are the folders around it.
+TEST_F(NavigationTest, OnlyAStateLeftByNextWithItsChecksIsCompleted)
+{
+    Wizard();
+    Script("Toy\\Page1", {.exitAnswer = 1});
+    Script("Toy\\Page2", {.enterAnswer = 1});
+    Script("Toy\\Page3", {.exitNext = "Toy\\Page1"});
+    Start();
+    EXPECT_EQ(Walk({N}), Names{"Toy\\Page1"});
+    Script("Toy\\Page1");
+    EXPECT_EQ(Walk({N, B, N, N}), (Names{"Toy\\Page3", "Toy\\Page1", "Toy\\Page3", "Toy\\Page1"}));
+    Script("Toy\\Page3", {.exitNext = "Toy\\Page6"});
+    EXPECT_EQ(Walk({N, N}), (Names{"Toy\\Page3", "Toy\\Page6"}));
+    ASSERT_EQ(Machine().GotoStateEx(State("Toy\\Page4"), TRANSITION_JUMP), S_OK);
+    Machine().SetFailureHandler([](const MOVE_FAILURE&) {});  // a toy page is not a window to name
+    Script("Toy\\Page4", {.exitAnswer = E_FAIL});
+    EXPECT_EQ(Machine().MoveNext(), E_FAIL);
+    Names completed;
+    for (const char* name : {"SetupMainState", "Toy\\Folder1", "Toy\\Page1", "Toy\\Page2", "Toy\\Page3",
+                             "Toy\\Page4", "Toy\\Folder2", "Toy\\Page5", "Toy\\Page6"}) {
+        DWORD done = 0;
+        State(name)->get_Completed(&done);
+        if (done)
+            completed.push_back(name);
+    }
+    EXPECT_EQ(completed, (Names{"Toy\\Page1", "Toy\\Page3"}));
+}
+
 TEST_F(NavigationTest, SkippedStatesArePassedOverUntilAClaimClearsTheMark)
 {
     Wizard();

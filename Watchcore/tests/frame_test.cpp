@@ -3,8 +3,11 @@
 #include "Cmdengine/QorvMessages.h"
 #include "Platform/NamedMutex.h"
 #include "Watchcore/MonitorIds.h"
+#include "Widgetry/RtfBufManList.h"
+#include "Window/Help.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -164,6 +167,64 @@ TEST_F(FrameTest, TheMenusCommandsWorkBeforeAnyRouterIsMonitored)
     EXPECT_TRUE(u.ChooseMenuCommand(Frame(), ID_APP_EXIT));
     EXPECT_TRUE(m_app->ExitRequested());
     EXPECT_FALSE(Frame()->IsWindowVisible());
+}
+
+// The monitor with the packages' help text beside the program.
+class HelpTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + kHelpText, Cwd(kHelpText));
+    }
+    void TearDown() override
+    {
+        CRtfBufManList::RemoveRtf(kHelpText);
+        FrameTest::TearDown();
+    }
+    static constexpr const char* kHelpText = "HeronAll_RTF.rtf";
+};
+
+// Every Help the monitor offers shows its text: Help Topics, each package's Help Contents, F1 on
+// the window and in its dialogs, and the topics a router window's pages (status, usage, line usage,
+// technical support) and the router's password question ask for.
+TEST_F(HelpTest, EveryHelpTheMonitorOffersShowsItsText)
+{
+    window::ScriptedUser u(Frame());
+    m_headless->helpCalls.clear();
+    EXPECT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_HELP_CONTENTS));
+    int packages = 0;
+    Host()->GetNumberOfPackages(&packages);
+    EXPECT_EQ(packages, 2);
+    for (int i = 0; i < packages; ++i)
+        EXPECT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_PACKAGE_HELP + static_cast<UINT>(i)));
+    EXPECT_TRUE(u.PressKey(VK_F1));
+    auto f1 = [](CDialog& d) {
+        window::ScriptedUser(&d).PressKey(VK_F1);
+        window::ScriptedUser(&d).Click(IDCANCEL);
+    };
+    for (UINT command : {ID_MON_EMAIL, ID_MON_CRITICAL_ERRORS, ID_MON_NEW_ROUTER}) {
+        m_headless->PushModalScript(f1);
+        EXPECT_TRUE(u.ChooseMenuCommand(Frame(), command)) << command;
+    }
+    m_headless->PushModalScript(f1);
+    List().SetContextItem(0);
+    Frame()->SendMessage(WM_COMMAND, ID_MON_PROPERTIES, 0);
+    std::vector<window::HelpRecord> asked = m_headless->helpCalls;
+    // Help Topics, the packages' Help Contents, F1 on the window, F1 in the four dialogs.
+    ASSERT_EQ(asked.size(), 1u + static_cast<size_t>(packages) + 1u + 4u);
+    for (DWORD_PTR context : {403, 415, 420, 425, 450})
+        asked.push_back({Frame()->m_hWnd, asked[0].file, HELP_CONTEXT, context});
+    std::vector<DWORD_PTR> without;
+    for (const window::HelpRecord& call : asked) {
+        EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTEXT));
+        const auto section = window::FindHelpSection(call.hwnd, call.file, call.command, call.data);
+        if (!section || window::HelpPlainText(*section).empty())
+            without.push_back(call.data);
+    }
+    EXPECT_EQ(without, std::vector<DWORD_PTR>{});
 }
 
 TEST_F(FrameTest, ListKeepsAStateAcrossANameChangeInCaseOnly)

@@ -4,16 +4,19 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "Widgetry/AboutDlg.h"
 #include "Widgetry/ExitConfirmDlg.h"
 #include "Widgetry/GaugeCtrl.h"
 #include "Widgetry/MonitorCtrl.h"
+#include "Widgetry/TaskListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
 #include "WidgetryTest.h"
 #include "WindowQt/Backend.h"
+#include "WindowQt/Fonts.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/QtBackend.h"
 #include "WindowQt/tests/QtDisplay.h"
@@ -203,6 +206,63 @@ TEST_F(DisplayTest, TheAboutBoxAndTheExitQuestionShowTheirPictures)
                 << "the icon at " << corner.x() << ", " << corner.y();
         d.dialog.DestroyWindow();
     }
+}
+
+// Every name in the task list is shown whole beside its tick, wrapped where it is long, at the
+// program's font size and at the smaller one a screen of twice the scale gets.
+TEST_F(DisplayTest, TheTaskListShowsEveryNameWholeBesideItsTick)
+{
+    RegisterPackages({0});
+    const struct {
+        const char* heading;
+        std::vector<const char*> entries;
+    } tasks[] = {
+        {"WAN Connection",
+         {"Connection Information Type", "Connection Selection", "PPP User name and Password", "Your ISDN Phone Numbers"}},
+        {"Security",
+         {"Local Internet Servers", "Server Publishing", "Server Type", "Server Addressing", "LAN Traffic Selection"}},
+        {"Setup and Test", {"Router Setup and Test", "Save File Copy", "Start Monitoring"}},
+    };
+    const struct {
+        const char* name;
+        int width, height;
+    } screens[] = {{"task-list", 1 << 20, 1 << 20}, {"task-list-twice-the-scale", 640, 512}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        window::qt::FitFontsToScreen(screen.width, screen.height);
+        CWizardFrame frame;
+        ASSERT_TRUE(::IsWindow(frame.m_hWnd));
+        Page page(&frame);
+        ASSERT_TRUE(CreatePage(page, 3004, &frame));
+        CWizardTopic* topic = &page;
+        ASSERT_EQ(frame.NewTopic(&topic), S_OK);
+        CTaskListCtrl* list = nullptr;
+        ASSERT_EQ(frame.GetTaskListControl(&list), S_OK);
+        long id = 0;
+        for (const auto& task : tasks) {
+            const long heading = ++id;
+            ASSERT_EQ(frame.AddTaskListTitle(task.heading, heading, 0, 0), S_OK);
+            for (const char* entry : task.entries)
+                ASSERT_EQ(frame.AddTaksListDlg(entry, ++id, heading, 0, 1), S_OK);
+            list->Expand(list->Find(heading)->hItem, TVE_EXPAND);
+        }
+        frame.ShowWindow(SW_SHOW);
+        Settle();
+        auto* tree = qobject_cast<QTreeWidget*>(window::qt::Current()->WidgetOf(list->m_hWnd));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->isVisible());
+        ASSERT_FALSE(tree->topLevelItem(0)->child(0)->icon(0).isNull()) << "the entries show their ticks";
+        std::vector<window::qt::LayoutProblem> cut;
+        for (const window::qt::LayoutProblem& problem : window::qt::CheckLayout(frame, screen.name))
+            if (problem.control == CWizardFrame::kTaskListId)
+                cut.push_back(problem);
+        EXPECT_TRUE(cut.empty()) << window::qt::Describe(cut);
+        const QString folder = QStringLiteral(TRELLAN_BIN_DIR "/../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(Picture(frame).save(folder + QStringLiteral("/") + QString::fromLatin1(screen.name) + QStringLiteral(".png")));
+        frame.DestroyWindow();
+    }
+    window::qt::FitFontsToScreen(1 << 20, 1 << 20);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // it is closed as its close box would close it, and that is said.
 #include "WindowTest.h"
 
+#include "Window/App.h"
 #include "Window/ConsoleBackend.h"
+#include "Window/Help.h"
 
 #include <condition_variable>
 #include <deque>
@@ -168,6 +170,26 @@ TEST_F(ConsoleBackendTest, APopUpMenuListsItsItemsAndTakesAnEnabledOne)
     EXPECT_EQ(::TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 11);
     ::DestroyMenu(menu);
     owner.DestroyWindow();
+}
+
+// Help prints the section the help window would show, or that there is none.
+TEST_F(ConsoleBackendTest, HelpPrintsItsSectionAsText)
+{
+    const int source = window::AddHelpSource([](HWND, const std::string&, UINT, DWORD_PTR data)
+                                                 -> std::optional<window::HelpSection> {
+        if (data != 7)
+            return std::nullopt;
+        return window::HelpSection{"Router Security", "{\\rtf1\\ansi{\\b Router Security}\\par Give the router a name.\\par}"};
+    });
+    ::WinHelp(nullptr, "Ktl_WHlp.hlp", HELP_CONTEXT, 7);
+    ::WinHelp(nullptr, "Ktl_WHlp.hlp", HELP_CONTEXT, 8);
+    ::WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+    EXPECT_EQ(printed, "== Help: Router Security ==\n"
+                       "Router Security\n"
+                       "Give the router a name.\n"
+                       "== Help ==\n"
+                       "There is no help for this topic.\n");
+    window::RemoveHelpSource(source);
 }
 
 class Ask : public CDialog {
