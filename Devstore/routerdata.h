@@ -305,6 +305,8 @@ protected:
     void TakeSettingsOf(CRouterData& source, bool wholeFile);
     // Replaces the lists by source's (source is left empty) and moves their items onto this root.
     void TakeListsOf(CRouterData& source);
+    // Restores the whole archive record into this root (a scratch root).
+    HRESULT RestoreArchiveBody(CArchiver& ar);
 
     // Outside the lock: members draw identities and read the group while holding their own.
     std::atomic<long> m_lUniqueIDCounter = 0;
