@@ -78,6 +78,8 @@ public:
     HRESULT AddLine(LINE_TYPE type, CLine** out);
     HRESULT AddRouterMessage(CRouterMessage** out);
     HRESULT AddGUISetting(CGUISetting** out);
+    // The setting of that key, added when there is none; a key the setting refuses
+    // (CGUISetting::SetKey) adds nothing.
     HRESULT AddGUISetting(const char* key, CGUISetting** out);
     // The default console and virtual-terminal lines.
     HRESULT AddLines();
