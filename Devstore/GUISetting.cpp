@@ -10,7 +10,21 @@ namespace {
 constexpr const char* kHeading = "CGUISetting";
 // Longest key or value read from a configuration file.
 constexpr size_t kMaxFileText = 127;
+
+// A key or value the configuration file carries as it is: one line of at most kMaxFileText
+// characters (empty only in a setting not given one yet).
+bool FileCarries(const std::string& text)
+{
+    return text.size() <= kMaxFileText && text.find_first_of("\r\n") == std::string::npos;
+}
 }  // namespace
+
+HRESULT CGUISetting::ValidateText(const char* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    return *text != '\0' && FileCarries(text) ? S_OK : E_INVALIDARG;
+}
 
 CGUISetting::CGUISetting(CRouterData** root) : CUniqueListMember(root) {}
 
@@ -83,19 +97,17 @@ HRESULT CGUISetting::GetValue(char* buffer, unsigned long size)
 
 HRESULT CGUISetting::SetKey(const char* text)
 {
-    if (text == nullptr)
-        return E_POINTER;
-    if (*text == '\0')
-        return E_INVALIDARG;
+    HRESULT hr = ValidateText(text);
+    if (FAILED(hr))
+        return hr;
     return SetField(m_strKey, std::string(text), MT_DATA_GUI_SETTING_KEY_CHANGED);
 }
 
 HRESULT CGUISetting::SetValue(const char* text)
 {
-    if (text == nullptr)
-        return E_POINTER;
-    if (*text == '\0')
-        return E_INVALIDARG;
+    HRESULT hr = ValidateText(text);
+    if (FAILED(hr))
+        return hr;
     return SetField(m_strValue, std::string(text), MT_DATA_GUI_SETTING_VALUE_CHANGED);
 }
 
@@ -128,7 +140,13 @@ long CGUISetting::OnSaveToArchive(CArchiver& ar)
 long CGUISetting::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        ar >> m_strKey >> m_strValue;
+        std::string key, value;
+        ar >> key >> value;
+        // Texts the setters refuse could not be saved or read back whole.
+        if (!FileCarries(key) || !FileCarries(value))
+            return E_FAIL;
+        m_strKey = key;
+        m_strValue = value;
         return S_OK;
     });
     if (FAILED(hr))

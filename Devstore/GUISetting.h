@@ -29,9 +29,11 @@ public:
     // more is not terminated.
     HRESULT GetKey(char* buffer, unsigned long size);
     HRESULT GetValue(char* buffer, unsigned long size);
-    // E_INVALIDARG for an empty text.
+    // E_INVALIDARG for a text the configuration file cannot carry back as it is: empty, with a
+    // line break, or longer than 127 characters.
     HRESULT SetKey(const char* text);
     HRESULT SetValue(const char* text);
+    static HRESULT ValidateText(const char* text);
     HRESULT GetConfigHeading(char* buffer, unsigned long size);
 
     // The key as a whole text.

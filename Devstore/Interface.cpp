@@ -783,7 +783,10 @@ long CInterface::OnRestoreFromArchive(CArchiver& ar)
     } catch (...) {
         return E_FAIL;
     }
-    return CUniqueListMember::OnRestoreFromArchive(ar);
+    HRESULT hr = CUniqueListMember::OnRestoreFromArchive(ar);
+    if (FAILED(hr))
+        return hr;
+    return NodesNameThisParent() ? hr : E_FAIL;
 }
 
 // ---- configuration file ----
@@ -862,33 +865,54 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             if (t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
-            // An Ethernet's IP values are written to the file's LAN section of its number and
-            // read from that of its place in the list; the file has those of Ethernet 0 and 1
-            // only. Another, or a number that is not its place, could not be read back as saved.
-            CLayer3Node* ip = nullptr;
-            if (m_type == INTERFACE_ETHERNET && SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr &&
-                ((m_nInterfaceNumber != 0 && m_nInterfaceNumber != 1) ||
-                 devstore::EthernetPlaceIn(section) != m_nInterfaceNumber))
-                return E_FAIL;
         }
+        if (!FitsPlace(devstore::EthernetPlaceIn(section)))
+            return E_FAIL;
     } catch (...) {
         return E_FAIL;
     }
     HRESULT hr = CUniqueListMember::ReadConfigFile(file, section, type);
     if (FAILED(hr))
         return hr;
-    // Each node names this interface as its parent; one that names another could not be saved.
+    return NodesNameThisParent() ? hr : E_FAIL;
+}
+
+bool CInterface::NodesNameThisParent()
+{
+    // A node that names another parent could not be saved.
     long id = 0;
     if (FAILED(GetUniqueID(&id)))
-        return E_FAIL;
+        return false;
     std::vector<CLayer2Node*> nodes;
     GetField(m_layer2Nodes, &nodes);
     for (CLayer2Node* node : nodes) {
         long parent = 0;
         if (FAILED(node->GetParentID(&parent)) || parent != id)
-            return E_FAIL;
+            return false;
     }
-    return hr;
+    return true;
+}
+
+bool CInterface::FitsPlace(int place)
+{
+    // An Ethernet's IP values are written to the file's LAN section of its number and read from
+    // that of its place in the list; the file has those of Ethernet 0 and 1 only. Another, or a
+    // number that is not its place, could not be read back as saved.
+    INTERFACE_TYPE type = INTERFACE_UNKNOWN;
+    int number = -1;
+    if (FAILED(GetField(m_type, &type)) || FAILED(GetField(m_nInterfaceNumber, &number)))
+        return false;
+    if (type != INTERFACE_ETHERNET)
+        return true;
+    std::vector<CLayer2Node*> nodes;
+    GetField(m_layer2Nodes, &nodes);
+    for (CLayer2Node* node : nodes) {
+        CLayer3Node* ip = nullptr;
+        if (SUCCEEDED(node->GetLayer3Node(&ip, LAYER_3_IP)) && ip != nullptr &&
+            ((number != 0 && number != 1) || place != number))
+            return false;
+    }
+    return true;
 }
 
 HRESULT CInterface::MoveToRoot(CRouterData* root)

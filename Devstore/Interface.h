@@ -131,6 +131,9 @@ public:
     HRESULT GetInterfaceString(char* buffer, unsigned long size);
     // The display name from the router's package as a new BSTR.
     HRESULT get_Name(BSTR* name);
+    // Whether the interface reads back from a configuration file as saved at that place of the
+    // root's list (an Ethernet with IP values only at the place of its number, 0 or 1).
+    bool FitsPlace(int place);
 
 protected:
     template <class T>
@@ -162,6 +165,8 @@ protected:
     HRESULT DetachAt(int index, bool destroy);
     // Whether a type read from a file or an archive belongs to this object's class.
     bool TypeFitsClass(int type);
+    // Whether every layer-2 node names this interface as its parent.
+    bool NodesNameThisParent();
 
     INTERFACE_STATUS m_status = static_cast<INTERFACE_STATUS>(0);
     INTERFACE_STATUS m_reportedStatus = static_cast<INTERFACE_STATUS>(0);

@@ -27,6 +27,9 @@ constexpr HeadingEntry kHeadings[] = {
     {LAYER_2_ETHERNET, "LAYER_2_ETHERNET"},
 };
 
+// Longest destination name a configuration file reads back.
+constexpr size_t kMaxName = 127;
+
 }  // namespace
 
 CLayer2Node::CLayer2Node(CRouterData** root) : CUniqueListMember(root) {}
@@ -151,7 +154,7 @@ HRESULT CLayer2Node::SetDestinationName(const char* name)
 {
     if (name == nullptr)
         return E_POINTER;
-    if (*name == '\0' || devstore::HasCommandBreaker(name))
+    if (*name == '\0' || devstore::HasCommandBreaker(name) || std::strlen(name) > kMaxName)
         return E_INVALIDARG;
     bool changed = false;
     HRESULT hr = Locked([&] {
@@ -580,7 +583,7 @@ long CLayer2Node::OnRestoreFromArchive(CArchiver& ar)
             long backup = 0, parent = 0;
             ar >> type >> name >> up >> down >> sub >> dest >> rcn >> number >> skip >> valid >>
                 backup >> parent >> dunno;
-            if (!TypeFitsClass(type) || devstore::HasCommandBreaker(name.c_str()))
+            if (!TypeFitsClass(type) || devstore::HasCommandBreaker(name.c_str()) || name.size() > kMaxName)
                 return E_FAIL;
             m_type = static_cast<LAYER_2_TYPE>(type);
             m_strDestinationName = name;
@@ -664,7 +667,7 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             using namespace devstore;
             int nodeType = ReadIniInt(file, section, "Type", m_type);
             std::string name =
-                ReadIniString(file, section, "Destination Name", m_strDestinationName, 127);
+                ReadIniString(file, section, "Destination Name", m_strDestinationName, kMaxName);
             // A type of another class or a name that would break a router command is refused, and
             // so is a node without its parent, which could not be written again.
             if (!TypeFitsClass(nodeType) || HasCommandBreaker(name.c_str()) || !IniHasKey(file, section, "ParentID"))

@@ -50,7 +50,8 @@ public:
     HRESULT GetType(LAYER_2_TYPE* type);
     HRESULT SetType(LAYER_2_TYPE type);
     HRESULT GetDestinationName(char* buffer, unsigned long size);
-    // Non-empty; a name holding a control character or "|" is refused (E_INVALIDARG).
+    // Non-empty, at most 127 characters; a name holding a control character or "|" is refused
+    // (E_INVALIDARG).
     HRESULT SetDestinationName(const char* name);
     // S_FALSE with null when no interface has the stored identity (always for none).
     HRESULT GetBackupInterface(CInterface** itf);

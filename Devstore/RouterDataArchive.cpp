@@ -3,6 +3,7 @@
 #include "Devstore/routerdata.h"
 
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/DataMessages.h"
 #include "Devstore/GUISetting.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
@@ -108,6 +109,38 @@ long CRouterData::OnSaveToArchive(CArchiver& ar)
 
 long CRouterData::OnRestoreFromArchive(CArchiver& ar)
 {
+    // The archive is restored into a scratch root (of no group: it announces nothing) that this
+    // one takes over only when the whole record restored; a refused archive leaves the model as
+    // it was. Values the archive holds that the setters would refuse keep this root's.
+    CRouterData scratch(0ul);
+    scratch.TakeSettingsOf(*this, false);
+    if (m_pSkippedDialogs != nullptr && scratch.m_pSkippedDialogs != nullptr)
+        devstore::CopyRecord(*m_pSkippedDialogs, *scratch.m_pSkippedDialogs);
+    const HRESULT hr = scratch.RestoreArchiveBody(ar);
+    if (FAILED(hr))
+        return hr;
+    TakeSettingsOf(scratch, true);
+    TakeListsOf(scratch);
+    if (m_pSkippedDialogs != nullptr && scratch.m_pSkippedDialogs != nullptr &&
+        !devstore::CopyRecord(*scratch.m_pSkippedDialogs, *m_pSkippedDialogs)) {
+        CRouterData* self = this;
+        *m_pSkippedDialogs = *scratch.m_pSkippedDialogs;
+        m_pSkippedDialogs->SetRouterDataPtr(&self);
+    }
+    int messages = 0;
+    Locked([&] {
+        // The archive names the package (one not installed reads as none) or keeps this root's.
+        m_pPackage = scratch.m_pPackage;
+        messages = static_cast<int>(m_routerMessages.size());
+        return S_OK;
+    });
+    for (int i = 0; i < messages; ++i)
+        SendRootMessage(MT_DATA_ROUTER_MESSAGE_CREATED);
+    return S_OK;
+}
+
+HRESULT CRouterData::RestoreArchiveBody(CArchiver& ar)
+{
     ClearListOfSupportedServices();
     for (int i = 0, n = ReadCount(ar); i < n; ++i) {
         int type = 0;
@@ -125,6 +158,9 @@ long CRouterData::OnRestoreFromArchive(CArchiver& ar)
         if (FAILED(AddInterface(static_cast<INTERFACE_TYPE>(type), &item)))
             return E_FAIL;
         ar >> static_cast<CArchiveObject&>(*item);
+        // What a configuration file could not carry is refused as its reader refuses it.
+        if (!item->FitsPlace(i))
+            return E_FAIL;
     }
 
     while (SUCCEEDED(ReleaseService(0))) {

@@ -291,6 +291,8 @@ HRESULT CRouterData::AddGUISetting(const char* key, CGUISetting** out)
     if (key == nullptr || out == nullptr)
         return E_POINTER;
     *out = nullptr;
+    if (HRESULT hr = CGUISetting::ValidateText(key); FAILED(hr))
+        return hr;
     return Locked([&] {
         CGUISetting* found = nullptr;
         GetGUISetting(key, &found);

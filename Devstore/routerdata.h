@@ -78,6 +78,8 @@ public:
     HRESULT AddLine(LINE_TYPE type, CLine** out);
     HRESULT AddRouterMessage(CRouterMessage** out);
     HRESULT AddGUISetting(CGUISetting** out);
+    // The setting of that key, added when there is none; a key the setting refuses
+    // (CGUISetting::SetKey) adds nothing.
     HRESULT AddGUISetting(const char* key, CGUISetting** out);
     // The default console and virtual-terminal lines.
     HRESULT AddLines();
@@ -305,6 +307,8 @@ protected:
     void TakeSettingsOf(CRouterData& source, bool wholeFile);
     // Replaces the lists by source's (source is left empty) and moves their items onto this root.
     void TakeListsOf(CRouterData& source);
+    // Restores the whole archive record into this root (a scratch root).
+    HRESULT RestoreArchiveBody(CArchiver& ar);
 
     // Outside the lock: members draw identities and read the group while holding their own.
     std::atomic<long> m_lUniqueIDCounter = 0;

@@ -94,6 +94,8 @@ struct RouterSession {
     HRESULT Start(std::unique_ptr<Transport> t);
     void ReaderLoop(Transport* t);
     void Close();
+    // Makes the reader thread look at the session and its link.
+    void WakeReader();
     void CloseLog();
     void Log(bool sent, std::string_view text);
     bool Paused()
@@ -137,8 +139,24 @@ void RouterSession::ReaderLoop(Transport* t)
             lost = true;
             break;
         }
-        if (p[1].revents)
-            break; // asked to stop
+        if (p[1].revents) {
+            // asked to stop, or a send found the link failed
+            char drain[16];
+            while (::read(wake[0], drain, sizeof drain) > 0) {
+            }
+            bool stop;
+            {
+                std::lock_guard<std::mutex> lk(mu);
+                stop = !open;
+            }
+            if (stop)
+                break;
+            if (t->Failed()) {
+                lost = true;
+                break;
+            }
+            continue;
+        }
         if (!p[0].revents)
             continue;
         const ssize_t n = ::read(t->Fd(), buf, sizeof buf);
@@ -156,6 +174,11 @@ void RouterSession::ReaderLoop(Transport* t)
             heard += text.size();
             lastHeardMs = GetTickCount64();
             cv.notify_all();
+        }
+        // an answer the link did not take (telnet negotiation) failed it
+        if (t->Failed()) {
+            lost = true;
+            break;
         }
     }
     if (!lost)
@@ -184,8 +207,7 @@ void RouterSession::Close()
     if (reader.joinable()) {
         if (std::this_thread::get_id() == reader.get_id())
             return; // from the notify callback: the thread ends on its own, cleaned up later
-        const char c = 1;
-        [[maybe_unused]] ssize_t w = ::write(wake[1], &c, 1);
+        WakeReader();
         reader.join();
     }
     for (int& fd : wake) {
@@ -203,6 +225,12 @@ void RouterSession::Close()
         lineSoFar.clear();
         cv.notify_all();
     }
+}
+
+void RouterSession::WakeReader()
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t w = ::write(wake[1], &c, 1);
 }
 
 void RouterSession::CloseLog()
@@ -334,8 +362,13 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
             m->Log(true, sent);
     }
 
-    if (!link->Write(sent))
+    if (!link->Write(sent)) {
+        // the reader tells the session that the link failed (the wake-up pipe lives while open)
+        std::lock_guard<std::mutex> g(m->mu);
+        if (m->open)
+            m->WakeReader();
         return ROUTER_E_NOT_CONNECTED;
+    }
     if (timeout == 0) {
         if (secret) {
             std::lock_guard<std::mutex> g(m->logMu);

@@ -2,7 +2,8 @@
 //
 // Send writes a text unchanged (it carries its own line ends) and gathers the router's echo,
 // answer and the prompt that follows. One reader thread per open session takes what the router
-// sends; when the link is lost it calls the notify callback with ROUTER_NOTIFY_LINK_LOST.
+// sends; when the link is lost, or a write to it failed (refused, or not taken within its wait), it
+// calls the notify callback with ROUTER_NOTIFY_LINK_LOST.
 //
 // Settings: the serial device of COM port index n (0 = COM1) is the environment variable
 // TRELLAN_COM<n+1>, default /dev/ttyS<n>; lines run at 9600 baud 8N1.

@@ -33,7 +33,7 @@ bool Transport::Write(std::string_view text)
 bool Transport::WriteRaw(std::string_view bytes)
 {
     std::lock_guard<std::mutex> lk(m_writeLock);
-    if (m_fd < 0)
+    if (m_fd < 0 || m_failed)
         return false;
     while (!bytes.empty()) {
         ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -47,10 +47,13 @@ bool Transport::WriteRaw(std::string_view bytes)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{m_fd, POLLOUT, 0};
-            if (::poll(&p, 1, kWriteWaitMs) <= 0 || (p.revents & (POLLERR | POLLHUP)))
-                return false;
-            continue;
+            const int r = ::poll(&p, 1, kWriteWaitMs);
+            if ((r > 0 && !(p.revents & (POLLERR | POLLHUP))) || (r < 0 && errno == EINTR))
+                continue;
         }
+        // A link that refused the bytes or took none within the wait has failed: later writes
+        // answer false at once instead of waiting again.
+        m_failed = true;
         return false;
     }
     return true;

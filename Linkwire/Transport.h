@@ -4,6 +4,7 @@
 
 #include "Platform/WinTypes.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,10 +20,14 @@ public:
 
     int Fd() const { return m_fd; }
     // Turns bytes read from the link into the router's text; may answer on the link (telnet
-    // option negotiation). Called from the reader thread only.
+    // option negotiation), which fails the link when the answer cannot be written. Called from
+    // the reader thread only.
     virtual void Decode(const char* data, size_t size, std::string& text) = 0;
     // Writes text to the router; false when the link failed.
     bool Write(std::string_view text);
+    // Whether a write failed (refused, or no byte taken within the write wait): the link is then
+    // failed for good, and later writes answer false at once.
+    bool Failed() const { return m_failed.load(); }
     void Close();
 
 protected:
@@ -33,6 +38,7 @@ protected:
 
 private:
     std::mutex m_writeLock;
+    std::atomic<bool> m_failed{false};
 };
 
 } // namespace linkwire

@@ -386,6 +386,20 @@ std::string_view Unquote(std::string_view v)
     return v;
 }
 
+// The form a value is written in so that it reads back as it is: in double quotes when the reader
+// would otherwise trim blanks off it or take matching quotes off it.
+std::string StoredValue(std::string_view v)
+{
+    if (Trim(v).size() == v.size() && Unquote(v).size() == v.size())
+        return std::string(v);
+    std::string quoted;
+    quoted.reserve(v.size() + 2);
+    quoted.push_back('"');
+    quoted.append(v);
+    quoted.push_back('"');
+    return quoted;
+}
+
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -595,20 +609,21 @@ BOOL WritePrivateProfileString(LPCSTR sectionName, LPCSTR keyName, LPCSTR value,
                 changed = true;
             }
         });
+    const std::string stored = StoredValue(value);
     return Modify(fileName, true, [&](IniData& d) {
         Section* s = d.FindSection(section);
         if (!s) {
-            d.AppendSection(section, key + "=" + value);
+            d.AppendSection(section, key + "=" + stored);
             return true;
         }
         if (Entry* e = IniData::FindKey(*s, key)) {
-            std::string line = e->key + "=" + value;
+            std::string line = e->key + "=" + stored;
             if (d.lines[e->line] == line)
                 return false;
             d.ReplaceEntryLine(*e, std::move(line));
             return true;
         }
-        d.AppendEntryLine(*s, key + "=" + value);
+        d.AppendEntryLine(*s, key + "=" + stored);
         return true;
     });
 }

@@ -27,7 +27,8 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 // key NULL removes the whole section, value NULL removes the key. Names or values that would break
 // the file's lines (CR, LF; '=' in a key; ']' in a section; a key starting with '[' or ';') are
-// refused with ERROR_INVALID_PARAMETER.
+// refused with ERROR_INVALID_PARAMETER. A value reads back as written: one with leading or
+// trailing blanks, or in matching quotes, is written in double quotes.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 // The section's lines (comments left out) as a NUL-separated list, "key=value\0...\0".
 DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD nSize, LPCSTR fileName);

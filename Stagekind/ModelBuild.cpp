@@ -64,6 +64,11 @@ HRESULT BuildRouterFromModel(CRouterData& data, const _MODEL_DB_INFO& info, cons
     if (info.nCardSlots > _MODEL_DB_INFO::kMaxCards)
         return E_FAIL;
     const INTERFACE_TYPE cardType = CModelDB::GetCardInterfaceType(card);
+    if (slots > 0 && !card.empty() && cardType == INTERFACE_NONE)
+        return E_FAIL;
+    // A router without interfaces could not be saved and read again.
+    if (info.nEthernets <= 0 && onboard == INTERFACE_NONE && (slots == 0 || cardType == INTERFACE_NONE))
+        return E_FAIL;
 
     HRESULT hr = S_OK;
     int count = 0;

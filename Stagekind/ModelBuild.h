@@ -17,8 +17,9 @@ struct ModelOptions {
     int dhcp = 0;
 };
 
-// Checks the entry and the card first: a built-in WAN name or a chosen card that maps to no
-// interface type where one is needed, or a card slot without a listed card, answers E_FAIL with
+// Checks the entry and the card first: a built-in WAN name that maps to no interface type, a
+// chosen card (other than "") that maps to none on a model with card slots, a card slot without a
+// listed card, or an entry and card that give the router no interface at all, answers E_FAIL with
 // the router data untouched. Then the interfaces and services are released and rebuilt:
 // nEthernets Ethernet interfaces numbered from 0, the built-in WAN interface numbered 0, for each
 // card slot an interface of the chosen card's type (none chosen: no card) numbered by the WAN

@@ -91,7 +91,9 @@ bool CModelDB::Parse(const std::string& text, const char* supportedTypes)
             listed = listed || fields[0] == name;
         if (!listed)
             continue;
-        if (fields.size() < 12)
+        // A carriage return left inside (only the line's last one ends it) could not be kept in
+        // the router data's texts.
+        if (fields.size() < 12 || line.find('\r') != std::string::npos)
             return false;
         bool known = false;
         for (const _MODEL_DB_INFO& m : table)

@@ -6,8 +6,8 @@
 //
 // The read is bounded and all or nothing: the file is at most kMaxFileSize bytes, a line is cut
 // at kMaxLineLength characters (the rest of it is dropped), a model listed twice keeps its first
-// line, card names past ten are ignored; an empty line or a model's line with fewer than twelve
-// fields refuses the whole file and leaves the table as it was.
+// line, card names past ten are ignored; an empty line, or a model's line with fewer than twelve
+// fields or with a carriage return inside, refuses the whole file and leaves the table as it was.
 #pragma once
 
 #include "Devstore/InterfaceTypes.h"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -125,6 +126,58 @@ TEST_F(ArchiveTest, TruncatedArchiveFailsWithoutCrashing)
         }
         EXPECT_TRUE(failed) << keep;
     }
+}
+
+// What a configuration file could not carry is refused in an archive as the file's reader refuses
+// it, and the model being restored stays as it was.
+TEST_F(ArchiveTest, RestoreRefusesWhatTheFileReaderRefusesAndKeepsTheModel)
+{
+    auto itf = [](CRouterData& root, INTERFACE_TYPE type, int n) {
+        CInterface* found = nullptr;
+        root.GetInterface(&found, type, n, -1);
+        return found;
+    };
+    auto firstNode = [](CInterface* parent) {
+        CLayer2Node* node = nullptr;
+        parent->GetLayer2Node(0, &node);
+        return node;
+    };
+    const struct {
+        const char* name;
+        std::function<void(CRouterData&)> damage;
+    } cases[] = {
+        {"PPP node naming the Ethernet as its parent",
+         [&](CRouterData& r) {
+             CInterface* lan = itf(r, INTERFACE_ETHERNET, 0);
+             ASSERT_EQ(firstNode(itf(r, INTERFACE_SERIAL, 0))->SetParent(&lan), S_OK);
+         }},
+        {"node without parent", [&](CRouterData& r) { firstNode(itf(r, INTERFACE_SERIAL, 0))->DetachParent(); }},
+        {"LAN of a number without a LAN section",
+         [&](CRouterData& r) { itf(r, INTERFACE_ETHERNET, 1)->SetInterfaceNumber(2); }},
+        {"LANs out of their places",
+         [&](CRouterData& r) {
+             CInterface* first = itf(r, INTERFACE_ETHERNET, 0);
+             CInterface* second = itf(r, INTERFACE_ETHERNET, 1);
+             first->SetInterfaceNumber(1);
+             second->SetInterfaceNumber(0);
+         }},
+    };
+    CRouterData before(*m_root);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRouterData damaged(before);
+        damaged.SetRouterModel("QX-9999");
+        c.damage(damaged);
+        const std::vector<BYTE> bytes = Save(damaged);
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+        EXPECT_THROW(in >> static_cast<CArchiveObject&>(*m_root), CArchiveException);
+        EXPECT_EQ(*m_root == before, 1);
+        EXPECT_EQ(NotOn(*m_root), std::vector<std::string>{});
+    }
+    // Still whole: it saves and reads back.
+    ASSERT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
+    ASSERT_EQ(m_root->ReadConfigFile(nullptr), S_OK);
 }
 
 // ---- root copy ----

@@ -83,6 +83,9 @@ TEST_F(Layer2Test, NewNodeDefaults)
     EXPECT_EQ(node->SetDestinationName(""), E_INVALIDARG);
     EXPECT_EQ(node->SetDestinationName("far|end"), E_INVALIDARG);
     EXPECT_EQ(node->SetDestinationName(nullptr), E_POINTER);
+    // A configuration file reads back 127 characters of a name.
+    EXPECT_EQ(node->SetDestinationName(std::string(127, 'n').c_str()), S_OK);
+    EXPECT_EQ(node->SetDestinationName(std::string(128, 'n').c_str()), E_INVALIDARG);
 }
 
 TEST_F(Layer2Test, BackupInterfaceIsAnIdentityResolvedThroughTheRoot)

@@ -90,6 +90,49 @@ TEST_F(SettingsTest, GuiSettingEqualityAndPersistence)
     EXPECT_TRUE(restored == a);
 }
 
+// A key or value is one line of at most 127 characters: the configuration file carries it back
+// whole, blanks included; what it could not carry is refused by the setters and in an archive.
+TEST_F(SettingsTest, GuiSettingTextsAreWhatTheFileCarries)
+{
+    CGUISetting setting(Root());
+    ASSERT_EQ(setting.SetKey("InstalledInterfaceCard"), S_OK);
+    ASSERT_EQ(setting.SetValue("Serial"), S_OK);
+    for (const std::string& bad : {std::string(), std::string("Se\rrial"), std::string("two\nlines"),
+                                   std::string("end\r"), std::string(128, 'v')}) {
+        SCOPED_TRACE(bad.size());
+        EXPECT_EQ(setting.SetValue(bad.c_str()), E_INVALIDARG);
+        EXPECT_EQ(setting.SetKey(bad.c_str()), E_INVALIDARG);
+        CGUISetting* added = nullptr;
+        EXPECT_EQ(m_root->AddGUISetting(bad.c_str(), &added), E_INVALIDARG);
+        EXPECT_EQ(added, nullptr);
+    }
+    int count = -1;
+    m_root->GetNumberOfGUISettings(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(setting.KeyText(), "InstalledInterfaceCard");
+
+    const std::string longest = " " + std::string(125, 'v') + " ";
+    ASSERT_EQ(setting.SetValue(longest.c_str()), S_OK);
+    CIniFile file = File();
+    ASSERT_EQ(setting.SaveConfigFile(file, "CGUISetting(0)"), S_OK);
+    CGUISetting read(Root());
+    CFG_TYPE kind = CFG_ROUTER_DATA;
+    ASSERT_EQ(read.ReadConfigFile(file, "CGUISetting(0)", kind), S_OK);
+    char value[160] = {};
+    read.GetValue(value, sizeof value - 1);
+    EXPECT_EQ(std::string(value), longest);
+
+    // An archived value with a line break in it is refused.
+    ASSERT_EQ(setting.SetValue("Se-rial"), S_OK);
+    CGUISetting copy(Root());
+    RoundTrip(setting, copy);
+    std::string damaged = m_lastArchive;
+    damaged.replace(damaged.find("Se-rial"), 7, "Se\rrial");
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(damaged.data(), damaged.size()), S_OK);
+    EXPECT_THROW(in >> static_cast<CArchiveObject&>(copy), CArchiveException);
+}
+
 // ---- router messages ----
 
 TEST_F(SettingsTest, RouterMessageDefaultsAndLimits)

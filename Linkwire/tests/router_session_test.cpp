@@ -3,6 +3,8 @@
 #include "Platform/Clock.h"
 #include "Testing/RouterSim.h"
 
+#include "LoopbackListener.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +12,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -481,6 +486,106 @@ TEST(RouterConnect, RefusesBadAddressesAndPorts)
     EXPECT_EQ(r.SetPrompt("#"), S_OK);
     EXPECT_EQ(r.GetPrompt(prompt), S_OK);
     EXPECT_EQ(prompt, "#");
+}
+
+// The socket of this process that is connected to the loopback port (-1 when there is none).
+int SocketConnectedTo(uint16_t port)
+{
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// A telnet peer that never reads what it is sent: once the link takes no more, the first write that
+// waits out its time fails the link. The session is told, and the reader and later sends wait no
+// more (the peer may go on toggling an option, each toggle answered with a write).
+TEST(PeerThatNeverReads, AWriteThatTimesOutFailsTheSession)
+{
+    const struct {
+        const char* name;
+        std::string fromPeer; // sent over and over
+        bool sends;           // the session sends over and over, without waiting for answers
+    } cases[] = {
+        {"option toggles", std::string("\xff\xfb\x01\xff\xfc\x01"), false},
+        {"session's own sends", std::string(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lk(g_notifyMu);
+            g_notified.clear();
+        }
+        LoopbackListener listener;
+        ASSERT_TRUE(listener.Ok());
+        CRouter router;
+        ASSERT_EQ(router.SetNotifyCallback(&OnNotify, 0), S_OK);
+        ASSERT_EQ(router.SetTimeout(0, nullptr), S_OK);
+        ASSERT_EQ(router.Connect("127.0.0.1", listener.Port()), S_OK);
+        const int peer = listener.Accept();
+        ASSERT_GE(peer, 0);
+        // Small buffers on both sides, so the link is full after a few thousand bytes.
+        const int small = 4096;
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const int client = SocketConnectedTo(listener.Port());
+        ASSERT_GE(client, 0);
+        ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
+
+        std::string burst;
+        for (int i = 0; i < 4096 && !c.fromPeer.empty(); ++i)
+            burst += c.fromPeer;
+        const std::string text(65536, 'x');
+        auto told = [] {
+            std::lock_guard<std::mutex> lk(g_notifyMu);
+            return !g_notified.empty();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        HRESULT sent = S_OK;
+        std::atomic<bool> stop{false};
+        std::thread sender;
+        if (c.sends)
+            sender = std::thread([&] {
+                while (!stop && (sent = router.Send(text.c_str(), nullptr, 0)) == S_OK) {
+                }
+            });
+        size_t at = 0; // whole toggles only, however the peer's writes are cut
+        while (!told() && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = burst.empty() ? -1 : ::send(peer, burst.data() + at, burst.size() - at, MSG_NOSIGNAL);
+            if (n > 0) {
+                at = (at + static_cast<size_t>(n)) % burst.size();
+            } else {
+                pollfd p{peer, POLLOUT, 0};
+                ::poll(&p, 1, 20);
+            }
+        }
+        const bool wasTold = told();
+        stop = true;
+        if (sender.joinable())
+            sender.join();
+        ::close(peer);
+        ASSERT_TRUE(wasTold);
+        // a send under way ends with the link's failure
+        if (c.sends) {
+            EXPECT_EQ(sent, ROUTER_E_NOT_CONNECTED);
+        }
+        {
+            std::lock_guard<std::mutex> lk(g_notifyMu);
+            EXPECT_EQ(g_notified[0].first, ROUTER_NOTIFY_LINK_LOST);
+        }
+        EXPECT_EQ(router.IsConnected(), S_FALSE);
+        EXPECT_EQ(router.Send("show version\r\n", nullptr, 0), ROUTER_E_NOT_CONNECTED);
+    }
 }
 
 } // namespace

@@ -283,6 +283,26 @@ TEST_F(ProfileTest, NamesWithBlanksAreTrimmedOnWriteAndLookup)
     EXPECT_FALSE(WritePrivateProfileString("Net", "  ", "v", file.c_str()));
 }
 
+// Values read back exactly as written, even those the reader would trim or unquote; a value that
+// needs neither is written as it is.
+TEST_F(ProfileTest, EveryValueWrittenReadsBackEqual)
+{
+    std::string file = PathOf("values.ini");
+    const char* values[] = {"ISDN ", "pass word  ", " lead", "\ttab\t", "\"q \"", "'single'", "\"",
+                            "\"\"", "a\"b\"", "=x=", ";not a comment", "  ", ""};
+    int n = 0;
+    for (const char* v : values) {
+        ASSERT_TRUE(WritePrivateProfileString("S", "K", v, file.c_str())) << v;
+        EXPECT_EQ(Read(file, "S", "K", "(default)"), v) << "[" << v << "]";
+        // Parsed afresh, as another process would.
+        const std::string copy = PathOf(("copy" + std::to_string(n++) + ".ini").c_str());
+        Spit(copy, Slurp(file));
+        EXPECT_EQ(Read(copy, "S", "K", "(default)"), v) << "[" << v << "]";
+    }
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "plain value", file.c_str()));
+    EXPECT_EQ(Slurp(file), "[S]\r\nK=plain value\r\n");
+}
+
 TEST_F(ProfileTest, UnchangedFileIsParsedOnceAndOutsideChangesAreSeen)
 {
     std::string file = PathOf("cache.ini");

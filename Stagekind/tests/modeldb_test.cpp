@@ -90,6 +90,8 @@ TEST(ModelDB, RefusedTextsKeepTheTable)
         {"empty line", "WN-A,a,no,no,no,no,no,no,no,none,1,0\n\nWN-B,b,no,no,no,no,no,no,no,none,1,0\n", kModels},
         {"commas only", ",,,\n", kModels},
         {"model line too short", "WN-B,a,no,no,no,no,no,no,no,none,1\n", kModels},
+        {"carriage return inside a card name", "WN-B,a,no,no,no,no,no,no,no,none,1,1,Se\rrial\r\n", kModels},
+        {"carriage return inside a field", "WN-B,a\r,no,no,no,no,no,no,no,none,1,1,Serial\n", kModels},
         {"no model list", "WN-A,a,no,no,no,no,no,no,no,none,1,0\n", " ,\t"},
         {"too large", std::string(CModelDB::kMaxFileSize + 1, 'a'), kModels},
     };
@@ -179,7 +181,7 @@ TEST(ModelBuild, InterfacesAndServicesPerModel)
          {{INTERFACE_ETHERNET, 0}, {INTERFACE_BRI, 0}}},
         {"M,w,no,no,no,no,no,no,no,ISDN BRI,1,1,ISDN BRI", "ISDN BRI",
          {{INTERFACE_ETHERNET, 0}, {INTERFACE_BRI, 0}, {INTERFACE_BRI, 1}}},
-        {"M,w,no,no,no,no,no,no,no,Serial,2,1,ISDN BRI", "no card",
+        {"M,w,no,no,no,no,no,no,no,Serial,2,1,ISDN BRI", "",
          {{INTERFACE_ETHERNET, 0}, {INTERFACE_ETHERNET, 1}, {INTERFACE_SERIAL, 0}}},
         {"M,w,no,no,no,no,no,no,no,none,1,2,Serial,T1 DSU/CSU", "Serial",
          {{INTERFACE_ETHERNET, 0}, {INTERFACE_SERIAL, 0}, {INTERFACE_SERIAL, 1}}},
@@ -205,16 +207,28 @@ TEST(ModelBuild, InterfacesAndServicesPerModel)
 
 TEST(ModelBuild, ARefusedEntryLeavesTheRouterDataAsItWas)
 {
-    for (const char* line : {"M,w,no,no,no,no,no,no,no,Token Ring,1,0",  // built-in name of no type
-                             "M,w,no,no,no,no,no,no,no,none,1,2,Serial",  // a slot without a card
-                             "M,w,no,no,no,no,no,no,no,none,1,11,a,b,c,d,e,f,g,h,i,j"}) {
+    const struct {
+        const char* line;
+        const char* card;
+    } cases[] = {
+        {"M,w,no,no,no,no,no,no,no,Token Ring,1,0", "Serial"},  // built-in name of no type
+        {"M,w,no,no,no,no,no,no,no,none,1,2,Serial", "Serial"},  // a slot without a card
+        {"M,w,no,no,no,no,no,no,no,none,1,11,a,b,c,d,e,f,g,h,i,j", "Serial"},
+        {"M,w,no,no,no,no,no,no,no,none,1,1,Serial,PS", "PS"},  // a chosen card of no type
+        // no interface at all: none built in, no slot, or no card for the only slot
+        {"M,w,no,no,no,no,no,no,no,none,0,1,PS", "PS"},
+        {"M,w,no,no,no,no,no,no,no,none,0,0,Serial", "Serial"},
+        {"M,w,no,no,no,no,no,no,no,none,0,1,Serial", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + c.card);
         CRouterData data(0);
         CInterface* old = nullptr;
         data.AddInterface(INTERFACE_CABLE, &old);
         data.AddSupportedService(SERVICE_PAT);
-        EXPECT_EQ(BuildRouterFromModel(data, Entry(line), "Serial", ModelOptions{}), E_FAIL) << line;
-        EXPECT_EQ(Interfaces(data), (std::vector<Shape>{{INTERFACE_CABLE, -1}})) << line;
-        EXPECT_TRUE(Supported(data, SERVICE_PAT)) << line;
+        EXPECT_EQ(BuildRouterFromModel(data, Entry(c.line), c.card, ModelOptions{}), E_FAIL);
+        EXPECT_EQ(Interfaces(data), (std::vector<Shape>{{INTERFACE_CABLE, -1}}));
+        EXPECT_TRUE(Supported(data, SERVICE_PAT));
     }
 }
 
