@@ -362,6 +362,24 @@ TEST_F(InterfaceChecks, RefreshesAndTestsReadTheStatus)
     EXPECT_EQ(ReceivedCount("show interface async 1/0"), 1);
 }
 
+// A session lost while an interface is tested is a test that could not run, whether it went while
+// the status was read or during the connection's own test.
+TEST_F(InterfaceChecks, ALostSessionFailsTheInterfacesTest)
+{
+    CInterface* serial = AddInterface(m_root.get(), INTERFACE_SERIAL, 0);
+    AddNode(serial, LAYER_2_HDLC, DEST_ISP)->SetLayer2Valid(0);
+    for (const char* line : {"show interface serial 0", "encapsulation hdlc"}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+        ASSERT_EQ(m_qorv->GoToState(&m_request, m_root.get(), &m_target, QORV_STATE_PRIVILEGED), S_OK);
+        m_sim->DropAtCommand(line);
+        EXPECT_EQ(InterfaceGenerator(m_group, m_qorv.get(), serial)->Test(&m_request, m_root.get(), &m_target),
+                  ROUTER_E_NOT_CONNECTED);
+        EXPECT_TRUE(Received(line));
+        m_target.Disconnect();
+    }
+}
+
 TEST_F(InterfaceChecks, EveryKindReadsItsOwnListing)
 {
     m_sim->SetChannelState("BRI0:1", "data link layer up");  // the leased line's channel
