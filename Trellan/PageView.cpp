@@ -478,15 +478,23 @@ CWizardTopic* FramePage(CWnd* main, CWizardFrame** frameOut)
     return frame ? frame->GetTopic() : nullptr;
 }
 
-// The visible control with that id among root's descendants (direct children first); a hidden one
-// of the same id (on a page not shown) does not hide it. Null when none.
+// Whether the view lists a window of this kind as a control the user works.
+bool Listed(Kind kind)
+{
+    return kind != Kind::Text && kind != Kind::Picture && kind != Kind::Group && kind != Kind::Box &&
+           kind != Kind::Other;
+}
+
+// The visible control with that id among root's descendants (direct children first) that the view
+// lists; a hidden one of the same id (on a page not shown), or a drawing of that id, does not hide
+// it. Null when none.
 CWnd* FindShown(CWnd* root, int id, int depth = 0)
 {
     if (!root || depth > 32)
         return nullptr;
     const std::vector<CWnd*> children = Children(root);
     for (CWnd* c : children)
-        if (c->GetDlgCtrlID() == id && c->IsWindowVisible())
+        if (c->GetDlgCtrlID() == id && c->IsWindowVisible() && Listed(KindOf(c)))
             return c;
     for (CWnd* c : children)
         if (c->IsWindowVisible())

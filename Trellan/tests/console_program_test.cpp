@@ -207,8 +207,8 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     EXPECT_EQ(connected.find("Pw0rd-xq"), std::string::npos);
     EXPECT_EQ(connected.find("== Message"), std::string::npos) << connected;
     // The router's window: its page strip picks a page; the frame has no Next.
-    p.Type("select 1003 performance");
-    EXPECT_TRUE(Has(p.WaitFor("      * Performance\n"), "  1003 list:\n        Home\n      * Performance\n"));
+    p.Type("select 1005 performance");
+    EXPECT_TRUE(Has(p.WaitFor("      * Performance\n"), "  1005 list:\n        Home\n      * Performance\n"));
     p.Type("next");
     p.WaitFor("next: this window has no Next button\n");
     // The menu's commands, with the dialogs they open.
