@@ -97,9 +97,9 @@ CConsoleCommands::~CConsoleCommands()
 
 const char* CConsoleCommands::Usage()
 {
-    return "commands: next, back, jump NAME, exit, where, tree, show, set ID TEXT, check ID, uncheck ID,\n"
-           "  select ID ITEM, click ID, menu [ITEM], answer yes|no|ok|cancel|retry|abort|ignore,\n"
-           "  file PATH, help\n";
+    return "commands: next, back, jump NAME, exit, where, tree, show, set ID TEXT, check ID [ITEM],\n"
+           "  uncheck ID [ITEM], select ID ITEM, click ID, menu [ITEM],\n"
+           "  answer yes|no|ok|cancel|retry|abort|ignore, file PATH, help\n";
 }
 
 void CConsoleCommands::Print(const std::string& text)
@@ -306,7 +306,7 @@ bool CConsoleCommands::ControlCommand(const CONSOLE_COMMAND& command)
         break;
     case Verb::Check:
     case Verb::Uncheck:
-        error = page_view::SetCheck(id, command.verb == Verb::Check);
+        error = page_view::SetCheck(id, command.verb == Verb::Check, command.argument);
         break;
     case Verb::Select:
         error = page_view::Select(id, command.argument);

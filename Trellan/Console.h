@@ -7,9 +7,10 @@
 //                             asks on the screen, then ends; what happens is printed
 //   where, tree               the current state, the state tree
 //   show                      the window the user works in (PageView.h), or what waits for an answer
-//   set ID TEXT, check ID, uncheck ID, select ID ITEM, click ID
-//                             work a control of that window; the control is printed, with any
-//                             help or error the page raised
+//   set ID TEXT, check ID [ITEM], uncheck ID [ITEM], select ID ITEM, click ID
+//                             work a control of that window (ITEM: a row of a list of check
+//                             boxes); the control is printed, with any help or error the page
+//                             raised
 //   menu [ITEM]               lists the main window's menu (the pop-up menu that waits), or chooses an
 //                             item by id or text
 //   answer yes|no|ok|cancel|retry|abort|ignore

@@ -185,9 +185,13 @@ CONSOLE_COMMAND ParseConsoleCommand(std::string_view raw)
     for (const PLAIN& p : kControl) {
         if (word != p.word)
             continue;
-        const bool takesArgument = p.verb == Verb::Set || p.verb == Verb::Select;
-        const std::string usage = std::string("usage: ") + p.word +
-                                  (p.verb == Verb::Set ? " ID TEXT" : p.verb == Verb::Select ? " ID ITEM" : " ID");
+        const bool ticks = p.verb == Verb::Check || p.verb == Verb::Uncheck;  // a row of a list of check boxes
+        const bool takesArgument = p.verb == Verb::Set || p.verb == Verb::Select || ticks;
+        const char* arguments = p.verb == Verb::Set      ? " ID TEXT"
+                                : p.verb == Verb::Select ? " ID ITEM"
+                                : ticks                  ? " ID [ITEM]"
+                                                         : " ID";
+        const std::string usage = std::string("usage: ") + p.word + arguments;
         std::string_view idText, argument;
         SplitWord(rest, idText, argument);
         if (!ParseId(idText, c.id))

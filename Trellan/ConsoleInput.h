@@ -53,7 +53,7 @@ struct CONSOLE_COMMAND {
     };
     Verb verb = Verb::Empty;
     int id = 0;            // the control of set, check, uncheck, select, click; the button of answer
-    std::string argument;  // jump's state, set's text, select's item, file's path, menu's item
+    std::string argument;  // jump's state, set's text, select's, check's and uncheck's item, file's path, menu's item
     std::string error;     // Refused, Unknown: why
 };
 

@@ -1,5 +1,6 @@
 #include "Trellan/PageView.h"
 
+#include "Widgetry/ToolCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
@@ -15,7 +16,11 @@ namespace page_view {
 
 namespace {
 
-enum class Kind { Text, Picture, Group, Push, Check, Radio, Edit, Fields, List, Combo, Rows, Tree, Rich, Gauge, Box, Other };
+// Checks: a list whose rows are check boxes; Tools: a bar of icon items.
+enum class Kind {
+    Text, Picture, Group, Push, Check, Radio, Edit, Fields, List, Checks, Combo, Rows, Tools, Tree, Rich, Gauge, Box,
+    Other
+};
 
 constexpr int kNoId = 0xFFFF;
 
@@ -111,7 +116,9 @@ Kind KindOf(const CWnd* w)
     }
     if (Is(cls, "Edit"))
         return Kind::Edit;
-    if (Is(cls, "ListBox") || Is(cls, "CheckListBox"))
+    if (Is(cls, "CheckListBox"))
+        return Kind::Checks;
+    if (Is(cls, "ListBox"))
         return Kind::List;
     if (Is(cls, "ComboBox"))
         return Kind::Combo;
@@ -125,6 +132,8 @@ Kind KindOf(const CWnd* w)
         return Kind::Gauge;
     if (Is(cls, "#32770"))
         return Kind::Box;
+    if (dynamic_cast<const CToolCtrl*>(w))
+        return Kind::Tools;
     std::vector<CWnd*> children = Children(w);
     if (AllEdits(children))
         return Kind::Fields;
@@ -143,8 +152,9 @@ std::string LabelOf(const CWnd* text)
 
 bool TakesLabel(Kind kind)
 {
-    return kind == Kind::Edit || kind == Kind::Fields || kind == Kind::List || kind == Kind::Combo ||
-           kind == Kind::Rows || kind == Kind::Tree || kind == Kind::Gauge;
+    return kind == Kind::Edit || kind == Kind::Fields || kind == Kind::List || kind == Kind::Checks ||
+           kind == Kind::Combo || kind == Kind::Rows || kind == Kind::Tools || kind == Kind::Tree ||
+           kind == Kind::Gauge;
 }
 
 bool Secret(const CWnd* edit)
@@ -186,7 +196,7 @@ std::string ListItem(const CWnd* w, bool combo, int index)
 std::vector<std::string> Items(const CWnd* w, Kind kind)
 {
     std::vector<std::string> items;
-    if (kind == Kind::List || kind == Kind::Combo) {
+    if (kind == Kind::List || kind == Kind::Checks || kind == Kind::Combo) {
         const bool combo = kind == Kind::Combo;
         const LRESULT count = w->SendMessage(combo ? CB_GETCOUNT : LB_GETCOUNT);
         for (LRESULT i = 0; i < count && i < 10000; ++i)
@@ -196,13 +206,17 @@ std::vector<std::string> Items(const CWnd* w, Kind kind)
             for (int i = 0; i < list->GetItemCount() && i < 10000; ++i)
                 items.push_back(list->GetItemText(i, 0).Str());
         }
+    } else if (kind == Kind::Tools) {
+        if (auto* tools = dynamic_cast<const CToolCtrl*>(w))
+            for (int i = 0; i < tools->GetItemCount() && i < 10000; ++i)
+                items.push_back(tools->GetItemText(i).Str());
     }
     return items;
 }
 
 bool Selected(const CWnd* w, Kind kind, int index)
 {
-    if (kind == Kind::List) {
+    if (kind == Kind::List || kind == Kind::Checks) {
         const DWORD style = w->GetStyle();
         if (style & LBS_MULTIPLESEL)
             return w->SendMessage(LB_GETSEL, static_cast<WPARAM>(index)) > 0;
@@ -210,6 +224,8 @@ bool Selected(const CWnd* w, Kind kind, int index)
     }
     if (kind == Kind::Combo)
         return w->SendMessage(CB_GETCURSEL) == index;
+    if (auto* tools = dynamic_cast<const CToolCtrl*>(w))
+        return tools->GetCurSel() == index;
     if (auto* list = dynamic_cast<const CListCtrl*>(w))
         return (list->GetItemState(index, LVIS_SELECTED) & LVIS_SELECTED) != 0;
     return false;
@@ -346,13 +362,21 @@ std::string Line(const CWnd* w, Kind kind, const std::string& label)
         return out;
     }
     case Kind::List:
-    case Kind::Rows: {
+    case Kind::Checks:
+    case Kind::Rows:
+    case Kind::Tools: {
         std::vector<std::string> items = Items(w, kind);
         std::string out = head + "list" + named + ":" + (items.empty() ? " (empty)" : "") + tail + "\n";
+        auto* checks = kind == Kind::Checks ? dynamic_cast<const CCheckListBox*>(w) : nullptr;
         for (size_t i = 0; i < items.size(); ++i) {
             const int index = static_cast<int>(i);
-            out += std::string("      ") + (Selected(w, kind, index) ? "* " : "  ") +
-                   (kind == Kind::Rows ? Row(w, index) : items[i]) + "\n";
+            std::string row = kind == Kind::Rows ? Row(w, index) : items[i];
+            if (checks) {
+                const int state = checks->GetCheck(index);
+                row = (state == 1 ? "[x] " : state == 2 ? "[-] " : "[ ] ") + row +
+                      (checks->IsEnabled(index) ? "" : " (disabled)");
+            }
+            out += std::string("      ") + (Selected(w, kind, index) ? "* " : "  ") + row + "\n";
         }
         return out;
     }
@@ -454,6 +478,31 @@ CWizardTopic* FramePage(CWnd* main, CWizardFrame** frameOut)
     return frame ? frame->GetTopic() : nullptr;
 }
 
+// Whether the view lists a window of this kind as a control the user works.
+bool Listed(Kind kind)
+{
+    return kind != Kind::Text && kind != Kind::Picture && kind != Kind::Group && kind != Kind::Box &&
+           kind != Kind::Other;
+}
+
+// The visible control with that id among root's descendants (direct children first) that the view
+// lists; a hidden one of the same id (on a page not shown), or a drawing of that id, does not hide
+// it. Null when none.
+CWnd* FindShown(CWnd* root, int id, int depth = 0)
+{
+    if (!root || depth > 32)
+        return nullptr;
+    const std::vector<CWnd*> children = Children(root);
+    for (CWnd* c : children)
+        if (c->GetDlgCtrlID() == id && c->IsWindowVisible() && Listed(KindOf(c)))
+            return c;
+    for (CWnd* c : children)
+        if (c->IsWindowVisible())
+            if (CWnd* found = FindShown(c, id, depth + 1))
+                return found;
+    return nullptr;
+}
+
 // The navigation bar of the wizard frame whose page shown is; null for another window.
 CWnd* NavBarBeside(const CWnd* shown)
 {
@@ -468,10 +517,10 @@ CWnd* NavBarBeside(const CWnd* shown)
 CWnd* Usable(int id, std::string& error)
 {
     CWnd* root = ShownWindow();
-    CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    CWnd* w = root ? FindShown(root, id) : nullptr;
     if (!w || !w->IsWindowVisible())
         if (CWnd* bar = NavBarBeside(root))
-            w = window::FindControl(bar, id);
+            w = FindShown(bar, id);
     if (!w || !w->IsWindowVisible()) {
         error = "no control " + std::to_string(id) + " on this page";
         return nullptr;
@@ -631,10 +680,10 @@ std::string Describe(const std::string& stateName)
 std::string DescribeControl(int id)
 {
     CWnd* root = ShownWindow();
-    CWnd* w = root ? window::FindControl(root, id) : nullptr;
+    CWnd* w = root ? FindShown(root, id) : nullptr;
     if (!w || !w->IsWindowVisible())
         if (CWnd* bar = NavBarBeside(root))
-            w = window::FindControl(bar, id);
+            w = FindShown(bar, id);
     if (!w || !w->IsWindowVisible())
         return "";
     // The label, as the whole view gives it.
@@ -698,15 +747,99 @@ std::string SetText(int id, const std::string& text, std::vector<std::string>* r
     return "";
 }
 
-std::string SetCheck(int id, bool checked)
+namespace {
+
+// The index of the entry whose text matches item (case-blind); -1 when none.
+int IndexOf(const std::vector<std::string>& items, const std::string& item)
+{
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&item](const std::string& entry) { return ::strcasecmp(entry.c_str(), item.c_str()) == 0; });
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+std::string NoItem(int id, const std::string& item)
+{
+    return "no item \"" + item + "\" in control " + std::to_string(id);
+}
+
+// A row of a list of check boxes ticked or cleared: the row picked, then Space, as the keyboard does.
+std::string TickRow(CWnd* w, int id, bool checked, const std::string& item)
+{
+    auto* list = dynamic_cast<CCheckListBox*>(w);
+    const int index = list ? IndexOf(Items(w, Kind::Checks), item) : -1;
+    if (index < 0)
+        return NoItem(id, item);
+    if (!list->IsEnabled(index))
+        return "item \"" + item + "\" of control " + std::to_string(id) + " is disabled";
+    if ((list->GetCheck(index) == 1) == checked)
+        return "";
+    window::ScriptedUser user(w->GetParent());
+    user.Select(id, index);
+    if (::GetFocus() != w->m_hWnd)
+        return "control " + std::to_string(id) + " does not take the focus";
+    user.PressKey(VK_SPACE);
+    if ((list->GetCheck(index) == 1) != checked)
+        return "control " + std::to_string(id) + " did not change";
+    return "";
+}
+
+// An item of a bar of icons clicked, the bar scrolled by its arrows first when the item is out of
+// sight.
+std::string ClickTool(CWnd* w, int id, const std::string& item)
+{
+    auto* tools = dynamic_cast<CToolCtrl*>(w);
+    const int index = tools ? IndexOf(Items(w, Kind::Tools), item) : -1;
+    if (index < 0)
+        return NoItem(id, item);
+    CRect client;
+    tools->GetClientRect(&client);
+    CRect cell;
+    for (int n = 0; n <= tools->GetItemCount(); ++n) {
+        tools->GetItemRect(index, cell);
+        if (!cell.IsRectEmpty() && client.PtInRect(cell.CenterPoint()))
+            break;
+        const int arrow = index < tools->GetFirstVisible() ? CToolCtrl::kUpButtonId : CToolCtrl::kDownButtonId;
+        if (!window::ScriptedUser(tools).Click(arrow))
+            break;
+    }
+    if (cell.IsRectEmpty() || !client.PtInRect(cell.CenterPoint()))
+        return "item \"" + item + "\" of control " + std::to_string(id) + " cannot be brought into sight";
+    window::ScriptedUser(w->GetParent()).Click(w, cell.CenterPoint());
+    return "";
+}
+
+HTREEITEM FindTreeItem(const CTreeCtrl* tree, HTREEITEM item, const std::string& text, int depth)
+{
+    for (int n = 0; item && n < 10000; ++n, item = tree->GetNextSiblingItem(item)) {
+        if (::strcasecmp(tree->GetItemText(item).GetString(), text.c_str()) == 0)
+            return item;
+        if (depth < 16)
+            if (HTREEITEM below = FindTreeItem(tree, tree->GetChildItem(item), text, depth + 1))
+                return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SetCheck(int id, bool checked, const std::string& item)
 {
     std::string error;
     CWnd* w = Usable(id, error);
     if (!w)
         return error;
     const Kind kind = KindOf(w);
+    const char* verb = checked ? "check" : "uncheck";
+    if (kind == Kind::Checks) {
+        if (item.empty())
+            return "control " + std::to_string(id) + " is a list of check boxes: " + verb + " " + std::to_string(id) +
+                   " ITEM";
+        return TickRow(w, id, checked, item);
+    }
     if (kind != Kind::Check && kind != Kind::Radio)
         return NotA(id, "a check box or radio button");
+    if (!item.empty())
+        return "control " + std::to_string(id) + " has no items: " + verb + " " + std::to_string(id);
     if (kind == Kind::Radio && !checked && w->SendMessage(BM_GETCHECK) == BST_CHECKED)
         return "a radio button is unchecked by checking another";
     window::ScriptedUser user(w->GetParent());
@@ -723,15 +856,24 @@ std::string Select(int id, const std::string& item)
     if (!w)
         return error;
     const Kind kind = KindOf(w);
-    if (kind != Kind::List && kind != Kind::Combo && kind != Kind::Rows)
+    if (kind == Kind::Tools)
+        return ClickTool(w, id, item);
+    if (kind == Kind::Tree) {
+        auto* tree = dynamic_cast<CTreeCtrl*>(w);
+        HTREEITEM found = tree ? FindTreeItem(tree, tree->GetRootItem(), item, 0) : nullptr;
+        if (!found)
+            return NoItem(id, item);
+        if (!window::ScriptedUser(w->GetParent()).SelectTreeItem(id, found))
+            return "item \"" + item + "\" of control " + std::to_string(id) + " cannot be chosen";
+        return "";
+    }
+    if (kind != Kind::List && kind != Kind::Checks && kind != Kind::Combo && kind != Kind::Rows)
         return NotA(id, "a list");
-    std::vector<std::string> items = Items(w, kind);
-    auto it = std::find_if(items.begin(), items.end(),
-                           [&item](const std::string& entry) { return ::strcasecmp(entry.c_str(), item.c_str()) == 0; });
-    if (it == items.end())
-        return "no item \"" + item + "\" in control " + std::to_string(id);
+    const int index = IndexOf(Items(w, kind), item);
+    if (index < 0)
+        return NoItem(id, item);
     window::ScriptedUser user(w->GetParent());
-    user.Select(id, static_cast<int>(it - items.begin()));
+    user.Select(id, index);
     return "";
 }
 

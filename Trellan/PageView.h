@@ -1,14 +1,15 @@
 // The console's view of what the user sees: the window the user works in now (the modal dialog
 // that runs, else a pop-up over the main window, else the wizard frame's page, else the main
 // window), read from the window tree:
-// its title, every visible control with its id, label and value, the frame's task list, the page's
-// help or error text and the frame's buttons below its page. Password fields never show their text.
+// its title, every visible control with its id, label and value (a list of check boxes with each
+// row's tick, a bar of icons with its items), the frame's task list, the page's help or error text
+// and the frame's buttons below its page. Password fields never show their text.
 //
 // The actions work on that window (and on the frame's buttons beside its page) as a person would
 // (focus, typing, clicks, list picks through the window layer's queue). Each checks the control
 // first and answers an error text, changing nothing, for a control the window does not have, one
-// hidden, disabled (or in a disabled window) or of another kind, or an item the list does not
-// hold; "" on success. User-interface thread only.
+// hidden, disabled (or in a disabled window) or of another kind, or an item the list does not hold
+// or keeps disabled; "" on success. User-interface thread only.
 #pragma once
 
 #include <string>
@@ -33,9 +34,10 @@ std::string ShownHelp(bool& error);
 // Replaces the text of an edit field (or an editable combo box, or a field of several edits), typed
 // one character at a time; raised (when given) gets each error the page showed on the way.
 std::string SetText(int id, const std::string& text, std::vector<std::string>* raised = nullptr);
-// Checks or unchecks a check box or radio button.
-std::string SetCheck(int id, bool checked);
-// Picks the entry whose text matches (case-blind) in a list box, combo box or list view.
+// Checks or unchecks a check box or radio button, or the row item of a list of check boxes.
+std::string SetCheck(int id, bool checked, const std::string& item = "");
+// Picks the entry whose text matches (case-blind) in a list box, combo box, list view or tree, or
+// clicks that item of a bar of icons.
 std::string Select(int id, const std::string& item);
 // Clicks a button.
 std::string Click(int id);

@@ -247,7 +247,7 @@ int CTabView::OnCreate(LPCREATESTRUCT cs)
         return -1;
     if (!m_images.Create(32, 32, ILC_COLOR32 | ILC_MASK, 10, 1))
         return -1;
-    if (!m_strip.Create(CRect(0, 0, 0, kStripHeight), this, 0, 1))
+    if (!m_strip.Create(CRect(0, 0, 0, kStripHeight), this, kStripId, 1))
         return -1;
     m_strip.SetLayout(TOOL_LAYOUT_HORIZONTAL);
     m_strip.SetImageList(&m_images, 1);

@@ -57,6 +57,7 @@ class CTabView : public CMonitorView {
     DECLARE_DYNCREATE(CTabView)
 public:
     static constexpr int kStripHeight = 110;
+    static constexpr UINT kStripId = 1005;  // the page strip's child id
 
     CTabView();
     ~CTabView() override;

@@ -164,6 +164,11 @@ long CToolCtrl::GetItemData(int index) const
     return index >= 0 && index < GetItemCount() ? m_aItems[static_cast<size_t>(index)]->data : 0;
 }
 
+CString CToolCtrl::GetItemText(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_aItems[static_cast<size_t>(index)]->caption : CString();
+}
+
 void CToolCtrl::SetCurSel(int index)
 {
     m_bSelShown = TRUE;

@@ -37,6 +37,8 @@ public:
     int GetItemCount() const { return static_cast<int>(m_aItems.size()); }
     BOOL SetItemData(int index, long data);
     long GetItemData(int index) const;
+    // The item's caption; empty for an index out of range.
+    CString GetItemText(int index) const;
     // Shows the selection from now on; -1 removes the highlight.
     void SetCurSel(int index);
     int GetCurSel() const { return m_nSel; }

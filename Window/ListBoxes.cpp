@@ -265,7 +265,9 @@ LRESULT ListBoxProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
                 UserSelect(w, s, i, false);
             return 0;
         }
-        if (wp == VK_SPACE && IsCheckList(w) && s.cur >= 0) {
+        // A disabled row keeps its tick, as a click leaves it.
+        if (wp == VK_SPACE && IsCheckList(w) && s.cur >= 0 && s.cur < n &&
+            s.items[static_cast<size_t>(s.cur)].enabled) {
             s.items[static_cast<size_t>(s.cur)].check = s.items[static_cast<size_t>(s.cur)].check ? 0 : 1;
             NotifyParent(w, CLBN_CHKCHANGE);
             return 0;

@@ -83,6 +83,7 @@ TEST(ConsoleInputTest, ALineIsReadAsACommandOrRefusedWithItsUsage)
         {"select\t1004   Router B", V::Select, 1004, "Router B"},
         {"click 1", V::Click, 1, ""},
         {"uncheck 1003", V::Uncheck, 1003, ""},
+        {"check 2200  Router Unreachable", V::Check, 2200, "Router Unreachable"},
         {"answer Yes", V::Answer, IDYES, ""},
         {"answer retry", V::Answer, IDRETRY, ""},
         {"file saves/a b.cfg", V::File, 0, "saves/a b.cfg"},

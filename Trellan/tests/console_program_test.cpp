@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,11 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     const std::string connected = p.WaitFor("(HeronMonitor)\n");
     EXPECT_EQ(connected.find("Pw0rd-xq"), std::string::npos);
     EXPECT_EQ(connected.find("== Message"), std::string::npos) << connected;
+    // The router's window: its page strip picks a page; the frame has no Next.
+    p.Type("select 1005 performance");
+    EXPECT_TRUE(Has(p.WaitFor("      * Performance\n"), "  1005 list:\n        Home\n      * Performance\n"));
+    p.Type("next");
+    p.WaitFor("next: this window has no Next button\n");
     // The menu's commands, with the dialogs they open.
     p.Type("menu");
     EXPECT_TRUE(Has(p.WaitFor("About Trellan Monitor...\n"), "  Router:\n    3757 Monitor...\n"));
@@ -219,7 +226,15 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     p.WaitFor("(HeronMonitor)\n");
     p.Type("menu Critical Errors");
     p.WaitFor("== Critical Errors ==  (dialog)\n");
-    EXPECT_TRUE(Has(p.WaitFor("  2 button \"Cancel\"\n"), "Router Unreachable"));
+    EXPECT_TRUE(Has(p.WaitFor("  2 button \"Cancel\"\n"), "[ ] Router Unreachable\n"));
+    // Its rows are ticked one by one, and kept.
+    p.Type("check 2200");
+    p.Type("check 2200 Router Unreachable");
+    EXPECT_TRUE(Has(p.WaitFor("[x] Router Unreachable\n"), "control 2200 is a list of check boxes: check 2200 ITEM\n"));
+    p.Type("click 1");
+    p.WaitFor("(HeronMonitor)\n");
+    p.Type("menu Critical Errors");
+    EXPECT_TRUE(Has(p.WaitFor("  2 button \"Cancel\"\n"), "[x] Router Unreachable\n"));
     p.Type("click 2");
     p.WaitFor("(HeronMonitor)\n");
     // The router's cost control: both times typed (a fresh store's clock form is 12-hour), kept for
@@ -236,6 +251,65 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     EXPECT_TRUE(Has(times, "  1104 edit: \"05\"\n  1105 edit: \"45\"\n  1106 edit: \"PM\"\n"));
     p.Type("click 3313");
     p.WaitFor("(HeronMonitor)\n");
+    p.Type("exit");
+    p.WaitFor("exit: the program ends\n");
+    std::string rest;
+    EXPECT_EQ(p.Finish(&rest), 0) << rest;
+}
+
+TEST_F(ConsoleProgramTest, WithTwoRoutersTheListShowsBothAndTheOneChosenIsWatchedAndEdited)
+{
+    // Two routers, each on its own loopback port.
+    std::vector<std::unique_ptr<routersim::Simulator>> routers;
+    std::vector<std::string> ports;
+    for (const char* name : {"Branch", "Depot"}) {
+        routersim::Profile profile;
+        profile.hostname = name;
+        profile.model = "WN-H";
+        profile.loginUser = "opsuser";
+        profile.loginPassword = "Pw0rd-xq";
+        profile.enablePassword = "En4ble-zk";
+        profile.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+        routers.push_back(std::make_unique<routersim::Simulator>(profile));
+        ports.push_back(std::to_string(routers.back()->StartTelnet("127.0.0.1", 0)));
+    }
+    ConsoleProgram p;
+    Start(p, {"-s", "monitor"});
+    auto addRouter = [&p](const std::string& name, const std::string& port) {
+        p.WaitFor("== Add New Router ==  (dialog)\n");
+        for (const std::string& line : {"set 3282 " + name, std::string("check 3284"), std::string("uncheck 3287"),
+                                        "set 3283 " + port, std::string("set 3281 127.0.0.1"), std::string("click 1")})
+            p.Type(line);
+    };
+    auto logIn = [&p](const std::string& name) {
+        p.WaitFor("== Security Information for " + name + " ==  (dialog)\n");
+        for (const char* line : {"set 3277 opsuser", "set 3278 Pw0rd-xq", "set 3279 En4ble-zk", "click 1"})
+            p.Type(line);
+        p.WaitFor("(HeronMonitor)\n");
+    };
+    addRouter("Branch", ports[0]);
+    logIn("Branch");
+    p.Type("menu New Router");
+    addRouter("Depot", ports[1]);
+    // The list, shown from the View menu: both routers, the one watched marked.
+    p.Type("menu Routers List");
+    p.WaitFor("  1001 list:\n      * Branch\n        Depot\n");
+    // A router chosen in the list is watched (the second logs in first), and its properties open.
+    p.Type("select 1001 Depot");
+    logIn("Depot");
+    p.Type("select 1001 Branch");
+    p.WaitFor("  1001 list:\n      * Branch\n        Depot\n");
+    for (const char* name : {"Depot", "Branch"}) {
+        p.Type(std::string("select 1001 ") + name);
+        p.Type("menu Properties");
+        p.WaitFor("== Router Properties ==  (dialog)\n");
+        const std::string port = ports[std::string(name) == "Branch" ? 0 : 1];
+        EXPECT_TRUE(Has(p.WaitFor("  2 button"), "  3283 edit \"Port\": \"" + port + "\"\n")) << name;
+        p.Type("click 2");
+        p.WaitFor("(HeronMonitor)\n");
+    }
+    p.Type("select 1001 Nowhere");
+    p.WaitFor("no item \"Nowhere\" in control 1001\n");
     p.Type("exit");
     p.WaitFor("exit: the program ends\n");
     std::string rest;

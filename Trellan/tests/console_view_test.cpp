@@ -219,6 +219,18 @@ TEST_F(ConsoleViewTest, NextBackAndJumpAreTheFramesButtonsAndRefuseWhileThePageD
     EXPECT_EQ(where, (std::vector<std::string>{"Toy\\Page1", "Toy\\Page2", "Toy\\Page1", "Toy\\Page2"})) << output;
 }
 
+TEST_F(ConsoleViewTest, TheControlsOfADisabledWindowAreShownDisabledAndRefuseTheCommands)
+{
+    const std::string output =
+        RunWithInput("later\nset 1001 x\nclick 1005\nshow\n", [](CHeadlessLoop&) {
+            page_view::ShownWindow()->EnableWindow(FALSE);
+        });
+    EXPECT_TRUE(Has(output, "control 1001 is disabled (the window it is in is disabled)\n"
+                            "control 1005 is disabled (the window it is in is disabled)\n"));
+    EXPECT_TRUE(Has(output, "  1001 edit \"Router name\": \"kolvex1\" (disabled)\n"));
+    EXPECT_TRUE(Events("click").empty());
+}
+
 TEST_F(ConsoleViewTest, TheViewShowsTheTaskListAndAPopUpOverThePage)
 {
     Script("SetupMainState", {.children = "Toy\\Page1|Toy\\Popup1", .frame = 1});

@@ -265,6 +265,19 @@ TEST_F(DialogTest, NotificationsArriveInTheUsersOrder)
     EXPECT_EQ(page.checks.GetCheck(0), 1);
 }
 
+TEST_F(DialogTest, ARowOfACheckListTicksWithSpaceUnlessTheRowIsDisabled)
+{
+    page.checks.AddString("Link down");
+    page.checks.AddString("Router unreachable");
+    page.checks.Enable(1, FALSE);
+    for (int row : {0, 1}) {
+        ASSERT_TRUE(user.Select(1008, row));
+        ASSERT_TRUE(user.PressKey(VK_SPACE));
+    }
+    EXPECT_EQ(page.checks.GetCheck(0), 1);
+    EXPECT_EQ(page.checks.GetCheck(1), 0);
+}
+
 TEST_F(DialogTest, TabOrderRunsThroughTheFrameAndThePage)
 {
     ASSERT_TRUE(user.Focus(1001));
