@@ -16,7 +16,9 @@
 //
 // Credentials: the current connection always holds what the router asks for now. The setup
 // changes the enable secret and, on a live session, moves the VTY lines to the new local user in
-// one step (ConfigureBasicRouter), before the session may have to log in again elsewhere.
+// one step (ConfigureBasicRouter), before the session may have to log in again elsewhere. A setup
+// stopped while it sent that step may leave the router with the new ones: a login or enable
+// password the router refuses is tried once more with those the setup gives the router.
 #pragma once
 
 #include "Devstore/ModelTypes.h"
@@ -69,6 +71,11 @@ public:
     CQorv(const CQorv&) = delete;
     CQorv& operator=(const CQorv&) = delete;
     virtual ~CQorv();
+
+    // The router was opened by a discovery of an earlier run of the program (the wizard started
+    // again from its archive) that may have ended before the router was closed again: the next
+    // opening closes it as the first one does.
+    void TakeOverDiscoveredRouter() { m_bOpenedOverHTTP = 1; }
 
     // Asks the router about every service type 2..24 (configuration mode) and records the
     // supported ones; a probe that fails closes the session and the search goes on.

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,34 +175,52 @@ HRESULT CQorv::SendUsernameAndPassword(CAsyncObject* request, CRouterData* root,
         return E_FAIL;
     if (!Typable(user) || !Typable(password))
         return E_INVALIDARG;
-    const std::string userLine = user + "\r\n";
-    const std::string passwordLine = password + "\r\n";
+    // What the session logs in with; when the router refuses it, the local user the setup gives the
+    // router (a setup stopped while it sent its lines may have left the router with that one).
+    std::vector<std::pair<std::string, std::string>> logins{{user, password}};
+    {
+        char name[kCredential] = "", secret[kCredential] = "";
+        if (SUCCEEDED(root->GetRouterName(name, sizeof name)) && SUCCEEDED(root->GetPassword(secret, sizeof secret)) &&
+            *name && *secret && Typable(name) && Typable(secret) && (user != name || password != secret))
+            logins.emplace_back(name, secret);
+        std::memset(secret, 0, sizeof secret);
+    }
 
     char reply[1024] = "";
-    hr = target->Send(state == QORV_STATE_PASSWORD ? passwordLine.c_str() : userLine.c_str(), reply, sizeof reply);
-    if (FAILED(hr))
-        return RefusalOrFailure(hr, reply);
-    if (request->IsShutdown(0))
-        return E_ABORT;
-
-    if (Has(reply, "word:")) {
+    QORV_STATE prompt = state;
+    for (size_t i = 0; i < logins.size(); ++i) {
+        const std::string userLine = logins[i].first + "\r\n";
+        const std::string passwordLine = logins[i].second + "\r\n";
         reply[0] = '\0';
-        if (FAILED(hr = target->Send(passwordLine.c_str(), reply, sizeof reply)))
+        hr = target->Send(prompt == QORV_STATE_PASSWORD ? passwordLine.c_str() : userLine.c_str(), reply, sizeof reply);
+        if (FAILED(hr))
             return RefusalOrFailure(hr, reply);
         if (request->IsShutdown(0))
             return E_ABORT;
-        if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#"))) {
-            if (FAILED(hr = cc->SetPassword(password.c_str())))
+        if (Has(reply, "word:")) {
+            reply[0] = '\0';
+            if (FAILED(hr = target->Send(passwordLine.c_str(), reply, sizeof reply)))
+                return RefusalOrFailure(hr, reply);
+            if (request->IsShutdown(0))
+                return E_ABORT;
+            if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#"))) {
+                if (FAILED(hr = cc->SetPassword(logins[i].second.c_str())))
+                    return hr;
+                hr = cc->SetUserName(logins[i].first.c_str());
+                cc->SetTrellanRouter(1);
                 return hr;
-            hr = cc->SetUserName(user.c_str());
-            cc->SetTrellanRouter(1);
-            return hr;
+            }
+        } else if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#"))) {
+            return S_OK;
         }
-        Disconnect(request, root, target);
-        return E_FAIL;
+        // Refused: the router asks again for a user or a password.
+        if (Has(reply, "name:"))
+            prompt = QORV_STATE_USERNAME;
+        else if (Has(reply, "word:"))
+            prompt = QORV_STATE_PASSWORD;
+        else
+            break;
     }
-    if (!Has(reply, "invalid") && (Has(reply, ">") || Has(reply, "#")))
-        return S_OK;
     Disconnect(request, root, target);
     return E_FAIL;
 }
@@ -239,6 +259,13 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
             std::memset(buffer, 0, sizeof buffer);
             if (!Typable(enable))
                 return E_INVALIDARG;
+            // When the router refuses it, the one the setup gives the router (a setup stopped
+            // while it sent its lines may have left the router with that one).
+            std::string other;
+            if (SUCCEEDED(root->GetEnablePassword(buffer, sizeof buffer)) && *buffer && Typable(buffer) &&
+                enable != buffer)
+                other = buffer;
+            std::memset(buffer, 0, sizeof buffer);
 
             char reply[1024] = "";
             if (FAILED(hr = target->Send("enable\r\n", reply, sizeof reply)))
@@ -247,12 +274,18 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
                 return E_ABORT;
             if (Has(reply, "word:")) {
                 // an empty answer when there is no password to give: the router refuses it
-                const std::string line = enable + "\r\n";
-                reply[0] = '\0';
-                if (FAILED(hr = target->Send(line.c_str(), reply, sizeof reply)))
-                    return RefusalOrFailure(hr, reply);
-                if (request->IsShutdown(0))
-                    return E_ABORT;
+                for (const std::string* given : {&enable, &other}) {
+                    if (given == &other && (other.empty() || !Has(reply, "word:") || Has(reply, "#")))
+                        break;
+                    const std::string line = *given + "\r\n";
+                    reply[0] = '\0';
+                    if (FAILED(hr = target->Send(line.c_str(), reply, sizeof reply)))
+                        return RefusalOrFailure(hr, reply);
+                    if (request->IsShutdown(0))
+                        return E_ABORT;
+                    if (Has(reply, "#"))
+                        enable = *given;
+                }
             } else if (Has(reply, "#")) {
                 cc->SetTrellanRouter(0);
             }

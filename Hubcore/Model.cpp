@@ -267,6 +267,10 @@ long CModel::OnMessage(DWORD, DWORD message, LPARAM param)
         if (m_pRouterData && SUCCEEDED(m_pRouterData->GetCurrentConnection(&connection)) && connection &&
             SUCCEEDED(connection->GetSetupAndTestComplete(&complete)))
             *keep = complete == 0 ? TRUE : FALSE;
+        // Kept to go on later: what runs stops first, so that what is kept is the model as the
+        // router was left with it, not one a worker is still writing into.
+        if (*keep)
+            m_RequestEngine.CancelAllRequests(TRUE);
         break;
     }
     default:
@@ -330,6 +334,11 @@ HRESULT CModel::NewRouter(RTR_INFO* info, BOOL bReadConfigFile)
             if (!router)
                 return E_OUTOFMEMORY;
             ReplaceCommandTarget(router);
+            // A router found by discovery before the wizard was left is closed again by the next
+            // opening: the run left may have ended before it was.
+            int discovered = 0;
+            if (m_pQorv && SUCCEEDED(connection->GetDiscovered(&discovered)) && discovered)
+                m_pQorv->TakeOverDiscoveredRouter();
         }
         return S_OK;
     }

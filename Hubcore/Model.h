@@ -8,7 +8,8 @@
 // PC, installs the line-lost callback), 15016 (saves the configuration file and the host PC's
 // bookkeeping), 15025/15029 and 15026/15030/15043 (suspends and resumes the line-lost reaction
 // around an address change or reload), 15035 (cancels every request unless suspended) and 20503
-// (answers whether the wizard state must be kept). While a worker writes a copy of the
+// (answers whether the wizard state must be kept, and then first stops and waits for every
+// request). While a worker writes a copy of the
 // configuration into a file (SaveToQorvConfigFile), what the session reports is about the file:
 // the model then only saves its configuration file on 15016. Every message but 5007 is first
 // offered to the error manager; when it logs an error the model sends 5007.
@@ -82,7 +83,9 @@ public:
     // ---- router and bookkeeping ----
     // Takes the router to set up or watch: package, resource module, name, command target and
     // desired connection, and (bReadConfigFile) the router's configuration file "<name>.cfg".
-    // info null: only a command target for the current desired connection. S_OK; E_UNEXPECTED
+    // info null (a model read back from the wizard's archive): only a command target for the
+    // current desired connection; a router found by discovery is closed again by the next opening
+    // (the session's HTTP set-up rule). S_OK; E_UNEXPECTED
     // while requests are outstanding (nothing changes); E_INVALIDARG for an unknown target kind
     // or a name that would leave the program's folder; E_OUTOFMEMORY; E_FAIL when the file
     // parsed but could not be read into the model. A replaced target is closed and deleted.

@@ -1,12 +1,14 @@
 #include "Stageheron/HeronSState.h"
 
 #include "Devstore/BRIInterface.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/POTSService.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
 #include "Hubcore/RtrInfo.h"
+#include "Hubcore/TemplateFileParser.h"
 #include "Localsys/ProductManager.h"
 #include "Parcelo/Archiver.h"
 #include "Parcelo/MessageTarget.h"
@@ -52,6 +54,12 @@ CHeronSState::~CHeronSState()
 {
     if (m_szHelpText[0] != '\0')
         CRtfBufManList::RemoveRtf(m_szHelpText);
+    // The template chosen for this router goes with its model.
+    CTemplateFileParser* parser = nullptr;
+    if (m_pModel && SUCCEEDED(m_pModel->GetTFP(&parser)) && parser) {
+        m_pModel->SetTFP(nullptr);
+        delete parser;
+    }
     m_pModel.reset();
 }
 
@@ -190,13 +198,23 @@ HRESULT CHeronSState::StreamIn(CArchiver& archiver)
     HRESULT hr = CreateModel();
     if (FAILED(hr))
         return hr;
+    int discovered = 0, setUp = 0, erase = 0;
     try {
-        archiver >> static_cast<CArchiveObject*>(m_pModel.get());
+        archiver >> static_cast<CArchiveObject*>(m_pModel.get()) >> discovered >> setUp >> erase;
     } catch (const CArchiveException&) {
         return E_FAIL;
     }
-    hr = m_pModel->NewRouter(nullptr, 0);
+    if (((discovered | setUp | erase) & ~1) != 0)
+        return E_FAIL;
     CRouterData* data = nullptr;
+    CCurrentConnection* connection = nullptr;
+    if (FAILED(m_pModel->GetRouterData(&data)) || !data || FAILED(data->GetCurrentConnection(&connection)) || !connection)
+        return E_FAIL;
+    connection->SetDiscovered(discovered);
+    connection->SetTrellanRouter(setUp);
+    connection->SetEraseConfig(erase);
+    hr = m_pModel->NewRouter(nullptr, 0);
+    data = nullptr;
     const _PACKAGE_INFO* package = nullptr;
     if (FAILED(m_pModel->GetRouterData(&data)) || FAILED(data->GetRoutersPackage(&package)) || !package ||
         !package->pProductManager)
@@ -272,7 +290,19 @@ HRESULT CHeronSState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (!param)
             return E_POINTER;
         try {
-            *reinterpret_cast<CArchiver*>(param) << static_cast<CArchiveObject*>(m_pModel.get());
+            // The model, then what the session learnt of the router that the model's own record
+            // leaves out: found by discovery, set up by this program before, to be erased.
+            CRouterData* data = nullptr;
+            CCurrentConnection* connection = nullptr;
+            int discovered = 0, setUp = 0, erase = 0;
+            if (m_pModel && SUCCEEDED(m_pModel->GetRouterData(&data)) && data &&
+                SUCCEEDED(data->GetCurrentConnection(&connection)) && connection) {
+                connection->GetDiscovered(&discovered);
+                connection->GetTrellanRouter(&setUp);
+                connection->GetEraseConfig(&erase);
+            }
+            *reinterpret_cast<CArchiver*>(param) << static_cast<CArchiveObject*>(m_pModel.get()) << (discovered ? 1 : 0)
+                                                 << (setUp ? 1 : 0) << (erase ? 1 : 0);
         } catch (const CArchiveException&) {
             return E_FAIL;
         }

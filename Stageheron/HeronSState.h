@@ -2,7 +2,10 @@
 // no page: it publishes the connection limits to its subtree, builds the five steps of the setup,
 // creates and owns the router model on MT_MODEL_ROUTER_INFO or MT_SETUP_STREAM_IN and publishes it
 // as STATE_DATA_MODEL, keeps the router data's services in step with what a connected router
-// supports, writes the model into the wizard-state archive, and registers the package's help.
+// supports, writes the model into the wizard-state archive (with what the session learnt of the
+// router beside it: found by discovery, set up before, to be erased), and registers the package's
+// help. Its model goes with it, with a template chosen
+// for it.
 #pragma once
 
 #include "Stageheron/ITLModelOwner.h"
@@ -16,7 +19,7 @@ struct RTR_INFO;
 class CHeronSState : public CTrellanState, public ITLModelOwner {
 public:
     CHeronSState();
-    // Removes the help text it registered and deletes its model.
+    // Removes the help text it registered and deletes its model and the model's template parser.
     ~CHeronSState() override;
 
     BEGIN_INTERFACE_MAP(CHeronSState)

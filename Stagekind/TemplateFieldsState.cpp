@@ -2,14 +2,40 @@
 
 #include "Hubcore/Model.h"
 #include "Hubcore/TemplateFileParser.h"
+#include "Parcelo/Archiver.h"
+#include "Platform/Path.h"
+#include "Platform/Protect.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/Controls.h"
 #include "Wizcore/StateTypes.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr UINT kTitle = 4008, kFieldColumn = 4009, kValueColumn = 4010, kDisplayName = 7000;
 constexpr UINT kHelp = 7030, kValueHelp = 7033, kValueRefused = 7031, kNotMade = 7032;
+
+// A value as the archive keeps it: sealed for the user (empty stays empty).
+std::string Sealed(const CString& value)
+{
+    std::string stored;
+    if (!value.IsEmpty() && (!platform::ProtectSecret(value.View(), stored) || stored.empty()))
+        throw CArchiveException(CArchiveException::objectFailed, "a template value could not be protected");
+    return stored;
+}
+
+// A kept value opened; false when it is sealed for another user or damaged.
+bool Opened(const std::string& stored, CString& value)
+{
+    std::string clear;
+    if (!stored.empty() && platform::UnprotectSecret(stored, clear) != platform::SecretState::Opened)
+        return false;
+    value = clear.c_str();
+    return true;
+}
 
 }  // namespace
 
@@ -101,6 +127,20 @@ void CTemplateFieldsDlg::OnValueChanged()
     m_fields.SetItemText(m_selected, 1, text);
 }
 
+void CTemplateFieldsDlg::SetValue(int field, const CString& value)
+{
+    if (field < 0 || field >= FieldCount())
+        return;
+    m_values[static_cast<size_t>(field)] = value;
+    m_fields.SetItemText(field, 1, value);
+    if (field == m_selected)
+        if (CWnd* edit = GetDlgItem(kValue)) {
+            m_filling = true;
+            edit->SetWindowText(value);
+            m_filling = false;
+        }
+}
+
 // ---- state ----
 
 HRESULT CTemplateFieldsState::OnInit(DWORD)
@@ -130,8 +170,11 @@ HRESULT CTemplateFieldsState::OnEnterState(DWORD flags, ITLState** next)
     if (!parser || !m_pPage)
         return 1;
     // The setup-type page makes a new parser for every choice: coming forward the fields are
-    // listed afresh; coming back from a later page they stay as typed.
-    if ((flags & TRANSITION_FORWARD) || parser != m_pShown) {
+    // listed afresh; coming back from a later page, or the wizard started again here, they stay as
+    // typed.
+    const bool resumed = m_bRestoredShown && (flags & TRANSITION_JUMP) && parser == m_pShown;
+    m_bRestoredShown = false;
+    if (((flags & TRANSITION_FORWARD) && !resumed) || parser != m_pShown) {
         m_pPage->ShowFields(*parser);
         m_pShown = parser;
     }
@@ -170,6 +213,88 @@ HRESULT CTemplateFieldsState::OnExitState(DWORD flags, ITLState** next)
     }
     put_Completed(1);
     return 0;
+}
+
+HRESULT CTemplateFieldsState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
+        return 1;
+    auto* ar = reinterpret_cast<CArchiver*>(param);
+    if (!ar)
+        return E_POINTER;
+    if (msg == MT_SETUP_STREAM_OUT) {
+        WriteRecord(*ar);
+        return S_OK;
+    }
+    try {
+        return ReadRecord(*ar);
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
+}
+
+void CTemplateFieldsState::WriteRecord(CArchiver& ar)
+{
+    CTemplateFileParser* parser = Parser();
+    int count = 0;
+    if (parser)
+        parser->GetNumberOfFields(&count);
+    // The page's values while it lists this parser's fields, typed or not yet taken.
+    const bool listed = m_pPage && parser && parser == m_pShown && m_pPage->FieldCount() == count;
+    ar << count;
+    for (int i = 0; i < count; ++i) {
+        CString token, taken;
+        parser->GetFieldToken(i, token);
+        parser->GetFieldValue(i, taken);
+        ar << token << Sealed(taken) << Sealed(listed ? m_pPage->Value(i) : taken);
+    }
+    ar << (listed ? m_pPage->SelectedField() : 0);
+}
+
+HRESULT CTemplateFieldsState::ReadRecord(CArchiver& ar)
+{
+    int count = 0;
+    ar >> count;
+    if (count < 0 || count > TEMPLATE_MAX_FIELDS)
+        return E_FAIL;
+    // The setup-type page, restored before, has read the template again: the same fields.
+    CTemplateFileParser* parser = Parser();
+    int fields = 0;
+    if (parser)
+        parser->GetNumberOfFields(&fields);
+    if (fields != count)
+        return E_FAIL;
+    std::vector<CString> shown;
+    for (int i = 0; i < count; ++i) {
+        CString token, kept, taken, value;
+        std::string sealedTaken, sealedShown;
+        ar >> token >> sealedTaken >> sealedShown;
+        if (FAILED(parser->GetFieldToken(i, kept)) || !platform::EqualNoCase(kept.View(), token.View()) ||
+            !Opened(sealedTaken, taken) || !Opened(sealedShown, value))
+            return E_FAIL;
+        // A value the parser took once passes its check again.
+        if (!taken.IsEmpty() && FAILED(parser->SetFieldValue(i, taken)))
+            return E_FAIL;
+        shown.push_back(value);
+    }
+    int selected = 0;
+    ar >> selected;
+    if (selected < -1 || selected >= std::max(count, 1))
+        return E_FAIL;
+    DWORD completed = 0;
+    get_Completed(&completed);
+    // The configuration the later pages send.
+    if (completed && parser && FAILED(parser->Generate()))
+        return E_FAIL;
+    if (m_pPage && parser) {
+        m_pPage->ShowFields(*parser);
+        for (int i = 0; i < count; ++i)
+            m_pPage->SetValue(i, shown[static_cast<size_t>(i)]);
+        m_pPage->SelectField(selected);
+        m_pShown = parser;
+        m_bRestoredShown = true;
+    }
+    return S_OK;
 }
 
 HRESULT CTemplateFieldsState::OnGetDisplayName(CString& text)

@@ -4,7 +4,10 @@
 // the list. Leaving it forward checks every value against its field's type, hands the values to
 // the parser and generates the configuration ("Template.out") that the apply step sends; a field
 // left empty or a value of the wrong form marks the value (7031), a configuration that cannot be
-// made keeps the page (7032). Without a parser the page is passed over.
+// made keeps the page (7032). Without a parser the page is passed over. Its archive record keeps
+// each field's token, the value the parser took and the value the page shows (both sealed: a
+// template's value may be a secret) and the field selected; the restored values go back into the
+// parser chosen again by the setup-type page, and a generated configuration is made again.
 #pragma once
 
 #include "Platform/CString.h"
@@ -14,6 +17,7 @@
 
 #include <vector>
 
+class CArchiver;
 class CTemplateFileParser;
 
 class CTemplateFieldsDlg : public CWizardTopic {
@@ -32,6 +36,8 @@ public:
     CString Value(int field) const;
     // Selects a field: its value goes into the value field.
     void SelectField(int field);
+    // Shows another value for a field (as if typed).
+    void SetValue(int field, const CString& value);
     int SelectedField() const { return m_selected; }
     CListCtrl& Fields() { return m_fields; }
 
@@ -55,6 +61,7 @@ protected:
     HRESULT OnInit(DWORD initFlags) override;
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT GetName(CString& name) override;
     // 1 without a template parser in the model.
@@ -64,7 +71,10 @@ private:
     CTemplateFileParser* Parser();
     // Marks the value of field with help (as an error); answers 1 (the page stays).
     HRESULT Refuse(int field, UINT help);
+    void WriteRecord(CArchiver& ar);
+    HRESULT ReadRecord(CArchiver& ar);
 
     CTemplateFieldsDlg* m_pPage = nullptr;
     CTemplateFileParser* m_pShown = nullptr;  // the parser whose fields the page lists
+    bool m_bRestoredShown = false;            // the page shows the values of the archive
 };

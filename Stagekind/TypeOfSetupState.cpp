@@ -23,6 +23,7 @@
 #include "Window/App.h"
 #include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
+#include "Parcelo/Archiver.h"
 
 #include <unistd.h>
 
@@ -34,6 +35,9 @@
 #include <vector>
 
 namespace {
+
+// The longest file name a record gives back.
+constexpr int kSetupFileNameMax = 4096;
 
 bool IsTemplateName(const CString& file)
 {
@@ -190,6 +194,21 @@ bool SwitchFitsCountry(CRouterData& file)
             return true;
     }
     return false;
+}
+
+// A parser of the template file with the output file the apply step sends: S_OK; S_FALSE when the
+// file is no template that parses; E_OUTOFMEMORY.
+HRESULT ParseTemplate(const CString& file, std::unique_ptr<CTemplateFileParser>& out)
+{
+    auto parser = std::unique_ptr<CTemplateFileParser>(new (std::nothrow) CTemplateFileParser);
+    if (!parser)
+        return E_OUTOFMEMORY;
+    parser->SetInputFileName(file);
+    if (FAILED(parser->Parse()))
+        return S_FALSE;
+    parser->SetOutputFileName(widgetry::LoadText(4011).IsEmpty() ? CString("Template.out") : widgetry::LoadText(4011));
+    out = std::move(parser);
+    return S_OK;
 }
 
 void RemovePOTS(CRouterData& data)
@@ -541,19 +560,73 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
         *isTemplate = 0;
         return 0;
     }
-    auto parser = std::unique_ptr<CTemplateFileParser>(new (std::nothrow) CTemplateFileParser);
-    if (!parser)
-        return E_OUTOFMEMORY;
-    parser->SetInputFileName(file);
-    if (FAILED(parser->Parse())) {
+    std::unique_ptr<CTemplateFileParser> parser;
+    const HRESULT hr = ParseTemplate(file, parser);
+    if (FAILED(hr))
+        return hr;
+    if (hr != S_OK) {
         *failed = 1;
         SetSetupFileName("");
         *isTemplate = 0;
         return 0;
     }
-    parser->SetOutputFileName(widgetry::LoadText(4011).IsEmpty() ? CString("Template.out") : widgetry::LoadText(4011));
     model->SetTFP(parser.release());
     return 0;
+}
+
+HRESULT CTypeOfSetupState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
+        return 1;
+    auto* ar = reinterpret_cast<CArchiver*>(param);
+    if (!ar)
+        return E_POINTER;
+    if (msg == MT_SETUP_STREAM_OUT) {
+        WriteRecord(*ar);
+        return S_OK;
+    }
+    try {
+        return ReadRecord(*ar);
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
+}
+
+void CTypeOfSetupState::WriteRecord(CArchiver& ar)
+{
+    CModel* model = nullptr;
+    CTemplateFileParser* parser = nullptr;
+    const int isTemplate = SUCCEEDED(GetModel(model)) && model && SUCCEEDED(model->GetTFP(&parser)) && parser ? 1 : 0;
+    CString file;
+    if (isTemplate)
+        parser->GetInputFileName(file);
+    else
+        file = GetSetupFileName();
+    ar << m_bAutoLoadExists << m_bAutoLoadDone << file << isTemplate;
+}
+
+HRESULT CTypeOfSetupState::ReadRecord(CArchiver& ar)
+{
+    int exists = 0, done = 0, isTemplate = 0;
+    CString file;
+    ar >> exists >> done >> file >> isTemplate;
+    if (((exists | done | isTemplate) & ~1) != 0 || file.GetLength() > kSetupFileNameMax || (isTemplate && file.IsEmpty()))
+        return E_FAIL;
+    m_bAutoLoadExists = exists;
+    m_bAutoLoadDone = done;
+    SetSetupFileName(file);
+    if (!isTemplate)
+        return S_OK;
+    // The template chosen is read again; one that is gone or changed cannot go on.
+    CModel* model = nullptr;
+    if (FAILED(GetModel(model)) || !model)
+        return E_FAIL;
+    std::unique_ptr<CTemplateFileParser> parser;
+    if (ParseTemplate(file, parser) != S_OK)
+        return E_FAIL;
+    DropTemplate();
+    model->SetTFP(parser.release());
+    return S_OK;
 }
 
 HRESULT CTypeOfSetupState::OnGetDisplayName(CString& text)

@@ -2,9 +2,12 @@
 // configuration template (".tpl"), chosen on template 3400. A configuration file that fits the
 // connected router is read into the router data; a template is handed to a parser that the model
 // keeps. "autoload.cfg" in the current folder is applied on the first entry without the page.
+// Its archive record keeps the automatic load's marks, the file chosen and whether it is a
+// template, which is read again into a new parser when the wizard is started again.
 #pragma once
 
 #include "Widgetry/WizardTopic.h"
+#include "Parcelo/Archiver.h"
 #include "Wizcore/TopicState.h"
 
 class CTypeOfSetupDlg : public CWizardTopic {
@@ -45,11 +48,14 @@ protected:
     HRESULT OnInit(DWORD initFlags) override;
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
+    HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT GetName(CString& name) override;
     HRESULT OnOKToSkip() override;
 
 private:
+    void WriteRecord(CArchiver& ar);
+    HRESULT ReadRecord(CArchiver& ar);
     void CheckAutoLoad();
     HRESULT Refuse(UINT help);
     void DropTemplate();

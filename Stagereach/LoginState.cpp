@@ -2,6 +2,7 @@
 
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
+#include "Parcelo/Archiver.h"
 #include "Stagereach/ConnectMessages.h"
 #include "Stagereach/RouterLoginTopic.h"
 #include "Widgetry/ResourceText.h"
@@ -91,10 +92,37 @@ HRESULT CLoginState::OnMessage(DWORD, DWORD msg, LPARAM param)
             SetTopic(reinterpret_cast<CWizardTopic*>(param));
         }
         return 0;
+    case MT_SETUP_STREAM_OUT:
+        // Left on this page: it comes back as it was, asking again for the login the router refused.
+        if (!param)
+            return E_POINTER;
+        try {
+            BOOL current = FALSE;
+            IsCurrentState(&current);
+            *reinterpret_cast<CArchiver*>(param) << (current && IsTopicShown() ? 1 : 0);
+        } catch (const CArchiveException&) {
+            return E_FAIL;
+        }
+        return 0;
     case MT_SETUP_STREAM_IN: {
+        if (!param)
+            return E_POINTER;
+        int shown = 0;
+        try {
+            *reinterpret_cast<CArchiver*>(param) >> shown;
+        } catch (const CArchiveException&) {
+            return E_FAIL;
+        }
+        if (shown != 0 && shown != 1)
+            return E_FAIL;
         ITLState* parent = nullptr;
         if (SUCCEEDED(get_Parent(&parent)) && parent)
             parent->ProcessMessage(0, MT_CONNECT_GET_LOGIN_DLG, reinterpret_cast<LPARAM>(GetStateInterface()), 0);
+        if (shown) {
+            m_bSentBack = true;
+            if (m_pPage)
+                m_pPage->SetErrorID(2306);
+        }
         return 0;
     }
     default:

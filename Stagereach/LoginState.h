@@ -1,7 +1,8 @@
 // CLoginState: the router login page ("QorvConnect\Login"). Passed over unless it claimed a
 // refused login (23002); then it opens with help 2306 as an error. Leaving it forward checks the
 // router name and the two passwords and makes them the session's credentials; the fields are
-// emptied whenever the page is left or replaced, so no password stays on screen.
+// emptied whenever the page is left or replaced, so no password stays on screen. Its archive
+// record keeps whether the wizard was left on it: then it opens again as it was.
 #pragma once
 
 #include "Wizcore/TopicState.h"

@@ -43,8 +43,9 @@ T* ServiceOf(CRouterData* data, SERVICE_TYPE type)
 
 }  // namespace
 
-HRESULT CSetupAndTestState::OnInit(DWORD)
+HRESULT CSetupAndTestState::OnInit(DWORD initFlags)
 {
+    m_bRestored = (initFlags & INIT_RESTORED) != 0;
     const HRESULT hr = CreateTopic(&m_pPage);
     if (hr == E_OUTOFMEMORY)
         return hr;
@@ -94,6 +95,9 @@ void CSetupAndTestState::CancelAll()
 
 HRESULT CSetupAndTestState::OnEnterState(DWORD flags, ITLState**)
 {
+    // The wizard started again on this page: nothing goes to the router before the user's Start.
+    const bool resumed = m_bRestored && (flags & TRANSITION_JUMP);
+    m_bRestored = false;
     if (OnOKToSkip() != 0)
         return 1;
     if (!m_pPage)
@@ -177,9 +181,11 @@ HRESULT CSetupAndTestState::OnEnterState(DWORD flags, ITLState**)
             m_pPage->ShowRow(3, m_pSecondWan != nullptr);
             m_pPage->ShowRow(4, m_bNeedRoutingTest != 0);
         }
-        if ((flags & TRANSITION_FORWARD) && !complete)
+        if ((flags & TRANSITION_FORWARD) && !complete && !resumed)
             StartRun();
     }
+    if (resumed)
+        m_pPage->ResetRun(true);
     if (flags & TRANSITION_BACKWARD)
         m_pPage->ResetRun(false);
     ShowTopic(true);

@@ -5,7 +5,8 @@
 // test records the node under test (key 20000) and goes back to the state that claims the
 // failure, with the Jump button returning here; a time-out, a lost session, a refused login or
 // command (named) or a request that failed stops the run at once with its help and counts as
-// failed. A run clears the complete mark until it ends well. Passed over for a file target.
+// failed. A run clears the complete mark until it ends well. Passed over for a file target. When
+// the wizard is started again on this page, the run waits for the user's Start.
 #pragma once
 
 #include "Wizcore/TopicState.h"
@@ -62,4 +63,5 @@ private:
     bool m_bSessionLost = false; // the session closed while the configuration was sent
     DWORD m_dwRequest = 0;
     DWORD m_dwResult = 15019;
+    bool m_bRestored = false;    // made from the wizard-state archive and not entered since
 };

@@ -1,6 +1,9 @@
 #include "Stageverify/SetupTestFolderState.h"
 
+#include "Parcelo/Archiver.h"
+#include "Stageverify/VerifyMessages.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/StateTypes.h"
 
 HRESULT CSetupTestFolderState::OnInit(DWORD initFlags)
 {
@@ -20,6 +23,32 @@ HRESULT CSetupTestFolderState::OnExitState(DWORD, ITLState** next)
     if (next)
         *next = nullptr;
     return 0;
+}
+
+HRESULT CSetupTestFolderState::OnMessage(DWORD, DWORD msg, LPARAM param)
+{
+    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
+        return 1;
+    auto* ar = reinterpret_cast<CArchiver*>(param);
+    if (!ar)
+        return E_POINTER;
+    try {
+        if (msg == MT_SETUP_STREAM_OUT) {
+            DWORD_PTR tested = 0;
+            if (FAILED(GetData(STATE_DATA_SETUP_TESTED, &tested)))
+                tested = 0;
+            *ar << static_cast<int>(tested == 1 ? 1 : 0);
+            return S_OK;
+        }
+        int tested = 0;
+        *ar >> tested;
+        if (tested != 0 && tested != 1)
+            return E_FAIL;
+        SetData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(tested));
+        return S_OK;
+    } catch (const CArchiveException&) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CSetupTestFolderState::OnGetDisplayName(CString& text)

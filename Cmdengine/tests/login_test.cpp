@@ -64,6 +64,40 @@ TEST_F(Login, RefusedEnablePasswordClosesTheSession)
     EXPECT_EQ(Text(1), "not-it");  // only what the router accepted is written back
 }
 
+// A setup stopped while it sent its lines may have left the router with the login and enable
+// password the setup gives it: refused those the session has, the session logs in with them and
+// keeps them.
+TEST_F(Login, ARefusedLoginIsTriedOnceMoreWithWhatTheSetupGivesTheRouter)
+{
+    const struct {
+        const char* what;
+        bool oldLogin, oldEnable;
+    } cases[] = {{"both changed", true, true}, {"the enable password changed", false, true},
+                 {"the login changed", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_root->SetRouterName("opsuser");
+        m_root->SetPassword("Pw0rd-xq");
+        m_root->SetEnablePassword("En4ble-zk");
+        if (c.oldLogin) {
+            m_cc->SetUserName("olduser");
+            m_cc->SetPassword("Old-pass-1");
+        }
+        if (c.oldEnable)
+            m_cc->SetEnablePassword("Old-enable-1");
+        ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+        EXPECT_EQ(Text(0), "opsuser");
+        EXPECT_EQ(Text(1), "En4ble-zk");
+        char password[64] = "";
+        m_cc->GetPassword(password, sizeof password);
+        EXPECT_STREQ(password, "Pw0rd-xq");
+        EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
+        EXPECT_EQ(m_listener->Count(MT_QORV_ENABLE_PASSWORD_NOT_GOOD), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
 class LoginWithoutEnable : public Login {
 protected:
     LoginWithoutEnable() { m_setCredentials = false; }

@@ -1,25 +1,34 @@
-// Leaving the wizard and starting it again: for each kind of file setup, the user leaves on every
-// page the wizard reaches (the Exit button, the setup kept in "TRELLAN.STM"), starts the program
-// again, finds the same page with the same answers, and goes on to the next page. The files the
-// run leaves are those of a run without a break.
+// Leaving the wizard and starting it again: for each kind of setup, the user leaves on every page
+// the wizard reaches (the Exit button, the setup kept in "TRELLAN.STM"), starts the program again,
+// finds the same page with the same answers and task list, and goes on to the next page. What the
+// run leaves (files, what the router received, the last page) is what a run without a break leaves.
 #include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/IniFile.h"
+#include "Localsys/LinuxHostPC.h"
+#include "Platform/Process.h"
 #include "Platform/Protect.h"
 #include "Platform/Resource.h"
+#include "Stagekind/SetupFileName.h"
 #include "Stagemain/StagemainShared.h"
+#include "Testing/PrivateNetwork.h"
+#include "Trellan/PageView.h"
+#include "Widgetry/RouterListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Window/ScriptedUser.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,7 +117,61 @@ std::string PageOf(const std::string& view)
     return at == std::string::npos ? view : view.substr(at);
 }
 
-class ResumedRun : public WizardRunTest {
+// The frame's task list as the console shows it (entries and ticks).
+std::string TasksOf(const std::string& view)
+{
+    const size_t from = view.find("Tasks:\n");
+    const size_t to = view.find("\nPage:");
+    return from == std::string::npos || to == std::string::npos || to < from ? "" : view.substr(from, to - from);
+}
+
+// Control ids of the setup-type page and the template's field page.
+constexpr int kFileChoice = 1006, kFileName = 1002, kFields = 1032, kFieldValue = 1000, kStartStop = 1020;
+constexpr const char* kApply = "SetupTest\\SetupAndTest";
+
+// A configuration template with two fields, one of them named twice.
+constexpr const char* kTemplate = "! Branch office\r\n! Kolvex Trellan Template\r\n"
+                                  "hostname <Host,\"Router name\",String,\"General\">\r\n"
+                                  "interface Ethernet0\r\n description <Lan,\"LAN text\",String,\"LAN\"> of <Host>\r\n!\r\n";
+
+// The setup-type page takes the template; its fields get their values.
+std::vector<Step> TemplatePages(const std::string& file)
+{
+    return {{"SetupType\\TypeOfSetup", {Check(kFileChoice), Type(kFileName, file)}},
+            {"SetupTFile\\TFileD",
+             {Pick(kFields, "LAN text"), Type(kFieldValue, "LAN side"), Pick(kFields, "Router name"),
+              Type(kFieldValue, "Tmpl-1")}}};
+}
+
+// A template to a file: the template's pages between the router list and the end.
+std::vector<Step> TemplateFileSteps(const std::string& file)
+{
+    std::vector<Step> steps = {{"SplashState", {}},
+                               {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, "Create File for Heron Router")}}};
+    for (const Step& step : TemplatePages(file))
+        steps.push_back(step);
+    steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
+    return steps;
+}
+
+// A template to a new router: the router's road with the template's pages in place of the wizard's.
+std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& file)
+{
+    const std::vector<Step> road = RouterSteps(shape, false);
+    std::vector<Step> steps;
+    for (const Step& step : road) {
+        if (step.state == "SetupType\\TypeOfSetup")
+            break;
+        steps.push_back(step);
+    }
+    for (const Step& step : TemplatePages(file))
+        steps.push_back(step);
+    steps.push_back({kApply, {}, Step::Wait});
+    steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
+    return steps;
+}
+
+class ResumedRun : public SimulatorRunTest {
 protected:
     // What a run leaves: the configuration file and the command file.
     struct Files {
@@ -159,6 +222,7 @@ protected:
         SelectedRouterInfo = RTR_INFO{};
         SplashSetupRootName.Empty();
         SelectionSetupRootName.Empty();
+        SetSetupFileName("");
         AfxSetResourceHandle(nullptr);
     }
 
@@ -169,6 +233,14 @@ protected:
             std::filesystem::remove(Cwd(name));
     }
 
+    // Removes what a run left beside the inputs.
+    void Clear(const std::set<std::string>& inputs)
+    {
+        for (const std::string& name : Names())
+            if (!inputs.count(name))
+                std::filesystem::remove_all(Cwd(name));
+    }
+
     bool Back()
     {
         void* window = nullptr;
@@ -177,6 +249,151 @@ protected:
         const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack);
         Settle();
         return clicked;
+    }
+
+    // The files of the program's folder, as they are now.
+    std::set<std::string> Names()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Cwd()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    // What a run left in the program's folder besides what was there before it (configuration
+    // files as Canonical shows them).
+    std::map<std::string, std::string> Outputs(const std::set<std::string>& before)
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(Cwd())) {
+            std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || before.count(name) || name == "TRELLAN.STM")
+                continue;
+            std::string text = hub_test::ReadFile(entry.path().string());
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+            if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0)
+                text = Canonical(text);
+            out.emplace(std::move(name), std::move(text));
+        }
+        return out;
+    }
+    // The outputs of a run, one after the other.
+    static std::string Listing(const std::map<std::string, std::string>& files)
+    {
+        std::string out;
+        for (const auto& [name, text] : files)
+            out += "== " + name + "\n" + text + "\n";
+        return out;
+    }
+
+    // The lines the router received from its configuration on: from the configuration mode in
+    // which it got its name. What a session sends as it opens (its line made ready: no time-out)
+    // depends on when it was opened and is left out.
+    std::vector<std::string> Configuration(size_t from)
+    {
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        size_t start = lines.size();
+        for (size_t i = from; i < lines.size() && start == lines.size(); ++i)
+            if (lines[i].rfind("hostname ", 0) == 0)
+                for (size_t k = i + 1; k-- > from;)
+                    if (lines[k] == "configure terminal") {
+                        start = k;
+                        break;
+                    }
+        std::vector<std::string> out;
+        for (size_t i = start; i < lines.size(); ++i) {
+            if (i + 2 < lines.size() && lines[i] == "configure terminal" && lines[i + 2] == "no exec-timeout" &&
+                (lines[i + 1] == "line vty 0 4" || lines[i + 1] == "line con 0")) {
+                out.push_back(lines[i]);
+                i += 2;
+                if (i + 1 < lines.size() && lines[i + 1].empty())
+                    ++i;
+                continue;
+            }
+            out.push_back(lines[i]);
+        }
+        return out;
+    }
+
+    // A running configuration's lines; the secrets made up for the session that found the router
+    // (a line password, an enable secret a template leaves as it is) differ from run to run.
+    std::multiset<std::string> Running()
+    {
+        std::multiset<std::string> out;
+        for (const std::string& line : Lines(m_sim->RunningConfig())) {
+            if (line.rfind(" password 7 ", 0) == 0)
+                out.insert(" password 7 (made up)");
+            else if (line.rfind("enable secret 5 ", 0) == 0)
+                out.insert("enable secret 5 (sealed)");
+            else
+                out.insert(line);
+        }
+        return out;
+    }
+
+    // Walks the step that leads into the apply with the router holding the configuration's first
+    // line, so the apply page is left while it sends.
+    void IntoApply(const Step& step)
+    {
+        m_sim->HoldAtCommand("hostname ");
+        Walk({step});
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Current(), kApply) << View();
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    }
+
+    // Leaves the wizard on the page of each of the first count steps, starts it again and does the
+    // step: the same page comes back with its answers and task list. Before a router is chosen
+    // nothing is kept and the wizard starts from its beginning; the apply page, left while it sends,
+    // comes back waiting for the user's Start (m_started: the router's lines before it).
+    void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
+    {
+        for (size_t at = 0; at < count && at < steps.size(); ++at) {
+            SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
+            ASSERT_EQ(Current(), steps[at].state);
+            const std::string before = View();
+            if (steps[at].state == kApply)
+                m_sim->ReleaseHeld();
+            Leave();
+            if (HasFatalFailure())
+                return;
+            const bool kept = std::filesystem::exists(Cwd("TRELLAN.STM"));
+            ASSERT_EQ(StartWizard(), S_OK);
+            if (!kept) {
+                // Nothing was chosen yet that could be kept: the wizard starts from its beginning.
+                ASSERT_LT(at, 2u) << "no setup kept on " << steps[at].state;
+                Walk(std::vector<Step>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at)));
+            } else if (steps[at].state == kApply) {
+                ASSERT_EQ(Current(), kApply) << View();
+                m_started = m_sim->ReceivedLines().size();
+                ExpectApplyWaits(m_started);
+                ASSERT_EQ(Do(Click(kStartStop)), "");
+            } else {
+                ASSERT_EQ(Current(), steps[at].state) << View();
+                EXPECT_EQ(View(), before);
+            }
+            if (at + 1 < steps.size() && steps[at + 1].state == kApply)
+                IntoApply(steps[at]);
+            else
+                Walk({steps[at]});
+            if (HasFatalFailure()) {
+                if (m_sim)
+                    ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+                return;
+            }
+        }
+    }
+    size_t m_started = 0;
+
+    // The apply page of a resumed run waits for the user's Start: nothing has gone to the router.
+    void ExpectApplyWaits(size_t received)
+    {
+        EXPECT_EQ(Current(), kApply);
+        EXPECT_NE(page_view::DescribeControl(kStartStop).find("Start Test"), std::string::npos) << View();
+        EXPECT_EQ(Model() ? Model()->GetOutstandingRequests() : -1, 0);
+        Settle();
+        EXPECT_EQ(m_sim->ReceivedLines().size(), received);
     }
 
     // The router data as its configuration file holds it (see Canonical).
@@ -211,32 +428,15 @@ TEST_P(ResumeRunTest, EveryPageLeftComesBackWithItsAnswersAndTheFilesAreTheSame)
                             [](const std::string& l) { return l.rfind("ip nat inside source list 18 ", 0) == 0; }),
               1)
         << whole.commands;
+    const std::string last = PageOf(View());
     EndProgram();
     Clean(GetParam().router);
 
     // The run left on each page: the last step is the end of the wizard, nothing is left there.
     ASSERT_EQ(StartWizard(), S_OK);
-    for (size_t at = 0; at + 1 < steps.size(); ++at) {
-        SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
-        ASSERT_EQ(Current(), steps[at].state);
-        const std::string before = View();
-        Leave();
-        if (HasFatalFailure())
-            return;
-        const bool kept = std::filesystem::exists(Cwd("TRELLAN.STM"));
-        ASSERT_EQ(StartWizard(), S_OK);
-        if (kept) {
-            ASSERT_EQ(Current(), steps[at].state) << View();
-            EXPECT_EQ(PageOf(View()), PageOf(before));
-        } else {
-            // Nothing was chosen yet that could be kept: the wizard starts from its beginning.
-            ASSERT_LT(at, 2u) << "no setup kept on " << steps[at].state;
-            Walk(std::vector<Step>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at)));
-        }
-        Walk({steps[at]});
-        if (HasFatalFailure())
-            return;
-    }
+    LeaveOnEveryPage(steps, steps.size() - 1);
+    if (HasFatalFailure())
+        return;
     const Files resumed = Finish(steps, steps.size() - 1, GetParam().router);
     if (HasFatalFailure())
         return;
@@ -244,6 +444,7 @@ TEST_P(ResumeRunTest, EveryPageLeftComesBackWithItsAnswersAndTheFilesAreTheSame)
     EXPECT_TRUE(r == w) << Diff(w, r);
     EXPECT_TRUE(CommandLines(resumed.commands) == CommandLines(whole.commands))
         << Diff(whole.commands, resumed.commands);
+    EXPECT_EQ(PageOf(View()), last);
 }
 
 // A resumed setup is built already: going back to the model page and on again without a change
@@ -278,6 +479,380 @@ TEST_F(ResumedModelTest, TheModelPageAgainWithoutAChangeKeepsTheSetup)
         Clean(AllShapes().front().router);
     }
     EXPECT_TRUE(settings[1] == settings[0]) << Diff(settings[0], settings[1]);
+}
+
+// After a resume the task list is the one that was left, entries and ticks: a file setup gains no
+// entry of the connection to a router.
+TEST_F(ResumedModelTest, TheTaskListComesBackAsItWasLeft)
+{
+    const std::vector<Step> steps = FileSteps(AllShapes().front(), Cwd("copy.qorv"));
+    const auto security = std::find_if(steps.begin(), steps.end(),
+                                       [](const Step& s) { return s.state == "SetupMisc\\RouterSecurity"; });
+    ASSERT_NE(security, steps.end());
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), security));
+    if (HasFatalFailure())
+        return;
+    const std::string before = TasksOf(View());
+    ASSERT_NE(before, "") << View();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), security->state) << View();
+    EXPECT_EQ(TasksOf(View()), before);
+}
+
+class ResumedTemplateTest : public ResumedRun {
+protected:
+    void SetUp() override
+    {
+        ResumedRun::SetUp();
+        if (!HasFatalFailure())
+            hub_test::WriteFile(Cwd("branch.tpl"), kTemplate);
+    }
+    static std::vector<Step> Until(const std::vector<Step>& steps, const std::string& state)
+    {
+        auto at = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == state; });
+        return {steps.begin(), at};
+    }
+    static std::vector<Step> From(const std::vector<Step>& steps, const std::string& state)
+    {
+        auto at = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == state; });
+        return {at, steps.end()};
+    }
+};
+
+// A template to a file left on its field page with its values typed: the wizard comes back there
+// with the template's fields and the values, and makes the configuration a run without a break
+// makes.
+TEST_F(ResumedTemplateTest, ATemplateLeftOnItsFieldPageComesBackWithItsFieldsAndValues)
+{
+    const std::vector<Step> steps = TemplateFileSteps(Cwd("branch.tpl"));
+    const std::set<std::string> inputs = Names();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(steps);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    const std::string last = PageOf(View());
+    const std::map<std::string, std::string> whole = Outputs(inputs);
+    ASSERT_EQ(whole.count("Template.out"), 1u) << Listing(whole);
+    EXPECT_NE(whole.at("Template.out").find(" description LAN side of Tmpl-1"), std::string::npos);
+    EndProgram();
+    Clear(inputs);
+
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Until(steps, "SetupTFile\\TFileD"));
+    if (HasFatalFailure())
+        return;
+    std::vector<Step> rest = From(steps, "SetupTFile\\TFileD");
+    for (const Action& action : rest.front().actions)
+        ASSERT_EQ(Do(action), "") << View();
+    const std::string before = View();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), "SetupTFile\\TFileD") << View();
+    EXPECT_EQ(View(), before);
+    rest.front().actions.clear();
+    Walk(rest);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(PageOf(View()), last);
+    EXPECT_EQ(Listing(Outputs(inputs)), Listing(whole));
+}
+
+// A template to a file, left on every page: the same pages come back, and the configuration made
+// is the one a run without a break makes.
+TEST_F(ResumedTemplateTest, ATemplateToAFileLeftOnEveryPageMakesTheSameConfiguration)
+{
+    const std::vector<Step> steps = TemplateFileSteps(Cwd("branch.tpl"));
+    const std::set<std::string> inputs = Names();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(steps);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    const std::string last = PageOf(View());
+    const std::map<std::string, std::string> whole = Outputs(inputs);
+    EndProgram();
+    Clear(inputs);
+
+    ASSERT_EQ(StartWizard(), S_OK);
+    LeaveOnEveryPage(steps, steps.size() - 1);
+    if (HasFatalFailure())
+        return;
+    Walk({steps.back()});
+    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(PageOf(View()), last);
+    EXPECT_EQ(Listing(Outputs(inputs)), Listing(whole));
+}
+
+class ResumedRouterTest : public ResumedRun {
+protected:
+    // What a run against the router leaves: the configuration it sent, what the router runs
+    // afterwards and the last page.
+    struct Sent {
+        std::vector<std::string> configuration;
+        std::multiset<std::string> running;
+        std::string last;
+    };
+    Sent Result(size_t from)
+    {
+        EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+        return {Configuration(from), Running(), PageOf(View())};
+    }
+    // The run without a break, then the run left on every page up to the apply page and started
+    // again there, on a router factory-fresh for each: what the router received from the apply on,
+    // what it runs and the last page are the same.
+    void Sweep(const Shape& shape, const std::vector<Step>& steps, bool console)
+    {
+        const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+        ASSERT_NE(apply, steps.end());
+        const size_t upTo = static_cast<size_t>(apply - steps.begin()) + 1;
+        auto router = [&] {
+            if (console)
+                ConsoleRouter(shape);
+            else
+                FreshRouter(shape);
+        };
+        router();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        // The apply begins as the page before it is left.
+        Walk(std::vector<Step>(steps.begin(), apply - 1));
+        const size_t from = m_sim->ReceivedLines().size();
+        IntoApply(*(apply - 1));
+        if (HasFatalFailure())
+            return;
+        m_sim->ReleaseHeld();
+        Walk(std::vector<Step>(apply, steps.end()));
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return;
+        }
+        const Sent whole = Result(from);
+        ASSERT_FALSE(whole.configuration.empty());
+        EndProgram();
+        // The same PC before its first setup: no router recorded.
+        CHostPC* host = nullptr;
+        ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+        host->ClearRouterList(0);
+        CHostPC::ReleaseInstance();
+
+        router();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(StartWizard(), S_OK);
+        LeaveOnEveryPage(steps, upTo);
+        if (HasFatalFailure())
+            return;
+        Walk(std::vector<Step>(steps.begin() + static_cast<std::ptrdiff_t>(upTo), steps.end()));
+        if (HasFatalFailure())
+            return;
+        const Sent resumed = Result(m_started);
+        if (std::getenv("ENDTOEND_ROUTER_LINES"))
+            LastLines();
+        EXPECT_EQ(resumed.configuration, whole.configuration);
+        EXPECT_EQ(resumed.running, whole.running);
+        EXPECT_EQ(resumed.last, whole.last);
+    }
+};
+
+// Left on the apply page while it sends, the wizard started again shows the page waiting for the
+// user's Start; nothing goes to the router before it, and the setup then ends as it would have.
+TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
+{
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Steps(shape, false);
+    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+    ASSERT_NE(apply, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), apply - 1));
+    IntoApply(*(apply - 1));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    m_sim->ReleaseHeld();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kApply) << View();
+    ExpectApplyWaits(m_sim->ReceivedLines().size());
+    ASSERT_EQ(Do(Click(kStartStop)), "");
+    Walk({*apply});
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
+    // Set up and tested: leaving now keeps nothing, and the next start is a new setup, on the
+    // router list that now holds the router.
+    const size_t received = m_sim->ReceivedLines().size();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(std::filesystem::exists(Cwd("TRELLAN.STM")));
+    EXPECT_EQ(m_sim->ReceivedLines().size(), received);
+    ASSERT_EQ(StartWizard(), S_OK);
+    EXPECT_EQ(Current(), "SelectRouterState") << View();
+    EXPECT_NE(page_view::DescribeControl(CRouterListCtrl::kControlId).find("* " + shape.router + " |"), std::string::npos)
+        << View();
+}
+
+// A discovered router set up over telnet, and the same over the console cable, left on every page
+// up to the apply.
+TEST_F(ResumedRouterTest, ARouterOverTelnetLeftOnEveryPageGetsTheSameConfiguration)
+{
+    const Shape shape = RouterShapes()[2];
+    Sweep(shape, Steps(shape, false), false);
+}
+
+TEST_F(ResumedRouterTest, ARouterOnItsConsoleLeftOnEveryPageGetsTheSameConfiguration)
+{
+    const Shape shape = RouterShapes()[2];
+    Sweep(shape, Steps(shape, true), true);
+}
+
+// A template to a router, left on every page up to the apply.
+TEST_F(ResumedRouterTest, ATemplateToARouterLeftOnEveryPageSendsTheSameLines)
+{
+    hub_test::WriteFile(Cwd("branch.tpl"), kTemplate);
+    const Shape shape = RouterShapes()[2];
+    Sweep(shape, TemplateRouterSteps(shape, Cwd("branch.tpl")), false);
+}
+
+// A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
+// by NetworkManager (whose answers are given and its calls recorded); the router, found at its
+// factory address in a network of the test's own, serves the LAN by DHCP, so after the setup the
+// PC is to take its address from it.
+class ResumedOnLinuxTest : public ResumedRun {
+protected:
+    static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
+    static constexpr const char* kReboot = "QorvConnect\\RebootIPStackState";
+    static constexpr const char* kFactoryAddress = "10.0.0.1";
+    static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
+
+    class FixedNet : public localsys::LinuxNetSource {
+    public:
+        std::vector<localsys::LinuxInterface> Interfaces() override
+        {
+            return {{"eth0", "10.30.0.5", "255.255.255.0", true, false}};
+        }
+        // eth0 on 10.30.0.0/24, default route through 10.30.0.254.
+        std::string RouteTable() override
+        {
+            return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                   "eth0\t00000000\tFE001E0A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                   "eth0\t00001E0A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
+        }
+    };
+
+    void SetUp() override
+    {
+        // before any thread: the test's own network, where 10.0.0.0/8 is local
+        m_network = routersim::EnterPrivateNetwork(kFactoryAddress, 8);
+        ResumedRun::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_system.SetLinux(true);
+        CHostPC::ReleaseInstance();  // the host object is made for the PC's system
+        m_previous = localsys::SetLinuxNetSource(&m_net);
+        m_launcher.SetDefault(Ran(std::string("GENERAL.CON-UUID:") + kUuid + "\nipv4.method:manual\n"));
+        setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (m_root + "/common").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ResumedRun::TearDown();
+        localsys::SetLinuxNetSource(m_previous);
+        unsetenv("TRELLAN_NMCLI");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+    }
+    static platform::ProcessResult Ran(const std::string& out)
+    {
+        platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        r.out = out;
+        return r;
+    }
+    // The router's road for this PC: the PC's settings choose the network, and the LAN on the
+    // PC's network is served by the router's DHCP server.
+    static std::vector<Step> Road(const Shape& shape)
+    {
+        std::vector<Step> steps;
+        bool lan = false;
+        for (Step step : Steps(shape, false)) {
+            if (step.state == "QorvConnect\\RouterConnectionType")
+                continue;
+            if (step.state == "SetupMisc\\RouterSecurity")
+                lan = true;
+            if (step.state == "SetupTest\\StartMonitor")
+                steps.push_back({kReboot, {}});
+            if (lan && step.state == "SetupLayer3\\IPD") {
+                step.actions = {Type(kIpAddress, "10.30.0.1"), Type(kIpMask, "255.255.255.0"), endtoend::Check(kDhcp)};
+                steps.push_back(step);
+                // The router hands the PCs their name servers (no WINS server).
+                steps.push_back({"SetupMisc\\DNSIP", {Type(kPrimaryDns, "10.9.9.53")}});
+                steps.push_back({"SetupMisc\\WINSAddress", {}});
+                continue;
+            }
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
+    std::string m_network;
+    FixedNet m_net;
+    localsys::LinuxNetSource* m_previous = nullptr;
+    platform::RecordingLauncher m_launcher;
+    platform::ScopedLauncher m_useLauncher{&m_launcher};
+};
+
+// The router is set up and tested; the PC is still to take its address from the router when the
+// wizard is left. Started again there, the wizard still knows the router was tested.
+TEST_F(ResumedOnLinuxTest, ARouterTestedBeforeTheWizardWasLeftIsStillTestedOnItsLastPage)
+{
+    if (!m_network.empty())
+        GTEST_SKIP() << "no network of the test's own here: " << m_network;
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape, kFactoryAddress);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Road(shape);
+    const auto reboot = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kReboot; });
+    ASSERT_NE(reboot, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), reboot));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    ASSERT_EQ(Current(), kReboot);
+    Leave();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kReboot) << View();
+    Walk(std::vector<Step>(reboot, steps.end()));
+    if (HasFatalFailure())
+        return;
+    EXPECT_NE(View().find("Your router has been successfully setup and tested."), std::string::npos) << View();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ResumeRunTest, ::testing::ValuesIn(ResumeShapes()),

@@ -1,5 +1,6 @@
 // The family setup root and its wizard folder in the real host, handed a router on the simulator.
 #include "Devstore/BRIInterface.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/POTSService.h"
 #include "Hubcore/TemplateFileParser.h"
@@ -117,6 +118,11 @@ TEST_F(SetupRootTest, TheModelAndTheTreeComeBackFromTheArchive)
 {
     Connected();
     RootData()->SetRouterName("Archived-1");
+    CCurrentConnection* found = nullptr;
+    ASSERT_EQ(RootData()->GetCurrentConnection(&found), S_OK);
+    found->SetDiscovered(1);  // what the session learnt of the router stays
+    found->SetTrellanRouter(1);
+    found->SetEraseConfig(1);
     CArchiver out;
     ASSERT_EQ(out.CreateForMemoryOut(1), S_OK);
     ASSERT_EQ(Root()->ProcessMessage(0, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&out), 0), S_OK);
@@ -156,6 +162,16 @@ TEST_F(SetupRootTest, TheModelAndTheTreeComeBackFromTheArchive)
     char name[64] = {};
     data->GetRouterName(name, sizeof name);
     EXPECT_STREQ(name, "Archived-1");
+    CCurrentConnection* connection = nullptr;
+    int discovered = 0;
+    ASSERT_EQ(data->GetCurrentConnection(&connection), S_OK);
+    int setUp = 0, erase = 0;
+    connection->GetDiscovered(&discovered);
+    connection->GetTrellanRouter(&setUp);
+    connection->GetEraseConfig(&erase);
+    EXPECT_EQ(discovered, 1);
+    EXPECT_EQ(setUp, 1);
+    EXPECT_EQ(erase, 1);
     const _PACKAGE_INFO* package = nullptr;
     ASSERT_EQ(data->GetRoutersPackage(&package), S_OK);
     EXPECT_EQ(package, Package());
