@@ -62,6 +62,20 @@ void NoFocus(QWidget* w)
         c->setFocusPolicy(Qt::NoFocus);
 }
 
+// A list shows its selected rows in the highlight colour while it has the focus and in the face
+// colour while it has not: the focused list's row stands out from the others'.
+void ShowListFocus(Mirror& m, bool focused)
+{
+    if ((m.kind != Kind::ListBox && m.kind != Kind::ListView && m.kind != Kind::TreeView) || !m.outer)
+        return;
+    QPalette p = m.outer->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, ToQColor(::GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE)));
+        p.setColor(g, QPalette::HighlightedText, ToQColor(::GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)));
+    }
+    m.outer->setPalette(p);
+}
+
 QIcon Picture(const QImage& image)
 {
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
@@ -502,6 +516,7 @@ void QtBackend::Create(Mirror& m)
     Register(m, m.input);
     if (m.kind == Kind::GroupBox)
         outer->lower();
+    ShowListFocus(m, ::GetFocus() == h);
 }
 
 // ---- Bringing a mirror up to date ----
@@ -1100,7 +1115,11 @@ void QtBackend::SyncFocus()
     m_focus = focus;
     if (Mirror* was = Find(left); was && was->created && was->kind == Kind::LineEdit && ::IsWindow(left))
         ApplyContent(*was, ChangeState);
+    if (Mirror* was = Find(left); was && was->created)
+        ShowListFocus(*was, false);
     Mirror* m = Find(focus);
+    if (m && m->created)
+        ShowListFocus(*m, true);
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {
         // Moved by the keyboard (Tab, arrows, a mnemonic): the style draws the focus frame.
