@@ -706,6 +706,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         auto* e = static_cast<QLineEdit*>(o);
         const QSignalBlocker block(e);
         e->setEchoMode((w->style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+        // An edit without a border (a part of a field its parent draws) shows no frame of its own.
+        e->setFrame((w->style & WS_BORDER) || (w->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
         ShowReadOnly(e, (w->style & ES_READONLY) != 0);
         const Qt::Alignment along = (w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         e->setAlignment(along | Qt::AlignVCenter);

@@ -469,6 +469,18 @@ TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocu
     EXPECT_FALSE(keyboardFocus(1004));
 }
 
+TEST_F(PageTest, AnEditWithoutABorderHasNoFrame)
+{
+    // As the parts of a field drawn by its parent: the octets of an address, a time's hours.
+    CEdit bare;
+    const QRect name = CoreRect(1001);
+    ASSERT_TRUE(bare.Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, CRect(name.right() + 8, name.top(), name.right() + 40, name.bottom()),
+                            &page, 1031));
+    Settle();
+    EXPECT_FALSE(static_cast<QLineEdit*>(Item(1031))->hasFrame());
+    EXPECT_TRUE(static_cast<QLineEdit*>(Item(1001))->hasFrame());
+}
+
 TEST_F(PageTest, AReadOnlyEditIsGreyed)
 {
     auto base = [this](int id) { return Item(id)->palette().color(QPalette::Base); };
