@@ -64,6 +64,28 @@ void UncheckGroupMates(WindowData& w)
     }
 }
 
+bool IsStatic(const WindowData& w)
+{
+    return ::strcasecmp(w.className.c_str(), "Static") == 0;
+}
+
+bool Holds(const CRect& outer, const CRect& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+}
+
+// The labels inside a group box drawn again: they are greyed while it is disabled.
+void RepaintLabelsInside(WindowData& group)
+{
+    WindowData* parent = Lookup(group.parent);
+    if (!parent)
+        return;
+    const std::vector<HWND> siblings = parent->children;
+    for (HWND c : siblings)
+        if (WindowData* label = Lookup(c); label && c != group.hwnd && IsStatic(*label) && Holds(group.rect, label->rect))
+            InvalidateAll(*label);
+}
+
 void ButtonClicked(WindowData& w)
 {
     const HWND h = w.hwnd;
@@ -159,6 +181,10 @@ LRESULT ButtonProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
     }
     case WM_NCHITTEST:
         return ButtonType(w) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
+    case WM_ENABLE:
+        if (ButtonType(w) == BS_GROUPBOX)
+            RepaintLabelsInside(w);
+        return GenericDefProc(w, m, wp, lp);
     default:
         return GenericDefProc(w, m, wp, lp);
     }
@@ -185,6 +211,24 @@ StaticState& St(WindowData& w)
     if (!w.control)
         w.control = std::make_unique<StaticState>();
     return *w.State<StaticState>();
+}
+
+// A label is greyed while it is disabled or a disabled group box of its dialog holds it.
+bool Greyed(const WindowData& w)
+{
+    if (w.style & WS_DISABLED)
+        return true;
+    WindowData* parent = Lookup(w.parent);
+    if (!parent)
+        return false;
+    for (HWND c : parent->children) {
+        WindowData* g = Lookup(c);
+        if (g && c != w.hwnd && (g->style & WS_DISABLED) && (g->style & WS_VISIBLE) &&
+            ::strcasecmp(g->className.c_str(), "Button") == 0 && (g->style & BS_TYPEMASK) == BS_GROUPBOX &&
+            Holds(g->rect, w.rect))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -262,6 +306,15 @@ LRESULT StaticProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
             }
             UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
                        ((w.style & SS_NOPREFIX) ? DT_NOPREFIX : 0u);
+            if (Greyed(w)) {
+                // Etched as the disabled controls' texts: a light copy a pixel down and right, the grey over it.
+                dc.SetBkMode(TRANSPARENT);
+                CRect light = r;
+                light.OffsetRect(1, 1);
+                dc.SetTextColor(GetSysColor(COLOR_3DHILIGHT));
+                dc.DrawText(w.text.c_str(), -1, &light, fmt);
+                dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+            }
             dc.DrawText(w.text.c_str(), -1, &r, fmt);
         }
         return 0;

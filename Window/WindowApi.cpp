@@ -4,6 +4,7 @@
 #include "Platform/Clock.h"
 #include "Platform/LastError.h"
 #include "Window/Backend.h"
+#include "Window/Controls.h"
 #include "Window/DC.h"
 #include "Window/Gdi.h"
 #include "Window/WindowImpl.h"
@@ -436,6 +437,71 @@ BOOL IsChild(HWND parent, HWND hwnd)
     return FALSE;
 }
 
+namespace {
+
+// Every visible, enabled control in the order of the tab stops.
+void CollectControls(HWND dlg, std::vector<HWND>& out)
+{
+    WindowData* d = Lookup(dlg);
+    if (!d)
+        return;
+    for (HWND c : d->children) {
+        WindowData* w = Lookup(c);
+        if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED))
+            continue;
+        out.push_back(c);
+        if (w->exStyle & WS_EX_CONTROLPARENT)
+            CollectControls(c, out);
+    }
+}
+
+// The first control of the group (WS_GROUP to WS_GROUP among its siblings) the control is in.
+HWND GroupHead(HWND ctl)
+{
+    WindowData* w = Lookup(ctl);
+    WindowData* parent = w ? Lookup(w->parent) : nullptr;
+    if (!parent)
+        return ctl;
+    const auto& kids = parent->children;
+    auto at = std::find(kids.begin(), kids.end(), ctl);
+    while (at != kids.begin() && at != kids.end()) {
+        WindowData* k = Lookup(*at);
+        if (k && (k->style & WS_GROUP))
+            break;
+        --at;
+    }
+    return at == kids.end() ? ctl : *at;
+}
+
+bool IsRadio(HWND h)
+{
+    return (::SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0;
+}
+
+// Tab reaching a group of radio buttons lands on the one checked, when one is.
+HWND CheckedOfGroup(HWND stop)
+{
+    if (!stop || !IsRadio(stop) || ::SendMessage(stop, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return stop;
+    WindowData* w = Lookup(stop);
+    WindowData* parent = w ? Lookup(w->parent) : nullptr;
+    if (!parent)
+        return stop;
+    const auto& kids = parent->children;
+    auto at = std::find(kids.begin(), kids.end(), GroupHead(stop));
+    for (bool first = true; at != kids.end(); ++at, first = false) {
+        WindowData* k = Lookup(*at);
+        if (!k || (!first && (k->style & WS_GROUP)))
+            break;
+        if ((k->style & WS_VISIBLE) && !(k->style & WS_DISABLED) && IsRadio(*at) &&
+            ::SendMessage(*at, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return *at;
+    }
+    return stop;
+}
+
+}  // namespace
+
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous)
 {
     std::vector<HWND> stops;
@@ -446,13 +512,29 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous)
     // A control inside a tab stop (the edit boxes of a composite field) moves from that stop.
     for (HWND up = ctl ? ::GetParent(ctl) : nullptr; it == stops.end() && up && up != dlg; up = ::GetParent(up))
         it = std::find(stops.begin(), stops.end(), up);
-    if (it == stops.end()) {
-        // A control that is no tab stop itself: the stops around its position in the tree.
-        return previous ? stops.back() : stops.front();
+    const size_t n = stops.size();
+    if (it != stops.end()) {
+        const size_t i = static_cast<size_t>(it - stops.begin());
+        return CheckedOfGroup(stops[previous ? (i + n - 1) % n : (i + 1) % n]);
     }
-    size_t i = static_cast<size_t>(it - stops.begin());
-    size_t n = stops.size();
-    return stops[previous ? (i + n - 1) % n : (i + 1) % n];
+    // A control that is no tab stop itself (a radio button after the first of its group): the
+    // stops around its place among the controls, passing over its own group's radio buttons.
+    std::vector<HWND> controls;
+    CollectControls(dlg, controls);
+    const auto place = std::find(controls.begin(), controls.end(), ctl);
+    if (place == controls.end())
+        return CheckedOfGroup(previous ? stops.back() : stops.front());
+    const size_t at = static_cast<size_t>(place - controls.begin()), count = controls.size();
+    const bool radio = IsRadio(ctl);
+    const HWND group = GroupHead(ctl);
+    for (size_t step = 1; step < count; ++step) {
+        const HWND c = controls[previous ? (at + count - step) % count : (at + step) % count];
+        if (std::find(stops.begin(), stops.end(), c) == stops.end())
+            continue;
+        if (!(radio && IsRadio(c) && GroupHead(c) == group))
+            return CheckedOfGroup(c);
+    }
+    return CheckedOfGroup(previous ? stops.back() : stops.front());
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "WindowQt/Look.h"
 
+#include <QGroupBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 #include "Window/Gdi.h"
@@ -25,6 +28,26 @@ public:
     }
     // Every window of the program takes the program's palette, not the desktop's.
     QPalette standardPalette() const override { return ClassicPalette(); }
+    // A group box is an etched frame around the face, nothing filled inside: the labels in it sit
+    // on the same face as everywhere. The frame stays where the base style puts it, below a title.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameGroupBox)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto* box = qobject_cast<const QGroupBox*>(widget);
+        constexpr int kMargin = 3;
+        const int top = box && (box->isCheckable() || !box->title().isEmpty())
+                            ? std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget), option->fontMetrics.height()) + kMargin
+                            : kMargin;
+        const QRect r = option->rect.adjusted(0, top, -2, -2);
+        painter->save();
+        painter->setPen(option->palette.color(QPalette::Dark));
+        painter->drawRect(r);
+        painter->setPen(option->palette.color(QPalette::Light));
+        painter->drawRect(r.translated(1, 1));
+        painter->restore();
+    }
 };
 
 QColor Sys(int index)

@@ -62,6 +62,20 @@ void NoFocus(QWidget* w)
         c->setFocusPolicy(Qt::NoFocus);
 }
 
+// A list shows its selected rows in the highlight colour while it has the focus and in the face
+// colour while it has not: the focused list's row stands out from the others'.
+void ShowListFocus(Mirror& m, bool focused)
+{
+    if ((m.kind != Kind::ListBox && m.kind != Kind::ListView && m.kind != Kind::TreeView) || !m.outer)
+        return;
+    QPalette p = m.outer->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, ToQColor(::GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE)));
+        p.setColor(g, QPalette::HighlightedText, ToQColor(::GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)));
+    }
+    m.outer->setPalette(p);
+}
+
 QIcon Picture(const QImage& image)
 {
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
@@ -495,6 +509,7 @@ void QtBackend::Create(Mirror& m)
     Register(m, m.input);
     if (m.kind == Kind::GroupBox)
         outer->lower();
+    ShowListFocus(m, ::GetFocus() == h);
 }
 
 // ---- Bringing a mirror up to date ----
@@ -684,6 +699,8 @@ void QtBackend::ApplyContent(Mirror& m, unsigned bits)
         auto* e = static_cast<QLineEdit*>(o);
         const QSignalBlocker block(e);
         e->setEchoMode((w->style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+        // An edit without a border (a part of a field its parent draws) shows no frame of its own.
+        e->setFrame((w->style & WS_BORDER) || (w->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
         ShowReadOnly(e, (w->style & ES_READONLY) != 0);
         const Qt::Alignment along = (w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         e->setAlignment(along | Qt::AlignVCenter);
@@ -1093,7 +1110,11 @@ void QtBackend::SyncFocus()
     m_focus = focus;
     if (Mirror* was = Find(left); was && was->created && was->kind == Kind::LineEdit && ::IsWindow(left))
         ApplyContent(*was, ChangeState);
+    if (Mirror* was = Find(left); was && was->created)
+        ShowListFocus(*was, false);
     Mirror* m = Find(focus);
+    if (m && m->created)
+        ShowListFocus(*m, true);
     QWidget* target = m ? (m->client && m->kind != Kind::ComboBox ? m->client.data() : m->outer.data()) : nullptr;
     if (target) {
         // Moved by the keyboard (Tab, arrows, a mnemonic): the style draws the focus frame.

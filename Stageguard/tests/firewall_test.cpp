@@ -50,6 +50,8 @@ TEST_F(FirewallTest, YesCreatesTheServiceAndNoRemovesItWithItsEntriesInEitherDir
     ASSERT_EQ(Current(), kPublish);
     EXPECT_TRUE(Checked(CInetSrvDDlg::kNo));
     EXPECT_FALSE(Checked(CInetSrvDDlg::kYes));
+    // The page shows with the focus on the answer checked.
+    EXPECT_EQ(CWnd::GetFocus(), Page()->GetDlgItem(CInetSrvDDlg::kNo));
 
     ClickOnPage(CInetSrvDDlg::kYes);
     Next();

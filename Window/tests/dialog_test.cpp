@@ -299,6 +299,24 @@ TEST_F(DialogTest, TabOrderRunsThroughTheFrameAndThePage)
     EXPECT_EQ(::GetFocus(), frame.GetDlgItem(1502)->m_hWnd);
 }
 
+TEST_F(DialogTest, TabReachesARadioGroupAtItsCheckedButtonAndLeavesItForTheNextStop)
+{
+    page.CheckRadioButton(1005, 1006, 1006);
+    ASSERT_TRUE(user.Focus(1004));
+    const struct {
+        UINT modifiers;
+        int to;
+    } steps[] = {{0, 1006}, {0, 1007}, {MK_SHIFT, 1006}, {MK_SHIFT, 1004}};
+    for (const auto& s : steps) {
+        user.PressKey(VK_TAB, s.modifiers);
+        EXPECT_EQ(::GetFocus(), page.GetDlgItem(s.to)->m_hWnd) << s.to;
+    }
+    // None checked: the group's own stop.
+    page.CheckDlgButton(1006, BST_UNCHECKED);
+    user.PressKey(VK_TAB);
+    EXPECT_EQ(::GetFocus(), page.GetDlgItem(1005)->m_hWnd);
+}
+
 TEST_F(DialogTest, AltAndAMarkedLetterClicksItsButtonOrMovesPastItsLabel)
 {
     constexpr UINT kAlt = window::ScriptedUser::kAlt;

@@ -24,8 +24,10 @@
 #include "WindowQt/Fonts.h"
 #include "WindowQt/Widgets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -366,6 +368,70 @@ TEST_F(PageTest, APasteGoesWholeToTheFocusedEditWhichTypesItInByItsOwnRules)
     EXPECT_EQ(secret, "Lab 2");
 }
 
+TEST_F(PageTest, OnlyTheFocusedListShowsItsSelectedRowHighlighted)
+{
+    page.SendDlgItemMessage(1007, LB_SETCURSEL, 1, 0);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    auto* names = static_cast<QListWidget*>(Item(1007));
+    auto* report = static_cast<QTreeWidget*>(Item(1010));
+    // The selected row's own colour: the one most of its middle line shows.
+    auto rowColour = [](QAbstractItemView* view, QRect row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        std::map<QRgb, int> seen;
+        for (int x = row.left(); x <= row.right(); ++x)
+            ++seen[shot.pixel(x, row.center().y())];
+        return QColor(std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+    };
+    // The style may shade the highlight of the view with its focus a little.
+    auto near = [](QColor a, COLORREF b) {
+        const QColor c = window::qt::ToQColor(b);
+        return std::abs(a.red() - c.red()) <= 4 && std::abs(a.green() - c.green()) <= 4 && std::abs(a.blue() - c.blue()) <= 4;
+    };
+    for (const int focused : {1007, 1010}) {
+        SCOPED_TRACE(focused);
+        page.GetDlgItem(focused)->SetFocus();
+        Settle();
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
+        EXPECT_TRUE(near(rowColour(names, names->visualItemRect(names->item(1))), focused == 1007 ? highlight : face));
+        EXPECT_TRUE(near(rowColour(report, report->visualItemRect(report->topLevelItem(0))), focused == 1010 ? highlight : face));
+    }
+}
+
+TEST_F(PageTest, LabelsInAGroupBoxSitOnItsFaceAndAreGreyedWithIt)
+{
+    // A label inside the group box, below its title.
+    const QRect group = CoreRect(1017);
+    CStatic label;
+    ASSERT_TRUE(label.Create("Mm", WS_CHILD | WS_VISIBLE | SS_LEFT,
+                             CRect(group.left() + 8, group.bottom() - 22, group.right() - 8, group.bottom() - 8), &page, 1030));
+    label.SetFont(page.GetFont());
+    Settle();
+    QWidget* pageWidget = backend->ClientWidgetOf(page.m_hWnd);
+    ASSERT_NE(pageWidget, nullptr);
+    const QRect at = CoreRect(1030);
+    auto darkest = [&] {
+        const QImage shot = pageWidget->grab().toImage();
+        int least = 255;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
+    };
+    {
+        // The label's own background past its text and the group's inside around it are one colour.
+        const QImage shot = pageWidget->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(at.right() - 2, at.center().y())), QColor(shot.pixel(at.right() + 3, at.center().y())));
+        EXPECT_EQ(QColor(shot.pixel(at.right() - 2, at.center().y())), window::qt::ToQColor(GetSysColor(COLOR_BTNFACE)));
+    }
+    EXPECT_LT(darkest(), 0x40);  // black text
+    page.GetDlgItem(1017)->EnableWindow(FALSE);
+    Settle();
+    EXPECT_GE(darkest(), qGray(window::qt::ToQColor(GetSysColor(COLOR_GRAYTEXT)).rgb()));
+    page.GetDlgItem(1017)->EnableWindow(TRUE);
+    Settle();
+    EXPECT_LT(darkest(), 0x40);
+}
+
 TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocus)
 {
     Click(1015);
@@ -401,6 +467,18 @@ TEST_F(PageTest, AltAndAMarkedLetterActsOnTheCoresControlsAndTabbingShowsTheFocu
     EXPECT_TRUE(keyboardFocus(1018));
     Click(1004);
     EXPECT_FALSE(keyboardFocus(1004));
+}
+
+TEST_F(PageTest, AnEditWithoutABorderHasNoFrame)
+{
+    // As the parts of a field drawn by its parent: the octets of an address, a time's hours.
+    CEdit bare;
+    const QRect name = CoreRect(1001);
+    ASSERT_TRUE(bare.Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, CRect(name.right() + 8, name.top(), name.right() + 40, name.bottom()),
+                            &page, 1031));
+    Settle();
+    EXPECT_FALSE(static_cast<QLineEdit*>(Item(1031))->hasFrame());
+    EXPECT_TRUE(static_cast<QLineEdit*>(Item(1001))->hasFrame());
 }
 
 TEST_F(PageTest, AReadOnlyEditIsGreyed)
