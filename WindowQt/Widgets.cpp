@@ -208,7 +208,8 @@ TreeEntrySpace TreeEntryLayout(const QTreeWidget* view, const QTreeWidgetItem* i
     QStyle* style = view->style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     // The label is drawn inside its rectangle less the margin on each side.
-    const int textWidth = std::max(1, style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).width() - 2 * margin);
+    const QRect label = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    const int textWidth = std::max(1, label.width() - 2 * margin);
     const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, textWidth, 100000),
                                                        view->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine,
                                                        option.text);

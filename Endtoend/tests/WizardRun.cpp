@@ -218,8 +218,10 @@ void WizardRunTest::AskHelp(const std::string& state)
         return;
     Settle();
     std::optional<window::HelpSection> section;
-    if (calls.size() > before)
-        section = window::FindHelpSection(calls.back().hwnd, calls.back().file, calls.back().command, calls.back().data);
+    if (calls.size() > before) {
+        const window::HelpRecord& call = calls.back();
+        section = window::FindHelpSection(call.hwnd, call.file, call.command, call.data);
+    }
     if (!section || window::HelpPlainText(*section).empty())
         m_withoutHelp.push_back(state);
 }

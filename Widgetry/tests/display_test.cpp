@@ -218,7 +218,8 @@ TEST_F(DisplayTest, TheTaskListShowsEveryNameWholeBesideItsTick)
         std::vector<const char*> entries;
     } tasks[] = {
         {"WAN Connection",
-         {"Connection Information Type", "Connection Selection", "PPP User name and Password", "Your ISDN Phone Numbers"}},
+         {"Connection Information Type", "Connection Selection", "PPP User name and Password",
+          "Your ISDN Phone Numbers"}},
         {"Security",
          {"Local Internet Servers", "Server Publishing", "Server Type", "Server Addressing", "LAN Traffic Selection"}},
         {"Setup and Test", {"Router Setup and Test", "Save File Copy", "Start Monitoring"}},
@@ -259,7 +260,8 @@ TEST_F(DisplayTest, TheTaskListShowsEveryNameWholeBesideItsTick)
         EXPECT_TRUE(cut.empty()) << window::qt::Describe(cut);
         const QString folder = QStringLiteral(TRELLAN_BIN_DIR "/../screenshots");
         QDir().mkpath(folder);
-        EXPECT_TRUE(Picture(frame).save(folder + QStringLiteral("/") + QString::fromLatin1(screen.name) + QStringLiteral(".png")));
+        const QString file = folder + QStringLiteral("/") + QString::fromLatin1(screen.name) + QStringLiteral(".png");
+        EXPECT_TRUE(Picture(frame).save(file));
         frame.DestroyWindow();
     }
     window::qt::FitFontsToScreen(1 << 20, 1 << 20);

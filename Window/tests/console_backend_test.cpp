@@ -179,7 +179,8 @@ TEST_F(ConsoleBackendTest, HelpPrintsItsSectionAsText)
                                                  -> std::optional<window::HelpSection> {
         if (data != 7)
             return std::nullopt;
-        return window::HelpSection{"Router Security", "{\\rtf1\\ansi{\\b Router Security}\\par Give the router a name.\\par}"};
+        return window::HelpSection{"Router Security",
+                                   "{\\rtf1\\ansi{\\b Router Security}\\par Give the router a name.\\par}"};
     });
     ::WinHelp(nullptr, "Ktl_WHlp.hlp", HELP_CONTEXT, 7);
     ::WinHelp(nullptr, "Ktl_WHlp.hlp", HELP_CONTEXT, 8);
