@@ -1,5 +1,8 @@
 // A whole router model restored from an archive of any bytes: only CArchiveException may come
-// out; a model that restored archives again and restores equal.
+// out. A refused archive leaves the model it was restored into as it was; a model that restored
+// archives again and restores equal, and its configuration file reads back as saved.
+#include "Devstore/Interface.h"
+#include "Devstore/Layer2Node.h"
 #include "Devstore/fuzz/ModelFuzzSupport.h"
 #include "Devstore/routerdata.h"
 #include "Parcelo/Archiver.h"
@@ -29,6 +32,18 @@ bool Restore(CRouterData& root, const std::vector<BYTE>& bytes, std::string* why
     return in.AtEnd();
 }
 
+// A model to restore into: a named router with a LAN.
+void Fill(CRouterData& root)
+{
+    CInterface* lan = nullptr;
+    CLayer2Node* node = nullptr;
+    CLayer3Node* ip = nullptr;
+    if (FAILED(root.SetRouterName("Kept-1")) || FAILED(root.AddInterface(INTERFACE_ETHERNET, &lan)) ||
+        FAILED(lan->SetInterfaceNumber(0)) || FAILED(lan->AddLayer2Node(LAYER_2_ETHERNET, &node)) ||
+        FAILED(node->AddLayer3Node(LAYER_3_IP, &ip)) || FAILED(root.AddSupportedService(SERVICE_DNS)))
+        Fail("no model to restore into");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,7 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     modelfuzz::InScratch here;
     const DWORD group = modelfuzz::Group();
     CRouterData root(group);
-    if (!Restore(root, std::vector<BYTE>(data, data + size)))
+    Fill(root);
+    CRouterData before(root);
+    const std::vector<BYTE> bytes(data, data + size);
+    CArchiver in;
+    if (FAILED(in.OpenForMemoryIn(bytes)))
+        return 0;
+    bool restored = true;
+    try {
+        in >> static_cast<CArchiveObject&>(root);
+    } catch (const CArchiveException&) {
+        restored = false;
+    }
+    if (!restored) {
+        if ((root == before) != 1)
+            Fail("a refused archive changed the model");
+        return 0;
+    }
+    if (!in.AtEnd())
         return 0;
     CArchiver out;
     out.CreateForMemoryOut(1);
@@ -51,5 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("an archived model cannot be restored", why);
     if ((again == root) != 1)
         Fail("a model archived again restores different");
+    // A file without interfaces reads only the settings (by design), so only models with some.
+    int interfaces = 0;
+    root.GetNumberOfInterfaces(&interfaces);
+    if (interfaces > 0)
+        modelfuzz::CheckSavedFileReadsBack(root, group);
     return 0;
 }

@@ -1,5 +1,5 @@
 // INI files as found on disk: every read over the text (also into buffers too small), then writes
-// that must read back as written.
+// (of the values read too, with blanks and quotes around them) that must read back as written.
 #include "Platform/Files.h"
 #include "Platform/Profile.h"
 #include "Platform/fuzz/FuzzSupport.h"
@@ -93,6 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* section = sections.front().c_str();
         const std::vector<std::string> keys = Items(List(section, file, 1 << 16, false));
         const std::string key = keys.empty() ? std::string("FuzzKey") : keys.back();
+        // Every value read, written back as it is or with blanks or quotes around it, reads back
+        // as written.
+        size_t checked = 0;
+        for (const std::string& k : keys) {
+            if (++checked > 8)
+                break;
+            const std::string v = Value(section, k.c_str(), file, 4096);
+            for (const std::string& w : {v, " " + v + "\t", "\"" + v + "\"", "'" + v})
+                if (w.size() < 4000 && WritePrivateProfileString(section, k.c_str(), w.c_str(), file) &&
+                    Value(section, k.c_str(), file, 4096) != w)
+                    Fail("a written value reads back otherwise", w);
+        }
         if (WritePrivateProfileString(section, key.c_str(), "Written1", file)) {
             if (Value(section, key.c_str(), file, 4096) != "Written1")
                 Fail("a written value does not read back");

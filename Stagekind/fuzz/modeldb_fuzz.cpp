@@ -1,8 +1,9 @@
 // The model database reader on any text: bounded, never crashes, a refused text keeps the table.
 // Each model read is then built into router data, with each of its cards and with none: the build
-// succeeds with the model's Ethernet interfaces and IP routing, or refuses and leaves the data as
-// it was.
+// succeeds with the model's Ethernet interfaces, at least one interface and IP routing, and its
+// configuration file reads back as saved; or it refuses and leaves the data as it was.
 #include "Devstore/Interface.h"
+#include "Devstore/fuzz/ModelFuzzSupport.h"
 #include "Devstore/routerdata.h"
 #include "Stagekind/ModelBuild.h"
 #include "Stagekind/ModelDB.h"
@@ -31,9 +32,9 @@ int Count(CRouterData& data, INTERFACE_TYPE type)
     return found;
 }
 
-void Build(const _MODEL_DB_INFO& model, const std::string& card, const ModelOptions& options)
+void Build(const _MODEL_DB_INFO& model, const std::string& card, const ModelOptions& options, DWORD group)
 {
-    CRouterData data(0);
+    CRouterData data(group);
     CInterface* old = nullptr;
     if (FAILED(data.AddInterface(INTERFACE_CABLE, &old)) || FAILED(data.AddSupportedService(SERVICE_PAT)))
         __builtin_trap();
@@ -46,8 +47,10 @@ void Build(const _MODEL_DB_INFO& model, const std::string& card, const ModelOpti
         if (interfaces != 1 || Count(data, INTERFACE_CABLE) != 1 || !pat)
             __builtin_trap();
     } else if (hr != S_OK || Count(data, INTERFACE_CABLE) != 0 || Count(data, INTERFACE_ETHERNET) < model.nEthernets ||
-               !routing || (pat != 0) != (options.pat != 0)) {
+               interfaces == 0 || !routing || (pat != 0) != (options.pat != 0)) {
         __builtin_trap();
+    } else {
+        modelfuzz::CheckSavedFileReadsBack(data, group);
     }
 }
 
@@ -55,6 +58,8 @@ void Build(const _MODEL_DB_INFO& model, const std::string& card, const ModelOpti
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    modelfuzz::InScratch here;
+    const DWORD group = modelfuzz::Group();
     CModelDB db;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const bool first = db.Parse("WN-A,1,f,firewall,NAT,no,IPX,DHCP,no,no,none,1,1,ISDN BRI,Serial\n",
@@ -80,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.dhcp = (bits >> 4) & 1;
     for (size_t i = 0; i < db.Models().size() && i < kBuiltModels; ++i) {
         const _MODEL_DB_INFO& m = db.Models()[i];
-        Build(m, std::string(), options);
+        Build(m, std::string(), options, group);
         for (const std::string& card : m.strCards)
             if (!card.empty())
-                Build(m, card, options);
+                Build(m, card, options, group);
     }
     return 0;
 }
