@@ -173,6 +173,14 @@ std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& fil
 
 class ResumedRun : public SimulatorRunTest {
 protected:
+    // The template page's file lives as long as its library: the next test starts as a new
+    // program does.
+    void TearDown() override
+    {
+        SimulatorRunTest::TearDown();
+        SetSetupFileName("");
+    }
+
     // What a run leaves: the configuration file and the command file.
     struct Files {
         std::string cfg, commands;
