@@ -16,6 +16,7 @@
 #include "Devstore/ServiceSelection.h"
 #include "Devstore/SkippedDialogs.h"
 #include "Localsys/HostPC.h"
+#include "Parcelo/MessageTarget.h"
 
 namespace {
 
@@ -109,10 +110,11 @@ long CRouterData::OnSaveToArchive(CArchiver& ar)
 
 long CRouterData::OnRestoreFromArchive(CArchiver& ar)
 {
-    // The archive is restored into a scratch root (of no group: it announces nothing) that this
-    // one takes over only when the whole record restored; a refused archive leaves the model as
-    // it was. Values the archive holds that the setters would refuse keep this root's.
-    CRouterData scratch(0ul);
+    // The archive is restored into a scratch root (of a group of its own: this root's listeners
+    // hear nothing of it) that this one takes over only when the whole record restored; a refused
+    // archive leaves the model as it was. Values the archive holds that the setters would refuse
+    // keep this root's.
+    CRouterData scratch(CMessageTarget::NewGroup());
     scratch.TakeSettingsOf(*this, false);
     if (m_pSkippedDialogs != nullptr && scratch.m_pSkippedDialogs != nullptr)
         devstore::CopyRecord(*m_pSkippedDialogs, *scratch.m_pSkippedDialogs);

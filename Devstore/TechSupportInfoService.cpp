@@ -142,9 +142,9 @@ long CTechSupportInfoService::SaveConfigFile(CIniFile& file, const char* section
             return S_OK;
         });
         std::vector<std::string> parts;
+        // The file keeps blanks at either end of a part (it quotes such a value itself).
         for (size_t at = 0; at < info.size(); at += kPartChars)
-            // Quoted, so that the file keeps spaces at either end of a part.
-            parts.push_back("\"" + Escape(info.substr(at, kPartChars)) + "\"");
+            parts.push_back(Escape(info.substr(at, kPartChars)));
         if (!WriteIniString(file, section, "Info", parts.empty() ? "" : parts[0].c_str()))
             return E_FAIL;
         int more = parts.empty() ? 0 : static_cast<int>(parts.size()) - 1;
