@@ -346,6 +346,15 @@ protected:
         ip->SetStaticEnabled(1);
         return ip;
     }
+    // Calls that authenticate, with the name and secret the PPP page asks for.
+    static void Chap(CLayer2Node* node)
+    {
+        auto* ppp = dynamic_cast<CPPPNode*>(node);
+        ASSERT_NE(ppp, nullptr);
+        ppp->SetAuthenticationType(AUTHENTICATION_CHAP);
+        ppp->SetUserName("branch");
+        ppp->SetCHAPSecret("Chap-secret-3");
+    }
     CInterface* serial = nullptr;
     CInterface* bri = nullptr;
 };
@@ -374,7 +383,7 @@ TEST_F(WanShapesOnSimulator, EachShapeIsConfiguredWithoutARefusedCommand)
              ASSERT_EQ(wan::SetUpNAT(data, node), S_OK);
              Pool(data);
              ASSERT_EQ(wan::MoveLayer2Node(&node, bri), S_OK);
-             dynamic_cast<CPPPNode*>(node)->SetAuthenticationType(AUTHENTICATION_CHAP);
+             Chap(node);
              dynamic_cast<CPPPNode*>(node)->SetPhoneNumber1("5551234");
          },
          "interface Dialer1", "ip address 200.1.1.6 255.255.255.252"},
@@ -385,7 +394,7 @@ TEST_F(WanShapesOnSimulator, EachShapeIsConfiguredWithoutARefusedCommand)
              CLayer2Node* backup = nullptr;
              ASSERT_EQ(wan::CreateBackupConnection(data, node, &backup), S_OK);
              Address(backup, "200.1.2.10");
-             dynamic_cast<CPPPNode*>(backup)->SetAuthenticationType(AUTHENTICATION_CHAP);
+             Chap(backup);
          },
          "interface Serial0", "backup interface dialer 1"},
     };
