@@ -565,9 +565,10 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
             m_pPage->ShowErrorDetail(9506, widgetry::FillText(widgetry::LoadText(6559), {other}).Str());
             return 1;
         }
-        // The whole router's networks with this one: overlaps, addresses used twice, the
-        // translation pool and the published servers against the DMZ's network.
-        hr = data->ValidateIPNetworks();
+        // On a LAN page, the whole router's networks with this one: overlaps, addresses used twice,
+        // the translation pool and the published servers against the DMZ's network. (A WAN page is
+        // not judged by a LAN the user has not reached yet.)
+        hr = lan ? data->ValidateIPNetworks() : S_OK;
         if (FAILED(hr)) {
             node->BlankIPAddress();
             return Refuse(kM, kA,
