@@ -6,6 +6,8 @@
 #include "Localsys/IniFile.h"
 #include "Platform/Protect.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t kMaxText = 127;
@@ -41,8 +43,8 @@ HRESULT CErrorNotification::SetTextField(std::string& field, const char* text, u
 {
     if (text == nullptr)
         return E_POINTER;
-    // A value is one line of the configuration file.
-    if (*text == '\0' || HasLineBreak(text))
+    // A value is one line of the configuration file, of at most kMaxText characters.
+    if (*text == '\0' || HasLineBreak(text) || std::strlen(text) > kMaxText)
         return E_INVALIDARG;
     return SetField(field, std::string(text), message);
 }
@@ -196,7 +198,7 @@ long CErrorNotification::OnRestoreFromArchive(CArchiver& ar)
         std::string clear = devstore::OpenSecret(password);
         // Each value is one line of the configuration file, as the setters require.
         for (const std::string* text : {&address, &profile, &clear, &server})
-            if (HasLineBreak(text->c_str()))
+            if (HasLineBreak(text->c_str()) || text->size() > kMaxText)
                 return E_FAIL;
         m_bEMailOnError = on;
         m_strEMailAddress = address;

@@ -35,7 +35,8 @@ public:
     HRESULT GetSMTPPortID(int* value);
     // E_INVALIDARG for a negative port.
     HRESULT SetSMTPPortID(int value);
-    // Texts cut to size and terminated; setters E_POINTER for null, E_INVALIDARG for empty.
+    // Texts cut to size and terminated; setters E_POINTER for null, E_INVALIDARG for empty, for
+    // a line break or for more than 127 characters (what the configuration file reads back).
     HRESULT GetEMailAddress(char* buffer, unsigned long size);
     HRESULT SetEMailAddress(const char* text);
     HRESULT GetMAPIProfile(char* buffer, unsigned long size);

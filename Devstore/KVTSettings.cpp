@@ -521,7 +521,7 @@ long CKVTSettings::OnRestoreFromArchive(CArchiver& ar)
               &m_strPhoneDescription[1], &m_strPhoneDescription[2], &m_strPhoneDescription[3], &m_strPhone[0],
               &m_strPhone[1], &m_strPhone[2], &m_strPhone[3], &m_strEmail, &m_strHomePageURL, &m_strStartTime,
               &m_strEndTime})
-            ok = ok && !HasControl(text->c_str());
+            ok = ok && !HasControl(text->c_str()) && text->size() <= kMaxText;
         for (const std::string* text : {&m_strRemoteDHCPServerAddress, &m_strStartTime, &m_strEndTime})
             ok = ok && !devstore::HasCommandBreaker(text->c_str());
         return ok ? S_OK : E_FAIL;
@@ -564,8 +564,9 @@ HRESULT CKVTSettings::SetTextField(std::string& field, const char* text, bool al
         return E_POINTER;
     if (!allowEmpty && *text == '\0')
         return E_INVALIDARG;
-    // The file keeps one line per value; texts for router commands take no "|" either.
-    if (HasControl(text) || (commandText && devstore::HasCommandBreaker(text)))
+    // The file keeps one line of at most kMaxText characters per value; texts for router
+    // commands take no "|" either.
+    if (HasControl(text) || std::strlen(text) > kMaxText || (commandText && devstore::HasCommandBreaker(text)))
         return E_INVALIDARG;
     return Locked([&] {
         if (field != text)

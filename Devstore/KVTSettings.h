@@ -113,7 +113,8 @@ public:
     HRESULT GetRestrictTimeDurationForDataCall(int* v);
     HRESULT SetRestrictTimeDurationForDataCall(int v);
 
-    // ---- texts: getters cut to size; setters E_POINTER for null, E_INVALIDARG for empty ----
+    // ---- texts: getters cut to size; setters E_POINTER for null, E_INVALIDARG for empty, for a
+    // control character or for more than kMaxText characters ----
     // The remote DHCP server address may be empty.
     HRESULT GetRemoteDHCPServerAddress(char* buffer, unsigned long size);
     HRESULT SetRemoteDHCPServerAddress(const char* text);

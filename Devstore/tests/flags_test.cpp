@@ -7,6 +7,8 @@
 #include "Parcelo/Archiver.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -174,6 +176,53 @@ TEST_F(FlagsTest, ReadingTakesOnlyTemplateFiles)
     EXPECT_EQ(Text(&CKVTSettings::GetEndTime), "23:59");
     EXPECT_EQ(Text(&CKVTSettings::GetTechSupportInfoDetailsTitle), "");
     EXPECT_EQ(Text(&CKVTSettings::GetRemoteDHCPServerAddress), "");  // refused like the setter
+}
+
+// Texts longer than the configuration file reads back (127 characters) are refused by the setters
+// and in an archive.
+TEST_F(FlagsTest, TextsLongerThanTheFileCarriesAreRefused)
+{
+    const std::string fits(127, 't'), longer(128, 't');
+    CErrorNotification note(&m_pRoot);
+    const std::pair<const char*, std::function<HRESULT(const char*)>> setters[] = {
+        {"title", [&](const char* t) { return m_flags->SetTechSupportInfoDetailsTitle(t); }},
+        {"phone description", [&](const char* t) { return m_flags->SetPhoneDescription1(t); }},
+        {"home page", [&](const char* t) { return m_flags->SetHomePageURL(t); }},
+        {"file path", [&](const char* t) { return m_flags->SetPredefinedFilePath(t); }},
+        {"mail address", [&](const char* t) { return note.SetEMailAddress(t); }},
+        {"mail server", [&](const char* t) { return note.SetSMTPMailServer(t); }},
+    };
+    for (const auto& [name, set] : setters) {
+        EXPECT_EQ(set(longer.c_str()), E_INVALIDARG) << name;
+        EXPECT_EQ(set(fits.c_str()), S_OK) << name;
+    }
+
+    // The archives of both with one text made a character longer.
+    auto lengthened = [&](CArchiveObject& object) {
+        CArchiver out;
+        EXPECT_EQ(out.CreateForMemoryOut(1), S_OK);
+        out << object;
+        std::vector<BYTE> bytes = out.GetBytes();
+        auto at = std::search(bytes.begin(), bytes.end(), fits.begin(), fits.end());
+        EXPECT_NE(at, bytes.end());
+        EXPECT_GE(at - bytes.begin(), 4);
+        if (at == bytes.end() || at - bytes.begin() < 4)
+            return bytes;
+        EXPECT_EQ(*(at - 4), 127);  // the text's length, low byte first
+        *(at - 4) = 128;
+        bytes.insert(at, 't');
+        return bytes;
+    };
+    CKVTSettings flags(&m_pRoot);
+    CErrorNotification other(&m_pRoot);
+    ASSERT_EQ(flags.SetTechSupportInfoDetailsTitle(fits.c_str()), S_OK);
+    const std::pair<CArchiveObject*, std::vector<BYTE>> archives[] = {{&flags, lengthened(flags)},
+                                                                      {&other, lengthened(note)}};
+    for (const auto& [into, bytes] : archives) {
+        CArchiver in;
+        ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+        EXPECT_THROW(in >> *into, CArchiveException);
+    }
 }
 
 // ---- error notification ----
