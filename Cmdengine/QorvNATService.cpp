@@ -86,16 +86,18 @@ HRESULT ReadRunningConfig(CAsyncObject* request, CCommandTarget* target, std::ve
     return target->Send("configure terminal\r\n", reply, sizeof reply);
 }
 
-// The words of a line, at most max of them.
+// The words of a line, at most max of them; a stray carriage return inside a line parts words too.
+constexpr const char* kBlanks = " \t\r\v\f";
+
 std::vector<std::string_view> Words(std::string_view line, size_t max)
 {
     std::vector<std::string_view> words;
     while (words.size() < max) {
-        const size_t start = line.find_first_not_of(" \t");
+        const size_t start = line.find_first_not_of(kBlanks);
         if (start == std::string_view::npos)
             break;
         line.remove_prefix(start);
-        const size_t end = line.find_first_of(" \t");
+        const size_t end = line.find_first_of(kBlanks);
         words.push_back(line.substr(0, end));
         if (end == std::string_view::npos)
             break;
