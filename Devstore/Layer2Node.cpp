@@ -583,7 +583,9 @@ long CLayer2Node::OnRestoreFromArchive(CArchiver& ar)
             long backup = 0, parent = 0;
             ar >> type >> name >> up >> down >> sub >> dest >> rcn >> number >> skip >> valid >>
                 backup >> parent >> dunno;
-            if (!TypeFitsClass(type) || devstore::HasCommandBreaker(name.c_str()) || name.size() > kMaxName)
+            // A destination outside the known ones is refused, as the nodes' file readers refuse it.
+            if (!TypeFitsClass(type) || devstore::HasCommandBreaker(name.c_str()) || name.size() > kMaxName ||
+                dest < DEST_NONE || dest > DEST_BACKUP_RCN)
                 return E_FAIL;
             m_type = static_cast<LAYER_2_TYPE>(type);
             m_strDestinationName = name;

@@ -121,6 +121,9 @@ long CRouterData::OnRestoreFromArchive(CArchiver& ar)
     const HRESULT hr = scratch.RestoreArchiveBody(ar);
     if (FAILED(hr))
         return hr;
+    // A record with values left over is refused after this returns: nothing is taken over then.
+    if (!ar.AtObjectEnd())
+        return E_FAIL;
     TakeSettingsOf(scratch, true);
     TakeListsOf(scratch);
     if (m_pSkippedDialogs != nullptr && scratch.m_pSkippedDialogs != nullptr &&

@@ -311,6 +311,11 @@ void CArchiver::Take(void* p, size_t n)
     m_pos += n;
 }
 
+bool CArchiver::AtObjectEnd() const
+{
+    return m_mode == Mode::in && m_pos < m_buf.size() && m_buf[m_pos] == kTagObjEnd;
+}
+
 BYTE CArchiver::PeekTag() const
 {
     NeedIn();

@@ -87,6 +87,9 @@ public:
     const std::vector<BYTE>& GetBytes() const { return m_buf; }
     // Values still unread (reading).
     bool AtEnd() const { return m_pos >= m_buf.size(); }
+    // Reading, inside an object's restore: true when the object's own values are all read (what
+    // follows is its end); an object that takes over what it read only once whole asks this first.
+    bool AtObjectEnd() const;
 
     // Writing.
     CArchiver& operator<<(int v);

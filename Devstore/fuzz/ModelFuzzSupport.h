@@ -58,19 +58,24 @@ inline DWORD Group()
 }
 
 // The file's text with each sealed value replaced by the secret it holds, without the identity
-// counter (a read hands out identities before it takes those of the file, so it only grows).
+// counter (a read hands out identities before it takes those of the file, so it only grows) and
+// without the skipped dialogs' identity (written, never read back: a read keeps the model's own).
 inline std::string Unsealed(const std::string& path)
 {
     std::string text;
     if (!platform::ReadWholeFile(path, text))
         fuzzsupport::Fail("a saved file cannot be read");
     std::string out;
+    std::string section;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(pos, end - pos);
-        if (line.rfind("UniqueIDCounter=", 0) == 0) {
+        if (line.rfind('[', 0) == 0)
+            section = line.substr(0, line.find(']') + 1);
+        if (line.rfind("UniqueIDCounter=", 0) == 0 ||
+            (section == "[Skipped Dialogs]" && line.rfind("UniqueID=", 0) == 0)) {
             pos = end;
             continue;
         }

@@ -152,6 +152,10 @@ TEST_F(ArchiveTest, RestoreRefusesWhatTheFileReaderRefusesAndKeepsTheModel)
              ASSERT_EQ(firstNode(itf(r, INTERFACE_SERIAL, 0))->SetParent(&lan), S_OK);
          }},
         {"node without parent", [&](CRouterData& r) { firstNode(itf(r, INTERFACE_SERIAL, 0))->DetachParent(); }},
+        {"PPP node of no known destination",
+         [&](CRouterData& r) {
+             ASSERT_EQ(firstNode(itf(r, INTERFACE_SERIAL, 0))->SetDestinationType(static_cast<DEST_TYPE>(9)), S_OK);
+         }},
         {"LAN of a number without a LAN section",
          [&](CRouterData& r) { itf(r, INTERFACE_ETHERNET, 1)->SetInterfaceNumber(2); }},
         {"LANs out of their places",
@@ -178,6 +182,30 @@ TEST_F(ArchiveTest, RestoreRefusesWhatTheFileReaderRefusesAndKeepsTheModel)
     // Still whole: it saves and reads back.
     ASSERT_EQ(m_root->SaveConfigFile(nullptr), S_OK);
     ASSERT_EQ(m_root->ReadConfigFile(nullptr), S_OK);
+}
+
+// A root record with a value left after its own restores whole into the scratch model and is
+// refused only then, when its end is not where the values stop: nothing of it is taken over.
+TEST_F(ArchiveTest, ARootRecordWithAValueLeftOverIsRefusedWhole)
+{
+    CRouterData before(*m_root);
+    CRouterData other(before);
+    ASSERT_EQ(other.SetRouterName("Other-2"), S_OK);
+    std::vector<BYTE> bytes = Save(other);
+    CArchiver empty, value;
+    ASSERT_EQ(empty.CreateForMemoryOut(1), S_OK);
+    ASSERT_EQ(value.CreateForMemoryOut(1), S_OK);
+    value << 7;
+    // the root's end is the archive's last byte
+    bytes.insert(bytes.end() - 1, value.GetBytes().begin() + static_cast<long>(empty.GetBytes().size()),
+                 value.GetBytes().end());
+    CArchiver in;
+    ASSERT_EQ(in.OpenForMemoryIn(bytes), S_OK);
+    EXPECT_THROW(in >> static_cast<CArchiveObject&>(*m_root), CArchiveException);
+    EXPECT_EQ(*m_root == before, 1);
+    char name[64] = {};
+    m_root->GetRouterName(name, sizeof name);
+    EXPECT_STRNE(name, "Other-2");
 }
 
 // ---- root copy ----
