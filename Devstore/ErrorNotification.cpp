@@ -89,7 +89,8 @@ CErrorNotification& CErrorNotification::operator=(CErrorNotification& source)
 {
     if (&source == this)
         return *this;
-    char text[64] = {};
+    // Whole texts: a cut one would be another setting.
+    char text[kMaxText + 1] = {};
     if (SUCCEEDED(source.GetEMailAddress(text, sizeof text)))
         SetEMailAddress(text);
     if (SUCCEEDED(source.GetMAPIProfile(text, sizeof text)))

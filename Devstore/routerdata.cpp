@@ -979,6 +979,9 @@ HRESULT CRouterData::ValidatePassword(const char* password)
     if (devstore::HasCommandBreaker(password))
         return E_FAIL;
     size_t len = std::strlen(password);
+    // The configuration file carries a secret of at most 127 characters.
+    if (len > 127)
+        return E_FAIL;
     if (len == 0 || len > 25)
         return S_OK;
     size_t i = 0;

@@ -473,6 +473,26 @@ TEST_F(ConfigFileTest, StoredPasswordForms)
     }
 }
 
+// A secret the file can carry (127 characters) saves and reads back whole; a longer one is refused
+// by the setters, so a model never holds what its next read would drop.
+TEST_F(ConfigFileTest, PasswordsAreAsLongAsTheFileCarries)
+{
+    const std::string fits(127, 'p'), longer(128, 'p');
+    for (auto set : {&CRouterData::SetPassword, &CRouterData::SetEnablePassword}) {
+        EXPECT_EQ(((*m_root).*set)(longer.c_str()), E_INVALIDARG);
+        ASSERT_EQ(((*m_root).*set)(fits.c_str()), S_OK);
+    }
+    SaveDefault();
+    CRouterData again(CMessageTarget::NewGroup());
+    CIniFile file(Path("Branch-7.CFG").c_str());
+    ASSERT_EQ(again.ReadConfigFile(&file), S_OK);
+    for (auto get : {&CRouterData::GetPassword, &CRouterData::GetEnablePassword}) {
+        char text[256] = {};
+        ASSERT_EQ((again.*get)(text, sizeof text), S_OK);
+        EXPECT_EQ(text, fits);
+    }
+}
+
 // A file whose values were sealed under another user's key: they read as empty, the model names
 // them, and the pages that ask for them are not passed over by the file's skipped marks.
 TEST_F(ConfigFileTest, ValuesSealedForAnotherUserAreNamedAndTheirPagesAreNotSkipped)

@@ -258,6 +258,15 @@ TEST_F(FlagsTest, ErrorNotificationSettersAndFile)
     back = blank;
     back.GetSMTPMailServer(text, sizeof text);
     EXPECT_STREQ(text, "mail.example.net");
+
+    // A copy takes every text whole, up to the longest the setters take.
+    const std::string longest(127, 'm');
+    for (auto set : {&CErrorNotification::SetEMailAddress, &CErrorNotification::SetMAPIProfile,
+                     &CErrorNotification::SetMAPIPassword, &CErrorNotification::SetSMTPMailServer})
+        ASSERT_EQ((note.*set)(longest.c_str()), S_OK);
+    CErrorNotification copy(&m_pRoot);
+    copy = note;
+    EXPECT_EQ(copy == note, 1);
 }
 
 // A value the setters refuse (a line break) is refused in an archive too.
