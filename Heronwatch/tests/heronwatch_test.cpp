@@ -513,7 +513,9 @@ protected:
     }
     BOOL OnStartCustomTroubleshoot(DWORD_PTR, DWORD* request) override
     {
-        return m_model->KeepInterfaceCurrent(request, m_item, 1, 3600000) == E_PENDING;
+        const bool started = m_model->KeepInterfaceCurrent(request, m_item, 1, 3600000) == E_PENDING;
+        m_request = started ? *request : 0;
+        return started;
     }
     int GetHelpTopic(DWORD message, CString& file, DWORD* topic) override
     {
@@ -524,13 +526,19 @@ protected:
         return 0;
     }
 
+public:
+    // The repair's request; 0 before it started.
+    DWORD Request() const { return m_request; }
+
 private:
     CModel* m_model;
     CInterface* m_item;
+    DWORD m_request = 0;
 };
 
 // No result within the expected seconds: the timeout's help after the third tick, the repair
-// request cancelled, and a result arriving later opens nothing.
+// request cancelled, and a result arriving later opens nothing. The cancel does not wait: the
+// repair's request ends on its worker soon after, leaving only the refresh requests.
 TEST_F(HeronwatchTest, CountdownEndCancelsTheRepairAndIgnoresALateResult)
 {
     WatchRouter();
@@ -579,6 +587,12 @@ TEST_F(HeronwatchTest, CountdownEndCancelsTheRepairAndIgnoresALateResult)
         auto& help = dynamic_cast<CTroubleshootHelpDlg&>(dialog);
         sections.push_back(help.Section());
         EXPECT_FALSE(dialog.ModalEnded()) << "help text not loaded";
+        // The request's end is signalled before the engine counts it ended: wait for both.
+        EXPECT_TRUE(PumpUntil([&] {
+            BOOL done = FALSE;
+            return Model()->IsRequestComplete(handler->Request(), &done) == S_OK && done &&
+                   Model()->GetOutstandingRequests() == static_cast<int>(View()->RefreshRequests().size());
+        })) << "the repair's request goes on after the countdown";
         after = Model()->GetOutstandingRequests();
         // The repair's result comes now, after the countdown.
         CMessageTarget::SendMessageEx(__FILE__, __LINE__, CSlowRepairHandler::kLateResult, 0, group);
