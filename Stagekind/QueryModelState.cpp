@@ -12,6 +12,7 @@
 #include "Widgetry/ResourceText.h"
 #include "Window/Controls.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/StateRecord.h"
 #include "Wizcore/StateTypes.h"
 
 #include <cstring>
@@ -363,24 +364,19 @@ HRESULT CQueryModelState::OnExitState(DWORD flags, ITLState** next)
 
 HRESULT CQueryModelState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_SETUP_STREAM_IN && msg != MT_SETUP_STREAM_OUT)
-        return 1;
-    auto* ar = reinterpret_cast<CArchiver*>(param);
-    if (!ar)
-        return E_POINTER;
-    try {
-        if (msg == MT_SETUP_STREAM_OUT) {
-            *ar << m_bLinesCreated << m_bDataBuilt;
+    return wizcore::StreamStateRecord(
+        msg, param,
+        [this](CArchiver& ar) {
+            ar << m_bLinesCreated << m_bDataBuilt;
             return S_OK;
-        }
-        int lines = 0, built = 0;
-        *ar >> lines >> built;
-        m_bLinesCreated = lines ? 1 : 0;
-        m_bDataBuilt = built ? 1 : 0;
-        return S_OK;
-    } catch (const CArchiveException&) {
-        return E_FAIL;
-    }
+        },
+        [this](CArchiver& ar) {
+            int lines = 0, built = 0;
+            ar >> lines >> built;
+            m_bLinesCreated = lines ? 1 : 0;
+            m_bDataBuilt = built ? 1 : 0;
+            return S_OK;
+        });
 }
 
 HRESULT CQueryModelState::OnGetDisplayName(CString& text)

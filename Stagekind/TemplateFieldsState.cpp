@@ -7,6 +7,7 @@
 #include "Platform/Protect.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/Controls.h"
+#include "Wizcore/StateRecord.h"
 #include "Wizcore/StateTypes.h"
 
 #include <algorithm>
@@ -217,20 +218,13 @@ HRESULT CTemplateFieldsState::OnExitState(DWORD flags, ITLState** next)
 
 HRESULT CTemplateFieldsState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
-        return 1;
-    auto* ar = reinterpret_cast<CArchiver*>(param);
-    if (!ar)
-        return E_POINTER;
-    if (msg == MT_SETUP_STREAM_OUT) {
-        WriteRecord(*ar);
-        return S_OK;
-    }
-    try {
-        return ReadRecord(*ar);
-    } catch (const CArchiveException&) {
-        return E_FAIL;
-    }
+    return wizcore::StreamStateRecord(
+        msg, param,
+        [this](CArchiver& ar) {
+            WriteRecord(ar);
+            return S_OK;
+        },
+        [this](CArchiver& ar) { return ReadRecord(ar); });
 }
 
 void CTemplateFieldsState::WriteRecord(CArchiver& ar)

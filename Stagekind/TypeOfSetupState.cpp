@@ -22,6 +22,7 @@
 #include "Window/Controls.h"
 #include "Window/App.h"
 #include "Wizcore/ITLStateMachine.h"
+#include "Wizcore/StateRecord.h"
 #include "Wizcore/StateTypes.h"
 #include "Parcelo/Archiver.h"
 
@@ -576,20 +577,13 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
 
 HRESULT CTypeOfSetupState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
-        return 1;
-    auto* ar = reinterpret_cast<CArchiver*>(param);
-    if (!ar)
-        return E_POINTER;
-    if (msg == MT_SETUP_STREAM_OUT) {
-        WriteRecord(*ar);
-        return S_OK;
-    }
-    try {
-        return ReadRecord(*ar);
-    } catch (const CArchiveException&) {
-        return E_FAIL;
-    }
+    return wizcore::StreamStateRecord(
+        msg, param,
+        [this](CArchiver& ar) {
+            WriteRecord(ar);
+            return S_OK;
+        },
+        [this](CArchiver& ar) { return ReadRecord(ar); });
 }
 
 void CTypeOfSetupState::WriteRecord(CArchiver& ar)

@@ -3,6 +3,7 @@
 #include "Parcelo/Archiver.h"
 #include "Stageverify/VerifyMessages.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/StateRecord.h"
 #include "Wizcore/StateTypes.h"
 
 HRESULT CSetupTestFolderState::OnInit(DWORD initFlags)
@@ -27,28 +28,23 @@ HRESULT CSetupTestFolderState::OnExitState(DWORD, ITLState** next)
 
 HRESULT CSetupTestFolderState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_SETUP_STREAM_OUT && msg != MT_SETUP_STREAM_IN)
-        return 1;
-    auto* ar = reinterpret_cast<CArchiver*>(param);
-    if (!ar)
-        return E_POINTER;
-    try {
-        if (msg == MT_SETUP_STREAM_OUT) {
+    return wizcore::StreamStateRecord(
+        msg, param,
+        [this](CArchiver& ar) {
             DWORD_PTR tested = 0;
             if (FAILED(GetData(STATE_DATA_SETUP_TESTED, &tested)))
                 tested = 0;
-            *ar << static_cast<int>(tested == 1 ? 1 : 0);
+            ar << static_cast<int>(tested == 1 ? 1 : 0);
             return S_OK;
-        }
-        int tested = 0;
-        *ar >> tested;
-        if (tested != 0 && tested != 1)
-            return E_FAIL;
-        SetData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(tested));
-        return S_OK;
-    } catch (const CArchiveException&) {
-        return E_FAIL;
-    }
+        },
+        [this](CArchiver& ar) {
+            int tested = 0;
+            ar >> tested;
+            if (tested != 0 && tested != 1)
+                return E_FAIL;
+            SetData(STATE_DATA_SETUP_TESTED, static_cast<DWORD_PTR>(tested));
+            return S_OK;
+        });
 }
 
 HRESULT CSetupTestFolderState::OnGetDisplayName(CString& text)

@@ -2,6 +2,7 @@
 // telnet (aim: within 20 % of the time the model's own requests take; the pages add nothing). The
 // router run waits on the real clock, as the session's waits for a quiet line do.
 #include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Testing/RouterSim.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -37,26 +39,11 @@ public:
     // port; the run's seconds, and in requestSeconds the part the model had requests out.
     double RouterRun(const Shape& shape, double& requestSeconds)
     {
-        const int pid = static_cast<int>(::getpid());
-        const std::string address = "127.45." + std::to_string(pid / 250 % 250 + 1) + "." + std::to_string(pid % 250 + 1);
-        routersim::Profile profile;
-        profile.factoryFresh = true;
-        profile.discoveryHost = "router.setup";
-        profile.routerAddress = address;
-        profile.model = shape.routerModel;
-        profile.interfaces = shape.routerInterfaces;
-        if (!shape.phonePorts)
-            profile.unsupported.insert("pots");
-        profile.showOutputs["show ip arp"] =
-            "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
-            "Internet  10.0.0.1                -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
-        m_sim = std::make_unique<routersim::Simulator>(profile);
-        m_sim->StartTelnet(address, 23);
-        const uint16_t dns = m_sim->StartDns(address);
-        const uint16_t http = m_sim->StartHttp(address);
-        hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=router.setup\r\nDiscoveryServer=" +
-                                                    address + "\r\nDiscoveryPort=" + std::to_string(dns) +
-                                                    "\r\nHTTPSetupPort=" + std::to_string(http) + "\r\n");
+        const std::string address = ProcessAddress(45);
+        m_sim = std::make_unique<routersim::Simulator>(FreshProfile(shape, address));
+        std::string why;
+        if (!StartDiscoverable(*m_sim, address, Cwd("trellan.ini"), &why))
+            throw std::runtime_error(why);
         MoveClock();
         m_requestTime = std::chrono::nanoseconds(0);
         const auto start = std::chrono::steady_clock::now();

@@ -31,6 +31,59 @@ inline std::multiset<std::string> Lines(const std::string& config)
     return lines;
 }
 
+// A loopback address of this process in 127.net.0.0/16 (each test program takes its own net).
+inline std::string ProcessAddress(int net)
+{
+    const int pid = static_cast<int>(::getpid());
+    return "127." + std::to_string(net) + "." + std::to_string(pid / 250 % 250 + 1) + "." +
+           std::to_string(pid % 250 + 1);
+}
+
+// The shape's factory-fresh router at address, as discovery finds it. A router that keeps its
+// factory address has it on its LAN port; otherwise the loopback address is no address of its LAN:
+// the router's address table leaves it out, so the LAN address is the one the user types.
+inline routersim::Profile FreshProfile(const Shape& shape, const std::string& address, bool factoryAddress = false)
+{
+    routersim::Profile profile;
+    profile.factoryFresh = true;
+    profile.discoveryHost = "router.setup";
+    profile.routerAddress = address;
+    profile.model = shape.routerModel;
+    profile.interfaces = shape.routerInterfaces;
+    if (!shape.phonePorts)
+        profile.unsupported.insert("pots");
+    if (factoryAddress) {
+        for (auto& itf : profile.interfaces)
+            if (itf.name == "Ethernet0")
+                itf.address = address;
+    } else {
+        profile.showOutputs["show ip arp"] =
+            "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
+            "Internet  10.0.0.1                -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
+    }
+    return profile;
+}
+
+// Starts the router's telnet on its standard port at address, then the discovery answer and the
+// HTTP set-up server beside it, and writes the settings file that points the wizard's discovery
+// at them. False, with the reason in *why, when the telnet port cannot be taken here.
+inline bool StartDiscoverable(routersim::Simulator& sim, const std::string& address, const std::string& settingsFile,
+                              std::string* why)
+{
+    try {
+        sim.StartTelnet(address, 23);
+    } catch (const std::runtime_error& e) {
+        *why = e.what();
+        return false;
+    }
+    const uint16_t dns = sim.StartDns(address);
+    const uint16_t http = sim.StartHttp(address);
+    hub_test::WriteFile(settingsFile, "[TrellanAdmin]\r\nDiscoveryHostName=router.setup\r\nDiscoveryServer=" + address +
+                                          "\r\nDiscoveryPort=" + std::to_string(dns) +
+                                          "\r\nHTTPSetupPort=" + std::to_string(http) + "\r\n");
+    return true;
+}
+
 class SimulatorRunTest : public WizardRunTest {
 protected:
     static constexpr int kLoginName = 1011, kReadLogin = 1012, kEnableLogin = 1013;
@@ -52,41 +105,12 @@ protected:
     // LAN port.
     void FreshRouter(const Shape& shape, const std::string& factory = "")
     {
-        const int pid = static_cast<int>(::getpid());
-        m_address = !factory.empty() ? factory
-                                     : "127.44." + std::to_string(pid / 250 % 250 + 1) + "." + std::to_string(pid % 250 + 1);
-        routersim::Profile profile;
-        profile.factoryFresh = true;
-        profile.discoveryHost = "router.setup";
-        profile.routerAddress = m_address;
-        profile.model = shape.routerModel;
-        profile.interfaces = shape.routerInterfaces;
-        if (!shape.phonePorts)
-            profile.unsupported.insert("pots");
-        if (!factory.empty()) {
-            for (auto& itf : profile.interfaces)
-                if (itf.name == "Ethernet0")
-                    itf.address = factory;
-        } else {
-            // The loopback address the PC reaches the router at is no address of the router's LAN:
-            // the router's address table leaves it out, so the LAN address is the one the user types.
-            profile.showOutputs["show ip arp"] =
-                "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
-                "Internet  10.0.0.1                -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
-        }
+        m_address = !factory.empty() ? factory : ProcessAddress(44);
         m_sim.reset();
-        m_sim = std::make_unique<routersim::Simulator>(profile);
-        try {
-            m_sim->StartTelnet(m_address, 23);
-        } catch (const std::runtime_error& e) {
-            GTEST_SKIP() << "the telnet port of a router cannot be taken here: " << e.what();
-        }
-        const uint16_t dns = m_sim->StartDns(m_address);
-        const uint16_t http = m_sim->StartHttp(m_address);
-        hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=router.setup\r\n"
-                                                "DiscoveryServer=" + m_address + "\r\nDiscoveryPort=" +
-                                                    std::to_string(dns) + "\r\nHTTPSetupPort=" + std::to_string(http) +
-                                                    "\r\n");
+        m_sim = std::make_unique<routersim::Simulator>(FreshProfile(shape, m_address, !factory.empty()));
+        std::string why;
+        if (!StartDiscoverable(*m_sim, m_address, Cwd("trellan.ini"), &why))
+            GTEST_SKIP() << "the telnet port of a router cannot be taken here: " << why;
     }
 
     // The same router on the console: a pseudo-terminal at 9600 baud as the first serial port.

@@ -26,6 +26,25 @@ namespace {
 
 class ConsoleProgramTest : public hub_test::IsolatedTest {
 protected:
+    // The commands of a file run for an HN-B, up to its WAN address page.
+    static std::string ToTheWanAddressPage()
+    {
+        const std::string list = std::to_string(CRouterListCtrl::kControlId);
+        return "next\n"
+               "select " + list + " Create File for Heron Router\n"
+               "next\n"
+               "next\n"
+               "select 1045 HN-B\n"
+               "next\n"
+               "check 1002\n"
+               "next\n"
+               "next\n"
+               "check 1010\n"
+               "next\n"
+               "set 1028 102\n"
+               "next\n";
+    }
+
     void SetUp() override
     {
         IsolatedTest::SetUp();
@@ -136,23 +155,10 @@ TEST_F(ConsoleProgramTest, LeavingHalfWayKeepsThePageAndTheAnswersForTheNextStar
 
 TEST_F(ConsoleProgramTest, TheCopysNameIsTypedIntoItsComboBoxAtTheConsole)
 {
-    const std::string list = std::to_string(CRouterListCtrl::kControlId);
     const std::string copy = Cwd("copy.qorv");
     int status = -1;
     const std::string output = Run({"--headless"},
-                                   "next\n"
-                                   "select " + list + " Create File for Heron Router\n"
-                                   "next\n"
-                                   "next\n"
-                                   "select 1045 HN-B\n"
-                                   "next\n"
-                                   "check 1002\n"
-                                   "next\n"
-                                   "next\n"
-                                   "check 1010\n"
-                                   "next\n"
-                                   "set 1028 102\n"
-                                   "next\n"
+                                   ToTheWanAddressPage() +
                                    "set 1011 10.9.9.2\n"
                                    "set 1012 255.255.255.0\n"
                                    "next\n"
@@ -177,22 +183,9 @@ TEST_F(ConsoleProgramTest, TheCopysNameIsTypedIntoItsComboBoxAtTheConsole)
 
 TEST_F(ConsoleProgramTest, ANumberOutOfRangeTypedIntoAnAddressIsToldAtOnce)
 {
-    const std::string list = std::to_string(CRouterListCtrl::kControlId);
     int status = -1;
     const std::string output = Run({"--headless"},
-                                   "next\n"
-                                   "select " + list + " Create File for Heron Router\n"
-                                   "next\n"
-                                   "next\n"
-                                   "select 1045 HN-B\n"
-                                   "next\n"
-                                   "check 1002\n"
-                                   "next\n"
-                                   "next\n"
-                                   "check 1010\n"
-                                   "next\n"
-                                   "set 1028 102\n"
-                                   "next\n"
+                                   ToTheWanAddressPage() +
                                    "set 1011 300.1.1.1\n"
                                    "where\n"
                                    "exit\n"

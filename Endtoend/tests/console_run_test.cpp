@@ -2,6 +2,7 @@
 // refuses at the console where the window greys it, while the router is being searched for and
 // after an apply that lost the router, so nothing is saved on a router that is half set up.
 #include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
@@ -42,31 +43,11 @@ protected:
     // its standard port, with the discovery answer and the HTTP set-up server beside it.
     void FreshRouter(const Shape& shape)
     {
-        const int pid = static_cast<int>(::getpid());
-        const std::string address = "127.45." + std::to_string(pid / 250 % 250 + 1) + "." + std::to_string(pid % 250 + 1);
-        routersim::Profile profile;
-        profile.factoryFresh = true;
-        profile.discoveryHost = "router.setup";
-        profile.routerAddress = address;
-        profile.model = shape.routerModel;
-        profile.interfaces = shape.routerInterfaces;
-        if (!shape.phonePorts)
-            profile.unsupported.insert("pots");
-        // The loopback address the PC reaches the router at is no address of the router's LAN.
-        profile.showOutputs["show ip arp"] =
-            "Protocol  Address          Age (min)  Hardware Addr   Type   Interface\n"
-            "Internet  10.0.0.1                -   0010.7b3a.1c2d  ARPA   Ethernet0\n";
-        m_sim = std::make_unique<routersim::Simulator>(profile);
-        try {
-            m_sim->StartTelnet(address, 23);
-        } catch (const std::runtime_error& e) {
-            GTEST_SKIP() << "the telnet port of a router cannot be taken here: " << e.what();
-        }
-        const uint16_t dns = m_sim->StartDns(address);
-        const uint16_t http = m_sim->StartHttp(address);
-        hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=router.setup\r\nDiscoveryServer=" +
-                                                    address + "\r\nDiscoveryPort=" + std::to_string(dns) +
-                                                    "\r\nHTTPSetupPort=" + std::to_string(http) + "\r\n");
+        const std::string address = ProcessAddress(45);
+        m_sim = std::make_unique<routersim::Simulator>(FreshProfile(shape, address));
+        std::string why;
+        if (!StartDiscoverable(*m_sim, address, Cwd("trellan.ini"), &why))
+            GTEST_SKIP() << "the telnet port of a router cannot be taken here: " << why;
     }
 
     // The steps of the shape's run up to the state named (excluded).

@@ -529,6 +529,21 @@ protected:
         auto at = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == state; });
         return {at, steps.end()};
     }
+    // The run of steps without a break: its last page and the files it made from inputs; then the
+    // program ends and those files are cleared.
+    void UnbrokenRun(const std::vector<Step>& steps, const std::set<std::string>& inputs, std::string& last,
+                     std::map<std::string, std::string>& made)
+    {
+        ASSERT_EQ(StartWizard(), S_OK);
+        Walk(steps);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+        last = PageOf(View());
+        made = Outputs(inputs);
+        EndProgram();
+        Clear(inputs);
+    }
 };
 
 // A template to a file left on its field page with its values typed: the wizard comes back there
@@ -538,17 +553,11 @@ TEST_F(ResumedTemplateTest, ATemplateLeftOnItsFieldPageComesBackWithItsFieldsAnd
 {
     const std::vector<Step> steps = TemplateFileSteps(Cwd("branch.tpl"));
     const std::set<std::string> inputs = Names();
-    ASSERT_EQ(StartWizard(), S_OK);
-    Walk(steps);
-    if (HasFatalFailure())
-        return;
-    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
-    const std::string last = PageOf(View());
-    const std::map<std::string, std::string> whole = Outputs(inputs);
+    std::string last;
+    std::map<std::string, std::string> whole;
+    ASSERT_NO_FATAL_FAILURE(UnbrokenRun(steps, inputs, last, whole));
     ASSERT_EQ(whole.count("Template.out"), 1u) << Listing(whole);
     EXPECT_NE(whole.at("Template.out").find(" description LAN side of Tmpl-1"), std::string::npos);
-    EndProgram();
-    Clear(inputs);
 
     ASSERT_EQ(StartWizard(), S_OK);
     Walk(Until(steps, "SetupTFile\\TFileD"));
@@ -579,15 +588,9 @@ TEST_F(ResumedTemplateTest, ATemplateToAFileLeftOnEveryPageMakesTheSameConfigura
 {
     const std::vector<Step> steps = TemplateFileSteps(Cwd("branch.tpl"));
     const std::set<std::string> inputs = Names();
-    ASSERT_EQ(StartWizard(), S_OK);
-    Walk(steps);
-    if (HasFatalFailure())
-        return;
-    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
-    const std::string last = PageOf(View());
-    const std::map<std::string, std::string> whole = Outputs(inputs);
-    EndProgram();
-    Clear(inputs);
+    std::string last;
+    std::map<std::string, std::string> whole;
+    ASSERT_NO_FATAL_FAILURE(UnbrokenRun(steps, inputs, last, whole));
 
     ASSERT_EQ(StartWizard(), S_OK);
     LeaveOnEveryPage(steps, steps.size() - 1);

@@ -115,6 +115,21 @@ TEST(WizardArchiveReader, RefusesWhatItCannotTrust)
 class WizardArchiveTest : public stagemain_test::StagemainTest {
 protected:
     void Exit() { CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0); }
+    // The archive a wizard leaves past the router list, a recorded Heron router chosen; the host
+    // ended.
+    void ArchiveOfAKnownRouter(std::string& archive)
+    {
+        Packages(kHeron);
+        RecordRouter("office", "10.0.0.1", "Heron Router");
+        ASSERT_EQ(StartHost(), S_OK);
+        ASSERT_TRUE(Choose("office"));
+        ASSERT_TRUE(Next());
+        KeepArchive(true);
+        Exit();
+        archive = hub_test::ReadFile(Cwd(kWizardArchiveFile));
+        ASSERT_FALSE(archive.empty());
+        EndHost();
+    }
     bool ArchiveExists() { return std::filesystem::exists(Cwd(kWizardArchiveFile)); }
     CSelectRouterState* Selection()
     {
@@ -254,16 +269,8 @@ TEST_F(WizardArchiveTest, AnArchiveThatCannotBeWrittenIsToldAndTheWizardStillEnd
 
 TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
 {
-    Packages(kHeron);
-    RecordRouter("office", "10.0.0.1", "Heron Router");
-    ASSERT_EQ(StartHost(), S_OK);
-    ASSERT_TRUE(Choose("office"));
-    ASSERT_TRUE(Next());
-    KeepArchive(true);
-    Exit();
-    const std::string good = hub_test::ReadFile(Cwd(kWizardArchiveFile));
-    ASSERT_FALSE(good.empty());
-    EndHost();
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(ArchiveOfAKnownRouter(good));
 
     std::string unknownState = good;
     const std::string name("S\0p\0l\0a\0s\0h\0S\0t\0a\0t\0e\0", 22);
@@ -333,16 +340,8 @@ TEST_F(WizardArchiveTest, ADamagedArchiveStartsTheWizardAfreshWithTheUserTold)
 // whole, and the user is told that it comes from an earlier version.
 TEST_F(WizardArchiveTest, AnArchiveOfAnEarlierVersionIsRefusedWithTheUserToldWhy)
 {
-    Packages(kHeron);
-    RecordRouter("office", "10.0.0.1", "Heron Router");
-    ASSERT_EQ(StartHost(), S_OK);
-    ASSERT_TRUE(Choose("office"));
-    ASSERT_TRUE(Next());
-    KeepArchive(true);
-    Exit();
-    const std::string good = hub_test::ReadFile(Cwd(kWizardArchiveFile));
-    ASSERT_FALSE(good.empty());
-    EndHost();
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(ArchiveOfAKnownRouter(good));
 
     auto header = [](DWORD version) {
         CArchiver ar;
