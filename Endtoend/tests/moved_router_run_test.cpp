@@ -3,6 +3,7 @@
 // follows it there), tested and saved; then a second run that finds the router at its new address,
 // appends to its configuration with another address pool, and leaves it with its name.
 #include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Devstore/routerdata.h"
@@ -70,23 +71,9 @@ protected:
 
     void FactoryFreshRouter(const Shape& shape)
     {
-        routersim::Profile profile;
-        profile.factoryFresh = true;
-        profile.discoveryHost = "router.setup";
-        profile.routerAddress = kFactoryAddress;
-        profile.model = shape.routerModel;
-        profile.interfaces = shape.routerInterfaces;
-        for (auto& itf : profile.interfaces)
-            if (itf.name == "Ethernet0")
-                itf.address = kFactoryAddress;
-        m_sim = std::make_unique<routersim::Simulator>(profile);
-        m_sim->StartTelnet(kFactoryAddress, 23);
-        const uint16_t dns = m_sim->StartDns(kFactoryAddress);
-        const uint16_t http = m_sim->StartHttp(kFactoryAddress);
-        hub_test::WriteFile(Cwd("trellan.ini"), std::string("[TrellanAdmin]\r\nDiscoveryHostName=router.setup\r\n") +
-                                                    "DiscoveryServer=" + kFactoryAddress + "\r\nDiscoveryPort=" +
-                                                    std::to_string(dns) + "\r\nHTTPSetupPort=" +
-                                                    std::to_string(http) + "\r\n");
+        m_sim = std::make_unique<routersim::Simulator>(FreshProfile(shape, kFactoryAddress, true));
+        std::string why;
+        ASSERT_TRUE(StartDiscoverable(*m_sim, kFactoryAddress, Cwd("trellan.ini"), &why)) << why;
     }
 
     // Walks the steps; on a failure the router's last lines follow.
@@ -136,7 +123,7 @@ TEST_F(MovedRouterRunTest, ANewRouterMovedToItsLanAddressIsSetUpTestedSavedAndAp
         GTEST_SKIP() << "no network of the test's own here: " << m_network;
     const Shape shape = RouterShapes()[0];
     ASSERT_EQ(shape.name, "IsdnToProviderWithNatAndFirewall");
-    FactoryFreshRouter(shape);
+    ASSERT_NO_FATAL_FAILURE(FactoryFreshRouter(shape));
     const auto started = std::chrono::steady_clock::now();
 
     // The first run: found by discovery, moved, tested, saved.
