@@ -218,16 +218,10 @@ HRESULT CTemplateFieldsState::OnExitState(DWORD flags, ITLState** next)
 
 HRESULT CTemplateFieldsState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    return wizcore::StreamStateRecord(
-        msg, param,
-        [this](CArchiver& ar) {
-            WriteRecord(ar);
-            return S_OK;
-        },
-        [this](CArchiver& ar) { return ReadRecord(ar); });
+    return wizcore::StreamStateRecord(msg, param, this, &CTemplateFieldsState::WriteRecord, &CTemplateFieldsState::ReadRecord);
 }
 
-void CTemplateFieldsState::WriteRecord(CArchiver& ar)
+HRESULT CTemplateFieldsState::WriteRecord(CArchiver& ar)
 {
     CTemplateFileParser* parser = Parser();
     int count = 0;
@@ -243,6 +237,7 @@ void CTemplateFieldsState::WriteRecord(CArchiver& ar)
         ar << token << Sealed(taken) << Sealed(listed ? m_pPage->Value(i) : taken);
     }
     ar << (listed ? m_pPage->SelectedField() : 0);
+    return S_OK;
 }
 
 HRESULT CTemplateFieldsState::ReadRecord(CArchiver& ar)

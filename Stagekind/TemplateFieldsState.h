@@ -71,7 +71,7 @@ private:
     CTemplateFileParser* Parser();
     // Marks the value of field with help (as an error); answers 1 (the page stays).
     HRESULT Refuse(int field, UINT help);
-    void WriteRecord(CArchiver& ar);
+    HRESULT WriteRecord(CArchiver& ar);
     HRESULT ReadRecord(CArchiver& ar);
 
     CTemplateFieldsDlg* m_pPage = nullptr;

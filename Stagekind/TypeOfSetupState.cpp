@@ -577,16 +577,10 @@ HRESULT CTypeOfSetupState::LoadSetupFile(const CString& file, int* isTemplate, i
 
 HRESULT CTypeOfSetupState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    return wizcore::StreamStateRecord(
-        msg, param,
-        [this](CArchiver& ar) {
-            WriteRecord(ar);
-            return S_OK;
-        },
-        [this](CArchiver& ar) { return ReadRecord(ar); });
+    return wizcore::StreamStateRecord(msg, param, this, &CTypeOfSetupState::WriteRecord, &CTypeOfSetupState::ReadRecord);
 }
 
-void CTypeOfSetupState::WriteRecord(CArchiver& ar)
+HRESULT CTypeOfSetupState::WriteRecord(CArchiver& ar)
 {
     CModel* model = nullptr;
     CTemplateFileParser* parser = nullptr;
@@ -597,6 +591,7 @@ void CTypeOfSetupState::WriteRecord(CArchiver& ar)
     else
         file = GetSetupFileName();
     ar << m_bAutoLoadExists << m_bAutoLoadDone << file << isTemplate;
+    return S_OK;
 }
 
 HRESULT CTypeOfSetupState::ReadRecord(CArchiver& ar)

@@ -54,7 +54,7 @@ protected:
     HRESULT OnOKToSkip() override;
 
 private:
-    void WriteRecord(CArchiver& ar);
+    HRESULT WriteRecord(CArchiver& ar);
     HRESULT ReadRecord(CArchiver& ar);
     void CheckAutoLoad();
     HRESULT Refuse(UINT help);

@@ -25,4 +25,14 @@ HRESULT StreamStateRecord(DWORD msg, LPARAM param, Write&& write, Read&& read)
     }
 }
 
+// The same for a state whose record is written and read by two of its own members.
+template <class State>
+HRESULT StreamStateRecord(DWORD msg, LPARAM param, State* state, HRESULT (State::*write)(CArchiver&),
+                          HRESULT (State::*read)(CArchiver&))
+{
+    return StreamStateRecord(
+        msg, param, [&](CArchiver& ar) { return (state->*write)(ar); },
+        [&](CArchiver& ar) { return (state->*read)(ar); });
+}
+
 }  // namespace wizcore
