@@ -20,7 +20,6 @@
 #include "Devstore/PPPNode.h"
 #include "Devstore/RouterNeighborhood.h"
 #include "Devstore/SecurityServerService.h"
-#include "Devstore/StaticTranslation.h"
 #include "Devstore/T1E1Line.h"
 #include "Devstore/T1Interface.h"
 #include "Localsys/HexString.h"
@@ -143,20 +142,9 @@ HRESULT CRouterData::GetAllIPs(std::vector<std::string>& list)
             if (FAILED(hr = routing->GetDefaultGateway(text, sizeof text)))
                 return hr;
             list.emplace_back(text);
-        } else if (type == SERVICE_NAT) {
-            auto* nat = dynamic_cast<CNATService*>(service);
-            int count = 0;
-            if (nat == nullptr)
-                return E_FAIL;
-            if (FAILED(hr = nat->GetNumberOfStaticTranslations(&count)))
-                return hr;
-            for (int k = 0; k < count; ++k) {
-                CStaticTranslation* translation = nullptr;
-                if (FAILED(hr = nat->GetStaticTranslation(k, &translation)) || translation == nullptr)
-                    return FAILED(hr) ? hr : E_FAIL;
-                list.emplace_back(static_cast<LPCTSTR>(translation->InsideIPAddress));
-            }
         } else if (type == SERVICE_INETSERVER) {
+            // The NAT service's static translations are derived from these servers (and emptied
+            // by each derivation): a server's address is counted once, as the server.
             auto* inet = dynamic_cast<CInetServerService*>(service);
             int count = 0;
             if (inet == nullptr)

@@ -293,7 +293,8 @@ protected:
     static HRESULT SideOf(CInterface* item, int* side);
     HRESULT CheckServiceType(SERVICE_TYPE type);
     void ReleaseAll();
-    // Every address of the router (services, neighbours, IP nodes); a failing lookup ends it.
+    // Every address the user gave the router (services, published servers, neighbours, IP nodes);
+    // what the derivation made from them is not counted again. A failing lookup ends it.
     HRESULT GetAllIPs(std::vector<std::string>& list);
     // Raises the identity counter above every identity held by the lists and settings objects.
     void RaiseCounterAboveIDs();

@@ -22,6 +22,7 @@
 #include "Stagenet/ConfigLANIfsS.h"
 #include "Stagenet/IPAddressTopic.h"
 #include "Testing/pages/PageHarness.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Wizcore/ITLState.h"
 #include "Wizcore/StateTypes.h"
@@ -343,6 +344,71 @@ TEST_F(LanAddressingTest, ATranslationPoolInsideTheDmzNetworkIsRefused)
     Next();
     EXPECT_NE(Current(), "SetupLayer3\\IPD");
     EXPECT_EQ(Stored(IpOf(e0)), "192.168.1.1");
+}
+
+// After the setup was derived (an apply, or a router set up before), the published servers' static
+// translations are in the model beside the servers: the page still takes its own unchanged address.
+TEST_F(LanAddressingTest, AnUnchangedAddressPassesOnceTheServersTranslationsWereDerived)
+{
+    const struct {
+        const char* name;
+        SERVER_PROTOCOL_TYPE kind;
+        bool dmz;  // the servers on a second Ethernet
+        const char* inside;
+    } cases[] = {
+        {"a web server on the LAN", SERVER_PROTOCOL_HTTP, false, "10.30.0.20"},
+        {"web and mail on the servers' Ethernet", SERVER_PROTOCOL_WEB_AND_MAIL, true, "192.168.88.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        CInterface* e1 = c.dmz ? Add(INTERFACE_ETHERNET, 1) : nullptr;
+        CLayer2Node* isp = AddNode(Add(INTERFACE_SERIAL, 0), LAYER_2_PPP);
+        isp->SetDestinationType(DEST_ISP);
+        CLayer3Node* leaf = nullptr;
+        ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("200.1.1.2", "255.255.255.0"), S_OK);
+        auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+        ASSERT_NE(nat, nullptr);
+        ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+        ASSERT_EQ(nat->SetPoolStart("200.2.2.16"), S_OK);
+        ASSERT_EQ(nat->SetPoolEnd("200.2.2.30"), S_OK);
+        ASSERT_EQ(nat->SetSubnetMask("255.255.255.240"), S_OK);
+        auto* servers = dynamic_cast<CInetServerService*>(Service(SERVICE_INETSERVER));
+        ASSERT_NE(servers, nullptr);
+        CInterface* home = c.dmz ? e1 : e0;
+        if (c.dmz) {
+            ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
+        }
+        ASSERT_EQ(servers->AddServer(c.kind, "200.2.2.20", 80, c.inside, 80, &home), S_OK);
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.30.0.1"), "");
+        ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
+        Next();
+        ASSERT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+        if (c.dmz) {
+            ASSERT_EQ(Stored(IpOf(e1)), "192.168.88.1");
+        }
+        // the apply's derivation: the servers' translations join the model
+        EXPECT_EQ(RouterData().GenerateEverything(), S_OK);
+        int translations = 0;
+        nat->GetNumberOfStaticTranslations(&translations);
+        ASSERT_GE(translations, 1);
+
+        // back on the page, its address untouched
+        User().Click(CWizardNavBar::kBack);
+        if (c.dmz)
+            User().Click(CWizardNavBar::kBack);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        ASSERT_EQ(IpPage()->GetAddress().Str(), "10.30.0.1");
+        Next();
+        EXPECT_NE(IpPage()->ShownRtfID(), 9553) << HelpText();
+        EXPECT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+        EXPECT_NE(Current(), "SetupLayer3\\IPD") << HelpText();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LanAddressingTest, TheLanAddressIsSuggestedFromThePcsNetworkAndThePcsOwnAddressIsRefused)
