@@ -5,6 +5,7 @@
 #include "Devstore/DHCPPool.h"
 #include "Devstore/DHCPServerService.h"
 #include "Devstore/IPNode.h"
+#include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
@@ -332,7 +333,7 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
             if (m_kind == kLayer3Lan) {
                 const int dmz = stagenet::DmzInterfaceNumber(*data);
                 if (dmz >= 0 && dmz == stagenet::InterfaceNumberOf(connection) &&
-                    SUCCEEDED(hr = node->SetIPNetwork("192.168.88.1", "255.255.255.0")))
+                    SUCCEEDED(hr = node->SetIPNetwork(CInetServerService::kDMZRouterAddress, CInetServerService::kDMZMask)))
                     hr = node->SetStaticEnabled(1);
             } else if (stagenet::RcnTypeOf(connection) == RCN_NEW_NETWORK &&
                        stagenet::DestinationOf(connection) == DEST_RCN) {
