@@ -331,9 +331,10 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
         CRouterData* data = nullptr;
         if (node && SUCCEEDED(GetRouterData(data)) && data) {
             if (m_kind == kLayer3Lan) {
+                using Servers = CInetServerService;
                 const int dmz = stagenet::DmzInterfaceNumber(*data);
                 if (dmz >= 0 && dmz == stagenet::InterfaceNumberOf(connection) &&
-                    SUCCEEDED(hr = node->SetIPNetwork(CInetServerService::kDMZRouterAddress, CInetServerService::kDMZMask)))
+                    SUCCEEDED(hr = node->SetIPNetwork(Servers::kDMZRouterAddress, Servers::kDMZMask)))
                     hr = node->SetStaticEnabled(1);
             } else if (stagenet::RcnTypeOf(connection) == RCN_NEW_NETWORK &&
                        stagenet::DestinationOf(connection) == DEST_RCN) {
