@@ -25,6 +25,7 @@
 #include "Wizcore/StateTypes.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -488,6 +489,28 @@ HRESULT CIPD::Refuse(int indicator, int second, UINT help)
     return 1;
 }
 
+bool CIPD::ForeignConflict(HRESULT hr, const std::vector<std::string>& named, const std::string& address)
+{
+    UINT help = 0, detail = 0;
+    if (hr == E_NAT_POOL_IN_DMZ_NETWORK && named.size() == 2) {
+        help = 9559;
+        detail = 6560;
+    } else if (hr == E_SERVER_NOT_IN_DMZ_NETWORK && named.size() == 2) {
+        help = 9549;
+        detail = 6561;
+    } else if (hr == E_IP_ADDRESS_DUPLICATE && named.size() == 1 && named[0] != address) {
+        help = 9548;
+        detail = 6562;
+    } else {
+        return false;
+    }
+    const CString format = widgetry::LoadText(detail);
+    const CString text = named.size() == 2 ? widgetry::FillText(format, {named[0], named[1]})
+                                           : widgetry::FillText(format, {named[0]});
+    m_pPage->ShowErrorDetail(help, text.Str());
+    return true;
+}
+
 HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
 {
     m_claimed = 0;
@@ -570,9 +593,14 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
         // On a LAN page, the whole router's networks with this one: overlaps, addresses used twice,
         // the translation pool and the published servers against the DMZ's network. (A WAN page is
         // not judged by a LAN the user has not reached yet.)
-        hr = lan ? data->ValidateIPNetworks() : S_OK;
+        std::vector<std::string> named;
+        hr = lan ? data->ValidateIPNetworks(named) : S_OK;
+        if (FAILED(hr) && ForeignConflict(hr, named, address))
+            return 1;
         if (FAILED(hr)) {
             node->BlankIPAddress();
+            if (hr == E_IP_ADDRESS_DUPLICATE)
+                return Refuse(kA, 0, 9554);
             return Refuse(kM, kA,
                           hr == E_IP_NETWORKS_OVERLAP    ? 9506u
                           : hr == E_IP_NOT_IN_PC_NETWORK ? 9557u
