@@ -67,8 +67,10 @@ CKVTSettings* Kvt(CRouterData& data)
     return kvt;
 }
 
-// The first pool of the DHCP server service: its network address and mask; false when none.
-bool FirstDhcpPool(CRouterData& data, std::string& network, std::string& mask)
+// The first pool of the DHCP server service: its network address and mask, and whether it is the
+// pool the setup derived from the LAN interface of that number (that pool follows the LAN's
+// address, not the other way round); false when none.
+bool FirstDhcpPool(CRouterData& data, int lanNumber, std::string& network, std::string& mask, bool& derived)
 {
     int supported = 0;
     CService* service = nullptr;
@@ -81,6 +83,9 @@ bool FirstDhcpPool(CRouterData& data, std::string& network, std::string& mask)
     if (!server || FAILED(server->GetNumberOfDHCPPools(&pools)) || pools < 1 || FAILED(server->GetDHCPPool(0, &pool)) ||
         !pool)
         return false;
+    char name[128] = {};
+    pool->GetPoolName(name, sizeof name);
+    derived = CDHCPServerService::DerivedPoolName(lanNumber) == name;
     char n[kText] = {}, m[kText] = {};
     pool->GetPoolNetworkAddress(n, sizeof n);
     pool->GetPoolSubnetMask(m, sizeof m);
@@ -263,7 +268,10 @@ HRESULT CIPD::SuggestFromPC()
     if (pcDhcp == 1 || serverOn || gatewayAsRouter == 0)
         return S_OK;
     std::string poolNetwork, poolMask;
-    if (FirstDhcpPool(*data, poolNetwork, poolMask)) {
+    bool derived = false;
+    if (FirstDhcpPool(*data, stagenet::InterfaceNumberOf(Connection()), poolNetwork, poolMask, derived)) {
+        if (derived)
+            return S_OK;
         const std::string host = FirstPoolHost(poolNetwork, PcAddress());
         return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
     }
@@ -304,7 +312,9 @@ HRESULT CIPD::AlignWithDhcpPool()
     data->get_NumberOfLANInterfaces(&lans);
     node->GetDHCPServerEnabled(&serverOn);
     std::string poolNetwork, poolMask;
-    if (lans != 1 || !serverOn || !FirstDhcpPool(*data, poolNetwork, poolMask))
+    bool derived = false;
+    const int number = stagenet::InterfaceNumberOf(Connection());
+    if (lans != 1 || !serverOn || !FirstDhcpPool(*data, number, poolNetwork, poolMask, derived) || derived)
         return S_OK;
     CIPNetwork network;
     char own[kText] = {};

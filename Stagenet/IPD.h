@@ -35,7 +35,8 @@ public:
     // changed), unless the PC or the router serves addresses by DHCP. The router data's failure.
     HRESULT SuggestFromPC();
     // With one LAN interface and the node's DHCP server on: the node moves into the DHCP pool's
-    // network. The router data's failure.
+    // network. The router data's failure. Neither follows the pool the setup derived from this
+    // interface: that pool follows the node.
     HRESULT AlignWithDhcpPool();
 
 protected:

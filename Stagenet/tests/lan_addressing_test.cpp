@@ -686,6 +686,43 @@ TEST_F(LanAddressingTest, ARouterServingAddressesMovesItsOnlyLanIntoTheDhcpPools
     }
 }
 
+// The DHCP pool the setup derived follows the LAN's address: an address typed after the pool was
+// derived stays when the page is entered again, from either side.
+TEST_F(LanAddressingTest, AnAddressTypedAfterTheDerivationIsNotMovedBackIntoTheDerivedPool)
+{
+    // an ISDN line: the cost control page comes before the address page
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(AddNode(Add(INTERFACE_BRI, 0), LAYER_2_PPP)->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    Service(SERVICE_DHCPSERVER);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\CostControl");
+    Next();
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.30.0.1"), "");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
+    User().Click(CIPAddressTopic::kDhcp);
+    ASSERT_TRUE(IpPage()->GetDhcp());
+    Next();
+    ASSERT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+    // the apply's derivation: the router serves the LAN's network
+    EXPECT_EQ(RouterData().GenerateEverything(), S_OK);
+
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.40.0.1"), "");
+    Next();
+    ASSERT_EQ(Stored(IpOf(e0)), "10.40.0.1");
+    // back past the page and forward into it again
+    User().Click(CWizardNavBar::kBack);
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(Current(), "SetupLayer3\\CostControl");
+    Next();
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    EXPECT_EQ(IpPage()->GetAddress().Str(), "10.40.0.1");
+    EXPECT_EQ(Stored(IpOf(e0)), "10.40.0.1");
+}
+
 TEST_F(LanAddressingTest, TheInterfaceTheRouterWasFoundThroughKeepsTheDiscoveredAddressWithANote)
 {
     CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
