@@ -10,12 +10,12 @@
 #include "Devstore/Switch.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/RouterListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
-#include "Window/ScriptedUser.h"
 #include "Widgetry/WizardTopic.h"
-#include "Trellan/PageView.h"
+#include "Window/ScriptedUser.h"
 
 namespace endtoend {
 namespace {
