@@ -405,6 +405,14 @@ HRESULT CChannel::SpidKey(std::string* key)
     return S_OK;
 }
 
+namespace {
+
+// A channel of a BRI line (SPID1, SPID2) also keeps its SPID in its own section, so that two lines
+// in one file keep theirs; the channels of a T1 or E1 line share the one key SPID0.
+bool OwnSpidKey(const std::string& key) { return key != "SPID0"; }
+
+}  // namespace
+
 long CChannel::SaveConfigFile(CIniFile& file, const char* section)
 {
     if (section == nullptr)
@@ -419,6 +427,7 @@ long CChannel::SaveConfigFile(CIniFile& file, const char* section)
                   WriteIniInt(file, section, "DesireDisconnectChannel", m_bDesireDisconnect) &&
                   WriteIniInt(file, section, "DesireConnectChannel", m_bDesireConnect) &&
                   WriteIniString(file, CSwitch::kIsdnSection, key.c_str(), m_strSPID.c_str()) &&
+                  (!OwnSpidKey(key) || WriteIniString(file, section, "SPID", m_strSPID.c_str())) &&
                   WriteIniString(file, section, "LoggedInUserName", m_strLoggedInUserName.c_str()) &&
                   WriteIniString(file, section, "LDN", m_strLDN.c_str());
         return ok ? S_OK : E_FAIL;
@@ -447,7 +456,9 @@ long CChannel::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
         m_bDesireConnect = ReadIniInt(file, section, "DesireConnectChannel", m_bDesireConnect);
         m_strLoggedInUserName = ReadIniString(file, section, "LoggedInUserName", m_strLoggedInUserName, kMaxFileText);
         std::string spid = m_strSPID;
-        if (isdnKeys)
+        if (isdnKeys && OwnSpidKey(key) && IniHasKey(file, section, "SPID"))
+            spid = ReadIniString(file, section, "SPID", m_strSPID, kMaxFileText);
+        else if (isdnKeys)
             spid = ReadIniString(file, CSwitch::kIsdnSection, key.c_str(), m_strSPID, kMaxFileText);
         else if (type == CFG_ROUTER_DATA)
             spid = ReadIniString(file, section, "SPID", m_strSPID, kMaxFileText);

@@ -40,6 +40,8 @@ public:
     long OnRestoreFromArchive(CArchiver& ar) override;
     using CUniqueListMember::operator=;
     using CUniqueListMember::operator==;
+    // The SPID goes to its key of "ISDN Settings" and, for a BRI channel, to "SPID" of its own
+    // section, which is read first when there.
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
     // The channel and its call list.

@@ -171,6 +171,11 @@ int CDHCPServerService::operator==(CService& other)
 
 // ---- derivation ----
 
+std::string CDHCPServerService::DerivedPoolName(int lanNumber)
+{
+    return platform::FormatString("DHCPPoolLAN_%d", lanNumber);
+}
+
 HRESULT CDHCPServerService::GenerateDHCP()
 {
     CRouterData* root = nullptr;
@@ -233,7 +238,7 @@ HRESULT CDHCPServerService::GenerateDHCP()
         if (FAILED(hr = AddDHCPPool(&pool)))
             return hr;
         std::string address, mask;
-        if (FAILED(hr = pool->SetPoolName(platform::FormatString("DHCPPoolLAN_%d", number).c_str())) ||
+        if (FAILED(hr = pool->SetPoolName(DerivedPoolName(number).c_str())) ||
             FAILED(hr = ReadWhole(ip, &CIPNode::GetIPAddress, address)) ||
             FAILED(hr = ReadWhole(ip, &CIPNode::GetSubnetMask, mask)) ||
             FAILED(hr = pool->SetPoolNetworkAddress(NetworkOf(address.c_str(), mask.c_str()).c_str())) ||

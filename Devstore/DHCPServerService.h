@@ -6,6 +6,7 @@
 #include "Devstore/DHCPPool.h"
 #include "Devstore/Service.h"
 
+#include <string>
 #include <vector>
 
 class CDHCPServerService : public CService {
@@ -49,6 +50,8 @@ public:
     // Rebuilds the pools from the LAN interfaces that serve DHCP (carrying the first pool's DNS,
     // WINS and lease) and the excluded ranges from the published servers.
     HRESULT GenerateDHCP();
+    // The name of the pool GenerateDHCP makes from the LAN interface of that number.
+    static std::string DerivedPoolName(int lanNumber);
 
 protected:
     // Adds an excluded range for each published server's inside address.

@@ -6,6 +6,7 @@
 #include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 
 using namespace devstore;
 
@@ -51,6 +52,19 @@ HRESULT CInetServerService::AddServer(SERVER_PROTOCOL_TYPE type, const char* out
         server->InsidePort = insidePort;
         return S_OK;
     });
+}
+
+bool CInetServerService::RangeMeetsDMZNetwork(const char* first, const char* last)
+{
+    if (first == nullptr || last == nullptr)
+        return false;
+    const CIPAddress low(first), high(last);
+    if (!low.IsValid() || !high.IsValid() || low.GetAsDWORD() > high.GetAsDWORD())
+        return false;
+    const DWORD mask = CIPAddress::BitAddress(kDMZMask);
+    const DWORD network = CIPAddress::BitAddress(kDMZRouterAddress) & mask;
+    const DWORD broadcast = network | ~mask;
+    return low.GetAsDWORD() <= broadcast && high.GetAsDWORD() >= network;
 }
 
 HRESULT CInetServerService::GetServer(int index, CInetServer** server)

@@ -43,6 +43,14 @@ public:
     // *itf null clears the DMZ.
     HRESULT SetDMZ(CInterface** itf);
 
+    // The network the wizard gives the DMZ: the router's address on it and its mask (the servers
+    // get the addresses after it).
+    static constexpr const char* kDMZRouterAddress = "192.168.88.1";
+    static constexpr const char* kDMZMask = "255.255.255.0";
+    // Whether the addresses first to last (valid addresses, first not after last) share one with
+    // that network; false for anything else.
+    static bool RangeMeetsDMZNetwork(const char* first, const char* last);
+
     // ---- derivation ----
     // The LAN, DMZ and ISP access lists, the firewall's and NAT's nodes, then the static
     // translations and pools.

@@ -20,7 +20,6 @@
 #include "Devstore/PPPNode.h"
 #include "Devstore/RouterNeighborhood.h"
 #include "Devstore/SecurityServerService.h"
-#include "Devstore/StaticTranslation.h"
 #include "Devstore/T1E1Line.h"
 #include "Devstore/T1Interface.h"
 #include "Localsys/HexString.h"
@@ -143,20 +142,9 @@ HRESULT CRouterData::GetAllIPs(std::vector<std::string>& list)
             if (FAILED(hr = routing->GetDefaultGateway(text, sizeof text)))
                 return hr;
             list.emplace_back(text);
-        } else if (type == SERVICE_NAT) {
-            auto* nat = dynamic_cast<CNATService*>(service);
-            int count = 0;
-            if (nat == nullptr)
-                return E_FAIL;
-            if (FAILED(hr = nat->GetNumberOfStaticTranslations(&count)))
-                return hr;
-            for (int k = 0; k < count; ++k) {
-                CStaticTranslation* translation = nullptr;
-                if (FAILED(hr = nat->GetStaticTranslation(k, &translation)) || translation == nullptr)
-                    return FAILED(hr) ? hr : E_FAIL;
-                list.emplace_back(static_cast<LPCTSTR>(translation->InsideIPAddress));
-            }
         } else if (type == SERVICE_INETSERVER) {
+            // The NAT service's static translations are derived from these servers (and emptied
+            // by each derivation): a server's address is counted once, as the server.
             auto* inet = dynamic_cast<CInetServerService*>(service);
             int count = 0;
             if (inet == nullptr)
@@ -256,6 +244,13 @@ HRESULT CRouterData::NetNumExists(int* count, const char* netnum)
 
 HRESULT CRouterData::ValidateIPNetworks()
 {
+    std::vector<std::string> named;
+    return ValidateIPNetworks(named);
+}
+
+HRESULT CRouterData::ValidateIPNetworks(std::vector<std::string>& named)
+{
+    named.clear();
     HRESULT hr = S_OK;
     int services = 0;
     if (FAILED(hr = GetNumberOfServices(&services, SERVICE_UNKNOWN)))
@@ -297,10 +292,16 @@ HRESULT CRouterData::ValidateIPNetworks()
             if (!valid)
                 continue;
             std::string inside = static_cast<LPCTSTR>(server->InsideIPAddress);
+            char net[32] = {}, mask[32] = {};
+            network.GetNetworkAddress(net);
+            network.GetSubnetMask(mask);
+            const std::string dmzNetwork = std::string(net) + " " + mask;
             int in = 0;
             network.IsInNetwork(&in, inside.c_str());
-            if (!in)
+            if (!in) {
+                named = {inside, dmzNetwork};
                 return E_SERVER_NOT_IN_DMZ_NETWORK;
+            }
             CService* first = nullptr;
             if (FAILED(hr = GetService(&first, SERVICE_NAT, 0)) || first == nullptr)
                 return E_FAIL;
@@ -311,8 +312,10 @@ HRESULT CRouterData::ValidateIPNetworks()
             nat->GetPoolStart(start, sizeof start);
             nat->GetPoolEnd(end, sizeof end);
             int pool = 0;
-            if (SUCCEEDED(network.IsInNetwork(&pool, start, end)) && pool)
+            if (SUCCEEDED(network.IsInNetwork(&pool, start, end)) && pool) {
+                named = {std::string(start) + " - " + end, dmzNetwork};
                 return E_NAT_POOL_IN_DMZ_NETWORK;
+            }
         }
     }
 
@@ -339,10 +342,15 @@ HRESULT CRouterData::ValidateIPNetworks()
                 return E_IP_NETWORKS_OVERLAP;
         }
 
-    int duplicates = 0;
-    if (FAILED(hr = CheckForDupIPs(&duplicates)))
+    std::vector<std::string> list;
+    if (FAILED(hr = GetAllIPs(list)))
         return hr;
-    return duplicates > 0 ? E_IP_ADDRESS_DUPLICATE : S_OK;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i].empty() && CountEqual(list, list[i].c_str()) > 1) {
+            named = {list[i]};
+            return E_IP_ADDRESS_DUPLICATE;
+        }
+    return S_OK;
 }
 
 HRESULT CRouterData::ValidateIPXNetworks()

@@ -310,8 +310,11 @@ long CSwitch::SaveConfigFile(CIniFile& file, const char* section)
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
+        // The shared section holds one line's values; each line's own are in its section too.
         bool ok = devstore::WriteIniInt(file, kIsdnSection, "SwitchType", m_switchType) &&
-                  devstore::WriteIniInt(file, kIsdnSection, "SwitchSpeed", m_speed);
+                  devstore::WriteIniInt(file, kIsdnSection, "SwitchSpeed", m_speed) &&
+                  devstore::WriteIniInt(file, section, "SwitchType", m_switchType) &&
+                  devstore::WriteIniInt(file, section, "SwitchSpeed", m_speed);
         return ok ? S_OK : E_FAIL;
     });
     if (FAILED(hr))
@@ -333,6 +336,8 @@ long CSwitch::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
             speedKey = "Switch Speed";
         } else if (type != CFG_2_3_FORMAT && type != CFG_BOTH) {
             return S_OK;
+        } else if (devstore::IniHasKey(file, section, typeKey)) {
+            sect = section;
         }
         m_switchType = static_cast<SWITCH_TYPE>(devstore::ReadIniInt(file, sect, typeKey, m_switchType));
         m_speed = static_cast<SWITCH_SPEED>(devstore::ReadIniInt(file, sect, speedKey, m_speed));

@@ -207,6 +207,10 @@ public:
 
     // ---- validation ----
     HRESULT ValidateIPNetworks();
+    // The same; named gets what the refusal is about: E_SERVER_NOT_IN_DMZ_NETWORK the server's
+    // address and the DMZ's network ("address mask"), E_NAT_POOL_IN_DMZ_NETWORK the pool
+    // ("start - end") and that network, E_IP_ADDRESS_DUPLICATE the address used twice.
+    HRESULT ValidateIPNetworks(std::vector<std::string>& named);
     // S_OK, E_FAIL when a network number cannot be read, or the IPX node's own check
     // (E_IPX_NETWORK_DUPLICATE).
     HRESULT ValidateIPXNetworks();
@@ -293,7 +297,8 @@ protected:
     static HRESULT SideOf(CInterface* item, int* side);
     HRESULT CheckServiceType(SERVICE_TYPE type);
     void ReleaseAll();
-    // Every address of the router (services, neighbours, IP nodes); a failing lookup ends it.
+    // Every address the user gave the router (services, published servers, neighbours, IP nodes);
+    // what the derivation made from them is not counted again. A failing lookup ends it.
     HRESULT GetAllIPs(std::vector<std::string>& list);
     // Raises the identity counter above every identity held by the lists and settings objects.
     void RaiseCounterAboveIDs();

@@ -188,12 +188,25 @@ HRESULT CInetSrvIFDState::OnEnterState(DWORD, ITLState**)
     return 0;
 }
 
-HRESULT CInetSrvIFDState::OnExitState(DWORD, ITLState**)
+HRESULT CInetSrvIFDState::OnExitState(DWORD flags, ITLState**)
 {
     CRouterData* data = nullptr;
     HRESULT hr = GetRouterData(data);
     if (FAILED(hr))
         return hr;
+    // The servers' Ethernet gets the DMZ's network: the provider's range must lie outside it.
+    if ((flags & TRANSITION_FORWARD) && !(flags & TRANSITION_NO_CHECK) && m_pPage) {
+        CService* found = nullptr;
+        auto* nat = SUCCEEDED(data->GetService(&found, SERVICE_NAT, 0)) ? dynamic_cast<CNATService*>(found) : nullptr;
+        if (nat) {
+            const std::string start = Read([&](char* b, unsigned long n) { return nat->GetPoolStart(b, n); }, 64);
+            const std::string end = Read([&](char* b, unsigned long n) { return nat->GetPoolEnd(b, n); }, 64);
+            if (CInetServerService::RangeMeetsDMZNetwork(start.c_str(), end.c_str())) {
+                m_pPage->DisplayHelpText(10083, 1, 1);
+                return 1;
+            }
+        }
+    }
     CInetServerService* service = ServerService(*data);
     CInterface* lan = m_pPage ? guard::LanByNumber(*data, m_pPage->GetServerEthernet()) : nullptr;
     if (!service || !lan)

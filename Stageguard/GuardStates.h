@@ -53,6 +53,7 @@ protected:
     HRESULT OnInit(DWORD initFlags) override;
     // The Ethernet the PC reaches the router through by telnet cannot be chosen.
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
+    // Forward, the NAT pool sharing an address with the DMZ's network: help 10083, stays (1).
     // E_FAIL when no LAN interface has the chosen number.
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnGetDisplayName(CString& text) override;

@@ -5,6 +5,7 @@
 #include "Devstore/DHCPPool.h"
 #include "Devstore/DHCPServerService.h"
 #include "Devstore/IPNode.h"
+#include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
@@ -24,6 +25,7 @@
 #include "Wizcore/StateTypes.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,8 +67,10 @@ CKVTSettings* Kvt(CRouterData& data)
     return kvt;
 }
 
-// The first pool of the DHCP server service: its network address and mask; false when none.
-bool FirstDhcpPool(CRouterData& data, std::string& network, std::string& mask)
+// The first pool of the DHCP server service: its network address and mask, and whether it is the
+// pool the setup derived from the LAN interface of that number (that pool follows the LAN's
+// address, not the other way round); false when none.
+bool FirstDhcpPool(CRouterData& data, int lanNumber, std::string& network, std::string& mask, bool& derived)
 {
     int supported = 0;
     CService* service = nullptr;
@@ -79,6 +83,9 @@ bool FirstDhcpPool(CRouterData& data, std::string& network, std::string& mask)
     if (!server || FAILED(server->GetNumberOfDHCPPools(&pools)) || pools < 1 || FAILED(server->GetDHCPPool(0, &pool)) ||
         !pool)
         return false;
+    char name[128] = {};
+    pool->GetPoolName(name, sizeof name);
+    derived = CDHCPServerService::DerivedPoolName(lanNumber) == name;
     char n[kText] = {}, m[kText] = {};
     pool->GetPoolNetworkAddress(n, sizeof n);
     pool->GetPoolSubnetMask(m, sizeof m);
@@ -261,7 +268,10 @@ HRESULT CIPD::SuggestFromPC()
     if (pcDhcp == 1 || serverOn || gatewayAsRouter == 0)
         return S_OK;
     std::string poolNetwork, poolMask;
-    if (FirstDhcpPool(*data, poolNetwork, poolMask)) {
+    bool derived = false;
+    if (FirstDhcpPool(*data, stagenet::InterfaceNumberOf(Connection()), poolNetwork, poolMask, derived)) {
+        if (derived)
+            return S_OK;
         const std::string host = FirstPoolHost(poolNetwork, PcAddress());
         return host.empty() ? S_OK : node->SetIPNetwork(host.c_str(), poolMask.c_str());
     }
@@ -302,7 +312,9 @@ HRESULT CIPD::AlignWithDhcpPool()
     data->get_NumberOfLANInterfaces(&lans);
     node->GetDHCPServerEnabled(&serverOn);
     std::string poolNetwork, poolMask;
-    if (lans != 1 || !serverOn || !FirstDhcpPool(*data, poolNetwork, poolMask))
+    bool derived = false;
+    const int number = stagenet::InterfaceNumberOf(Connection());
+    if (lans != 1 || !serverOn || !FirstDhcpPool(*data, number, poolNetwork, poolMask, derived) || derived)
         return S_OK;
     CIPNetwork network;
     char own[kText] = {};
@@ -330,9 +342,10 @@ HRESULT CIPD::OnEnterState(DWORD flags, ITLState** next)
         CRouterData* data = nullptr;
         if (node && SUCCEEDED(GetRouterData(data)) && data) {
             if (m_kind == kLayer3Lan) {
+                using Servers = CInetServerService;
                 const int dmz = stagenet::DmzInterfaceNumber(*data);
                 if (dmz >= 0 && dmz == stagenet::InterfaceNumberOf(connection) &&
-                    SUCCEEDED(hr = node->SetIPNetwork("192.168.88.1", "255.255.255.0")))
+                    SUCCEEDED(hr = node->SetIPNetwork(Servers::kDMZRouterAddress, Servers::kDMZMask)))
                     hr = node->SetStaticEnabled(1);
             } else if (stagenet::RcnTypeOf(connection) == RCN_NEW_NETWORK &&
                        stagenet::DestinationOf(connection) == DEST_RCN) {
@@ -486,6 +499,28 @@ HRESULT CIPD::Refuse(int indicator, int second, UINT help)
     return 1;
 }
 
+bool CIPD::ForeignConflict(HRESULT hr, const std::vector<std::string>& named, const std::string& address)
+{
+    UINT help = 0, detail = 0;
+    if (hr == E_NAT_POOL_IN_DMZ_NETWORK && named.size() == 2) {
+        help = 9559;
+        detail = 6560;
+    } else if (hr == E_SERVER_NOT_IN_DMZ_NETWORK && named.size() == 2) {
+        help = 9549;
+        detail = 6561;
+    } else if (hr == E_IP_ADDRESS_DUPLICATE && named.size() == 1 && named[0] != address) {
+        help = 9548;
+        detail = 6562;
+    } else {
+        return false;
+    }
+    const CString format = widgetry::LoadText(detail);
+    const CString text = named.size() == 2 ? widgetry::FillText(format, {named[0], named[1]})
+                                           : widgetry::FillText(format, {named[0]});
+    m_pPage->ShowErrorDetail(help, text.Str());
+    return true;
+}
+
 HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
 {
     m_claimed = 0;
@@ -568,9 +603,14 @@ HRESULT CIPD::OnExitState(DWORD flags, ITLState** next)
         // On a LAN page, the whole router's networks with this one: overlaps, addresses used twice,
         // the translation pool and the published servers against the DMZ's network. (A WAN page is
         // not judged by a LAN the user has not reached yet.)
-        hr = lan ? data->ValidateIPNetworks() : S_OK;
+        std::vector<std::string> named;
+        hr = lan ? data->ValidateIPNetworks(named) : S_OK;
+        if (FAILED(hr) && ForeignConflict(hr, named, address))
+            return 1;
         if (FAILED(hr)) {
             node->BlankIPAddress();
+            if (hr == E_IP_ADDRESS_DUPLICATE)
+                return Refuse(kA, 0, 9554);
             return Refuse(kM, kA,
                           hr == E_IP_NETWORKS_OVERLAP    ? 9506u
                           : hr == E_IP_NOT_IN_PC_NETWORK ? 9557u

@@ -8,6 +8,9 @@
 #include "Stagenet/Layer3Interfaces.h"
 #include "Wizcore/TopicState.h"
 
+#include <string>
+#include <vector>
+
 class CIPAddressTopic;
 class CIPNode;
 class CLayer2Node;
@@ -32,7 +35,8 @@ public:
     // changed), unless the PC or the router serves addresses by DHCP. The router data's failure.
     HRESULT SuggestFromPC();
     // With one LAN interface and the node's DHCP server on: the node moves into the DHCP pool's
-    // network. The router data's failure.
+    // network. The router data's failure. Neither follows the pool the setup derived from this
+    // interface: that pool follows the node.
     HRESULT AlignWithDhcpPool();
 
 protected:
@@ -40,8 +44,11 @@ protected:
     // Forward: the checks (PC's own address 9558, used elsewhere 9554/9504, 0.0.0.0 and bad
     // address 9553/9503, bad mask 9555/9505, networks overlapping 9506, outside the PC's network
     // 9557) mark their field and answer 1 (stay); unchanged values pass the checks of the value
-    // alone. Then the whole router's networks (CRouterData::ValidateIPNetworks): an overlap 9506,
-    // outside the PC's network 9557, any other refusal 9553/9503, the node's address blanked.
+    // alone. Then, on a LAN page, the whole router's networks (CRouterData::ValidateIPNetworks):
+    // an overlap 9506, outside the PC's network 9557, this address used elsewhere too 9554, any
+    // other refusal 9553, the node's address blanked; a conflict of other parts of the setup
+    // (the NAT pool or a server against the DMZ's network 9559/9549, another address used twice
+    // 9548) is named and leaves the node as typed.
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
     HRESULT OnGetDisplayName(CString& text) override;
@@ -55,6 +62,9 @@ private:
     void ChooseSkipName();
     // Marks the indicators (0: none), shows the help as an error; 1.
     HRESULT Refuse(int indicator, int second, UINT help);
+    // A refusal of the whole router's check that is not about this address: shown with what it
+    // names; false for any other.
+    bool ForeignConflict(HRESULT hr, const std::vector<std::string>& named, const std::string& address);
     void RefreshPicture();
     void ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection);
     // The package's picture of the connection's back panel; hidden when the package has none.

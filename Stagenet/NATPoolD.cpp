@@ -1,6 +1,7 @@
 #include "Stagenet/NATPoolD.h"
 
 #include "Devstore/GUISetting.h"
+#include "Devstore/InetServerService.h"
 #include "Devstore/NATService.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IPNetwork.h"
@@ -145,11 +146,18 @@ HRESULT CNATPoolD::OnExitState(DWORD flags, ITLState** next)
         // A check that cannot answer counts as a use.
         return FAILED(data->IPExists(&count, address.c_str())) || count > 0;
     };
-    const NatPoolAnswer answer =
+    NatPoolAnswer answer =
         mode == 1 ? nat_pool::FromRange(m_pPage->Field(CNATPoolTopic::kFirst).Str(),
                                         m_pPage->Field(CNATPoolTopic::kLast).Str(), used)
                   : nat_pool::FromNetwork(m_pPage->Field(CNATPoolTopic::kNetworkAddress).Str(),
                                           m_pPage->Field(CNATPoolTopic::kMask).Str(), used);
+    // With the published servers on an Ethernet of their own, that Ethernet gets the wizard's
+    // network: the pool must leave it to them.
+    if (answer.field == 0 && stagenet::DmzInterfaceNumber(*data) >= 0 &&
+        CInetServerService::RangeMeetsDMZNetwork(answer.first.c_str(), answer.last.c_str())) {
+        answer.field = mode == 1 ? nat_pool::kFirst : nat_pool::kNetwork;
+        answer.help = 9537;
+    }
     nat->SetOverloaded(0);
     if (answer.field != 0) {
         m_pPage->SetErrorIndicator(answer.field, 1);

@@ -20,7 +20,8 @@ protected:
     // Passed over for a backup provider connection and for a connection without NAT service.
     HRESULT OnEnterState(DWORD flags, ITLState** next) override;
     // Forward: the form's checks (NatPoolRange.h) mark their field and keep the page; the chosen
-    // form is stored first. No addresses: pool 0.0.0.0 and overloading on.
+    // form is stored first. With a DMZ, a pool that shares an address with the DMZ's network is
+    // refused (9537). No addresses: pool 0.0.0.0 and overloading on.
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     // 5005: adds the setting "No Address Range Given" when the router data has none.
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;

@@ -634,6 +634,41 @@ TEST_F(IsdnModel, ConfigurationFileRoundTrip)
     EXPECT_EQ(Spid(Channel(third, 2)), "5551234002");
 }
 
+// A router with two ISDN lines, the second not in use: one file holds both lines, each read back
+// with its own switch type and SPIDs (the shared section keeps one line's, for older readers).
+TEST_F(IsdnModel, TwoLinesInOneFileKeepTheirOwnSwitchAndSpids)
+{
+    CBRILine used(Root()), spare(Root());
+    CSwitch* sw = nullptr;
+    used.GetSwitch(&sw);
+    sw->SetSwitchType(SWITCH_NI1);
+    Channel(used, 1)->SetSPID("5551234001");
+    Channel(used, 2)->SetSPID("5551234002");
+    CIniFile file = File();
+    ASSERT_EQ(used.SaveConfigFile(file, "BRI interface(0)"), S_OK);
+    ASSERT_EQ(spare.SaveConfigFile(file, "BRI interface(1)"), S_OK);
+
+    const struct {
+        const char* section;
+        SWITCH_TYPE type;
+        const char *spid1, *spid2;
+    } lines[] = {{"BRI interface(0)", SWITCH_NI1, "5551234001", "5551234002"},
+                 {"BRI interface(1)", SWITCH_UNKNOWN, "", ""}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.section);
+        CBRILine back(Root());
+        CFG_TYPE kind = CFG_BOTH;
+        ASSERT_EQ(back.ReadConfigFile(file, l.section, kind), S_OK);
+        CSwitch* backSwitch = nullptr;
+        back.GetSwitch(&backSwitch);
+        SWITCH_TYPE t = SWITCH_UNKNOWN;
+        backSwitch->GetSwitchType(&t);
+        EXPECT_EQ(t, l.type);
+        EXPECT_EQ(Spid(Channel(back, 1)), l.spid1);
+        EXPECT_EQ(Spid(Channel(back, 2)), l.spid2);
+    }
+}
+
 TEST_F(IsdnModel, RouterDataFilesUseTheirOwnKeys)
 {
     WriteFile(Cwd() + "/rd.cfg", "[ISDN Settings]\nSwitchType=4\nSPID1=5550000001\n"

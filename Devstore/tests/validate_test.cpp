@@ -78,7 +78,9 @@ TEST_F(ValidateTest, DuplicateAddressesAcrossTheModel)
     EXPECT_EQ(count, 1);
 
     Neighbour("192.168.1.1");
-    EXPECT_EQ(m_root->ValidateIPNetworks(), E_IP_ADDRESS_DUPLICATE);
+    std::vector<std::string> named;
+    EXPECT_EQ(m_root->ValidateIPNetworks(named), E_IP_ADDRESS_DUPLICATE);
+    EXPECT_EQ(named, std::vector<std::string>{"192.168.1.1"});
     EXPECT_EQ(m_root->IPExists(&count, "192.168.1.1"), S_OK);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(m_root->IPExists(nullptr, "1.1.1.1"), E_POINTER);

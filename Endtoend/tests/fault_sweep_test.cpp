@@ -17,6 +17,7 @@
 #include "Widgetry/RouterListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Window/ScriptedUser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -431,6 +432,29 @@ TEST_F(FaultSweep, TheFirstLineOfEachGenerator)
             places.push_back(Place(at, kinds[places.size() % 3]));
     EXPECT_GE(places.size(), 15u);
     Sweep(places);
+}
+
+// The setup stopped by a lost link, the user goes back to the LAN page as its page says: the
+// servers' translations derived for the setup are in the model now, and the page takes its own
+// unchanged address.
+TEST_F(FaultSweep, BackFromAStoppedSetupTheLanPageTakesItsUnchangedAddress)
+{
+    ToTheLastSetupPage();
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome o = RunOnce(10, Fault::Drop);
+    ASSERT_EQ(o.last, "SetupTest\\SetupAndTest") << o.pages.back();
+    for (int i = 0; i < 4 && Current() != "SetupLayer3\\IPD"; ++i) {
+        void* window = nullptr;
+        ASSERT_TRUE(SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+        ASSERT_TRUE(window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack));
+        Settle();
+    }
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD") << View();
+    EXPECT_NE(View().find("192.168.1.1"), std::string::npos) << View();
+    ASSERT_TRUE(Next());
+    EXPECT_NE(Current(), "SetupLayer3\\IPD") << View();
+    // the setup it started again ends before the program does
+    EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
 }
 
 }  // namespace

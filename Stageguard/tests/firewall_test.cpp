@@ -139,6 +139,34 @@ TEST_F(FirewallTest, TheServersEthernetIsKeptOffTheEthernetOfTheTelnetSession)
     }
 }
 
+// The servers' Ethernet gets the network 192.168.88.0/24: a provider range typed into it before is
+// refused where the servers get their own Ethernet, the conflict named; publishing no servers
+// lets the user go on.
+TEST_F(FirewallTest, ThePublishedServersGetNoEthernetWhoseNetworkHoldsTheProvidersRange)
+{
+    Build(Router{.poolStart = "192.168.88.10", .poolEnd = "192.168.88.20"});
+    Publish({});
+    ASSERT_EQ(Start(kFolder), S_OK);
+    Next();
+    ASSERT_EQ(Current(), kEthernet);
+    Next();
+    EXPECT_EQ(Current(), kEthernet);
+    EXPECT_EQ(Page()->ShownRtfID(), 10083);
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("192.168.88.0 255.255.255.0"), std::string::npos) << help;
+    EXPECT_NE(help.find("IP Address Range Given By Your ISP"), std::string::npos) << help;
+    CInterface* dmz = nullptr;
+    Servers()->GetDMZ(&dmz);
+    EXPECT_EQ(dmz, nullptr);
+
+    Back();
+    ASSERT_EQ(Current(), kPublish);
+    ClickOnPage(CInetSrvDDlg::kNo);
+    Next();
+    EXPECT_EQ(Servers(), nullptr);
+    EXPECT_NE(Current(), kEthernet);
+}
+
 TEST_F(FirewallTest, ClickingAnEnabledEthernetMakesItTheDmzAndAOneEthernetRouterSkipsThePage)
 {
     Build(Router{});

@@ -6,6 +6,7 @@
 #include "Devstore/IPNode.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/NATService.h"
+#include "Devstore/RouterNeighborhood.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/NetworkLookup.h"
 #include "Platform/Registry.h"
@@ -22,6 +23,7 @@
 #include "Stagenet/ConfigLANIfsS.h"
 #include "Stagenet/IPAddressTopic.h"
 #include "Testing/pages/PageHarness.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Wizcore/ITLState.h"
 #include "Wizcore/StateTypes.h"
@@ -314,9 +316,74 @@ TEST_F(LanAddressingTest, TheDmzInterfacesPageIsPassedOverWithItsFixedNetwork)
     EXPECT_EQ(Stored(IpOf(e1), true), "255.255.255.0");
 }
 
-// The page checks the whole router's networks: with a published server in the DMZ, a translation
-// pool inside the DMZ's network is refused here, before it could be written.
-TEST_F(LanAddressingTest, ATranslationPoolInsideTheDmzNetworkIsRefused)
+// The page checks the whole router's networks. A conflict of other parts of the setup (the
+// translation pool or a server against the DMZ's network, two other parts with one address) is
+// named and keeps the address typed; this address used elsewhere too marks its field.
+TEST_F(LanAddressingTest, ARefusalOfTheWholeRouterNamesTheRealConflict)
+{
+    const struct {
+        const char* name;
+        const char *poolStart, *poolEnd, *server, *gateway, *neighbour;
+        bool typed;  // the LAN address typed, else the page's own
+        int help;
+        const char* detail;
+        bool kept;  // the node keeps the address
+    } cases[] = {
+        {"the pool in the DMZ's network", "192.168.88.10", "192.168.88.20", "192.168.88.2", "", "", true, 9559,
+         "The range: 192.168.88.10 - 192.168.88.20; the servers' network: 192.168.88.0 255.255.255.0.", true},
+        {"a server outside the DMZ's network", "200.1.1.12", "200.1.1.20", "192.168.7.20", "", "", true, 9549,
+         "The server's address: 192.168.7.20; the servers' network: 192.168.88.0 255.255.255.0.", true},
+        {"the gateway at a neighbour's address", "200.1.1.12", "200.1.1.20", "192.168.88.2", "172.16.0.254",
+         "172.16.0.254", true, 9548, "The address used twice: 172.16.0.254.", true},
+        {"the gateway at this address", "200.1.1.12", "200.1.1.20", "192.168.88.2", "192.168.1.1", "", false, 9554,
+         "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+        auto* servers = dynamic_cast<CInetServerService*>(Service(SERVICE_INETSERVER));
+        ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
+        ASSERT_EQ(servers->AddServer(SERVER_PROTOCOL_HTTP, "200.1.1.11", 80, c.server, 80, &e1), S_OK);
+        auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+        ASSERT_NE(nat, nullptr);
+        ASSERT_EQ(nat->SetPoolStart(c.poolStart), S_OK);
+        ASSERT_EQ(nat->SetPoolEnd(c.poolEnd), S_OK);
+        if (*c.gateway) {
+            ASSERT_EQ(dynamic_cast<CIPRoutingService*>(Service(SERVICE_IPROUTING))->SetDefaultGateway(c.gateway),
+                      S_OK);
+        }
+        if (*c.neighbour) {
+            CRouterNeighborhood* hood = nullptr;
+            ASSERT_EQ(RouterData().GetRouterNeighborhood(&hood), S_OK);
+            ASSERT_EQ(hood->AddRouter("peer", c.neighbour, "QX"), S_OK);
+        }
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        // the DMZ's network as its page leaves it, the LAN page shown again
+        ASSERT_EQ(IpOf(e1)->SetIPNetwork("192.168.88.1", "255.255.255.0"), S_OK);
+        if (c.typed) {
+            ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "192.168.1.1"), "");
+            ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
+        } else {
+            ASSERT_EQ(IpOf(e0)->SetIPNetwork("192.168.1.1", "255.255.255.0"), S_OK);
+            User().Click(CWizardNavBar::kNext);
+            User().Click(CWizardNavBar::kBack);
+            ASSERT_EQ(IpPage()->GetAddress().Str(), "192.168.1.1");
+        }
+        Next();
+        EXPECT_EQ(Current(), "SetupLayer3\\IPD");
+        EXPECT_EQ(IpPage()->ShownRtfID(), c.help);
+        EXPECT_NE(HelpText().find(c.detail), std::string::npos) << HelpText();
+        EXPECT_EQ(IpPage()->GetDlgItem(CIPAddressTopic::kAddressIndicator)->IsWindowVisible() != FALSE, !c.kept);
+        EXPECT_EQ(Stored(IpOf(e0)), c.kept ? "192.168.1.1" : "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// Once the pool leaves the DMZ's network, the page lets the wizard go with the address typed.
+TEST_F(LanAddressingTest, TheLanPageGoesOnOnceThePoolLeavesTheDmzNetwork)
 {
     CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
     CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
@@ -324,25 +391,84 @@ TEST_F(LanAddressingTest, ATranslationPoolInsideTheDmzNetworkIsRefused)
     ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
     ASSERT_EQ(servers->AddServer(SERVER_PROTOCOL_HTTP, "200.1.1.11", 80, "192.168.88.2", 80, &e1), S_OK);
     auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
-    ASSERT_NE(nat, nullptr);
     ASSERT_EQ(nat->SetPoolStart("192.168.88.10"), S_OK);
     ASSERT_EQ(nat->SetPoolEnd("192.168.88.20"), S_OK);
     ASSERT_EQ(Start(kFolder), S_OK);
-    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
-    // the DMZ's network as its page leaves it, the LAN page shown again
     ASSERT_EQ(IpOf(e1)->SetIPNetwork("192.168.88.1", "255.255.255.0"), S_OK);
-    TypeIP(CIPAddressTopic::kAddress, "192.168.1.1");
-    TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "192.168.1.1"), "");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
     Next();
-    EXPECT_EQ(Current(), "SetupLayer3\\IPD");
-    EXPECT_EQ(IpPage()->ShownRtfID(), 9553);
-    EXPECT_EQ(Stored(IpOf(e0)), "");
-    // the pool out of the DMZ's network: the page lets the wizard go
+    ASSERT_EQ(IpPage()->ShownRtfID(), 9559);
     ASSERT_EQ(nat->SetPoolStart("200.1.1.12"), S_OK);
     ASSERT_EQ(nat->SetPoolEnd("200.1.1.20"), S_OK);
     Next();
     EXPECT_NE(Current(), "SetupLayer3\\IPD");
     EXPECT_EQ(Stored(IpOf(e0)), "192.168.1.1");
+}
+
+// After the setup was derived (an apply, or a router set up before), the published servers' static
+// translations are in the model beside the servers: the page still takes its own unchanged address.
+TEST_F(LanAddressingTest, AnUnchangedAddressPassesOnceTheServersTranslationsWereDerived)
+{
+    const struct {
+        const char* name;
+        SERVER_PROTOCOL_TYPE kind;
+        bool dmz;  // the servers on a second Ethernet
+        const char* inside;
+    } cases[] = {
+        {"a web server on the LAN", SERVER_PROTOCOL_HTTP, false, "10.30.0.20"},
+        {"web and mail on the servers' Ethernet", SERVER_PROTOCOL_WEB_AND_MAIL, true, "192.168.88.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        CInterface* e1 = c.dmz ? Add(INTERFACE_ETHERNET, 1) : nullptr;
+        CLayer2Node* isp = AddNode(Add(INTERFACE_SERIAL, 0), LAYER_2_PPP);
+        isp->SetDestinationType(DEST_ISP);
+        CLayer3Node* leaf = nullptr;
+        ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+        ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("200.1.1.2", "255.255.255.0"), S_OK);
+        auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+        ASSERT_NE(nat, nullptr);
+        ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+        ASSERT_EQ(nat->SetPoolStart("200.2.2.16"), S_OK);
+        ASSERT_EQ(nat->SetPoolEnd("200.2.2.30"), S_OK);
+        ASSERT_EQ(nat->SetSubnetMask("255.255.255.240"), S_OK);
+        auto* servers = dynamic_cast<CInetServerService*>(Service(SERVICE_INETSERVER));
+        ASSERT_NE(servers, nullptr);
+        CInterface* home = c.dmz ? e1 : e0;
+        if (c.dmz) {
+            ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
+        }
+        ASSERT_EQ(servers->AddServer(c.kind, "200.2.2.20", 80, c.inside, 80, &home), S_OK);
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.30.0.1"), "");
+        ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
+        Next();
+        ASSERT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+        if (c.dmz) {
+            ASSERT_EQ(Stored(IpOf(e1)), "192.168.88.1");
+        }
+        // the apply's derivation: the servers' translations join the model
+        EXPECT_EQ(RouterData().GenerateEverything(), S_OK);
+        int translations = 0;
+        nat->GetNumberOfStaticTranslations(&translations);
+        ASSERT_GE(translations, 1);
+
+        // back on the page, its address untouched
+        User().Click(CWizardNavBar::kBack);
+        if (c.dmz)
+            User().Click(CWizardNavBar::kBack);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        ASSERT_EQ(IpPage()->GetAddress().Str(), "10.30.0.1");
+        Next();
+        EXPECT_NE(IpPage()->ShownRtfID(), 9553) << HelpText();
+        EXPECT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+        EXPECT_NE(Current(), "SetupLayer3\\IPD") << HelpText();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LanAddressingTest, TheLanAddressIsSuggestedFromThePcsNetworkAndThePcsOwnAddressIsRefused)
@@ -558,6 +684,43 @@ TEST_F(LanAddressingTest, ARouterServingAddressesMovesItsOnlyLanIntoTheDhcpPools
         TearDown();
         SetUp();
     }
+}
+
+// The DHCP pool the setup derived follows the LAN's address: an address typed after the pool was
+// derived stays when the page is entered again, from either side.
+TEST_F(LanAddressingTest, AnAddressTypedAfterTheDerivationIsNotMovedBackIntoTheDerivedPool)
+{
+    // an ISDN line: the cost control page comes before the address page
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(AddNode(Add(INTERFACE_BRI, 0), LAYER_2_PPP)->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
+    CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+    Service(SERVICE_DHCPSERVER);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\CostControl");
+    Next();
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.30.0.1"), "");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kMask, "255.255.255.0"), "");
+    User().Click(CIPAddressTopic::kDhcp);
+    ASSERT_TRUE(IpPage()->GetDhcp());
+    Next();
+    ASSERT_EQ(Stored(IpOf(e0)), "10.30.0.1");
+    // the apply's derivation: the router serves the LAN's network
+    EXPECT_EQ(RouterData().GenerateEverything(), S_OK);
+
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.40.0.1"), "");
+    Next();
+    ASSERT_EQ(Stored(IpOf(e0)), "10.40.0.1");
+    // back past the page and forward into it again
+    User().Click(CWizardNavBar::kBack);
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(Current(), "SetupLayer3\\CostControl");
+    Next();
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    EXPECT_EQ(IpPage()->GetAddress().Str(), "10.40.0.1");
+    EXPECT_EQ(Stored(IpOf(e0)), "10.40.0.1");
 }
 
 TEST_F(LanAddressingTest, TheInterfaceTheRouterWasFoundThroughKeepsTheDiscoveredAddressWithANote)

@@ -2,6 +2,7 @@
 // headless. The harness's root stands in for the WAN folder that publishes the connection.
 #include "Devstore/GUISetting.h"
 #include "Devstore/IPXNode.h"
+#include "Devstore/InetServerService.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NATService.h"
@@ -220,6 +221,63 @@ TEST_F(WanAddressingTest, TheLastAddressFilledInOnEntryTakesAWholeAddressTypedOv
     EXPECT_EQ(Current(), kHarnessEndName);
     EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), "200.2.2.1");
     EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), "200.2.2.20");
+}
+
+// With published servers on their own Ethernet, the wizard gives that Ethernet 192.168.88.0/24: a
+// provider range that shares an address with it is refused here, the servers' network named.
+TEST_F(WanAddressingTest, ARangeInTheServersNetworkIsRefusedWhereItIsTyped)
+{
+    CLayer2Node* isp = Connection(Add(INTERFACE_SERIAL, 0), DEST_ISP);
+    Add(INTERFACE_ETHERNET, 0);
+    CInterface* e1 = Add(INTERFACE_ETHERNET, 1);
+    auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+    ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+    auto* servers = dynamic_cast<CInetServerService*>(Service(SERVICE_INETSERVER));
+    ASSERT_EQ(servers->SetDMZ(&e1), S_OK);
+    Open("SetupLayer3\\NATPoolD", isp);
+    ASSERT_EQ(Current(), "SetupLayer3\\NATPoolD");
+    auto* page = PageAs<CNATPoolTopic>();
+    ASSERT_NE(page, nullptr);
+    const struct {
+        int mode;  // the radio: the range or the network form
+        const char *first, *second;
+        int indicator;  // 0: taken
+    } cases[] = {
+        {CNATPoolTopic::kRange, "192.168.88.10", "192.168.88.20", CNATPoolTopic::kFirstIndicator},
+        {CNATPoolTopic::kRange, "192.168.87.250", "192.168.88.5", CNATPoolTopic::kFirstIndicator},
+        {CNATPoolTopic::kNetwork, "192.168.88.0", "255.255.255.0", CNATPoolTopic::kNetworkIndicator},
+        {CNATPoolTopic::kNetwork, "192.168.0.0", "255.255.0.0", CNATPoolTopic::kNetworkIndicator},
+        {CNATPoolTopic::kRange, "192.168.89.1", "192.168.89.14", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        ASSERT_EQ(Current(), "SetupLayer3\\NATPoolD");
+        User().Click(c.mode);
+        const bool range = c.mode == CNATPoolTopic::kRange;
+        EXPECT_EQ(page_view::SetText(range ? CNATPoolTopic::kFirst : CNATPoolTopic::kNetworkAddress, c.first), "");
+        EXPECT_EQ(page_view::SetText(range ? CNATPoolTopic::kLast : CNATPoolTopic::kMask, c.second), "");
+        Next();
+        if (c.indicator == 0) {
+            EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
+            continue;
+        }
+        EXPECT_EQ(Current(), "SetupLayer3\\NATPoolD");
+        EXPECT_EQ(page->ShownRtfID(), 9537);
+        EXPECT_NE(HelpText().find("192.168.88.0 255.255.255.0"), std::string::npos) << HelpText();
+        EXPECT_TRUE(page->GetDlgItem(c.indicator)->IsWindowVisible());
+    }
+    EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), "192.168.89.1");
+
+    // Without published servers the servers' network is no one's.
+    CService* service = servers;
+    ASSERT_EQ(RouterData().ReleaseService(&service), S_OK);
+    User().Click(CWizardNavBar::kBack);
+    ASSERT_EQ(Current(), "SetupLayer3\\NATPoolD");
+    EXPECT_EQ(page_view::SetText(CNATPoolTopic::kFirst, "192.168.88.10"), "");
+    EXPECT_EQ(page_view::SetText(CNATPoolTopic::kLast, "192.168.88.20"), "");
+    Next();
+    EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
+    EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), "192.168.88.10");
 }
 
 TEST_F(WanAddressingTest, TheNatPoolPageIsPassedOverForABackupProviderAndWithoutTranslation)
