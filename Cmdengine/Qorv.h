@@ -104,9 +104,11 @@ public:
     // session. A router that stops answering closes it too, without those messages, and the
     // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
-    // A failure sets the connection type to not connected and sends MT_QORV_ROUTER_NOT_CONNECTED;
-    // a set-up server that cannot be reached answers E_FAIL without a message.
+    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer);
+    // only then is the router recorded in the current connection (discovered, not to be erased,
+    // its address desired over telnet). A failure sets the connection type to not connected and
+    // sends MT_QORV_ROUTER_NOT_CONNECTED; a set-up server that cannot be reached answers E_FAIL
+    // without a message.
     virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads the hardware ("show version") and the interface numbering ("show protocols") into
     // the model. MT_QORV_QUERY_SUCCESS.
@@ -218,7 +220,8 @@ protected:
     // request without a connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no
     // message.
     virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Broadcasts the discovery query and takes the address of the router that answers it.
+    // Broadcasts the discovery query; the address of the router that answers it becomes the
+    // current address (where the set-up goes).
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Sets every interface's status from "show protocols".
     virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);

@@ -181,11 +181,9 @@ TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
         EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
         // the right answer behind the wrong one is taken
         m_sim->SetDnsFault(fault, true);
-        m_cc->BlankDesiredIPAddress();
+        m_cc->SetCurrentIPAddress("");
         EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), S_OK) << static_cast<int>(fault);
-        char address[32] = "";
-        m_cc->GetDesiredIPAddress(address, sizeof address);
-        EXPECT_STREQ(address, "127.0.0.1");
+        EXPECT_EQ(Text(Current), "127.0.0.1");
     }
 }
 
@@ -229,6 +227,11 @@ TEST_F(Discovery, RefusedRequestFailsTheSetUp)
         char enable[64] = "x";
         m_root->GetEnablePassword(enable, sizeof enable);
         EXPECT_STREQ(enable, "");  // no secret recorded for a set-up that failed
+        // nor the router: the next opening starts from discovery
+        EXPECT_EQ(Text(Desired), "") << refused;
+        int discovered = 1;
+        m_cc->GetDiscovered(&discovered);
+        EXPECT_EQ(discovered, 0) << refused;
     }
     EXPECT_EQ(m_sim->HttpRequests().size(), 4u);  // stopped at the refused secret
 }

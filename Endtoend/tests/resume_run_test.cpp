@@ -27,10 +27,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace endtoend {
@@ -169,6 +171,26 @@ std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& fil
     steps.push_back({kApply, {}, Step::Wait});
     steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
     return steps;
+}
+
+// Where the search for a new router is left: the simulator's hold that keeps the search there.
+struct SearchLeave {
+    std::string name;
+    std::function<void(routersim::Simulator&)> hold;
+    bool http = false;  // an HTTP set-up request waits (carried out once released)
+};
+void PrintTo(const SearchLeave& leave, std::ostream* out) { *out << leave.name; }
+constexpr const char* kConnect = "QorvConnect\\Connect";
+
+std::vector<SearchLeave> SearchLeaves()
+{
+    return {
+        {"AwaitingTheDnsAnswer", [](routersim::Simulator& sim) { sim.HoldDnsAnswer(); }},
+        {"AfterTheDnsAnswer", [](routersim::Simulator& sim) { sim.HoldAtHttp("configure/-/line/vty/"); }, true},
+        {"DuringTheHttpSetUp", [](routersim::Simulator& sim) { sim.HoldAtHttp("configure/-/enable/secret/"); }, true},
+        {"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }},
+        {"WhileTheRouterIsClosedAgain", [](routersim::Simulator& sim) { sim.HoldAtCommand("no ip http server"); }},
+    };
 }
 
 class ResumedRun : public SimulatorRunTest {
@@ -354,20 +376,38 @@ protected:
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
     // nothing is kept and the wizard starts from its beginning; the apply page, left while it sends,
-    // comes back waiting for the user's Start (m_started: the router's lines before it).
+    // comes back waiting for the user's Start (m_started: the router's lines before it). The search
+    // is left, and comes back, held at m_search's point.
     void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
     {
         for (size_t at = 0; at < count && at < steps.size(); ++at) {
             SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
             ASSERT_EQ(Current(), steps[at].state);
+            const bool searching = steps[at].state == kConnect;
+            if (searching) {
+                ASSERT_TRUE(m_sim && m_search.hold);
+                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << m_search.name << "\n" << LastLines();
+            }
+            const size_t carried = m_sim ? m_sim->HttpRequests().size() : 0;
             const std::string before = View();
             if (steps[at].state == kApply)
                 m_sim->ReleaseHeld();
             Leave();
             if (HasFatalFailure())
                 return;
+            if (searching) {
+                // what the router was asked is done before the wizard comes back
+                m_sim->ReleaseHeld();
+                if (m_search.http) {
+                    ASSERT_TRUE(SettleUntil([&] { return m_sim->HttpRequests().size() > carried; }));
+                }
+                m_search.hold(*m_sim);
+            }
             const bool kept = std::filesystem::exists(Cwd("TRELLAN.STM"));
             ASSERT_EQ(StartWizard(), S_OK);
+            if (searching) {
+                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; })) << View();
+            }
             if (!kept) {
                 // Nothing was chosen yet that could be kept: the wizard starts from its beginning.
                 ASSERT_LT(at, 2u) << "no setup kept on " << steps[at].state;
@@ -381,10 +421,15 @@ protected:
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
             }
-            if (at + 1 < steps.size() && steps[at + 1].state == kApply)
+            if (searching)
+                m_sim->ReleaseHeld();
+            if (at + 1 < steps.size() && steps[at + 1].state == kApply) {
                 IntoApply(steps[at]);
-            else
+            } else {
+                if (at + 1 < steps.size() && steps[at + 1].state == kConnect)
+                    m_search.hold(*m_sim);
                 Walk({steps[at]});
+            }
             if (HasFatalFailure()) {
                 if (m_sim)
                     ADD_FAILURE() << "the router's last lines:\n" << LastLines();
@@ -393,6 +438,8 @@ protected:
         }
     }
     size_t m_started = 0;
+    // Where a search the sweep leaves is held.
+    SearchLeave m_search;
 
     // The apply page of a resumed run waits for the user's Start: nothing has gone to the router.
     void ExpectApplyWaits(size_t received)
@@ -659,6 +706,10 @@ protected:
         router();
         if (HasFatalFailure())
             return;
+        // A search over the network is left after the router answered discovery, one on the
+        // console as it logs in.
+        m_search = console ? SearchLeave{"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }}
+                           : SearchLeaves()[1];
         ASSERT_EQ(StartWizard(), S_OK);
         LeaveOnEveryPage(steps, upTo);
         if (HasFatalFailure())
@@ -743,6 +794,69 @@ TEST_F(ResumedRouterTest, ATemplateToARouterLeftOnEveryPageSendsTheSameLines)
     const Shape shape = RouterShapes()[2];
     Sweep(shape, TemplateRouterSteps(shape, Cwd("branch.tpl")), false);
 }
+
+// The search left at one point (and the router switched off and on before the wizard comes back,
+// or not): started again, the search finds the router and the run ends with the router holding the
+// user's secrets.
+class SearchLeftTest : public ResumedRouterTest,
+                       public ::testing::WithParamInterface<std::tuple<SearchLeave, bool>> {};
+
+TEST_P(SearchLeftTest, TheSearchStartedAgainFindsTheRouter)
+{
+    const auto& [leave, switched] = GetParam();
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Steps(shape, false);
+    const auto connect = std::find_if(steps.begin(), steps.end(),
+                                      [](const Step& s) { return s.state == kConnect; });
+    ASSERT_NE(connect, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), connect - 1));
+    if (HasFatalFailure())
+        return;
+    leave.hold(*m_sim);
+    Walk({*(connect - 1)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kConnect) << View();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    const size_t carried = m_sim->HttpRequests().size();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    // What the router was asked before the wizard went is done before it comes back.
+    m_sim->ReleaseHeld();
+    if (leave.http) {
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->HttpRequests().size() > carried; }));
+    }
+    if (switched)
+        m_sim->SwitchOffAndOn();
+
+    // The wizard comes back searching; the search ends logged in to the router.
+    m_sim->HoldAtCommand("terminal length");
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; }));
+    ASSERT_EQ(Current(), kConnect) << View();
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+    Walk(std::vector<Step>(connect + 1, steps.end()));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
+    CheckSecrets(shape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SearchLeftTest,
+                         ::testing::Combine(::testing::ValuesIn(SearchLeaves()), ::testing::Values(false)),
+                         [](const ::testing::TestParamInfo<std::tuple<SearchLeave, bool>>& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_SwitchedOffAndOn" : "");
+                         });
 
 // A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
 // by NetworkManager (whose answers are given and its calls recorded); the router, found at its
