@@ -81,9 +81,10 @@ public:
     // supported ones; a probe that fails closes the session and the search goes on.
     // MT_QORV_SUPPORTED_SERVICES_SEARCHED; S_OK.
     virtual HRESULT SearchForSupportedServices(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Opens the session: discovery of a new router when no address is known (telnet only),
-    // connect, login, version and model checks, the hardware and services of a model without
-    // interfaces, neighbours, the PC's interface, interface status. Ends with
+    // Opens the session: discovery of a new router when no address is known (telnet only), or
+    // again when a router a discovery found cannot be connected to or logged in to at its
+    // address, connect, login, version and model checks, the hardware and services of a model
+    // without interfaces, neighbours, the PC's interface, interface status. Ends with
     // MT_MODEL_ROUTER_CONNECTED or MT_MODEL_ROUTER_NOT_CONNECTED with its reason. An open
     // session answers the interface status update's result (E_FAIL for an interface kind that
     // "show protocols" cannot be matched for), the failing step's code otherwise.
@@ -275,6 +276,8 @@ protected:
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,
                          bool* firstWakeUp);
+    // Whether the desired address is that of a router a discovery found (over telnet).
+    static bool FoundByDiscovery(CRouterData* root);
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);

@@ -180,8 +180,9 @@ public:
     void HoldAtHttp(const std::string& pathPrefix);
     bool Holding() const;             // a line, a discovery answer or an HTTP request is waiting now
     void ReleaseHeld();               // whatever waits goes on
-    // The router is switched off and on: every session is dropped and it boots from its stored
-    // configuration at once (one that saved nothing is factory-fresh again).
+    // The router is switched off and on: every session is dropped (the line it works on carried
+    // out first) and it boots from its stored configuration at once (one that saved nothing is
+    // factory-fresh again). Nothing may be held.
     void SwitchOffAndOn();
     // One fault at the count-th line received from now on (1: the next one; counted as
     // ReceivedLines lists them): its session is closed unanswered (Drop), the line is answered as

@@ -793,7 +793,16 @@ void Simulator::Impl::HoldNow(std::unique_lock<std::mutex>& l)
 void Simulator::SwitchOffAndOn()
 {
     Impl* im = impl_.get();
-    im->DropAll(false);
+    // every telnet session ends, the line it works on carried out, before the boot
+    std::vector<std::shared_ptr<Session>> ending;
+    {
+        std::lock_guard<std::mutex> g(im->sessMu);
+        ending.swap(im->sessions);
+    }
+    for (auto& s : ending)
+        if (!s->done) s->Signal(1);
+    for (auto& s : ending)
+        if (s->thread.joinable()) s->thread.join();
     std::vector<std::string> before, after;
     {
         std::lock_guard<std::mutex> g(im->mu);

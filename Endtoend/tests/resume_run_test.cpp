@@ -795,30 +795,85 @@ TEST_F(ResumedRouterTest, ATemplateToARouterLeftOnEveryPageSendsTheSameLines)
     Sweep(shape, TemplateRouterSteps(shape, Cwd("branch.tpl")), false);
 }
 
+// A setup of a discovered router whose search is left or started again.
+class SearchAgainRun : public ResumedRouterTest {
+protected:
+    void SetUp() override
+    {
+        ResumedRouterTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FreshRouter(m_shape);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_steps = SimulatorRunTest::Steps(m_shape, false);
+        const auto connect = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == kConnect; });
+        ASSERT_NE(connect, m_steps.end());
+        m_connect = static_cast<size_t>(connect - m_steps.begin());
+        MoveClock();
+    }
+
+    // start() starts a search, which the router holds at the end of its login until the test has
+    // seen the search page; the search ends on Type of Setup.
+    void SearchEnds(const std::function<void()>& start)
+    {
+        m_sim->HoldAtCommand("terminal length");
+        start();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; }));
+        ASSERT_EQ(Current(), kConnect) << View();
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+        ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+    }
+
+    // From Type of Setup to the end, the apply page held by the router's first configuration line
+    // until the test has seen it; the router ends set up with the user's secrets.
+    void FinishAndCheck()
+    {
+        const auto apply = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == kApply; });
+        ASSERT_NE(apply, m_steps.end());
+        Walk(Part(m_connect + 1, static_cast<size_t>(apply - m_steps.begin()) - 1));
+        if (!HasFatalFailure())
+            IntoApply(*(apply - 1));
+        if (!HasFatalFailure()) {
+            m_sim->ReleaseHeld();
+            Walk(std::vector<Step>(apply, m_steps.end()));
+        }
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return;
+        }
+        Check(m_shape);
+        CheckSecrets(m_shape);
+    }
+
+    const Shape m_shape = RouterShapes()[2];
+    std::vector<Step> m_steps;
+    size_t m_connect = 0;  // the search's step
+
+    // The steps from index from up to (not with) to.
+    std::vector<Step> Part(size_t from, size_t to) const
+    {
+        return {m_steps.begin() + static_cast<std::ptrdiff_t>(from), m_steps.begin() + static_cast<std::ptrdiff_t>(to)};
+    }
+};
+
 // The search left at one point (and the router switched off and on before the wizard comes back,
 // or not): started again, the search finds the router and the run ends with the router holding the
 // user's secrets.
-class SearchLeftTest : public ResumedRouterTest,
-                       public ::testing::WithParamInterface<std::tuple<SearchLeave, bool>> {};
+class SearchLeftTest : public SearchAgainRun, public ::testing::WithParamInterface<std::tuple<SearchLeave, bool>> {};
 
 TEST_P(SearchLeftTest, TheSearchStartedAgainFindsTheRouter)
 {
     const auto& [leave, switched] = GetParam();
-    const Shape shape = RouterShapes()[2];
-    FreshRouter(shape);
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    const std::vector<Step> steps = Steps(shape, false);
-    const auto connect = std::find_if(steps.begin(), steps.end(),
-                                      [](const Step& s) { return s.state == kConnect; });
-    ASSERT_NE(connect, steps.end());
-    MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), connect - 1));
+    Walk(Part(0, m_connect - 1));
     if (HasFatalFailure())
         return;
     leave.hold(*m_sim);
-    Walk({*(connect - 1)});
+    Walk({m_steps[m_connect - 1]});
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), kConnect) << View();
@@ -834,29 +889,42 @@ TEST_P(SearchLeftTest, TheSearchStartedAgainFindsTheRouter)
     }
     if (switched)
         m_sim->SwitchOffAndOn();
-
-    // The wizard comes back searching; the search ends logged in to the router.
-    m_sim->HoldAtCommand("terminal length");
-    ASSERT_EQ(StartWizard(), S_OK);
-    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; }));
-    ASSERT_EQ(Current(), kConnect) << View();
-    m_sim->ReleaseHeld();
-    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
-    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
-    Walk(std::vector<Step>(connect + 1, steps.end()));
-    if (HasFatalFailure()) {
-        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
-        return;
-    }
-    Check(shape);
-    CheckSecrets(shape);
+    // The wizard comes back searching.
+    SearchEnds([&] { ASSERT_EQ(StartWizard(), S_OK); });
+    if (!HasFatalFailure())
+        FinishAndCheck();
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, SearchLeftTest,
-                         ::testing::Combine(::testing::ValuesIn(SearchLeaves()), ::testing::Values(false)),
+                         ::testing::Combine(::testing::ValuesIn(SearchLeaves()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<SearchLeave, bool>>& info) {
                              return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_SwitchedOffAndOn" : "");
                          });
+
+// The search ended, the wizard was left on the next page and the router switched off and on (back
+// in its factory state) before the wizard came back: the router chosen again on the router list is
+// found again by discovery.
+class SearchAgainTest : public SearchAgainRun {};
+
+TEST_F(SearchAgainTest, ARouterSwitchedOffAndOnIsFoundAgainWhenChosenAgain)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    SearchEnds([&] { Walk(Part(0, m_connect)); });
+    if (HasFatalFailure())
+        return;
+    Leave();
+    if (HasFatalFailure())
+        return;
+    m_sim->SwitchOffAndOn();
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View();
+    for (int presses = 0; presses < 10 && Current() != "SelectRouterState"; ++presses)
+        ASSERT_TRUE(Back()) << View();
+    ASSERT_EQ(Current(), "SelectRouterState") << View();
+    SearchEnds([&] { Walk(Part(1, m_connect)); });
+    if (!HasFatalFailure())
+        FinishAndCheck();
+}
 
 // A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
 // by NetworkManager (whose answers are given and its calls recorded); the router, found at its
