@@ -373,25 +373,52 @@ protected:
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
     }
 
+    // Does what starts a search or the apply with the router holding it (m_search's point, the
+    // configuration's first line) until the test has seen its page, then lets it go on: the
+    // machine's speed never lets a page pass unseen.
+    void Seen(const std::string& state, const std::function<void()>& start)
+    {
+        if (state == kConnect)
+            m_search.hold(*m_sim);
+        else
+            m_sim->HoldAtCommand("hostname ");
+        start();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != state; })) << View();
+        ASSERT_EQ(Current(), state) << View() << "\nthe router's last lines:\n" << LastLines();
+        m_sim->ReleaseHeld();
+    }
+
+    // Walks the steps; each search and the apply are seen (Seen).
+    void WalkSeen(const std::vector<Step>& steps)
+    {
+        for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
+            const std::string& next = i + 1 < steps.size() ? steps[i + 1].state : std::string();
+            if (next == kConnect || next == kApply)
+                Seen(next, [&] { Walk({steps[i]}); });
+            else
+                Walk({steps[i]});
+        }
+    }
+
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
-    // nothing is kept and the wizard starts from its beginning; the apply page, left while it sends,
-    // comes back waiting for the user's Start (m_started: the router's lines before it). The search
-    // is left, and comes back, held at m_search's point.
+    // nothing is kept and the wizard starts from its beginning. A search is left, and comes back,
+    // held at m_search's point; the apply page is left while the router holds its first line, and
+    // comes back waiting for the user's Start (m_started: the router's lines before it), the line
+    // let go only then.
     void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
     {
         for (size_t at = 0; at < count && at < steps.size(); ++at) {
             SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
             ASSERT_EQ(Current(), steps[at].state);
             const bool searching = steps[at].state == kConnect;
-            if (searching) {
-                ASSERT_TRUE(m_sim && m_search.hold);
+            if (searching || steps[at].state == kApply) {
                 ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << m_search.name << "\n" << LastLines();
             }
             const size_t carried = m_sim ? m_sim->HttpRequests().size() : 0;
             const std::string before = View();
-            if (steps[at].state == kApply)
-                m_sim->ReleaseHeld();
             Leave();
             if (HasFatalFailure())
                 return;
@@ -401,13 +428,15 @@ protected:
                 if (m_search.http) {
                     ASSERT_TRUE(SettleUntil([&] { return m_sim->HttpRequests().size() > carried; }));
                 }
-                m_search.hold(*m_sim);
             }
             const bool kept = std::filesystem::exists(Cwd("TRELLAN.STM"));
-            ASSERT_EQ(StartWizard(), S_OK);
-            if (searching) {
-                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; })) << View();
-            }
+            const auto start = [&] { ASSERT_EQ(StartWizard(), S_OK); };
+            if (searching)
+                Seen(kConnect, start);
+            else
+                start();
+            if (HasFatalFailure())
+                return;
             if (!kept) {
                 // Nothing was chosen yet that could be kept: the wizard starts from its beginning.
                 ASSERT_LT(at, 2u) << "no setup kept on " << steps[at].state;
@@ -416,16 +445,20 @@ protected:
                 ASSERT_EQ(Current(), kApply) << View();
                 m_started = m_sim->ReceivedLines().size();
                 ExpectApplyWaits(m_started);
-                ASSERT_EQ(Do(Click(kStartStop)), "");
-            } else {
+                m_sim->ReleaseHeld();
+                Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+            } else if (!searching) {
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
+            } else {
+                EXPECT_EQ(View(), before);
             }
-            if (searching)
-                m_sim->ReleaseHeld();
+            if (HasFatalFailure())
+                return;
             if (at + 1 < steps.size() && steps[at + 1].state == kApply) {
                 IntoApply(steps[at]);
             } else {
+                // a search is left where the router holds it
                 if (at + 1 < steps.size() && steps[at + 1].state == kConnect)
                     m_search.hold(*m_sim);
                 Walk({steps[at]});
@@ -438,8 +471,8 @@ protected:
         }
     }
     size_t m_started = 0;
-    // Where a search the sweep leaves is held.
-    SearchLeave m_search;
+    // Where a search is held: over the network, after the router answered discovery.
+    SearchLeave m_search = SearchLeaves()[1];
 
     // The apply page of a resumed run waits for the user's Start: nothing has gone to the router.
     void ExpectApplyWaits(size_t received)
@@ -677,13 +710,16 @@ protected:
             else
                 FreshRouter(shape);
         };
+        // A search on the console is held as it logs in.
+        if (console)
+            m_search = {"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }};
         router();
         if (IsSkipped() || HasFatalFailure())
             return;
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
         // The apply begins as the page before it is left.
-        Walk(std::vector<Step>(steps.begin(), apply - 1));
+        WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
         const size_t from = m_sim->ReceivedLines().size();
         IntoApply(*(apply - 1));
         if (HasFatalFailure())
@@ -706,10 +742,6 @@ protected:
         router();
         if (HasFatalFailure())
             return;
-        // A search over the network is left after the router answered discovery, one on the
-        // console as it logs in.
-        m_search = console ? SearchLeave{"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }}
-                           : SearchLeaves()[1];
         ASSERT_EQ(StartWizard(), S_OK);
         LeaveOnEveryPage(steps, upTo);
         if (HasFatalFailure())
@@ -739,21 +771,23 @@ TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
     ASSERT_NE(apply, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), apply - 1));
+    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
     IntoApply(*(apply - 1));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
     }
-    m_sim->ReleaseHeld();
     Leave();
     if (HasFatalFailure())
         return;
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
     ExpectApplyWaits(m_sim->ReceivedLines().size());
-    ASSERT_EQ(Do(Click(kStartStop)), "");
-    Walk({*apply});
+    // the line held for the wizard that went is let go only now
+    m_sim->ReleaseHeld();
+    Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+    if (!HasFatalFailure())
+        Walk({*apply});
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -828,19 +862,11 @@ protected:
         ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
     }
 
-    // From Type of Setup to the end, the apply page held by the router's first configuration line
-    // until the test has seen it; the router ends set up with the user's secrets.
+    // From Type of Setup to the end, the apply seen; the router ends set up with the user's
+    // secrets.
     void FinishAndCheck()
     {
-        const auto apply = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == kApply; });
-        ASSERT_NE(apply, m_steps.end());
-        Walk(Part(m_connect + 1, static_cast<size_t>(apply - m_steps.begin()) - 1));
-        if (!HasFatalFailure())
-            IntoApply(*(apply - 1));
-        if (!HasFatalFailure()) {
-            m_sim->ReleaseHeld();
-            Walk(std::vector<Step>(apply, m_steps.end()));
-        }
+        WalkSeen(Part(m_connect + 1, m_steps.size()));
         if (HasFatalFailure()) {
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
             return;
@@ -1031,7 +1057,7 @@ TEST_F(ResumedOnLinuxTest, ARouterTestedBeforeTheWizardWasLeftIsStillTestedOnIts
     ASSERT_NE(reboot, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), reboot));
+    WalkSeen(std::vector<Step>(steps.begin(), reboot));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
