@@ -952,6 +952,32 @@ TEST_F(SearchAgainTest, ARouterSwitchedOffAndOnIsFoundAgainWhenChosenAgain)
         FinishAndCheck();
 }
 
+// The search left with Back while the router holds its HTTP set-up, the router chosen again and
+// Next: the search started again finds the router.
+TEST_F(SearchAgainTest, ASearchLeftWithBackFindsTheRouterWhenChosenAgain)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Part(0, m_connect - 1));
+    if (HasFatalFailure())
+        return;
+    m_sim->HoldAtHttp("configure/-/line/vty/");
+    Walk({m_steps[m_connect - 1]});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << View();
+    for (int presses = 0; presses < 10 && Current() != "SelectRouterState"; ++presses)
+        ASSERT_TRUE(Back()) << View();
+    ASSERT_EQ(Current(), "SelectRouterState") << View();
+    Walk(Part(1, m_connect));
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kConnect) << View();
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+    FinishAndCheck();
+}
+
 // A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
 // by NetworkManager (whose answers are given and its calls recorded); the router, found at its
 // factory address in a network of the test's own, serves the LAN by DHCP, so after the setup the
