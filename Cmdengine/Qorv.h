@@ -81,9 +81,10 @@ public:
     // supported ones; a probe that fails closes the session and the search goes on.
     // MT_QORV_SUPPORTED_SERVICES_SEARCHED; S_OK.
     virtual HRESULT SearchForSupportedServices(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Opens the session: discovery of a new router when no address is known (telnet only),
-    // connect, login, version and model checks, the hardware and services of a model without
-    // interfaces, neighbours, the PC's interface, interface status. Ends with
+    // Opens the session: discovery of a new router when no address is known (telnet only), or
+    // again when a router a discovery found cannot be connected to or logged in to at its
+    // address, connect, login, version and model checks, the hardware and services of a model
+    // without interfaces, neighbours, the PC's interface, interface status. Ends with
     // MT_MODEL_ROUTER_CONNECTED or MT_MODEL_ROUTER_NOT_CONNECTED with its reason. An open
     // session answers the interface status update's result (E_FAIL for an interface kind that
     // "show protocols" cannot be matched for), the failing step's code otherwise.
@@ -104,9 +105,11 @@ public:
     // session. A router that stops answering closes it too, without those messages, and the
     // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer).
-    // A failure sets the connection type to not connected and sends MT_QORV_ROUTER_NOT_CONNECTED;
-    // a set-up server that cannot be reached answers E_FAIL without a message.
+    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer);
+    // only then is the router recorded in the current connection (discovered, not to be erased,
+    // its address desired over telnet). A failure sets the connection type to not connected and
+    // sends MT_QORV_ROUTER_NOT_CONNECTED; a set-up server that cannot be reached answers E_FAIL
+    // without a message.
     virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads the hardware ("show version") and the interface numbering ("show protocols") into
     // the model. MT_QORV_QUERY_SUCCESS.
@@ -218,7 +221,8 @@ protected:
     // request without a connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no
     // message.
     virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Broadcasts the discovery query and takes the address of the router that answers it.
+    // Broadcasts the discovery query; the address of the router that answers it becomes the
+    // current address (where the set-up goes).
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Sets every interface's status from "show protocols".
     virtual HRESULT UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
@@ -272,6 +276,8 @@ protected:
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,
                          bool* firstWakeUp);
+    // Whether the desired address is that of a router a discovery found (over telnet).
+    static bool FoundByDiscovery(CRouterData* root);
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);

@@ -42,6 +42,13 @@ HRESULT CQorv::DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CComm
         return hr;
     }
     m_bOpenedOverHTTP = 1;
+    // Only a router whose set-up ended is recorded: a search left before that (the wizard kept
+    // while it ran) starts again from discovery.
+    char address[32] = "";
+    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)) || FAILED(hr = cc->SetDiscovered(1)) ||
+        FAILED(hr = cc->SetEraseConfig(0)) || FAILED(hr = cc->SetDesiredIPAddress(address)) ||
+        FAILED(hr = cc->SetDesiredConnectionType(CONNECTION_C_TELNET)))
+        return hr;
     return S_OK;
 }
 
@@ -92,10 +99,8 @@ HRESULT CQorv::ResolveName(CAsyncObject* request, CRouterData* root, CCommandTar
     }
     if (timedOut)
         return E_FAIL;
-    const CString& address = resolver.GetResponderAddress();
-    if (FAILED(hr = cc->SetDiscovered(1)) || FAILED(hr = cc->SetEraseConfig(0)) ||
-        FAILED(hr = cc->SetCurrentIPAddress(address)) || FAILED(hr = cc->SetDesiredIPAddress(address)) ||
-        FAILED(hr = cc->SetDesiredConnectionType(CONNECTION_C_TELNET)))
+    // where the set-up goes; the router is recorded once it is set up (DiscoverNewDevice)
+    if (FAILED(hr = cc->SetCurrentIPAddress(resolver.GetResponderAddress())))
         return hr;
     Notify(MT_QORV_ROUTER_DISCOVERED);
     return S_OK;

@@ -107,7 +107,14 @@ HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCo
     m_bOpening = 1;
     int reason = 0;
     HRESULT status = S_OK;
-    const HRESULT hr = OpenSession(request, root, target, &reason, &status);
+    const bool foundBefore = FoundByDiscovery(root);
+    HRESULT hr = OpenSession(request, root, target, &reason, &status);
+    // A router an earlier discovery found that cannot be opened at its address may be back in its
+    // factory state (switched off and on before a setup was saved): discovery finds it again. When
+    // it does not, the first failure stands.
+    if (FAILED(hr) && hr != E_ABORT && foundBefore && (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED) &&
+        SUCCEEDED(DiscoverNewDevice(request, root, target)))
+        hr = OpenSession(request, root, target, &reason, &status);
     m_bOpening = 0;
     if (FAILED(hr)) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
@@ -116,6 +123,18 @@ HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCo
     // the interface status update's result is the answer; the session is open either way
     Notify(MT_MODEL_ROUTER_CONNECTED, 0);
     return status;
+}
+
+bool CQorv::FoundByDiscovery(CRouterData* root)
+{
+    CCurrentConnection* cc = nullptr;
+    char address[32] = "";
+    CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
+    int discovered = 0;
+    return SUCCEEDED(root->GetCurrentConnection(&cc)) && cc &&
+           SUCCEEDED(cc->GetDesiredIPAddress(address, sizeof address)) && *address &&
+           SUCCEEDED(cc->GetDesiredConnectionType(&desired)) && desired == CONNECTION_C_TELNET &&
+           SUCCEEDED(cc->GetDiscovered(&discovered)) && discovered;
 }
 
 HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,

@@ -430,6 +430,12 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
 
 HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
 {
+    // Left with Back while the search runs: the search has stopped before this returns, so no
+    // search started again runs beside it or takes its last report. An erase runs to its end.
+    CModel* running = nullptr;
+    if (m_bActive && m_bRequestPending && !m_bErasing && !(flags & TRANSITION_FORWARD) &&
+        SUCCEEDED(GetModel(running)) && running)
+        running->CancelAllRequests(TRUE);
     m_bActive = false;
     CloseDialog();
     Leave();

@@ -9,8 +9,8 @@
 // without it, and the wizard goes on to the erase page, which says so (MT_CONNECT_ERASE_FAILED).
 //
 // Only one session opening runs at a time: no further request is started while one is pending,
-// and once the budget is spent (or the state left) late reports of the abandoned attempt are
-// ignored.
+// once the budget is spent (or the state left) late reports of the abandoned attempt are
+// ignored, and a search left with Back is stopped as the state is left.
 #pragma once
 
 #include "Wizcore/PopupState.h"

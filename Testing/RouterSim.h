@@ -172,8 +172,18 @@ public:
     // The next line received that starts with prefix waits, unanswered, until ReleaseHeld (a router
     // slow to work out an answer, for as long as a test needs); once.
     void HoldAtCommand(const std::string& prefix);
-    bool Holding() const;             // a line is waiting now
-    void ReleaseHeld();
+    // The next discovery query this router answers waits, unanswered, until ReleaseHeld; once.
+    void HoldDnsAnswer();
+    // The next HTTP set-up request whose path (without its leading "/") begins with pathPrefix
+    // waits, neither carried out nor answered, until ReleaseHeld; once. HttpRequests lists it once
+    // it is carried out.
+    void HoldAtHttp(const std::string& pathPrefix);
+    bool Holding() const;             // a line, a discovery answer or an HTTP request is waiting now
+    void ReleaseHeld();               // whatever waits goes on
+    // The router is switched off and on: every session is dropped (the line it works on carried
+    // out first) and it boots from its stored configuration at once (one that saved nothing is
+    // factory-fresh again). Nothing may be held.
+    void SwitchOffAndOn();
     // One fault at the count-th line received from now on (1: the next one; counted as
     // ReceivedLines lists them): its session is closed unanswered (Drop), the line is answered as
     // one the router does not know and not run (Refuse), or the router answers nothing more, on

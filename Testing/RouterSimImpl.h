@@ -100,6 +100,11 @@ struct Simulator::Impl {
     bool holding = false;
     // Waits while a line starting with holdAt is held (on cv, until released or stopping).
     void WaitIfHeld(const std::string& line);
+    bool dnsHold = false;   // the next discovery answer waits (once)
+    std::string httpHoldAt; // the next HTTP request whose path starts with it waits (once)
+    bool httpHold = false;
+    // Holds here until released or stopping; caller holds mu in l.
+    void HoldNow(std::unique_lock<std::mutex>& l);
     std::vector<std::string> httpRequests;
     int dnsQueries = 0, saves = 0, erases = 0, reloads = 0, connections = 0;
 

@@ -291,10 +291,15 @@ void Simulator::Impl::HttpConnection(int fd)
     }
     if (!serve) return;   // server off: the connection just closes
     if (first.size() >= 2 && first[0] == "GET") {
-        std::lock_guard<std::mutex> g(mu);
-        httpRequests.push_back(first[1]);
+        std::unique_lock<std::mutex> g(mu);
         std::string path = first[1];
         while (!path.empty() && path[0] == '/') path.erase(0, 1);
+        if (httpHold && path.rfind(httpHoldAt, 0) == 0) {
+            httpHold = false;
+            HoldNow(g);
+            if (stopping) return;
+        }
+        httpRequests.push_back(first[1]);
         if (httpRefuseStatus != 0 && path.rfind(httpRefusePrefix, 0) == 0) {
             status = httpRefuseStatus;
             body = "<HTML><BODY>Refused</BODY></HTML>\n";
@@ -349,11 +354,16 @@ void Simulator::Impl::DnsAnswer(int fd)
     bool answer;
     std::string addr;
     {
-        std::lock_guard<std::mutex> g(mu);
+        std::unique_lock<std::mutex> g(mu);
         ++dnsQueries;
         if (reloading || !fresh) return;   // only a factory-fresh router answers
         answer = Lower(name) == Lower(profile.discoveryHost) && qtype == 1;
         addr = profile.routerAddress;
+        if (answer && dnsHold) {
+            dnsHold = false;
+            HoldNow(g);
+            if (stopping) return;
+        }
     }
     // the answer to the query, naming the given address
     auto reply = [&](const std::string& named, bool sameId) {
@@ -743,6 +753,19 @@ void Simulator::HoldAtCommand(const std::string& prefix)
     impl_->holdAt = prefix;
 }
 
+void Simulator::HoldDnsAnswer()
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->dnsHold = true;
+}
+
+void Simulator::HoldAtHttp(const std::string& pathPrefix)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->httpHoldAt = pathPrefix;
+    impl_->httpHold = true;
+}
+
 bool Simulator::Holding() const
 {
     std::lock_guard<std::mutex> g(impl_->mu);
@@ -754,9 +777,44 @@ void Simulator::ReleaseHeld()
     {
         std::lock_guard<std::mutex> g(impl_->mu);
         impl_->holdAt.clear();
+        impl_->dnsHold = false;
+        impl_->httpHold = false;
         impl_->holding = false;
     }
     impl_->cv.notify_all();
+}
+
+void Simulator::Impl::HoldNow(std::unique_lock<std::mutex>& l)
+{
+    holding = true;
+    cv.wait(l, [this] { return !holding || stopping.load(); });
+}
+
+void Simulator::SwitchOffAndOn()
+{
+    Impl* im = impl_.get();
+    // every telnet session ends, the line it works on carried out, before the boot
+    std::vector<std::shared_ptr<Session>> ending;
+    {
+        std::lock_guard<std::mutex> g(im->sessMu);
+        ending.swap(im->sessions);
+    }
+    for (auto& s : ending)
+        if (!s->done) s->Signal(1);
+    for (auto& s : ending)
+        if (s->thread.joinable()) s->thread.join();
+    std::vector<std::string> before, after;
+    {
+        std::lock_guard<std::mutex> g(im->mu);
+        before = im->InterfaceAddresses();
+        im->Boot();
+        after = im->InterfaceAddresses();
+    }
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        if (!before[i].empty() && before[i] != after[i])
+            im->MoveAddress(before[i], after[i]);
+    std::lock_guard<std::mutex> s(im->sessMu);
+    if (im->console) im->console->Signal(2);
 }
 
 void Simulator::FaultAtLine(int count, LineFault fault)

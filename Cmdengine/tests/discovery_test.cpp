@@ -181,11 +181,9 @@ TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
         EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
         // the right answer behind the wrong one is taken
         m_sim->SetDnsFault(fault, true);
-        m_cc->BlankDesiredIPAddress();
+        m_cc->SetCurrentIPAddress("");
         EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), S_OK) << static_cast<int>(fault);
-        char address[32] = "";
-        m_cc->GetDesiredIPAddress(address, sizeof address);
-        EXPECT_STREQ(address, "127.0.0.1");
+        EXPECT_EQ(Text(Current), "127.0.0.1");
     }
 }
 
@@ -229,6 +227,11 @@ TEST_F(Discovery, RefusedRequestFailsTheSetUp)
         char enable[64] = "x";
         m_root->GetEnablePassword(enable, sizeof enable);
         EXPECT_STREQ(enable, "");  // no secret recorded for a set-up that failed
+        // nor the router: the next opening starts from discovery
+        EXPECT_EQ(Text(Desired), "") << refused;
+        int discovered = 1;
+        m_cc->GetDiscovered(&discovered);
+        EXPECT_EQ(discovered, 0) << refused;
     }
     EXPECT_EQ(m_sim->HttpRequests().size(), 4u);  // stopped at the refused secret
 }
@@ -301,6 +304,47 @@ TEST_F(Discovery, OpeningAfterASeparateDiscoveryClosesTheRouter)
     ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(ReceivedCount("no ip http server"), 1);
     EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+// Switched off and on before anything was saved, a router found by discovery is factory-fresh
+// again: the next opening at its address finds it by discovery again and closes it as the first did.
+TEST_F(Discovery, ARouterSwitchedOffAndOnIsFoundAgain)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    m_sim->SwitchOffAndOn();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 2);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
+    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_FALSE(HasLine(m_sim->RunningConfig(), "ip http server"));
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+// One that kept its configuration and refuses the login is not found again: the refusal is told.
+TEST_F(Discovery, ARouterFoundBeforeThatIsNotFoundAgainKeepsItsFailure)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    char reply[1024] = "";
+    ASSERT_EQ(m_target.Send("copy running-config startup-config\r\n\r\n", reply, sizeof reply), S_OK);
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    m_sim->SwitchOffAndOn();
+    m_sim->SetRefusePassword(true);
+    const int queries = m_sim->DnsQueries();
+    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_LOGIN_FAILED);
+    EXPECT_GT(m_sim->DnsQueries(), queries);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
+    char address[32] = "";
+    m_cc->GetDesiredIPAddress(address, sizeof address);
+    EXPECT_STREQ(address, "127.0.0.1");
 }
 
 TEST_F(Discovery, RefusedModelIsClosedButNotSaved)

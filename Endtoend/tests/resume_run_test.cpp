@@ -27,10 +27,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace endtoend {
@@ -169,6 +171,26 @@ std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& fil
     steps.push_back({kApply, {}, Step::Wait});
     steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
     return steps;
+}
+
+// Where the search for a new router is left: the simulator's hold that keeps the search there.
+struct SearchLeave {
+    std::string name;
+    std::function<void(routersim::Simulator&)> hold;
+    bool http = false;  // an HTTP set-up request waits (carried out once released)
+};
+void PrintTo(const SearchLeave& leave, std::ostream* out) { *out << leave.name; }
+constexpr const char* kConnect = "QorvConnect\\Connect";
+
+std::vector<SearchLeave> SearchLeaves()
+{
+    return {
+        {"AwaitingTheDnsAnswer", [](routersim::Simulator& sim) { sim.HoldDnsAnswer(); }},
+        {"AfterTheDnsAnswer", [](routersim::Simulator& sim) { sim.HoldAtHttp("configure/-/line/vty/"); }, true},
+        {"DuringTheHttpSetUp", [](routersim::Simulator& sim) { sim.HoldAtHttp("configure/-/enable/secret/"); }, true},
+        {"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }},
+        {"WhileTheRouterIsClosedAgain", [](routersim::Simulator& sim) { sim.HoldAtCommand("no ip http server"); }},
+    };
 }
 
 class ResumedRun : public SimulatorRunTest {
@@ -351,23 +373,70 @@ protected:
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
     }
 
+    // Does what starts a search or the apply with the router holding it (m_search's point, the
+    // configuration's first line) until the test has seen its page, then lets it go on: the
+    // machine's speed never lets a page pass unseen.
+    void Seen(const std::string& state, const std::function<void()>& start)
+    {
+        if (state == kConnect)
+            m_search.hold(*m_sim);
+        else
+            m_sim->HoldAtCommand("hostname ");
+        start();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != state; })) << View();
+        ASSERT_EQ(Current(), state) << View() << "\nthe router's last lines:\n" << LastLines();
+        m_sim->ReleaseHeld();
+    }
+
+    // Walks the steps; each search and the apply are seen (Seen).
+    void WalkSeen(const std::vector<Step>& steps)
+    {
+        for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
+            const std::string& next = i + 1 < steps.size() ? steps[i + 1].state : std::string();
+            if (next == kConnect || next == kApply)
+                Seen(next, [&] { Walk({steps[i]}); });
+            else
+                Walk({steps[i]});
+        }
+    }
+
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
-    // nothing is kept and the wizard starts from its beginning; the apply page, left while it sends,
-    // comes back waiting for the user's Start (m_started: the router's lines before it).
+    // nothing is kept and the wizard starts from its beginning. A search is left, and comes back,
+    // held at m_search's point; the apply page is left while the router holds its first line, and
+    // comes back waiting for the user's Start (m_started: the router's lines before it), the line
+    // let go only then.
     void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
     {
         for (size_t at = 0; at < count && at < steps.size(); ++at) {
             SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
             ASSERT_EQ(Current(), steps[at].state);
+            const bool searching = steps[at].state == kConnect;
+            if (searching || steps[at].state == kApply) {
+                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << m_search.name << "\n" << LastLines();
+            }
+            const size_t carried = m_sim ? m_sim->HttpRequests().size() : 0;
             const std::string before = View();
-            if (steps[at].state == kApply)
-                m_sim->ReleaseHeld();
             Leave();
             if (HasFatalFailure())
                 return;
+            if (searching) {
+                // what the router was asked is done before the wizard comes back
+                m_sim->ReleaseHeld();
+                if (m_search.http) {
+                    ASSERT_TRUE(SettleUntil([&] { return m_sim->HttpRequests().size() > carried; }));
+                }
+            }
             const bool kept = std::filesystem::exists(Cwd("TRELLAN.STM"));
-            ASSERT_EQ(StartWizard(), S_OK);
+            const auto start = [&] { ASSERT_EQ(StartWizard(), S_OK); };
+            if (searching)
+                Seen(kConnect, start);
+            else
+                start();
+            if (HasFatalFailure())
+                return;
             if (!kept) {
                 // Nothing was chosen yet that could be kept: the wizard starts from its beginning.
                 ASSERT_LT(at, 2u) << "no setup kept on " << steps[at].state;
@@ -376,15 +445,24 @@ protected:
                 ASSERT_EQ(Current(), kApply) << View();
                 m_started = m_sim->ReceivedLines().size();
                 ExpectApplyWaits(m_started);
-                ASSERT_EQ(Do(Click(kStartStop)), "");
-            } else {
+                m_sim->ReleaseHeld();
+                Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+            } else if (!searching) {
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
+            } else {
+                EXPECT_EQ(View(), before);
             }
-            if (at + 1 < steps.size() && steps[at + 1].state == kApply)
+            if (HasFatalFailure())
+                return;
+            if (at + 1 < steps.size() && steps[at + 1].state == kApply) {
                 IntoApply(steps[at]);
-            else
+            } else {
+                // a search is left where the router holds it
+                if (at + 1 < steps.size() && steps[at + 1].state == kConnect)
+                    m_search.hold(*m_sim);
                 Walk({steps[at]});
+            }
             if (HasFatalFailure()) {
                 if (m_sim)
                     ADD_FAILURE() << "the router's last lines:\n" << LastLines();
@@ -393,6 +471,8 @@ protected:
         }
     }
     size_t m_started = 0;
+    // Where a search is held: over the network, after the router answered discovery.
+    SearchLeave m_search = SearchLeaves()[1];
 
     // The apply page of a resumed run waits for the user's Start: nothing has gone to the router.
     void ExpectApplyWaits(size_t received)
@@ -630,13 +710,16 @@ protected:
             else
                 FreshRouter(shape);
         };
+        // A search on the console is held as it logs in.
+        if (console)
+            m_search = {"DuringTheLogin", [](routersim::Simulator& sim) { sim.HoldAtCommand("enable"); }};
         router();
         if (IsSkipped() || HasFatalFailure())
             return;
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
         // The apply begins as the page before it is left.
-        Walk(std::vector<Step>(steps.begin(), apply - 1));
+        WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
         const size_t from = m_sim->ReceivedLines().size();
         IntoApply(*(apply - 1));
         if (HasFatalFailure())
@@ -688,21 +771,23 @@ TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
     ASSERT_NE(apply, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), apply - 1));
+    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
     IntoApply(*(apply - 1));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
     }
-    m_sim->ReleaseHeld();
     Leave();
     if (HasFatalFailure())
         return;
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
     ExpectApplyWaits(m_sim->ReceivedLines().size());
-    ASSERT_EQ(Do(Click(kStartStop)), "");
-    Walk({*apply});
+    // the line held for the wizard that went is let go only now
+    m_sim->ReleaseHeld();
+    Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+    if (!HasFatalFailure())
+        Walk({*apply});
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -742,6 +827,155 @@ TEST_F(ResumedRouterTest, ATemplateToARouterLeftOnEveryPageSendsTheSameLines)
     hub_test::WriteFile(Cwd("branch.tpl"), kTemplate);
     const Shape shape = RouterShapes()[2];
     Sweep(shape, TemplateRouterSteps(shape, Cwd("branch.tpl")), false);
+}
+
+// A setup of a discovered router whose search is left or started again.
+class SearchAgainRun : public ResumedRouterTest {
+protected:
+    void SetUp() override
+    {
+        ResumedRouterTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FreshRouter(m_shape);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_steps = SimulatorRunTest::Steps(m_shape, false);
+        const auto connect = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == kConnect; });
+        ASSERT_NE(connect, m_steps.end());
+        m_connect = static_cast<size_t>(connect - m_steps.begin());
+        MoveClock();
+    }
+
+    // start() starts a search, which the router holds at the end of its login until the test has
+    // seen the search page; the search ends on Type of Setup.
+    void SearchEnds(const std::function<void()>& start)
+    {
+        m_sim->HoldAtCommand("terminal length");
+        start();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; }));
+        ASSERT_EQ(Current(), kConnect) << View();
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+        ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+    }
+
+    // From Type of Setup to the end, the apply seen; the router ends set up with the user's
+    // secrets.
+    void FinishAndCheck()
+    {
+        WalkSeen(Part(m_connect + 1, m_steps.size()));
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return;
+        }
+        Check(m_shape);
+        CheckSecrets(m_shape);
+    }
+
+    const Shape m_shape = RouterShapes()[2];
+    std::vector<Step> m_steps;
+    size_t m_connect = 0;  // the search's step
+
+    // The steps from index from up to (not with) to.
+    std::vector<Step> Part(size_t from, size_t to) const
+    {
+        return {m_steps.begin() + static_cast<std::ptrdiff_t>(from), m_steps.begin() + static_cast<std::ptrdiff_t>(to)};
+    }
+};
+
+// The search left at one point (and the router switched off and on before the wizard comes back,
+// or not): started again, the search finds the router and the run ends with the router holding the
+// user's secrets.
+class SearchLeftTest : public SearchAgainRun, public ::testing::WithParamInterface<std::tuple<SearchLeave, bool>> {};
+
+TEST_P(SearchLeftTest, TheSearchStartedAgainFindsTheRouter)
+{
+    const auto& [leave, switched] = GetParam();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Part(0, m_connect - 1));
+    if (HasFatalFailure())
+        return;
+    leave.hold(*m_sim);
+    Walk({m_steps[m_connect - 1]});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kConnect) << View();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    const size_t carried = m_sim->HttpRequests().size();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    // What the router was asked before the wizard went is done before it comes back.
+    m_sim->ReleaseHeld();
+    if (leave.http) {
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->HttpRequests().size() > carried; }));
+    }
+    if (switched)
+        m_sim->SwitchOffAndOn();
+    // The wizard comes back searching.
+    SearchEnds([&] { ASSERT_EQ(StartWizard(), S_OK); });
+    if (!HasFatalFailure())
+        FinishAndCheck();
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SearchLeftTest,
+                         ::testing::Combine(::testing::ValuesIn(SearchLeaves()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<SearchLeave, bool>>& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_SwitchedOffAndOn" : "");
+                         });
+
+// The search ended, the wizard was left on the next page and the router switched off and on (back
+// in its factory state) before the wizard came back: the router chosen again on the router list is
+// found again by discovery.
+class SearchAgainTest : public SearchAgainRun {};
+
+TEST_F(SearchAgainTest, ARouterSwitchedOffAndOnIsFoundAgainWhenChosenAgain)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    SearchEnds([&] { Walk(Part(0, m_connect)); });
+    if (HasFatalFailure())
+        return;
+    Leave();
+    if (HasFatalFailure())
+        return;
+    m_sim->SwitchOffAndOn();
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View();
+    for (int presses = 0; presses < 10 && Current() != "SelectRouterState"; ++presses)
+        ASSERT_TRUE(Back()) << View();
+    ASSERT_EQ(Current(), "SelectRouterState") << View();
+    SearchEnds([&] { Walk(Part(1, m_connect)); });
+    if (!HasFatalFailure())
+        FinishAndCheck();
+}
+
+// The search left with Back while the router holds its HTTP set-up, the router chosen again and
+// Next: the search started again finds the router.
+TEST_F(SearchAgainTest, ASearchLeftWithBackFindsTheRouterWhenChosenAgain)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Part(0, m_connect - 1));
+    if (HasFatalFailure())
+        return;
+    m_sim->HoldAtHttp("configure/-/line/vty/");
+    Walk({m_steps[m_connect - 1]});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << View();
+    for (int presses = 0; presses < 10 && Current() != "SelectRouterState"; ++presses)
+        ASSERT_TRUE(Back()) << View();
+    ASSERT_EQ(Current(), "SelectRouterState") << View();
+    Walk(Part(1, m_connect));
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kConnect) << View();
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
+    ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+    FinishAndCheck();
 }
 
 // A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
@@ -849,7 +1083,7 @@ TEST_F(ResumedOnLinuxTest, ARouterTestedBeforeTheWizardWasLeftIsStillTestedOnIts
     ASSERT_NE(reboot, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), reboot));
+    WalkSeen(std::vector<Step>(steps.begin(), reboot));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;

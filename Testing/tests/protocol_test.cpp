@@ -343,6 +343,85 @@ TEST(HttpSetup, EraseAndReloadMakeTheRouterFreshAgain)
     EXPECT_TRUE(Has(again.All(), "Password required, but none set"));
 }
 
+// The discovery answer and an HTTP set-up request wait, unanswered and not carried out, until
+// released; a request of another path goes through meanwhile.
+TEST(Holds, TheDiscoveryAnswerAndAnHttpRequestWaitForTheRelease)
+{
+    Profile p;
+    p.factoryFresh = true;
+    Simulator sim(p);
+    const uint16_t dns = sim.StartDns();
+    const uint16_t http = sim.StartHttp();
+    auto waitHeld = [&] {
+        for (int i = 0; i < 1000 && !sim.Holding(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return sim.Holding();
+    };
+
+    sim.HoldDnsAnswer();
+    std::string answer;
+    std::thread asking([&] { answer = Ask(dns, Query("router.setup"), 20000); });
+    ASSERT_TRUE(waitHeld());
+    EXPECT_EQ(answer, "");
+    sim.ReleaseHeld();
+    asking.join();
+    EXPECT_FALSE(answer.empty());
+    EXPECT_FALSE(Ask(dns, Query("router.setup")).empty());   // once
+
+    sim.HoldAtHttp("line/");
+    EXPECT_EQ(Get(http, "/configure/-/line/vty/0/CR").rfind("HTTP/1.0 200", 0), 0u);
+    std::string freed;
+    std::thread freeing([&] { freed = Get(http, "/line/2/-/no/login/CR"); });
+    ASSERT_TRUE(waitHeld());
+    EXPECT_TRUE(sim.VtyLoginRequired(0));
+    EXPECT_EQ(sim.HttpRequests().size(), 1u);
+    sim.ReleaseHeld();
+    freeing.join();
+    EXPECT_EQ(freed.rfind("HTTP/1.0 200", 0), 0u) << freed;
+    EXPECT_FALSE(sim.VtyLoginRequired(0));
+    EXPECT_EQ(sim.HttpRequests().size(), 2u);
+    EXPECT_FALSE(sim.Holding());
+}
+
+// Switched off and on, a factory-fresh router set up over HTTP but never saved is factory-fresh
+// again: its sessions are gone, telnet wants the set-up, discovery answers. One that saved keeps it.
+TEST(HttpSetup, SwitchedOffAndOnARouterComesBackWithWhatItSaved)
+{
+    Profile p;
+    p.factoryFresh = true;
+    Simulator sim(p);
+    const uint16_t telnet = sim.StartTelnet();
+    const uint16_t http = sim.StartHttp();
+    const uint16_t dns = sim.StartDns();
+    for (const char* path : {"/line/2/-/no/login/CR", "/configure/-/enable/secret/N3w/CR"})
+        ASSERT_EQ(Get(http, path).rfind("HTTP/1.0 200", 0), 0u) << path;
+    Client open = Client::Telnet(telnet);
+    open.ReadUntil("Router>");
+
+    sim.SwitchOffAndOn();
+    EXPECT_TRUE(open.WaitClosed());
+    EXPECT_TRUE(sim.FactoryFresh());
+    EXPECT_TRUE(sim.VtyLoginRequired(0));
+    EXPECT_FALSE(sim.EnablePasswordSet());
+    EXPECT_FALSE(Ask(dns, Query("router.setup")).empty());
+    Client refused = Client::Telnet(telnet);
+    EXPECT_TRUE(refused.WaitClosed());
+    EXPECT_TRUE(Has(refused.All(), "Password required, but none set"));
+
+    for (const char* path : {"/line/2/-/no/login/CR", "/configure/-/enable/secret/N3w/CR"})
+        ASSERT_EQ(Get(http, path).rfind("HTTP/1.0 200", 0), 0u) << path;
+    Client c = Client::Telnet(telnet);
+    c.ReadUntil("Router>");
+    c.Send("enable\r\nN3w\r\ncopy running-config startup-config\r\n\r\n");
+    c.ReadUntil("[OK]");
+    sim.SwitchOffAndOn();
+    EXPECT_TRUE(c.WaitClosed());
+    EXPECT_FALSE(sim.FactoryFresh());
+    EXPECT_FALSE(sim.VtyLoginRequired(0));
+    EXPECT_TRUE(sim.CheckEnablePassword("N3w"));
+    EXPECT_EQ(Ask(dns, Query("router.setup"), 300), "");
+}
+
 TEST(Program, HelpAndBadOptions)
 {
     std::string bin = std::string(TRELLAN_BIN_DIR) + "/routersim";
