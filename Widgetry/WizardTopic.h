@@ -114,6 +114,7 @@ protected:
     afx_msg LRESULT OnFrameTimer(WPARAM, LPARAM);
     afx_msg LRESULT OnLeftButtonSelect(WPARAM, LPARAM);
     afx_msg LRESULT OnOctetOutOfRange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFieldRefused(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -123,6 +124,10 @@ private:
     // The user changed control id (a notification that it did, with the focus inside it): the
     // error help ends once no field marked wrong is left unchanged.
     void FieldChanged(int id);
+    // A field's refusal of what was typed: its section as error help (a beep again while it shows),
+    // the field's indicators shown and the field marked wrong until the user changes it. False when
+    // the page has no help pane to show it in.
+    bool ShowRefusal(int id, UINT helpId);
 
     std::vector<_HELP_INFO> m_aHelp;
     CRichControlDlg m_richHelp;

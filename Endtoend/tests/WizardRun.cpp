@@ -147,6 +147,12 @@ std::string WizardRunTest::Do(const Action& action)
     case Action::Type:
         error = page_view::SetText(action.id, action.text);
         break;
+    case Action::Keys: {
+        CWnd* shown = page_view::ShownWindow();
+        if (!shown || !window::ScriptedUser(shown).Replace(action.id, action.text))
+            error = "cannot type into control " + std::to_string(action.id);
+        break;
+    }
     case Action::Check:
     case Action::Uncheck: {
         CWnd* shown = page_view::ShownWindow();

@@ -26,11 +26,13 @@ namespace endtoend {
 
 // One thing the user does on a page, by control id.
 struct Action {
-    enum Kind { Type, Check, Uncheck, UncheckIfShown, Pick, Click } kind;
+    enum Kind { Type, Keys, Check, Uncheck, UncheckIfShown, Pick, Click } kind;
     int id;
-    std::string text;  // Type: the text; Pick: the entry
+    std::string text;  // Type, Keys: the text; Pick: the entry
 };
 inline Action Type(int id, std::string text) { return {Action::Type, id, std::move(text)}; }
+// Types key by key into the control, entered as Tab enters it (its text selected).
+inline Action Keys(int id, std::string text) { return {Action::Keys, id, std::move(text)}; }
 inline Action Check(int id) { return {Action::Check, id, {}}; }
 inline Action Uncheck(int id) { return {Action::Uncheck, id, {}}; }
 // Unchecks a box the page shows only in some runs; nothing when the page hides it.
