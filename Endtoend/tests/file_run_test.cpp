@@ -160,6 +160,30 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
     EXPECT_EQ(CommandLines(CommandsOfReadBack(cfg, Cwd("back.qorv"))), CommandLines(commands));
 }
 
+// The LAN address and mask typed as digits without dots, key by key: the model, the configuration
+// file and the command file hold them without leading zeros.
+TEST_F(WizardRunTest, AnAddressTypedWithoutDotsReachesTheFilesWithoutLeadingZeros)
+{
+    constexpr int kIpAddress = 1011, kIpMask = 1012;
+    Shape shape = AllShapes().front();
+    shape.lan = {{"SetupLayer3\\IPD", {Keys(kIpAddress, "192168001020"), Keys(kIpMask, "255255255000")}}};
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(FileSteps(shape, Cwd("copy.qorv")));
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    ASSERT_TRUE(SettleUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
+    Settle();
+    const std::string cfg = hub_test::ReadFile(Cwd(shape.router + ".CFG"));
+    const std::string commands = hub_test::ReadFile(Cwd("copy.qorv"));
+    for (const std::string* text : {&cfg, &commands}) {
+        EXPECT_EQ(text->find("001"), std::string::npos) << *text;
+        EXPECT_EQ(text->find(".000"), std::string::npos) << *text;
+    }
+    EXPECT_NE(cfg.find("LANIPAddressE0=192.168.1.20\r"), std::string::npos) << cfg;
+    EXPECT_NE(commands.find("ip address 192.168.1.20 255.255.255.0"), std::string::npos) << commands;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, FileRunTest, ::testing::ValuesIn(AllShapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
