@@ -5,8 +5,10 @@
 // error indicator; a read-only help pane (control m_nHelpPaneID, replaced by a CRichControlDlg)
 // that shows the section of the control the pointer rests on once the frame's ticks
 // (WM_FRAME_TIMER) have counted the hover delay, or at once on WM_FIELD_CLICK; error help in its
-// own colour with a warning beep; error indicators beside fields; the title the frame puts into
-// its caption; whether Exit asks first; remaining-time texts for progress pages.
+// own colour with a warning beep; error indicators beside fields; what an address or time field
+// refuses as it is typed (WM_IPEDIT_OUT_OF_RANGE, WM_FIELD_REFUSED) as error help until the user
+// changes the field; the title the frame puts into its caption; whether Exit asks first;
+// remaining-time texts for progress pages.
 //
 // "Help Style" of "trellan.ini" in the current folder ("Hover Help", "Hover Delay" in ms,
 // "Field Click") and the help colours (a 20-colour display gets its own pair) are read once per
