@@ -400,10 +400,12 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     };
     for (const auto& page : pages) {
         ASSERT_TRUE(AtState(page.state));
-        if (page.command)
+        if (page.command) {
             Command(page.command);
-        if (page.shows)
+        }
+        if (page.shows) {
             ASSERT_TRUE(Output(page.shows));
+        }
         Command("next");
     }
     ASSERT_TRUE(AtState("SetupLayer3\\IPD"));
