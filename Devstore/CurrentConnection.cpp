@@ -4,6 +4,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/ModelUtil.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 namespace {
@@ -217,7 +218,7 @@ HRESULT CCurrentConnection::GetDesiredIPAddress(char* buffer, unsigned long size
 
 HRESULT CCurrentConnection::SetDesiredIPAddress(const char* text)
 {
-    return SetText(m_strDesiredIPAddress, text,
+    return SetText(m_strDesiredIPAddress, text ? CIPAddress::Canonical(text).c_str() : nullptr,
                    MT_DATA_CURRENT_CONNECTION_DESIRED_IP_ADDRESS_CHANGED, false);
 }
 
@@ -234,7 +235,7 @@ HRESULT CCurrentConnection::GetCurrentIPAddress(char* buffer, unsigned long size
 
 HRESULT CCurrentConnection::SetCurrentIPAddress(const char* text)
 {
-    return SetText(m_strCurrentIPAddress, text,
+    return SetText(m_strCurrentIPAddress, text ? CIPAddress::Canonical(text).c_str() : nullptr,
                    MT_DATA_CURRENT_CONNECTION_CURRENT_IP_ADDRESS_CHANGED, false);
 }
 
@@ -451,6 +452,7 @@ long CCurrentConnection::OnRestoreFromArchive(CArchiver& ar)
         ar >> user >> password >> enable >> m_strDesiredIPAddress >> m_lConnectedInterface >>
             desiredType >> m_strQorvConfigFilename;
         m_desiredType = static_cast<CONNECTION_C_TYPE>(desiredType);
+        m_strDesiredIPAddress = CIPAddress::Canonical(m_strDesiredIPAddress);
         // Values that could not go into the session are not taken.
         if (!devstore::HasCommandBreaker(user.c_str()))
             m_strUserName = user;

@@ -1,6 +1,7 @@
 #include "Devstore/DHCPExcludedAddressRange.h"
 
 #include "Devstore/ModelUtil.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 CDHCPExcludedAddressRange::CDHCPExcludedAddressRange(CRouterData** root) : CUniqueListMember(root) {}
@@ -71,8 +72,8 @@ long CDHCPExcludedAddressRange::OnRestoreFromArchive(CArchiver& ar)
         ar >> start >> end;
         devstore::CommandSafe(start.Str());
         devstore::CommandSafe(end.Str());
-        RangeStart = start;
-        RangeEnd = end;
+        RangeStart = CIPAddress::Canonical(start.Str());
+        RangeEnd = CIPAddress::Canonical(end.Str());
         return S_OK;
     });
     if (FAILED(hr))
@@ -103,8 +104,8 @@ long CDHCPExcludedAddressRange::ReadConfigFile(CIniFile& file, const char* secti
             devstore::ReadIniString(file, section, "Range Start", RangeStart.Str(), CIniFile::kMaxText));
         std::string end = devstore::CommandSafe(
             devstore::ReadIniString(file, section, "Range End", RangeEnd.Str(), CIniFile::kMaxText));
-        RangeStart = start;
-        RangeEnd = end;
+        RangeStart = CIPAddress::Canonical(start);
+        RangeEnd = CIPAddress::Canonical(end);
         return S_OK;
     });
     if (FAILED(hr))

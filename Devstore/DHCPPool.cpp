@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 #include "Platform/CString.h"
 
@@ -50,6 +51,20 @@ HRESULT CDHCPPool::SetText(std::string& field, const char* text, unsigned int me
     return SetField(field, std::string(text), message);
 }
 
+HRESULT CDHCPPool::SetAddress(std::string& field, const char* text, unsigned int message)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    return SetText(field, CIPAddress::Canonical(text).c_str(), message);
+}
+
+void CDHCPPool::CanonicalAddresses()
+{
+    for (std::string* address : {&m_strNetworkAddress, &m_strSubnetMask, &m_strPrimaryDNS, &m_strSecondaryDNS,
+                                 &m_strPrimaryWINS, &m_strSecondaryWINS, &m_strPrimaryGateway, &m_strSecondaryGateway})
+        *address = CIPAddress::Canonical(*address);
+}
+
 HRESULT CDHCPPool::GetPoolName(char* b, unsigned long n) { return GetText(m_strPoolName, b, n); }
 HRESULT CDHCPPool::GetPoolNetworkAddress(char* b, unsigned long n) { return GetText(m_strNetworkAddress, b, n); }
 HRESULT CDHCPPool::GetPoolSubnetMask(char* b, unsigned long n) { return GetText(m_strSubnetMask, b, n); }
@@ -66,35 +81,35 @@ HRESULT CDHCPPool::SetPoolName(const char* t)
 }
 HRESULT CDHCPPool::SetPoolNetworkAddress(const char* t)
 {
-    return SetText(m_strNetworkAddress, t, MT_DATA_DHCP_POOL_NETWORK_ADDRESS_CHANGED);
+    return SetAddress(m_strNetworkAddress, t, MT_DATA_DHCP_POOL_NETWORK_ADDRESS_CHANGED);
 }
 HRESULT CDHCPPool::SetPoolSubnetMask(const char* t)
 {
-    return SetText(m_strSubnetMask, t, MT_DATA_DHCP_POOL_SUBNET_MASK_CHANGED);
+    return SetAddress(m_strSubnetMask, t, MT_DATA_DHCP_POOL_SUBNET_MASK_CHANGED);
 }
 HRESULT CDHCPPool::SetPrimaryDNS(const char* t)
 {
-    return SetText(m_strPrimaryDNS, t, MT_DATA_DHCP_POOL_PRIMARY_DNS_CHANGED);
+    return SetAddress(m_strPrimaryDNS, t, MT_DATA_DHCP_POOL_PRIMARY_DNS_CHANGED);
 }
 HRESULT CDHCPPool::SetSecondaryDNS(const char* t)
 {
-    return SetText(m_strSecondaryDNS, t, MT_DATA_DHCP_POOL_SECONDARY_DNS_CHANGED);
+    return SetAddress(m_strSecondaryDNS, t, MT_DATA_DHCP_POOL_SECONDARY_DNS_CHANGED);
 }
 HRESULT CDHCPPool::SetPrimaryWINS(const char* t)
 {
-    return SetText(m_strPrimaryWINS, t, MT_DATA_DHCP_POOL_PRIMARY_WINS_CHANGED);
+    return SetAddress(m_strPrimaryWINS, t, MT_DATA_DHCP_POOL_PRIMARY_WINS_CHANGED);
 }
 HRESULT CDHCPPool::SetSecondaryWINS(const char* t)
 {
-    return SetText(m_strSecondaryWINS, t, MT_DATA_DHCP_POOL_SECONDARY_WINS_CHANGED);
+    return SetAddress(m_strSecondaryWINS, t, MT_DATA_DHCP_POOL_SECONDARY_WINS_CHANGED);
 }
 HRESULT CDHCPPool::SetPrimaryGateway(const char* t)
 {
-    return SetText(m_strPrimaryGateway, t, MT_DATA_DHCP_POOL_PRIMARY_GATEWAY_CHANGED);
+    return SetAddress(m_strPrimaryGateway, t, MT_DATA_DHCP_POOL_PRIMARY_GATEWAY_CHANGED);
 }
 HRESULT CDHCPPool::SetSecondaryGateway(const char* t)
 {
-    return SetText(m_strSecondaryGateway, t, MT_DATA_DHCP_POOL_SECONDARY_GATEWAY_CHANGED);
+    return SetAddress(m_strSecondaryGateway, t, MT_DATA_DHCP_POOL_SECONDARY_GATEWAY_CHANGED);
 }
 
 HRESULT CDHCPPool::GetLease(unsigned int* days, unsigned int* hours, unsigned int* minutes)
@@ -226,6 +241,7 @@ long CDHCPPool::OnRestoreFromArchive(CArchiver& ar)
         m_strSecondaryWINS = v.texts[6];
         m_strPrimaryGateway = v.texts[7];
         m_strSecondaryGateway = v.texts[8];
+        CanonicalAddresses();
         m_uLeaseDays = static_cast<unsigned int>(days);
         m_uLeaseHours = static_cast<unsigned int>(hours);
         m_uLeaseMinutes = static_cast<unsigned int>(minutes);
@@ -304,6 +320,7 @@ long CDHCPPool::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& ki
         }
         m_strPrimaryGateway = text(section, "Pool Primary Gateway", m_strPrimaryGateway);
         m_strSecondaryGateway = text(section, "Pool Secondary Gateway", m_strSecondaryGateway);
+        CanonicalAddresses();
         return S_OK;
     });
     if (FAILED(hr))

@@ -60,6 +60,10 @@ public:
 protected:
     HRESULT GetText(const std::string& field, char* buffer, unsigned long size);
     HRESULT SetText(std::string& field, const char* text, unsigned int message);
+    // SetText of an address, in its canonical form.
+    HRESULT SetAddress(std::string& field, const char* text, unsigned int message);
+    // The address fields in their canonical form (the lock held).
+    void CanonicalAddresses();
 
     std::string m_strPoolName;
     std::string m_strNetworkAddress;

@@ -117,9 +117,9 @@ HRESULT CDHCPServerService::AddExcludedAddressRange(const char* start, const cha
     if (FAILED(hr))
         return hr;
     return Locked([&] {
-        range->RangeStart = start;
+        range->RangeStart = CIPAddress::Canonical(start);
         if (end != nullptr)
-            range->RangeEnd = end;
+            range->RangeEnd = CIPAddress::Canonical(end);
         return S_OK;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 CDHCPService::CDHCPService(CRouterData** root) : CService(root) {}
@@ -35,7 +36,7 @@ HRESULT CDHCPService::SetDHCPServer(const char* address)
     // The address goes into a router command.
     if (address[0] == '\0' || devstore::HasCommandBreaker(address))
         return E_INVALIDARG;
-    return SetField(m_strDHCPServer, std::string(address), MT_DATA_DHCP_SERVICE_DHCP_SERVER_CHANGED);
+    return SetField(m_strDHCPServer, CIPAddress::Canonical(address), MT_DATA_DHCP_SERVICE_DHCP_SERVER_CHANGED);
 }
 
 CService& CDHCPService::operator=(CService& source)
@@ -98,8 +99,8 @@ long CDHCPService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE&
     if (section == nullptr)
         return E_POINTER;
     HRESULT hr = Locked([&] {
-        m_strDHCPServer = devstore::CommandSafe(
-            devstore::ReadIniString(file, section, "DHCPServer", m_strDHCPServer, CIniFile::kMaxText));
+        m_strDHCPServer = CIPAddress::Canonical(devstore::CommandSafe(
+            devstore::ReadIniString(file, section, "DHCPServer", m_strDHCPServer, CIniFile::kMaxText)));
         return S_OK;
     });
     if (FAILED(hr))
@@ -123,7 +124,7 @@ long CDHCPService::OnRestoreFromArchive(CArchiver& ar)
     HRESULT hr = Locked([&] {
         std::string text;
         ar >> text;
-        m_strDHCPServer = devstore::CommandSafe(text);
+        m_strDHCPServer = CIPAddress::Canonical(devstore::CommandSafe(text));
         return S_OK;
     });
     if (FAILED(hr))

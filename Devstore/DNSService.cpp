@@ -4,6 +4,7 @@
 #include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 #include <cstring>
@@ -58,16 +59,17 @@ HRESULT CDNSService::SetDNSServer(const char* address, int index)
     // The address goes into a router command.
     if (address[0] == '\0' || HasCommandBreaker(address))
         return E_INVALIDARG;
+    const std::string canonical = CIPAddress::Canonical(address);
     bool changed = false;
     HRESULT hr = Locked([&] {
         if (index >= 0 && static_cast<size_t>(index) < m_servers.size()) {
             std::string& entry = m_servers[static_cast<size_t>(index)];
-            if (entry != address) {
-                entry = address;
+            if (entry != canonical) {
+                entry = canonical;
                 changed = true;
             }
         } else {
-            m_servers.emplace_back(address);
+            m_servers.emplace_back(canonical);
             changed = true;
         }
         return S_OK;
@@ -194,7 +196,7 @@ long CDNSService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         auto take = [&](const std::string& text) {
             // A text that would break a router command is not taken.
             if (!HasCommandBreaker(text.c_str()))
-                servers.push_back(text);
+                servers.push_back(CIPAddress::Canonical(text));
         };
         const bool templates = kind == CFG_2_3_FORMAT || kind == CFG_BOTH;
         if (templates) {
@@ -268,7 +270,7 @@ long CDNSService::OnRestoreFromArchive(CArchiver& ar)
             ar >> server;
             if (HasCommandBreaker(server.c_str()))
                 return E_FAIL;
-            servers.push_back(server);
+            servers.push_back(CIPAddress::Canonical(server));
         }
         std::string target;
         ar >> target;

@@ -104,12 +104,13 @@ HRESULT CIPNode::SetIPNetwork(const char* address, const char* mask)
     // The texts end up in router commands.
     if (devstore::HasCommandBreaker(address) || devstore::HasCommandBreaker(mask))
         return E_INVALIDARG;
+    const std::string canonicalAddress = CIPAddress::Canonical(address), canonicalMask = CIPAddress::Canonical(mask);
     bool changed = false;
     HRESULT hr = Locked([&] {
-        if (m_strIPAddress == address && m_strSubnetMask == mask)
+        if (m_strIPAddress == canonicalAddress && m_strSubnetMask == canonicalMask)
             return S_OK;
-        m_strIPAddress = address;
-        m_strSubnetMask = mask;
+        m_strIPAddress = canonicalAddress;
+        m_strSubnetMask = canonicalMask;
         changed = true;
         return S_OK;
     });
@@ -124,11 +125,12 @@ HRESULT CIPNode::StoreNetwork(const std::string& address, const std::string& mas
 {
     if (devstore::HasCommandBreaker(address.c_str()) || devstore::HasCommandBreaker(mask.c_str()))
         return E_INVALIDARG;
+    const std::string canonicalAddress = CIPAddress::Canonical(address), canonicalMask = CIPAddress::Canonical(mask);
     bool changed = false;
     HRESULT hr = Locked([&] {
-        changed = m_strIPAddress != address || m_strSubnetMask != mask;
-        m_strIPAddress = address;
-        m_strSubnetMask = mask;
+        changed = m_strIPAddress != canonicalAddress || m_strSubnetMask != canonicalMask;
+        m_strIPAddress = canonicalAddress;
+        m_strSubnetMask = canonicalMask;
         return S_OK;
     });
     if (SUCCEEDED(hr) && changed) {
@@ -498,8 +500,8 @@ long CIPNode::OnRestoreFromArchive(CArchiver& ar)
         // The texts go into router commands: the setter's check applies.
         if (devstore::HasCommandBreaker(address.c_str()) || devstore::HasCommandBreaker(mask.c_str()))
             return E_FAIL;
-        m_strIPAddress = address;
-        m_strSubnetMask = mask;
+        m_strIPAddress = CIPAddress::Canonical(address);
+        m_strSubnetMask = CIPAddress::Canonical(mask);
         m_unnumberedType = static_cast<INTERFACE_TYPE>(type);
         m_source = static_cast<IP_ADDRESS_SOURCE>(source);
         return S_OK;
@@ -635,8 +637,8 @@ long CIPNode::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
         // The texts go into router commands: the setter's check applies.
         if (HasCommandBreaker(address.c_str()) || HasCommandBreaker(mask.c_str()))
             return E_FAIL;
-        m_strIPAddress = address;
-        m_strSubnetMask = mask;
+        m_strIPAddress = CIPAddress::Canonical(address);
+        m_strSubnetMask = CIPAddress::Canonical(mask);
         return S_OK;
     });
     if (FAILED(hr))

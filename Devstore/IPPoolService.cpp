@@ -3,6 +3,7 @@
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 using namespace devstore;
@@ -41,11 +42,15 @@ HRESULT CIPPoolService::SetPoolName(const char* name)
 }
 HRESULT CIPPoolService::SetPoolStart(const char* address)
 {
-    return SetText(m_strPoolStart, address, MT_DATA_IP_POOL_SERVICE_POOL_START_CHANGED);
+    if (address == nullptr)
+        return E_POINTER;
+    return SetText(m_strPoolStart, CIPAddress::Canonical(address).c_str(), MT_DATA_IP_POOL_SERVICE_POOL_START_CHANGED);
 }
 HRESULT CIPPoolService::SetPoolEnd(const char* address)
 {
-    return SetText(m_strPoolEnd, address, MT_DATA_IP_POOL_SERVICE_POOL_END_CHANGED);
+    if (address == nullptr)
+        return E_POINTER;
+    return SetText(m_strPoolEnd, CIPAddress::Canonical(address).c_str(), MT_DATA_IP_POOL_SERVICE_POOL_END_CHANGED);
 }
 
 CIPPoolService& CIPPoolService::operator=(CIPPoolService& source)
@@ -131,6 +136,8 @@ long CIPPoolService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYP
         text("PoolName", m_strPoolName);
         text("PoolStart", m_strPoolStart);
         text("PoolEnd", m_strPoolEnd);
+        m_strPoolStart = CIPAddress::Canonical(m_strPoolStart);
+        m_strPoolEnd = CIPAddress::Canonical(m_strPoolEnd);
         return S_OK;
     });
     if (FAILED(hr))
@@ -164,8 +171,8 @@ long CIPPoolService::OnRestoreFromArchive(CArchiver& ar)
             return E_FAIL;
         Locked([&] {
             m_strPoolName = name;
-            m_strPoolStart = start;
-            m_strPoolEnd = end;
+            m_strPoolStart = CIPAddress::Canonical(start);
+            m_strPoolEnd = CIPAddress::Canonical(end);
             return S_OK;
         });
     } catch (const CArchiveException& e) {

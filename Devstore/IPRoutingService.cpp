@@ -13,6 +13,7 @@
 #include "Devstore/RoutingOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IPNetwork.h"
 #include "Localsys/IniFile.h"
 
@@ -90,10 +91,11 @@ HRESULT CIPRoutingService::SetDefaultGateway(const char* address)
     // The address goes into a router command.
     if (HasCommandBreaker(address))
         return E_INVALIDARG;
+    const std::string canonical = CIPAddress::Canonical(address);
     bool changed = false;
     HRESULT hr = Locked([&] {
-        if (m_strDefaultGateway != address) {
-            m_strDefaultGateway = address;
+        if (m_strDefaultGateway != canonical) {
+            m_strDefaultGateway = canonical;
             m_lDefaultGatewayID = 0;
             changed = true;
         }
@@ -560,7 +562,8 @@ long CIPRoutingService::ReadConfigFile(CIniFile& file, const char* section, CFG_
         GetRouterDataPtr(&root);
         HRESULT hr = Locked([&] {
             m_lDefaultGatewayID = ReadIniInt(file, section, "DefaultGatewayID", static_cast<int>(m_lDefaultGatewayID));
-            m_strDefaultGateway = ReadSafeText(file, section, "DefaultGateway", m_strDefaultGateway, 127);
+            m_strDefaultGateway =
+                CIPAddress::Canonical(ReadSafeText(file, section, "DefaultGateway", m_strDefaultGateway, 127));
             m_routingType = static_cast<IP_ROUTING_TYPE>(
                 ReadIniInt(file, section, "RoutingType", static_cast<int>(m_routingType)));
             m_nAutonomousSystem = ReadIniInt(file, section, "AutonomousSystem", m_nAutonomousSystem);
@@ -633,7 +636,7 @@ long CIPRoutingService::OnRestoreFromArchive(CArchiver& ar)
             return E_FAIL;
         Locked([&] {
             m_lDefaultGatewayID = gatewayID;
-            m_strDefaultGateway = gateway;
+            m_strDefaultGateway = CIPAddress::Canonical(gateway);
             m_routingType = static_cast<IP_ROUTING_TYPE>(type);
             m_nAutonomousSystem = as;
             m_nArea = area;

@@ -4,6 +4,7 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/ModelUtil.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 
 #include <arpa/inet.h>
@@ -351,6 +352,10 @@ long CKVTSettings::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE&
                     continue;
                 bool support = std::strcmp(k.section, "TechSupportInfoDetail") == 0;
                 std::string value = devstore::ReadIniString(file, k.section, k.key, support ? "" : *field, kMaxText);
+                const bool address = field == &m_strForceStaticIPAddress || field == &m_strForceStaticIPMask ||
+                                     field == &m_strRemoteDHCPServerAddress;
+                if (address)
+                    value = CIPAddress::Canonical(value);
                 // Values read go through the setters' checks.
                 bool ok = !HasControl(value.c_str());
                 if (field == &m_strForceStaticIPAddress || field == &m_strForceStaticIPMask)
@@ -454,6 +459,8 @@ HRESULT CKVTSettings::ReadTemplateFileForCFGFlags(const char* templatePath)
             m_bAutomaticStackChange = 0;
         }
         // Addresses go through the same check as those read from a configuration file.
+        address = CIPAddress::Canonical(address);
+        mask = CIPAddress::Canonical(mask);
         if (!address.empty() && !mask.empty() && IsDottedQuad(address) && IsDottedQuad(mask)) {
             m_strForceStaticIPAddress = address;
             m_strForceStaticIPMask = mask;
@@ -511,6 +518,8 @@ long CKVTSettings::OnRestoreFromArchive(CArchiver& ar)
             m_bPCandDHCPSubnetOK >> m_nRouterConnectionType >> m_bSaveFileAs >> m_bStartMonitor >>
             m_bRCTypeIsNetwork >> m_bReviewSettings >> m_bTestingISP >> m_bTestingRCN >>
             m_bRestrictOneBChannel >> m_bRestrictTime >> m_strStartTime >> m_strEndTime;
+        for (std::string* address : {&m_strRemoteDHCPServerAddress, &m_strForceStaticIPAddress, &m_strForceStaticIPMask})
+            *address = CIPAddress::Canonical(*address);
         // Texts pass the checks of the setters and of the configuration-file reader.
         bool ok = AllDigits(m_strAOCShortHoldTime) &&
                   (m_strForceStaticIPAddress.empty() || IsDottedQuad(m_strForceStaticIPAddress)) &&
@@ -723,7 +732,10 @@ HRESULT CKVTSettings::GetForceStaticIPMask(CString* v)
 }
 
 HRESULT CKVTSettings::GetRemoteDHCPServerAddress(char* b, unsigned long n) { return GetTextField(m_strRemoteDHCPServerAddress, b, n); }
-HRESULT CKVTSettings::SetRemoteDHCPServerAddress(const char* t) { return SetTextField(m_strRemoteDHCPServerAddress, t, true, true); }
+HRESULT CKVTSettings::SetRemoteDHCPServerAddress(const char* t)
+{
+    return SetTextField(m_strRemoteDHCPServerAddress, t ? CIPAddress::Canonical(t).c_str() : nullptr, true, true);
+}
 HRESULT CKVTSettings::GetPredefinedFilePath(char* b, unsigned long n) { return GetTextField(m_strPredefinedFilePath, b, n); }
 HRESULT CKVTSettings::SetPredefinedFilePath(const char* t) { return SetTextField(m_strPredefinedFilePath, t, false, false); }
 HRESULT CKVTSettings::GetTechSupportInfoDetailsTitle(char* b, unsigned long n) { return GetTextField(m_strTitle, b, n); }

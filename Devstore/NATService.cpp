@@ -1,5 +1,7 @@
 #include "Devstore/NATService.h"
 
+#include "Localsys/IPAddress.h"
+
 #include "Devstore/DataMessages.h"
 #include "Devstore/DerivationOps.h"
 #include "Devstore/Interface.h"
@@ -9,6 +11,7 @@
 #include "Devstore/RootMoveOps.h"
 #include "Devstore/ServiceListOps.h"
 #include "Devstore/routerdata.h"
+#include "Localsys/IPAddress.h"
 
 using namespace devstore;
 
@@ -61,6 +64,13 @@ HRESULT CNATService::SetText(std::string& field, const char* text, HRESULT empty
     return SetField(field, std::string(text), message);
 }
 
+HRESULT CNATService::SetAddress(std::string& field, const char* text, HRESULT emptyCode, unsigned int message)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    return SetText(field, CIPAddress::Canonical(text).c_str(), emptyCode, message);
+}
+
 HRESULT CNATService::GetPoolStart(char* buffer, unsigned long size)
 {
     return GetText(m_strPoolStart, buffer, size);
@@ -83,17 +93,17 @@ HRESULT CNATService::GetPoolName(char* buffer, unsigned long size)
 
 HRESULT CNATService::SetPoolStart(const char* address)
 {
-    return SetText(m_strPoolStart, address, E_NAT_POOL_ADDRESS_EMPTY, MT_DATA_NAT_SERVICE_POOL_START_CHANGED);
+    return SetAddress(m_strPoolStart, address, E_NAT_POOL_ADDRESS_EMPTY, MT_DATA_NAT_SERVICE_POOL_START_CHANGED);
 }
 
 HRESULT CNATService::SetPoolEnd(const char* address)
 {
-    return SetText(m_strPoolEnd, address, E_NAT_POOL_ADDRESS_EMPTY, MT_DATA_NAT_SERVICE_POOL_END_CHANGED);
+    return SetAddress(m_strPoolEnd, address, E_NAT_POOL_ADDRESS_EMPTY, MT_DATA_NAT_SERVICE_POOL_END_CHANGED);
 }
 
 HRESULT CNATService::SetSubnetMask(const char* mask)
 {
-    return SetText(m_strSubnetMask, mask, E_INVALIDARG, MT_DATA_NAT_SERVICE_SUBNET_MASK_CHANGED);
+    return SetAddress(m_strSubnetMask, mask, E_INVALIDARG, MT_DATA_NAT_SERVICE_SUBNET_MASK_CHANGED);
 }
 
 HRESULT CNATService::SetPoolName(const char* name)
@@ -413,6 +423,8 @@ long CNATService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             m_strPoolStart = SafeRead(file, section, "Pool Start", m_strPoolStart);
             m_strPoolEnd = SafeRead(file, section, "Pool End", m_strPoolEnd);
             m_strSubnetMask = SafeRead(file, section, "Pool Mask", m_strSubnetMask);
+            for (std::string* address : {&m_strPoolStart, &m_strPoolEnd, &m_strSubnetMask})
+                *address = CIPAddress::Canonical(*address);
             m_strPoolName = SafeRead(file, section, "Pool Name", m_strPoolName);
             m_bOverloaded = ReadIniInt(file, section, "Overloaded Flag", m_bOverloaded);
             m_lOutsideLayer2NodeID =
@@ -528,9 +540,9 @@ long CNATService::OnRestoreFromArchive(CArchiver& ar)
             if (HasCommandBreaker(text->c_str()))
                 return E_FAIL;
         Locked([&] {
-            m_strPoolStart = start;
-            m_strPoolEnd = end;
-            m_strSubnetMask = mask;
+            m_strPoolStart = CIPAddress::Canonical(start);
+            m_strPoolEnd = CIPAddress::Canonical(end);
+            m_strSubnetMask = CIPAddress::Canonical(mask);
             m_strPoolName = name;
             m_bOverloaded = overloaded;
             m_lOutsideLayer2NodeID = outside;

@@ -93,6 +93,8 @@ public:
 
 protected:
     HRESULT SetText(std::string& field, const char* text, HRESULT emptyCode, unsigned int message);
+    // SetText of an address, in its canonical form.
+    HRESULT SetAddress(std::string& field, const char* text, HRESULT emptyCode, unsigned int message);
     HRESULT GetText(const std::string& field, char* buffer, unsigned long size);
 
     std::string m_strPoolStart;

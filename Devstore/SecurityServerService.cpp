@@ -3,6 +3,7 @@
 #include "Devstore/DataMessages.h"
 #include "Devstore/ModelUtil.h"
 #include "Devstore/ServiceListOps.h"
+#include "Localsys/IPAddress.h"
 
 using namespace devstore;
 
@@ -79,13 +80,13 @@ HRESULT CSecurityServerService::GetServerKey(char* buffer, unsigned long size)
 
 HRESULT CSecurityServerService::SetPrimaryServerAddress(const char* address)
 {
-    return SetText(m_strPrimaryServerAddress, address,
+    return SetText(m_strPrimaryServerAddress, address ? CIPAddress::Canonical(address).c_str() : nullptr,
                    MT_DATA_SECURITY_SERVER_SERVICE_PRIMARY_SERVER_ADDRESS_CHANGED);
 }
 
 HRESULT CSecurityServerService::SetSecondaryServerAddress(const char* address)
 {
-    return SetText(m_strSecondaryServerAddress, address,
+    return SetText(m_strSecondaryServerAddress, address ? CIPAddress::Canonical(address).c_str() : nullptr,
                    MT_DATA_SECURITY_SERVER_SERVICE_SECONDARY_SERVER_ADDRESS_CHANGED);
 }
 
@@ -183,8 +184,8 @@ long CSecurityServerService::ReadConfigFile(CIniFile& file, const char* section,
             stored.empty() ? m_strServerKey : CommandSafe(OpenFileSecret(stored, "Security server key"));
         m_serverType = static_cast<SERVER_TYPE>(type);
         m_testStatus = static_cast<TEST_STATUS>(status);
-        m_strPrimaryServerAddress = primary;
-        m_strSecondaryServerAddress = secondary;
+        m_strPrimaryServerAddress = CIPAddress::Canonical(primary);
+        m_strSecondaryServerAddress = CIPAddress::Canonical(secondary);
         m_strServerKey = key;
         return S_OK;
     });
@@ -218,8 +219,8 @@ long CSecurityServerService::OnRestoreFromArchive(CArchiver& ar)
         Locked([&] {
             m_serverType = static_cast<SERVER_TYPE>(type);
             m_testStatus = static_cast<TEST_STATUS>(status);
-            m_strPrimaryServerAddress = primary;
-            m_strSecondaryServerAddress = secondary;
+            m_strPrimaryServerAddress = CIPAddress::Canonical(primary);
+            m_strSecondaryServerAddress = CIPAddress::Canonical(secondary);
             m_strServerKey = key;
             return S_OK;
         });

@@ -1,5 +1,6 @@
 #include "Hubcore/TemplateFileParser.h"
 
+#include "Localsys/IPAddress.h"
 #include "Platform/Files.h"
 #include "Platform/Path.h"
 
@@ -292,7 +293,8 @@ HRESULT CTemplateFileParser::SetFieldValue(int index, const CString& value)
     Field& field = m_fields[static_cast<size_t>(index)];
     if (!IsValidTemplateValue(field.type, value.View()))
         return E_INVALIDARG;
-    field.value = value;
+    // An address goes into the commands without leading zeros.
+    field.value = field.type == FTID_IPADDRESS ? CString(CIPAddress::Canonical(value.Str())) : value;
     return S_OK;
 }
 

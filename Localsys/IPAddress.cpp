@@ -105,17 +105,43 @@ DWORD PackOctets(const int oct[4])
 
 }  // namespace
 
-CIPAddress::CIPAddress(const char* text) : m_strAddress(text ? text : "") {}
+std::string CIPAddress::Canonical(std::string_view text)
+{
+    unsigned long octets[4] = {0, 0, 0, 0};
+    int group = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0 || ++group > 3)
+                return std::string(text);
+            digits = 0;
+        } else if (c >= '0' && c <= '9') {
+            octets[group] = octets[group] * 10 + static_cast<unsigned long>(c - '0');
+            if (octets[group] > 255)
+                return std::string(text);
+            ++digits;
+        } else {
+            return std::string(text);
+        }
+    }
+    if (group != 3 || digits == 0)
+        return std::string(text);
+    char quad[16];
+    std::snprintf(quad, sizeof quad, "%lu.%lu.%lu.%lu", octets[0], octets[1], octets[2], octets[3]);
+    return quad;
+}
+
+CIPAddress::CIPAddress(const char* text) : m_strAddress(Canonical(text ? text : "")) {}
 
 CIPAddress& CIPAddress::operator=(const char* text)
 {
-    m_strAddress = text ? text : "";
+    m_strAddress = Canonical(text ? text : "");
     return *this;
 }
 
 CIPAddress& CIPAddress::operator=(const unsigned char* text)
 {
-    m_strAddress = text ? reinterpret_cast<const char*>(text) : "";
+    m_strAddress = Canonical(text ? reinterpret_cast<const char*>(text) : "");
     return *this;
 }
 
@@ -127,7 +153,7 @@ CIPAddress& CIPAddress::operator=(DWORD value)
 
 void CIPAddress::SetIPString(const CString& text)
 {
-    m_strAddress = text;
+    m_strAddress = Canonical(text.Str());
 }
 
 DWORD CIPAddress::GetAsDWORD() const

@@ -5,6 +5,8 @@
 #include "Platform/WinTypes.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 class CIPAddress {
 public:
@@ -14,7 +16,7 @@ public:
     CIPAddress& operator=(const CIPAddress&) = default;
     ~CIPAddress() = default;
 
-    // Stores the text unchanged (no validation).
+    // Stores the text in its canonical form (Canonical; no validation).
     CIPAddress& operator=(const char* text);
     CIPAddress& operator=(const unsigned char* text);
     // Text "%d.%d.%d.%d" of bytes 3, 2, 1, 0.
@@ -52,6 +54,11 @@ public:
     // hold that many bytes; the sized form copies at most size bytes (still double-terminated).
     int AsByte(unsigned char* buffer) const;
     int AsByte(unsigned char* buffer, size_t size) const;
+
+    // A dotted quad of four decimal numbers, none above 255, without leading zeros ("192.168.001.020"
+    // is "192.168.1.20"); any other text comes back unchanged. Every address text the model takes
+    // passes here, so that what it holds and sends has one form.
+    static std::string Canonical(std::string_view text);
 
     // Group index (1..4) of a text, read as in BitAddress; empty for another index.
     static CString GetOct(const char* text, int index);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char* kWindowStart = "00:00";
+constexpr UINT kStartIncompleteHelp = 4052, kEndIncompleteHelp = 4062;
 constexpr const char* kWindowEnd = "23:59";
 
 CString KvtText(CKVTSettings& kvt, HRESULT (CKVTSettings::*get)(char*, unsigned long))
@@ -126,14 +127,17 @@ HRESULT CCostControl::OnExitState(DWORD flags, ITLState**)
     CString start, end;
     const BOOL startValid = m_pPage->GetTime(CCostControlTopic::kStart, start);
     const BOOL endValid = m_pPage->GetTime(CCostControlTopic::kEnd, end);
+    // A time that is not complete is refused with words that say so.
     if (window && !startValid) {
         m_pPage->SetErrorIndicator(CCostControlTopic::kStart, 1);
+        m_pPage->DisplayHelpText(kStartIncompleteHelp, 1, 0);
         if (!endValid)
             m_pPage->SetErrorIndicatorRaw(CCostControlTopic::kEndIndicator, 0);
         return 1;
     }
     if (window && !endValid) {
         m_pPage->SetErrorIndicator(CCostControlTopic::kEnd, 1);
+        m_pPage->DisplayHelpText(kEndIncompleteHelp, 1, 0);
         return 1;
     }
     CRouterData* data = nullptr;

@@ -1,5 +1,6 @@
 #include "Stagenet/TimeEdit.h"
 
+#include "Widgetry/FrameMessages.h"
 #include "Window/App.h"
 #include "Window/DC.h"
 
@@ -72,6 +73,7 @@ BEGIN_MESSAGE_MAP(CTimeFieldEdit, CEdit)
     ON_WM_KILLFOCUS()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_LAYER_PASTE, OnPaste)
     ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
@@ -141,9 +143,9 @@ bool CTimeFieldEdit::Leave(bool forward, LPARAM how)
         }
         if (!replacement.IsEmpty()) {
             SetWindowText(replacement);
-            ::MessageBeep(MB_ICONEXCLAMATION);
             SetSel(0, -1);
             SetFocus();
+            ToControl(WM_TIMEEDIT_REPLACED, m_kind == kAmPm ? kNotATimeHelpId : kTimeRangeHelpId);
             return false;
         }
     }
@@ -155,9 +157,16 @@ void CTimeFieldEdit::OnChar(UINT ch, UINT, UINT)
 {
     if (ch == '\t')
         return;  // taken on its key (OnKeyDown)
-    if (ch == ' ' || ch == '.' || ch == ':') {
-        if (ToControl(WM_TIMEEDIT_TYPED, ':') != 0)
-            return;
+    // Control characters (Backspace's among them), and anything typed into a read-only field, are
+    // the edit's.
+    if (ch < 0x20 || ch == 0x7F || (GetStyle() & ES_READONLY)) {
+        Default();
+        return;
+    }
+    const bool separator = ch == ' ' || ch == '.' || ch == ':';
+    if (ToControl(WM_TIMEEDIT_TYPED, separator ? ':' : static_cast<LPARAM>(ch)) != 0)
+        return;
+    if (separator) {
         // A field just entered (its whole text selected) takes the separator typed after the
         // previous field moved on: the separator moves no further.
         int start = 0, end = 0;
@@ -166,21 +175,22 @@ void CTimeFieldEdit::OnChar(UINT ch, UINT, UINT)
         const bool entered = length > 0 && start == 0 && end >= length;
         if (!entered && CaretIndex() > 0)
             Leave(true);
-        return;
+    } else if (ch >= '0' && ch <= '9') {
+        Default();
+        if (::IsWindow(m_hWnd) && GetWindowTextLength() == 2 && CaretIndex() == 2)
+            Leave(true);
+    } else if (m_kind == kAmPm) {
+        // A or P chooses the half of the day; the M after it changes nothing.
+        const int letter = std::toupper(static_cast<int>(ch));
+        if (letter == 'A' || letter == 'P') {
+            SetWindowText(letter == 'A' ? "AM" : "PM");
+            SetSel(2, 2);
+        }
+    } else {
+        return;  // the control takes no other character
     }
-    if (m_kind != kAmPm && ((ch >= 32 && ch <= 47) || ch >= 58)) {
-        ::MessageBeep(MB_ICONEXCLAMATION);
-        return;
-    }
-    if (ch >= '0' && ch <= '9') {
-        if (ToControl(WM_TIMEEDIT_TYPED, static_cast<LPARAM>(ch)) != 0)
-            return;
-    } else if (ch >= 0x20) {
-        ToControl(WM_TIMEEDIT_TYPED, 0);
-    }
-    Default();
-    if (::IsWindow(m_hWnd) && GetWindowTextLength() == 2 && CaretIndex() == 2)
-        Leave(true);
+    if (::IsWindow(m_hWnd))
+        ToControl(WM_TIMEEDIT_SETTLED);
 }
 
 void CTimeFieldEdit::OnKeyDown(UINT key, UINT, UINT)
@@ -278,6 +288,12 @@ void CTimeFieldEdit::OnLButtonDown(UINT, CPoint)
     Default();
 }
 
+void CTimeFieldEdit::OnLButtonDblClk(UINT, CPoint)
+{
+    ToControl(WM_TIMEEDIT_TYPED, 0);
+    Default();
+}
+
 LRESULT CTimeFieldEdit::OnPaste(WPARAM, LPARAM lParam)
 {
     if (ToControl(WM_TIMEEDIT_PASTE, lParam) != 0)
@@ -298,6 +314,8 @@ BEGIN_MESSAGE_MAP(CTimeEdit, CWnd)
     ON_WM_ENABLE()
     ON_WM_VSCROLL()
     ON_MESSAGE(WM_TIMEEDIT_TYPED, OnTyped)
+    ON_MESSAGE(WM_TIMEEDIT_SETTLED, OnSettled)
+    ON_MESSAGE(WM_TIMEEDIT_REPLACED, OnReplaced)
     ON_MESSAGE(WM_TIMEEDIT_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
@@ -306,6 +324,8 @@ CTimeEdit::~CTimeEdit() = default;
 BOOL CTimeEdit::Create(CWnd* dialog, UINT placeholderId, BOOL twentyFourHour, BOOL readOnly)
 {
     m_b24 = twentyFourHour;
+    // In 12-hour form the typing may reach AM/PM but types no digits there.
+    m_run = widgetry::TypingRun(2, m_b24 != FALSE);
     CWnd* placeholder = dialog ? dialog->GetDlgItem(static_cast<int>(placeholderId)) : nullptr;
     if (!placeholder)
         return FALSE;
@@ -444,11 +464,9 @@ void CTimeEdit::SetTime(const CString& time)
         }
     }
     // Filled while the user is in it: typed over from the field left empty.
-    m_run.End();
-    if (lastEmpty >= 0 && FocusedField() == &m_fields[lastEmpty]) {
+    m_run.Restart();
+    if (lastEmpty >= 0 && FocusedField() == &m_fields[lastEmpty])
         m_fields[lastEmpty].SetSel(0, -1);
-        m_run.Begin(lastEmpty);
-    }
 }
 
 CString CTimeEdit::GetTime()
@@ -586,7 +604,7 @@ LRESULT CTimeEdit::OnFieldLostFocus(WPARAM wParam, LPARAM lParam)
 {
     if (PartOf(static_cast<int>(lParam)) >= 0)
         return 0;  // on to another part of this control
-    m_run.End();
+    m_run.Restart();
     const int from = PartOf(static_cast<int>(wParam));
     if (from >= 0) {
         m_pReturnField = &m_fields[from];
@@ -604,19 +622,17 @@ void CTimeEdit::OnSetFocus(CWnd* old)
     const bool returning = old == nullptr || old->GetTopLevelParent() != GetTopLevelParent();
     CTimeFieldEdit* field = m_pReturnField;
     m_pReturnField = nullptr;
+    m_run.Restart();
     if (field && returning) {
-        m_run.End();
         field->SetFocus();
         field->SetSel(m_nReturnStart, m_nReturnEnd);
         return;
     }
     for (int n = 0; n < FieldCount(); ++n)
         if (m_fields[n].GetWindowTextLength() == 0) {
-            m_run.Begin(n);
             FocusField(n, kWhole);
             return;
         }
-    m_run.Begin(0);
     FocusField(0, kWhole);
 }
 
@@ -666,47 +682,73 @@ void CTimeEdit::OnPaint()
 
 // ---- typing over the control ----
 
-widgetry::PartLayout CTimeEdit::LayRun(const std::string& typed, int from) const
+BOOL CTimeEdit::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    return widgetry::LayParts(typed, FieldCount() - from, 2, m_b24 != FALSE);
-}
-
-bool CTimeEdit::RunStandsAt(int index)
-{
-    CTimeFieldEdit& field = m_fields[index];
-    if (FocusedField() != &field)
-        return false;
-    const widgetry::PartLayout at = LayRun(m_run.typed, m_run.from);
-    if (at.overflows || m_run.from + static_cast<int>(at.texts.size()) != index + 1)
-        return false;
-    CString text;
-    field.GetWindowText(text);
-    int start = 0, end = 0;
-    field.GetSel(start, end);
-    const std::string& last = at.texts.back();
-    if (last.empty())  // just reached: empty, or its old text selected to be typed over
-        return text.IsEmpty() || (start == 0 && end >= text.GetLength());
-    return text.Str() == last && start == end && end == static_cast<int>(last.size());
-}
-
-bool CTimeEdit::NoRoom(int index)
-{
-    CTimeFieldEdit& field = m_fields[index];
-    int start = 0, end = 0;
-    field.GetSel(start, end);
-    return field.GetWindowTextLength() - (end - start) + 1 > 2;
-}
-
-bool CTimeEdit::PassedPartsFit(const widgetry::PartLayout& layout)
-{
-    for (size_t k = 0; k + 1 < layout.texts.size(); ++k) {
-        int low = 0, high = 0;
-        m_fields[k].Range(low, high);
-        const int value = Number(CString(layout.texts[k].c_str()));
-        if (value < low || value > high)
-            return false;
+    // A part's text changed: the dialog hears it as the control's.
+    if (HIWORD(wParam) == EN_CHANGE && PartOf(LOWORD(wParam)) >= 0) {
+        Notify(EN_CHANGE);
+        return TRUE;
     }
-    return true;
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+int CTimeEdit::FocusedPart()
+{
+    CTimeFieldEdit* field = FocusedField();
+    return field ? static_cast<int>(field - m_fields) : -1;
+}
+
+std::string CTimeEdit::PartText(int part)
+{
+    CString text;
+    m_fields[part].GetWindowText(text);
+    return text.Str();
+}
+
+void CTimeEdit::PartSelection(int part, int& start, int& end)
+{
+    m_fields[part].GetSel(start, end);
+}
+
+widgetry::PartFit CTimeEdit::Take(int part, char ch, std::string& value)
+{
+    CTimeFieldEdit& field = m_fields[part];
+    const std::string text = PartText(part);
+    int start = 0, end = 0;
+    field.GetSel(start, end);
+    const bool entered = !text.empty() && start == 0 && end >= static_cast<int>(text.size());
+    if (field.GetKind() == CTimeFieldEdit::kAmPm) {
+        if (ch >= '0' && ch <= '9')
+            return widgetry::PartFit::kNoRoom;  // the typing reached AM/PM
+        const int letter = std::toupper(static_cast<unsigned char>(ch));
+        const std::string half = Upper(text);
+        if (ch == '.' || letter == 'A' || letter == 'P' || (letter == 'M' && (half == "AM" || half == "PM")))
+            return widgetry::PartFit::kTakes;
+        return widgetry::PartFit::kNotAPart;
+    }
+    if (ch == '.') {
+        // A separator leaves a part that holds digits; the last part has nowhere to go.
+        const bool leaves = !text.empty() && !entered && end > 0;
+        return leaves && part == FieldCount() - 1 ? widgetry::PartFit::kNoRoom : widgetry::PartFit::kTakes;
+    }
+    if (ch < '0' || ch > '9')
+        return widgetry::PartFit::kNotAPart;
+    const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), text.size());
+    const size_t to = std::clamp(static_cast<size_t>(std::max(end, 0)), from, text.size());
+    value = text.substr(0, from) + ch + text.substr(to);
+    return value.size() > 2 ? widgetry::PartFit::kNoRoom : widgetry::PartFit::kTakes;
+}
+
+bool CTimeEdit::Holds(int part, const std::string& text, bool complete)
+{
+    const int value = Number(CString(text.c_str()));
+    if (value < 0)
+        return false;
+    if (!complete)
+        return true;  // one digit so far
+    int low = 0, high = 0;
+    m_fields[part].Range(low, high);
+    return value >= low && value <= high;
 }
 
 void CTimeEdit::Lay(const widgetry::PartLayout& layout)
@@ -733,41 +775,49 @@ void CTimeEdit::Lay(const widgetry::PartLayout& layout)
     focus.SetSel(at, at);
 }
 
+void CTimeEdit::Refuse(UINT helpId)
+{
+    CWnd* dialog = GetParent();
+    const LRESULT heard = dialog ? dialog->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
+                                                        static_cast<LPARAM>(helpId))
+                                 : 0;
+    if (!heard)
+        ::MessageBeep(MB_ICONEXCLAMATION);
+}
+
 LRESULT CTimeEdit::OnTyped(WPARAM wParam, LPARAM lParam)
 {
     const int part = PartOf(static_cast<int>(wParam));
     if (part < 0 || (m_fields[part].GetStyle() & ES_READONLY))
         return 0;
     if (lParam == 0) {
-        m_run.End();
+        m_run.Restart();
         return 0;
     }
-    const char ch = lParam == ':' ? '.' : static_cast<char>(lParam);
-    if (m_run.Active() && !RunStandsAt(part))
-        m_run.End();
-    if (!m_run.Active()) {
-        if (ch == '.' || !NoRoom(part))
-            return 0;
-        ::MessageBeep(MB_ICONEXCLAMATION);
+    const char ch = lParam == ':' ? '.' : lParam > 0 && lParam < 0x80 ? static_cast<char>(lParam) : '?';
+    const widgetry::TypingRun::Answer answer = m_run.Typed(*this, part, ch);
+    switch (answer.verdict) {
+    case widgetry::TypingRun::Verdict::kPartTakes:
+        return 0;
+    case widgetry::TypingRun::Verdict::kLaid:
         return 1;
+    case widgetry::TypingRun::Verdict::kRefused:
+        break;
     }
-    const std::string typed = m_run.typed + ch;
-    if (!LayRun(typed, m_run.from).overflows) {
-        m_run.typed = typed;  // the field takes it by its own rules, which the replay follows
-        return 0;
-    }
-    // Past the minutes: what was typed is a time from the hours on.
-    if (m_run.from > 0) {
-        const widgetry::PartLayout whole = LayRun(typed, 0);
-        if (!whole.overflows && PassedPartsFit(whole)) {
-            m_run.from = 0;
-            m_run.typed = typed;
-            Lay(whole);
-            return 1;
-        }
-    }
-    ::MessageBeep(MB_ICONEXCLAMATION);
+    Refuse(answer.refusal == widgetry::Refusal::kTooLarge ? kTimeRangeHelpId : kNotATimeHelpId);
     return 1;
+}
+
+LRESULT CTimeEdit::OnSettled(WPARAM, LPARAM)
+{
+    m_run.Settled(*this);
+    return 0;
+}
+
+LRESULT CTimeEdit::OnReplaced(WPARAM, LPARAM lParam)
+{
+    Refuse(static_cast<UINT>(lParam));
+    return 0;
 }
 
 namespace {
@@ -807,19 +857,23 @@ LRESULT CTimeEdit::OnPaste(WPARAM wParam, LPARAM lParam)
     const int part = PartOf(static_cast<int>(wParam));
     if (part < 0 || lParam == 0)
         return 0;
-    m_run.End();
+    m_run.Restart();
     std::string text(reinterpret_cast<const char*>(lParam));
     const size_t first = text.find_first_not_of(" \t\r\n");
     text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     CTimeFieldEdit& field = m_fields[part];
-    if ((field.GetStyle() & ES_READONLY) || text.empty()) {
+    if (field.GetStyle() & ES_READONLY) {
         ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    if (text.empty()) {
+        Refuse(kNotATimeHelpId);
         return 1;
     }
     if (text.find(':') != std::string::npos) {
         const CString time = PastedTime(text);
         if (time.IsEmpty()) {
-            ::MessageBeep(MB_ICONEXCLAMATION);
+            Refuse(kNotATimeHelpId);
             return 1;
         }
         SetTime(time);
@@ -829,7 +883,7 @@ LRESULT CTimeEdit::OnPaste(WPARAM wParam, LPARAM lParam)
     if (field.GetKind() == CTimeFieldEdit::kAmPm) {
         const std::string half = Upper(text);
         if (half != "AM" && half != "PM") {
-            ::MessageBeep(MB_ICONEXCLAMATION);
+            Refuse(kNotATimeHelpId);
             return 1;
         }
         field.SetWindowText(CString(half.c_str()));
@@ -841,7 +895,7 @@ LRESULT CTimeEdit::OnPaste(WPARAM wParam, LPARAM lParam)
     field.GetSel(start, end);
     const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || field.GetWindowTextLength() - (end - start) + static_cast<int>(text.size()) > 2) {
-        ::MessageBeep(MB_ICONEXCLAMATION);
+        Refuse(kNotATimeHelpId);
         return 1;
     }
     return 0;

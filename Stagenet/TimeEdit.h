@@ -5,13 +5,18 @@
 // whatever the form shown. User-interface thread only.
 //
 // Typing over it replaces what was there: a field entered going forward (the control entered from
-// another control of its window, Tab, a separator, a second digit) has its whole text selected. What
-// is typed from the control's entry on that runs past the minutes (in 12-hour form: a digit reaching
-// AM/PM) is laid again from the hours, so that a time typed over a control partly filled ends as
-// typed; what does not fit even from the hours is refused with a beep, as is a digit with no room
-// left in its field. Backspace, Delete, the arrows, Home, End, a click or a paste end that. A paste of
-// a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a number
-// or of AM or PM goes into its field when it fits; any other paste is refused with a beep.
+// another control of its window, Tab, a separator, a second digit) has its whole text selected.
+// However the caret got where it is (the control entered, a click or double click on a part, a key,
+// a selection), what is typed from there that has nowhere to go (past the minutes, no room left in
+// a part; in 12-hour form a digit reaching AM/PM) is a time typed from the hours and is laid there
+// again when it fits (widgetry::TypingRun). In AM/PM, A or P chooses the half of the day (an M after
+// it changes nothing). What does not fit even from the hours, a letter anywhere else and a paste
+// that is no time are refused, and so is the rest of what is typed until the caret is put
+// somewhere: the dialog hears WM_FIELD_REFUSED, and a dialog that does not answer leaves the control
+// to beep. A part left with a value out of its range gets its highest value, told the same way. A
+// paste of a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a
+// number or of AM or PM goes into its field when it fits. The dialog hears EN_CHANGE, with the
+// control's id, when a part's text changes.
 #pragma once
 
 #include "Platform/CString.h"
@@ -26,11 +31,16 @@ inline constexpr UINT WM_TIMEEDIT_PREV_FIELD = WM_USER + 2;
 inline constexpr UINT WM_TIMEEDIT_HOME = WM_USER + 3;               // answer non-zero: the field handles Home
 inline constexpr UINT WM_TIMEEDIT_END = WM_USER + 4;                // answer non-zero: the field handles End
 inline constexpr UINT WM_TIMEEDIT_FIELD_LOST_FOCUS = WM_USER + 5;   // lParam: id of the new focus, or 0
-// Before the field takes a digit or a separator, lParam the character (':' for any separator);
-// lParam 0: another key, a letter or a click. Answer non-zero: the control took it.
+// Before the field takes a printable character, lParam the character (':' for any separator);
+// lParam 0: a key or click that puts the caret somewhere. Answer non-zero: the control laid it or
+// refused it.
 inline constexpr UINT WM_TIMEEDIT_TYPED = WM_USER + 6;
 // A paste, lParam the text. Answer non-zero: the control took it (or refused it) whole.
 inline constexpr UINT WM_TIMEEDIT_PASTE = WM_USER + 7;
+// After the field took a character the control left to it (and moved on when its rules say so).
+inline constexpr UINT WM_TIMEEDIT_SETTLED = WM_USER + 8;
+// A value the field replaced on leaving it; lParam the help section that says why.
+inline constexpr UINT WM_TIMEEDIT_REPLACED = WM_USER + 9;
 // How a field was left forward: typing (a separator, a second digit), Tab, the Right arrow.
 inline constexpr LPARAM kTimeLeftByTyping = 0, kTimeLeftByTab = 1, kTimeLeftByArrow = 2;
 
@@ -54,6 +64,7 @@ protected:
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
     // The field takes Tab (not Shift+Tab) itself: Tab moves between the parts.
     afx_msg UINT OnGetDlgCode();
@@ -62,8 +73,8 @@ protected:
 private:
     LRESULT ToControl(UINT message, LPARAM lParam = 0);
     int CaretIndex() const;
-    // Checks a non-empty text; a value out of range is replaced (with a beep, the text selected,
-    // the focus kept) and answers false; else tells the control the field was left (forward: how,
+    // Checks a non-empty text; a value out of range is replaced (told to the control, the text
+    // selected, the focus kept) and answers false; else tells the control the field was left (forward: how,
     // one of kTimeLeftBy...).
     bool Leave(bool forward, LPARAM how = kTimeLeftByTyping);
 
@@ -74,7 +85,7 @@ private:
     BOOL m_b24 = TRUE;
 };
 
-class CTimeEdit : public CWnd {
+class CTimeEdit : public CWnd, private widgetry::TypedParts {
 public:
     // The parts' ids: hours, minutes, AM/PM and the up-down control take a block of four. The
     // first control of a dialog takes 1100-1103; another one takes the next block that no window
@@ -113,7 +124,10 @@ protected:
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg LRESULT OnTyped(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSettled(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnReplaced(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -124,18 +138,20 @@ private:
     // The field that has the focus, or null.
     CTimeFieldEdit* FocusedField();
     void FocusField(int index, Place place);
-    // The typed run laid from field from on (the AM/PM field takes no digits).
-    widgetry::PartLayout LayRun(const std::string& typed, int from) const;
-    // Whether field index has the focus and the text and caret the typed run leaves there.
-    bool RunStandsAt(int index);
-    // Whether field index has no room for the digit.
-    bool NoRoom(int index);
-    // Whether the parts a layout passes hold values their fields take.
-    bool PassedPartsFit(const widgetry::PartLayout& layout);
+    // Tells the dialog the refusal (help section helpId), or beeps when it does not answer.
+    void Refuse(UINT helpId);
+
+    // The fields as the typing run sees them (parts 0 to FieldCount() - 1).
+    int PartCount() override { return FieldCount(); }
+    int FocusedPart() override;
+    std::string PartText(int part) override;
+    void PartSelection(int part, int& start, int& end) override;
+    widgetry::PartFit Take(int part, char ch, std::string& value) override;
+    bool Holds(int part, const std::string& text, bool complete) override;
     // The hours and minutes from the first get the laid texts (a part passed with one digit gets
     // its "0"), the later ones are emptied; the field reached takes the focus with the caret at its
     // end (the AM/PM field keeps its text, selected).
-    void Lay(const widgetry::PartLayout& layout);
+    void Lay(const widgetry::PartLayout& layout) override;
     void Notify(UINT code);
     void NextTabItem();
 
@@ -151,5 +167,5 @@ private:
     CTimeFieldEdit* m_pReturnField = nullptr;
     int m_nReturnStart = 0;
     int m_nReturnEnd = 0;
-    widgetry::TypedRun m_run;
+    widgetry::TypingRun m_run{2, true};
 };

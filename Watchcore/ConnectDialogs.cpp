@@ -459,7 +459,8 @@ void CRouterConnectionDlg::OnOK()
             return;
         }
         record.dwTelnetPort = static_cast<DWORD>(port);
-        CopyField(record.szAddress, sizeof record.szAddress, address.GetString());
+        // Held without leading zeros, which some readers take for octal.
+        CopyField(record.szAddress, sizeof record.szAddress, CIPAddress::Canonical(address.Str()).c_str());
     } else {
         record.dwConnect = CONNECTION_C_CONSOLE;
         if (m_bFindCOMPort) {

@@ -36,3 +36,12 @@ inline constexpr UINT WM_IPEDIT_FOCUS_LEFT = WM_USER + 3001;
 // IP field to its parent when a typed digit would make an octet larger than 255 (the digit is
 // refused); wParam = the field's id, lParam = the refused octet's value.
 inline constexpr UINT WM_IPEDIT_OUT_OF_RANGE = WM_USER + 3002;
+// A field of parts (an address, a time) to its parent when what the user typed or pasted is refused
+// (none of it taken); wParam = the field's id, lParam = the help section that says why. A parent
+// that shows it answers non-zero; otherwise the field beeps.
+inline constexpr UINT WM_FIELD_REFUSED = WM_USER + 3003;
+// The help sections of the refusals: typing or a paste that is no address, typing that is no
+// time, and hours or minutes beyond their range.
+inline constexpr UINT kNotAnAddressHelpId = 2541;
+inline constexpr UINT kNotATimeHelpId = 2542;
+inline constexpr UINT kTimeRangeHelpId = 2543;

@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
     ON_MESSAGE(WM_IPEDIT_OCTET_KILLFOCUS, OnLooseFocus)
     ON_MESSAGE(WM_IPEDIT_OCTET_RANGE, OnOctetRange)
     ON_MESSAGE(WM_IPEDIT_TYPED, OnTyped)
+    ON_MESSAGE(WM_IPEDIT_SETTLED, OnSettled)
     ON_MESSAGE(WM_IPEDIT_PASTE, OnPaste)
     ON_WM_SETFOCUS()
     ON_WM_ENABLE()
@@ -121,11 +122,7 @@ void CIPEditControl::SetIP(const CString& address)
         if (inside && value.IsEmpty())
             m_octets[n].SetFocus();
     }
-    // Filled while the user is in it (a page filling in the first octets): typed over from here.
-    if (inside)
-        BeginRunAtFocus();
-    else
-        m_run.End();
+    m_run.Restart();
 }
 
 BOOL CIPEditControl::SetReadOnly(BOOL readOnly)
@@ -252,7 +249,7 @@ LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
     const int n = OctetOf(wParam);
     if (n == 0)
         return 0;
-    m_run.End();
+    m_run.Restart();
     m_pLastOctet = &m_octets[n - 1];
     m_pLastOctet->GetSel(m_nLastStart, m_nLastEnd);
     if (CWnd* parent = GetParent())
@@ -264,11 +261,11 @@ LRESULT CIPEditControl::OnLooseFocus(WPARAM wParam, LPARAM lParam)
 void CIPEditControl::OnSetFocus(CWnd* old)
 {
     Default();
+    m_run.Restart();
     // Back from another window (a message box, another program): where the user left off. Entered
     // from a control of its own window: ready to be typed over.
     const bool returning = old == nullptr || old->GetTopLevelParent() != GetTopLevelParent();
     if (m_pLastOctet && returning) {
-        m_run.End();
         m_pLastOctet->SetFocus();
         m_pLastOctet->SetSel(m_nLastStart, m_nLastEnd);
         return;
@@ -285,12 +282,10 @@ void CIPEditControl::OnSetFocus(CWnd* old)
         for (int n = 0; n < 4; ++n) {
             const bool qualifies = m_bMask ? std::atoi(texts[n]) == 0 : texts[n].IsEmpty();
             if (qualifies) {
-                m_run.Begin(n);
                 FocusOctet(n + 1, -1);
                 return;
             }
         }
-    m_run.Begin(0);
     FocusOctet(1, -1);
 }
 
@@ -320,50 +315,55 @@ void CIPEditControl::OnEditChange(UINT)
     Notify(EN_CHANGE);
 }
 
-void CIPEditControl::BeginRunAtFocus()
+int CIPEditControl::FocusedPart()
 {
     CWnd* focus = CWnd::GetFocus();
     for (int n = 0; n < 4; ++n)
-        if (focus && focus->m_hWnd == m_octets[n].m_hWnd && m_octets[n].GetWindowTextLength() == 0) {
-            m_run.Begin(n);
-            return;
-        }
-    m_run.End();
+        if (focus && focus->m_hWnd == m_octets[n].m_hWnd)
+            return n;
+    return -1;
 }
 
-bool CIPEditControl::RunStandsAt(int n)
+std::string CIPEditControl::PartText(int part)
 {
-    CIPOctetEdit& octet = m_octets[n - 1];
-    CWnd* focus = CWnd::GetFocus();
-    if (!focus || focus->m_hWnd != octet.m_hWnd)
-        return false;
-    const widgetry::PartLayout at = widgetry::LayParts(m_run.typed, 4 - m_run.from, 3);
-    if (at.overflows || m_run.from + static_cast<int>(at.texts.size()) != n)
-        return false;
+    CString text;
+    m_octets[part].GetWindowText(text);
+    return text.Str();
+}
+
+void CIPEditControl::PartSelection(int part, int& start, int& end)
+{
+    m_octets[part].GetSel(start, end);
+}
+
+widgetry::PartFit CIPEditControl::Take(int part, char ch, std::string& value)
+{
+    CIPOctetEdit& octet = m_octets[part];
     CString text;
     octet.GetWindowText(text);
     int start = 0, end = 0;
     octet.GetSel(start, end);
-    const std::string& last = at.texts.back();
-    if (last.empty())  // just reached: empty, or its old text selected to be typed over
-        return text.IsEmpty() || (start == 0 && end >= text.GetLength());
-    return text.Str() == last && start == end && end == static_cast<int>(last.size());
-}
-
-bool CIPEditControl::NoRoom(int n, char ch)
-{
-    CIPOctetEdit& octet = m_octets[n - 1];
-    CString text;
-    octet.GetWindowText(text);
-    int start = 0, end = 0;
-    octet.GetSel(start, end);
-    const int length = text.GetLength();
+    const std::string& old = text.Str();
     if (ch == '.') {
         // The fourth octet has no next one to move on to.
-        const bool entered = length > 0 && start == 0 && end >= length;
-        return n == 4 && length > 0 && !entered;
+        const bool entered = !old.empty() && start == 0 && end >= static_cast<int>(old.size());
+        return part == 3 && !old.empty() && !entered ? widgetry::PartFit::kNoRoom : widgetry::PartFit::kTakes;
     }
-    return length - (end - start) + 1 > 3;
+    if (ch < '0' || ch > '9')
+        return widgetry::PartFit::kNotAPart;
+    // The text the digit would leave: it replaces the selection.
+    const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), old.size());
+    const size_t to = std::clamp(static_cast<size_t>(std::max(end, 0)), from, old.size());
+    value = old.substr(0, from) + ch + old.substr(to);
+    if (value.size() > 3)
+        return widgetry::PartFit::kNoRoom;
+    return Holds(part, value, false) ? widgetry::PartFit::kTakes : widgetry::PartFit::kTooLarge;
+}
+
+bool CIPEditControl::Holds(int, const std::string& text, bool)
+{
+    return text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos &&
+           std::atoi(text.c_str()) <= 255;
 }
 
 void CIPEditControl::Lay(const widgetry::PartLayout& layout)
@@ -383,41 +383,47 @@ void CIPEditControl::Lay(const widgetry::PartLayout& layout)
     focus.SendMessage(EM_SCROLLCARET);
 }
 
+void CIPEditControl::Refuse(const widgetry::TypingRun::Answer& answer)
+{
+    if (answer.refusal == widgetry::Refusal::kTooLarge) {
+        OnOctetRange(0, std::atoi(answer.value.c_str()));
+        return;
+    }
+    CWnd* parent = GetParent();
+    const LRESULT heard = parent ? parent->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
+                                                        static_cast<LPARAM>(kNotAnAddressHelpId))
+                                 : 0;
+    if (!heard)
+        ::MessageBeep(MB_ICONEXCLAMATION);
+}
+
 LRESULT CIPEditControl::OnTyped(WPARAM wParam, LPARAM lParam)
 {
     const int n = OctetOf(wParam);
     if (n == 0)
         return 0;
     if (lParam == 0) {
-        m_run.End();
+        m_run.Restart();
         return 0;
     }
-    const char ch = static_cast<char>(lParam);
-    if (m_run.Active() && !RunStandsAt(n))
-        m_run.End();
-    if (!m_run.Active()) {
-        if (!NoRoom(n, ch))
-            return 0;
-        ::MessageBeep(MB_ICONEXCLAMATION);
+    const char ch = lParam > 0 && lParam < 0x80 ? static_cast<char>(lParam) : '?';
+    const widgetry::TypingRun::Answer answer = m_run.Typed(*this, n - 1, ch);
+    switch (answer.verdict) {
+    case widgetry::TypingRun::Verdict::kPartTakes:
+        return 0;
+    case widgetry::TypingRun::Verdict::kLaid:
         return 1;
+    case widgetry::TypingRun::Verdict::kRefused:
+        break;
     }
-    const std::string typed = m_run.typed + ch;
-    if (!widgetry::LayParts(typed, 4 - m_run.from, 3).overflows) {
-        m_run.typed = typed;  // the octet takes it by its own rules, which the replay follows
-        return 0;
-    }
-    // Past the fourth octet: what was typed is an address from the first octet on.
-    if (m_run.from > 0) {
-        const widgetry::PartLayout whole = widgetry::LayParts(typed, 4, 3);
-        if (!whole.overflows) {
-            m_run.from = 0;
-            m_run.typed = typed;
-            Lay(whole);
-            return 1;
-        }
-    }
-    ::MessageBeep(MB_ICONEXCLAMATION);
+    Refuse(answer);
     return 1;
+}
+
+LRESULT CIPEditControl::OnSettled(WPARAM, LPARAM)
+{
+    m_run.Settled(*this);
+    return 0;
 }
 
 LRESULT CIPEditControl::OnPaste(WPARAM wParam, LPARAM lParam)
@@ -425,13 +431,18 @@ LRESULT CIPEditControl::OnPaste(WPARAM wParam, LPARAM lParam)
     const int n = OctetOf(wParam);
     if (n == 0 || lParam == 0)
         return 0;
-    m_run.End();
+    m_run.Restart();
     std::string text(reinterpret_cast<const char*>(lParam));
     const size_t first = text.find_first_not_of(" \t\r\n");
     text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     CIPOctetEdit& octet = m_octets[n - 1];
-    if (octet.GetStyle() & ES_READONLY || text.empty()) {
+    if (octet.GetStyle() & ES_READONLY) {
         ::MessageBeep(MB_ICONEXCLAMATION);
+        return 1;
+    }
+    const widgetry::TypingRun::Answer notAnAddress{widgetry::TypingRun::Verdict::kRefused, widgetry::Refusal::kNoFit, {}};
+    if (text.empty()) {
+        Refuse(notAnAddress);
         return 1;
     }
     if (text.find_first_not_of("0123456789") == std::string::npos) {
@@ -445,7 +456,7 @@ LRESULT CIPEditControl::OnPaste(WPARAM wParam, LPARAM lParam)
         const size_t to = std::min(std::max(static_cast<size_t>(std::max(end, 0)), from), was.size());
         const std::string result = was.substr(0, from) + text + was.substr(to);
         if (result.size() > 3) {
-            ::MessageBeep(MB_ICONEXCLAMATION);
+            Refuse(notAnAddress);
             return 1;
         }
         if (const int value = std::atoi(result.c_str()); value > 255) {
@@ -467,11 +478,12 @@ LRESULT CIPEditControl::OnPaste(WPARAM wParam, LPARAM lParam)
     for (const std::string& part : parts)
         whole = whole && CheckOct(CString(part.c_str()));
     if (!whole) {
-        ::MessageBeep(MB_ICONEXCLAMATION);
+        Refuse(notAnAddress);
         return 1;
     }
     for (int k = 0; k < 4; ++k)
         m_octets[k].SetWindowText(CString(parts[static_cast<size_t>(k)].c_str()));
     FocusOctet(4, m_octets[3].GetWindowTextLength());
+    m_run.Restart();
     return 1;
 }

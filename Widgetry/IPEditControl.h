@@ -7,15 +7,15 @@
 // EN_KILLFOCUS when the focus goes elsewhere.
 //
 // Typing over a field replaces what was there: an octet entered going forward (the field entered,
-// Tab, ".", a third digit) has its whole text selected. A field entered from another control of its
-// window (or filled while the focus is in it) keeps what is typed from then on: typing that runs past
-// the fourth octet is laid again from the first octet, so that an address typed over a field partly
-// filled ends as typed; what does not fit even from the first octet is refused with a beep, as is a
-// digit with no room left in its octet. Backspace, Delete, the arrows, Home, End, a click or a paste
-// end that, and the octets take keys one by one again. A paste of a whole address sets the field; a
-// paste of a number goes into the octet when it fits; any other paste is refused with a beep.
-// A digit that would make an octet larger than 255 is refused and the parent hears
-// WM_IPEDIT_OUT_OF_RANGE (a parent that does not answer it leaves the field to beep). Otherwise
+// Tab, ".", a third digit) has its whole text selected. However the caret got where it is (the field
+// entered, a click or double click, a key, a selection), what is typed from there that has nowhere
+// to go (past the fourth octet, no room left in an octet) is an address typed from the first octet
+// and is laid there again when it fits (widgetry::TypingRun). What does not fit even from the first
+// octet, a digit that would make an octet larger than 255 and any character other than a digit, "."
+// and a blank are refused, and so is the rest of what is typed until the caret is put somewhere: the
+// parent hears WM_IPEDIT_OUT_OF_RANGE (a number above 255) or WM_FIELD_REFUSED, and a parent that
+// does not answer leaves the field to beep. A paste of a whole address sets the field; a paste of a
+// number goes into the octet when it fits; any other paste is refused in the same way. Otherwise
 // values are not checked: GetIP answers what was typed. User-interface thread only.
 #pragma once
 
@@ -25,7 +25,7 @@
 #include "Window/Gdi.h"
 #include "Window/Wnd.h"
 
-class CIPEditControl : public CWnd {
+class CIPEditControl : public CWnd, private widgetry::TypedParts {
 public:
     static constexpr int kFirstOctetId = 254;
 
@@ -65,6 +65,7 @@ protected:
     afx_msg LRESULT OnLooseFocus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOctetRange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTyped(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSettled(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnEnable(BOOL enable);
@@ -77,15 +78,17 @@ private:
     // The octet number (1 to 4) of a child id; 0 for another id.
     static int OctetOf(WPARAM id);
     void Notify(UINT code);
-    // Whether octet n (1 to 4) has the focus and the text and caret the typed run leaves there.
-    bool RunStandsAt(int n);
-    // The octets from the first get the laid texts, the later ones are emptied; the octet reached
-    // takes the focus with the caret at its end.
-    void Lay(const widgetry::PartLayout& layout);
-    // Whether octet n has no room for the character by the octets' own rules.
-    bool NoRoom(int n, char ch);
-    // Begins the typed run at the focused octet when it is empty, else ends it.
-    void BeginRunAtFocus();
+    // Tells the parent what was refused (or beeps when it does not answer).
+    void Refuse(const widgetry::TypingRun::Answer& answer);
+
+    // The octets as the typing run sees them (parts 0 to 3).
+    int PartCount() override { return 4; }
+    int FocusedPart() override;
+    std::string PartText(int part) override;
+    void PartSelection(int part, int& start, int& end) override;
+    widgetry::PartFit Take(int part, char ch, std::string& value) override;
+    bool Holds(int part, const std::string& text, bool complete) override;
+    void Lay(const widgetry::PartLayout& layout) override;
 
     COLORREF m_crWindow = 0;
     COLORREF m_crFace = 0;
@@ -99,5 +102,5 @@ private:
     CIPOctetEdit* m_pLastOctet = nullptr;
     int m_nLastStart = 0;
     int m_nLastEnd = 0;
-    widgetry::TypedRun m_run;
+    widgetry::TypingRun m_run{3, true};
 };

@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(CIPOctetEdit, CEdit)
     ON_WM_KILLFOCUS()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_LAYER_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
@@ -42,9 +43,16 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
         ToField(WM_IPEDIT_TAB, 1);
         return;
     }
-    if (ch == '.' || ch == ' ') {
-        if (ToField(WM_IPEDIT_TYPED, '.') != 0)
-            return;
+    // Control characters (Backspace's among them), and anything typed into a read-only octet, are
+    // the edit's.
+    if (ch < 0x20 || ch == 0x7F || (GetStyle() & ES_READONLY)) {
+        Default();
+        return;
+    }
+    const LPARAM typed = ch == ' ' ? '.' : static_cast<LPARAM>(ch);
+    if (ToField(WM_IPEDIT_TYPED, typed) != 0)
+        return;
+    if (typed == '.') {
         // An octet just entered (its whole text selected) takes the dot typed after the previous
         // octet's third digit moved on: the dot moves no further.
         int start = 0, end = 0;
@@ -53,34 +61,15 @@ void CIPOctetEdit::OnChar(UINT ch, UINT, UINT)
         const bool entered = length > 0 && start == 0 && end >= length;
         if (!entered && CaretPoint().x != 0 && length > 0)
             ToField(WM_IPEDIT_TAB, 0);
-        return;
+    } else if (ch >= '0' && ch <= '9') {
+        Default();
+        if (::IsWindow(m_hWnd) && GetWindowTextLength() == 3 && CaretIndex() == 3)
+            ToField(WM_IPEDIT_TAB, 0);
+    } else {
+        return;  // the field takes no other character
     }
-    if ((ch >= 0x20 && ch <= 0x2F) || ch > '9')
-        return;
-    if (ch >= '0') {
-        // The text the digit would leave: it replaces the selection. A number above 255 is refused;
-        // a digit with no room left is the field's to place or refuse.
-        CString text;
-        GetWindowText(text);
-        int start = 0, end = 0;
-        GetSel(start, end);
-        const std::string& old = text.Str();
-        const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), old.size());
-        const size_t to = std::clamp(static_cast<size_t>(std::max(end, 0)), from, old.size());
-        const std::string typed = old.substr(0, from) + static_cast<char>(ch) + old.substr(to);
-        if (typed.size() <= 3 && typed.find_first_not_of("0123456789") == std::string::npos) {
-            const int value = std::stoi(typed);
-            if (value > 255) {
-                ToField(WM_IPEDIT_OCTET_RANGE, value);
-                return;
-            }
-        }
-        if (ToField(WM_IPEDIT_TYPED, static_cast<LPARAM>(ch)) != 0)
-            return;
-    }
-    Default();
-    if (::IsWindow(m_hWnd) && GetWindowTextLength() == 3 && CaretIndex() == 3)
-        ToField(WM_IPEDIT_TAB, 0);
+    if (::IsWindow(m_hWnd))
+        ToField(WM_IPEDIT_SETTLED);
 }
 
 void CIPOctetEdit::OnKeyDown(UINT key, UINT, UINT)
@@ -153,6 +142,12 @@ void CIPOctetEdit::OnMouseMove(UINT flags, CPoint point)
 }
 
 void CIPOctetEdit::OnLButtonDown(UINT, CPoint)
+{
+    ToField(WM_IPEDIT_TYPED, 0);
+    Default();
+}
+
+void CIPOctetEdit::OnLButtonDblClk(UINT, CPoint)
 {
     ToField(WM_IPEDIT_TYPED, 0);
     Default();

@@ -1,10 +1,16 @@
-// Typing over a field made of parts (an address's four numbers, a time's hours and minutes): where
-// the characters typed since the field was entered land. A digit goes into the part reached and a
-// part holding its full width of digits moves on to the next; a separator moves on from a part that
-// holds digits and does nothing in a part just reached. The fields replay what was typed to know
-// where it stands and to lay it again from their first part when it runs past their last.
+// Typing over a field made of parts (an address's four numbers, a time's hours, minutes and AM/PM).
+//
+// A typing run is what the user typed since the caret was last put somewhere: the field entered, a
+// click or double click, a key that moves the caret or deletes, a paste, or anything else that
+// changed the field meanwhile (a selection made by the display, the page filling it). Each part takes
+// a character by its own rules while it can; a character with nowhere to go (past the last part, no
+// room left in a part) makes the run an address or time typed from the field's first part, which is
+// laid there whole when it fits. What does not fit even from the first part, a value above a part's
+// highest and a character no part takes are refused, and so is the rest of the run, so the field
+// never ends as another value without the refusal still standing. User-interface thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,18 +31,78 @@ struct PartLayout {
 // (a time's AM/PM), which the typing may reach but not type digits into.
 PartLayout LayParts(std::string_view typed, int parts, int width, bool lastTakesDigits = true);
 
-// What was typed over a field since it was entered, and the part it began in; from < 0: none.
-struct TypedRun {
-    int from = -1;
-    std::string typed;
+// How a part takes a character by its own rules.
+enum class PartFit {
+    kTakes,     // it takes it (a separator that moves on, or does nothing, counts)
+    kNoRoom,    // it has no room for it, or no next part to move on to
+    kTooLarge,  // it would make the part's value larger than the part holds
+    kNotAPart,  // no part takes such a character
+};
 
-    bool Active() const { return from >= 0; }
-    void Begin(int part)
-    {
-        from = part;
-        typed.clear();
-    }
-    void End() { Begin(-1); }
+// Why a run refused what was typed.
+enum class Refusal { kNone, kNoFit, kTooLarge, kNotAPart };
+
+// A field of parts as its typing run sees and lays it.
+class TypedParts {
+public:
+    virtual ~TypedParts() = default;
+    virtual int PartCount() = 0;
+    // The part with the focus; -1 when none of them has it.
+    virtual int FocusedPart() = 0;
+    virtual std::string PartText(int part) = 0;
+    virtual void PartSelection(int part, int& start, int& end) = 0;
+    // How the part takes ch (a digit, '.' for a separator, or another character); for kTooLarge,
+    // value is the part's text it would make.
+    virtual PartFit Take(int part, char ch, std::string& value) = 0;
+    // Whether a laid text is a value the part holds (complete: the typing moved on from it).
+    virtual bool Holds(int part, const std::string& text, bool complete) = 0;
+    // The parts from the first get the laid texts, the later ones are emptied; the part reached
+    // takes the focus with the caret at its end.
+    virtual void Lay(const PartLayout& layout) = 0;
+};
+
+class TypingRun {
+public:
+    // width: the digits of a full part; lastTakesDigits as for LayParts.
+    TypingRun(int width, bool lastTakesDigits) : m_width(width), m_lastTakesDigits(lastTakesDigits) {}
+
+    enum class Verdict {
+        kPartTakes,  // the part takes it by its own rules; tell Settled once it has
+        kLaid,       // the run was laid from the first part
+        kRefused,    // nothing of it is taken
+    };
+    struct Answer {
+        Verdict verdict = Verdict::kPartTakes;
+        Refusal refusal = Refusal::kNone;
+        std::string value;  // kTooLarge: the part's text it would have made
+    };
+
+    // A character typed into part (digits and '.' for any separator; a part may take other
+    // characters of its own, such as AM/PM's letters).
+    Answer Typed(TypedParts& field, int part, char ch);
+    // The part has taken the character (and moved on when its rules say so).
+    void Settled(TypedParts& field);
+    // The caret was put somewhere: the next character begins a new run.
+    void Restart();
+    bool Refusing() const { return m_refusal != Refusal::kNone; }
+
+private:
+    struct Snapshot {
+        int focused = -1;
+        std::vector<std::string> texts;
+        int start = 0, end = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+    static Snapshot Take(TypedParts& field);
+    Answer Refuse(Refusal why, std::string value = {});
+
+    int m_width;
+    bool m_lastTakesDigits;
+    std::string m_typed;
+    Refusal m_refusal = Refusal::kNone;
+    std::string m_refusedValue;
+    // The field as the run's last character left it; none before the first.
+    std::optional<Snapshot> m_after;
 };
 
 }  // namespace widgetry

@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CWizardTopic, CDialog)
     ON_MESSAGE(WM_FRAME_TIMER, OnFrameTimer)
     ON_MESSAGE(WM_FIELD_CLICK, OnLeftButtonSelect)
     ON_MESSAGE(WM_IPEDIT_OUT_OF_RANGE, OnOctetOutOfRange)
+    ON_MESSAGE(WM_FIELD_REFUSED, OnFieldRefused)
 END_MESSAGE_MAP()
 
 CWizardTopic::CWizardTopic(CWnd* parent) : CWizardTopic(kTemplateId, parent) {}
@@ -436,17 +437,30 @@ void CWizardTopic::FieldChanged(int id)
         DisplayHelpText(static_cast<UINT>(help), 0, 0);
 }
 
-LRESULT CWizardTopic::OnOctetOutOfRange(WPARAM wParam, LPARAM)
+bool CWizardTopic::ShowRefusal(int id, UINT helpId)
 {
-    const int id = static_cast<int>(wParam);
-    if (m_nShownRtfID == static_cast<int>(kOctetRangeHelpId))
+    if (m_nHelpPaneID == 0)
+        return false;  // nowhere to show it: the field beeps
+    if (m_nShownRtfID == static_cast<int>(helpId))
         ::MessageBeep(MB_ICONEXCLAMATION);
     else
-        DisplayHelpText(kOctetRangeHelpId, 1, 1);
+        DisplayHelpText(helpId, 1, 1);
     for (const _HELP_INFO& entry : m_aHelp)
         if (entry.nCtrlID == id && entry.nIndicatorID != -1)
             SetErrorIndicatorRaw(entry.nIndicatorID, 0);
     if (std::find(m_aErrorFields.begin(), m_aErrorFields.end(), id) == m_aErrorFields.end())
         m_aErrorFields.push_back(id);
-    return 1;
+    return true;
+}
+
+LRESULT CWizardTopic::OnOctetOutOfRange(WPARAM wParam, LPARAM)
+{
+    return ShowRefusal(static_cast<int>(wParam), kOctetRangeHelpId) ? 1 : 0;
+}
+
+LRESULT CWizardTopic::OnFieldRefused(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam <= 0)
+        return 0;
+    return ShowRefusal(static_cast<int>(wParam), static_cast<UINT>(lParam)) ? 1 : 0;
 }

@@ -5,8 +5,10 @@
 // error indicator; a read-only help pane (control m_nHelpPaneID, replaced by a CRichControlDlg)
 // that shows the section of the control the pointer rests on once the frame's ticks
 // (WM_FRAME_TIMER) have counted the hover delay, or at once on WM_FIELD_CLICK; error help in its
-// own colour with a warning beep; error indicators beside fields; the title the frame puts into
-// its caption; whether Exit asks first; remaining-time texts for progress pages.
+// own colour with a warning beep; error indicators beside fields; what an address or time field
+// refuses as it is typed (WM_IPEDIT_OUT_OF_RANGE, WM_FIELD_REFUSED) as error help until the user
+// changes the field; the title the frame puts into its caption; whether Exit asks first;
+// remaining-time texts for progress pages.
 //
 // "Help Style" of "trellan.ini" in the current folder ("Hover Help", "Hover Delay" in ms,
 // "Field Click") and the help colours (a 20-colour display gets its own pair) are read once per
@@ -114,6 +116,7 @@ protected:
     afx_msg LRESULT OnFrameTimer(WPARAM, LPARAM);
     afx_msg LRESULT OnLeftButtonSelect(WPARAM, LPARAM);
     afx_msg LRESULT OnOctetOutOfRange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFieldRefused(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -123,6 +126,10 @@ private:
     // The user changed control id (a notification that it did, with the focus inside it): the
     // error help ends once no field marked wrong is left unchanged.
     void FieldChanged(int id);
+    // A field's refusal of what was typed: its section as error help (a beep again while it shows),
+    // the field's indicators shown and the field marked wrong until the user changes it. False when
+    // the page has no help pane to show it in.
+    bool ShowRefusal(int id, UINT helpId);
 
     std::vector<_HELP_INFO> m_aHelp;
     CRichControlDlg m_richHelp;

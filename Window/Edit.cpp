@@ -194,6 +194,14 @@ LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
         case VK_END:
             to = w.text.size();
             break;
+        case 'A':
+            // Ctrl+A selects the whole text, as the display's edits do.
+            if (!(::GetKeyState(static_cast<int>(VK_CONTROL)) & 0x8000))
+                return GenericDefProc(w, m, wp, lp);
+            e.anchor = 0;
+            e.caret = w.text.size();
+            Changed(w, ChangeState);
+            return 0;
         case VK_DELETE:
             if (readOnly)
                 return 0;
@@ -294,6 +302,21 @@ LRESULT EditProc(WindowData& w, UINT m, WPARAM wp, LPARAM lp)
             e.caret = e.anchor = static_cast<size_t>(EditProc(w, EM_CHARFROMPOS, 0, lp));
         }
         return 0;
+    case WM_LBUTTONDBLCLK: {
+        // The word under the pointer is selected: the characters around it up to a blank.
+        if (w.style & WS_DISABLED)
+            return 0;
+        const size_t at = std::min(static_cast<size_t>(EditProc(w, EM_CHARFROMPOS, 0, lp)), w.text.size());
+        size_t from = at, to = at;
+        while (from > 0 && w.text[from - 1] != ' ')
+            --from;
+        while (to < w.text.size() && w.text[to] != ' ')
+            ++to;
+        e.anchor = from;
+        e.caret = to;
+        Changed(w, ChangeState);
+        return 0;
+    }
     case WM_SETFOCUS:
         NotifyParent(w, EN_SETFOCUS);
         return 0;

@@ -124,6 +124,11 @@ bool ScriptedUser::DoubleClick(int id, CPoint at)
     return Mouse(Usable(id), WM_LBUTTONDOWN, WM_LBUTTONUP, at, true);
 }
 
+bool ScriptedUser::DoubleClick(CWnd* wnd, CPoint at)
+{
+    return Mouse(wnd, WM_LBUTTONDOWN, WM_LBUTTONUP, at, true);
+}
+
 bool ScriptedUser::RightClick(int id, CPoint at)
 {
     return Mouse(Usable(id), WM_RBUTTONDOWN, WM_RBUTTONUP, at, false);

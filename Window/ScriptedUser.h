@@ -26,6 +26,7 @@ public:
     bool DoubleClick(int id, CPoint at = CPoint(-1, -1));
     bool RightClick(int id, CPoint at = CPoint(-1, -1));
     bool Click(CWnd* wnd, CPoint at = CPoint(-1, -1));
+    bool DoubleClick(CWnd* wnd, CPoint at = CPoint(-1, -1));
     // Focuses the control (as a click would) and types each character; '\t' and '\n' are the Tab
     // and Enter keys.
     bool Type(int id, const std::string& text);

@@ -436,6 +436,50 @@ bool XClient::WaitForChange(WindowId window, const std::string& before, std::chr
     }
 }
 
+bool XClient::WaitForSettled(WindowId window, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    std::string previous = Pixels(window);
+    for (;;) {
+        WaitForEvents(std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+        std::string now = Pixels(window);
+        if (now.empty())
+            return false;
+        if (now == previous)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        previous = std::move(now);
+    }
+}
+
+bool XClient::ChangedBox(WindowId window, const std::string& before, const std::string& after, int& left, int& top,
+                         int& right, int& bottom)
+{
+    int width = 0, height = 0;
+    if (!Size(window, width, height) || width <= 0 || before.size() != after.size() || before.size() % 4 != 0)
+        return false;
+    // The grabs may be cut at the screen's edge: their rows are as wide as the grab.
+    const size_t pixels = before.size() / 4;
+    const size_t rowWidth = static_cast<size_t>(width);
+    if (pixels % rowWidth != 0)
+        return false;
+    left = width;
+    top = static_cast<int>(pixels / rowWidth);
+    right = -1;
+    bottom = -1;
+    for (size_t i = 0; i < pixels; ++i) {
+        if (before.compare(i * 4, 4, after, i * 4, 4) == 0)
+            continue;
+        const int x = static_cast<int>(i % rowWidth), y = static_cast<int>(i / rowWidth);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right >= 0;
+}
+
 bool XClient::SavePicture(WindowId window, const std::string& path, std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;

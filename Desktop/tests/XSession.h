@@ -80,6 +80,12 @@ public:
     // The window's pixels now ("" when it is gone), and a wait until they differ from before.
     std::string Pixels(WindowId window);
     bool WaitForChange(WindowId window, const std::string& before, std::chrono::milliseconds timeout);
+    // Waits until two grabs in a row agree (the program has finished drawing), within timeout.
+    bool WaitForSettled(WindowId window, std::chrono::milliseconds timeout);
+    // The box (window coordinates, right and bottom included) of the pixels that differ between two
+    // grabs of the window; false when none differ or the grabs are not of one size.
+    bool ChangedBox(WindowId window, const std::string& before, const std::string& after, int& left, int& top,
+                    int& right, int& bottom);
     // Saves the window's picture as a PNG file once it is drawn (not one colour) and two grabs in a
     // row agree (the program has finished drawing), within timeout; false when it could not.
     bool SavePicture(WindowId window, const std::string& path, std::chrono::milliseconds timeout);

@@ -160,9 +160,9 @@ protected:
     }
 
     // The program's output until it holds text after what was read before (or kWait passes).
-    ::testing::AssertionResult Output(const std::string& text)
+    ::testing::AssertionResult Output(const std::string& text, std::chrono::milliseconds wait = kWait)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             const size_t at = m_printed.find(text, m_read);
             if (at != std::string::npos) {
@@ -205,6 +205,19 @@ protected:
                 return ::testing::AssertionSuccess();
         } while (std::chrono::steady_clock::now() < deadline);
         return ::testing::AssertionFailure() << "no\n" << text << "\non the page:\n" << page;
+    }
+
+    // Asks the console where the wizard stands until it stands on state (a move the console asked
+    // for is done once the program has taken it).
+    ::testing::AssertionResult AtState(const std::string& state)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        do {
+            Command("where");
+            if (Output("\n" + state + "\n", 2s))
+                return ::testing::AssertionSuccess();
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ::testing::AssertionFailure() << "the wizard is not on " << state << "\n" << m_printed;
     }
 
     // Waits until the wizard shows the page of that title.
@@ -257,7 +270,7 @@ protected:
     void Type(const std::string& text)
     {
         for (char c : text)
-            ASSERT_TRUE(m_x.Key(std::string(1, c))) << c;
+            ASSERT_TRUE(m_x.Key(c == '.' ? std::string("period") : std::string(1, c))) << c;
     }
 
     // The Xvfb screen (a test may change it in its constructor).
@@ -357,6 +370,88 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
         m_printed.append(buf, static_cast<size_t>(n));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
     EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
+}
+
+// Typing into an address field after a click, in the real window: the user's clicks and keys through
+// XTEST on the LAN address page. An address typed after a click into any of its boxes ends as typed;
+// one that is no address is refused in the help pane.
+TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIsRefused)
+{
+    m_program = Spawn({}, "", true);
+    ASSERT_GT(m_program, 0);
+    ASSERT_TRUE(Output("with the display"));
+    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    m_x.Focus(m_window);
+    // To a frame relay link's own address, the pages on the way answered at the console.
+    const struct {
+        const char* state;
+        const char* command;
+        const char* shows;  // what the console prints once the page took the command
+    } pages[] = {
+        {"SplashState", nullptr, nullptr},
+        {"SelectRouterState", "select 10001 Create File for Heron Router", nullptr},
+        {"SetupType\\TypeOfSetup", nullptr, nullptr},
+        {"SetupType\\QueryModel", "select 1045 HN-B", nullptr},
+        {"SetupWAN\\WANDestinationDState", "click 1002", nullptr},
+        {"SetupLayer3\\RCNTypeState", nullptr, nullptr},
+        {"SetupLayer12\\SelectEncapsulationDState", "click 1010", nullptr},
+        {"SetupLayer12\\FrameRelayDState", "set 1028 102", "1028 edit \"DLCI Number\": \"102\""},
+    };
+    for (const auto& page : pages) {
+        ASSERT_TRUE(AtState(page.state));
+        if (page.command) {
+            Command(page.command);
+        }
+        if (page.shows) {
+            ASSERT_TRUE(Output(page.shows));
+        }
+        Command("next");
+    }
+    ASSERT_TRUE(AtState("SetupLayer3\\IPD"));
+
+    // Where each box of the address field is: each box in turn given a second digit, the pixels
+    // that change are its digits.
+    constexpr int kAddress = 1011;
+    const char* fills[] = {"1.1.1.1", "11.1.1.1", "11.11.1.1", "11.11.11.1", "11.11.11.11"};
+    std::string before;
+    int boxX[4] = {0, 0, 0, 0}, boxY = 0;
+    for (int k = 0; k < 5; ++k) {
+        Command(std::string("set ") + std::to_string(kAddress) + " " + fills[k]);
+        ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + fills[k] + "\""));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        const std::string now = m_x.Pixels(m_window);
+        if (k > 0) {
+            ASSERT_TRUE(m_x.ChangedBox(m_window, before, now, left, top, right, bottom)) << fills[k];
+            boxX[k - 1] = (left + right) / 2;
+            boxY = (top + bottom) / 2;
+        }
+        before = now;
+    }
+    ASSERT_LT(boxX[0], boxX[1]);
+    ASSERT_LT(boxX[2], boxX[3]);
+
+    // The issue's own row: a partial address, a click into its third box, a whole address typed.
+    Command(std::string("set ") + std::to_string(kAddress) + " 192.168.1.");
+    ASSERT_TRUE(Output("1011 edit \"IP Address\": \"192.168.1.\""));
+    m_x.Focus(m_window);
+    m_x.Click(m_window, boxX[2], boxY);
+    Type("192.168.5.1");
+    ASSERT_TRUE(PageShows("\"192.168.5.1\"", "SetupLayer3\\IPD"));
+    Picture("09-address-typed-after-a-click");
+
+    // Digits without dots after a double click into the last box: laid from the first box.
+    m_x.Click(m_window, boxX[3], boxY);
+    m_x.Click(m_window, boxX[3], boxY);
+    Type("192168005002");
+    ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
+
+    // A fifth number after a click into the second box: refused in the help pane.
+    m_x.Click(m_window, boxX[1], boxY);
+    Type("1.2.3.4.5");
+    ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
+    Picture("10-address-refused");
 }
 
 // At twice the scale on a screen 1280 pixels wide the whole frame still fits it.

@@ -8,12 +8,18 @@
 #include "Devstore/OstraSystemService.h"
 #include "Devstore/ServiceSelection.h"
 #include "Devstore/Line.h"
+#include "Devstore/SecurityServerService.h"
+#include "Devstore/IPPoolService.h"
+#include "Devstore/DNSService.h"
+#include "Devstore/DHCPService.h"
+#include "Devstore/DHCPPool.h"
 #include "Devstore/ModelUtil.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -137,6 +143,112 @@ TEST_F(ConfigFileTest, ReadsBackEqual)
             EXPECT_EQ(*a == *b, 1) << i;
         }
     }
+}
+
+// Every address the model takes, by its setters and from a file whose addresses carry leading
+// zeros, is held without them, so the file and the commands written from it have none.
+TEST_F(ConfigFileTest, AddressesAreHeldWithoutLeadingZerosHoweverTheyCome)
+{
+    CRouterData source(CMessageTarget::NewGroup());
+    BuildModel(source, false);
+    AddRecords(source);
+    auto service = [&](SERVICE_TYPE type) {
+        CService* found = nullptr;
+        EXPECT_EQ(source.GetService(&found, type, 0), S_OK);
+        return found;
+    };
+    // Each setter given a padded address; the file written from them shows what they hold.
+    auto* nat = dynamic_cast<CNATService*>(service(SERVICE_NAT));
+    ASSERT_EQ(nat->SetPoolStart("200.002.002.010"), S_OK);
+    ASSERT_EQ(nat->SetPoolEnd("200.002.002.020"), S_OK);
+    ASSERT_EQ(nat->SetSubnetMask("255.255.255.000"), S_OK);
+    auto* pool = dynamic_cast<CIPPoolService*>(service(SERVICE_IP_POOL));
+    ASSERT_EQ(pool->SetPoolStart("10.000.000.050"), S_OK);
+    ASSERT_EQ(pool->SetPoolEnd("10.000.000.060"), S_OK);
+    auto* dhcp = dynamic_cast<CDHCPServerService*>(service(SERVICE_DHCPSERVER));
+    CDHCPPool* lease = nullptr;
+    ASSERT_EQ(dhcp->GetDHCPPool(0, &lease), S_OK);
+    using PoolSetter = HRESULT (CDHCPPool::*)(const char*);
+    for (PoolSetter set : {&CDHCPPool::SetPoolNetworkAddress, &CDHCPPool::SetPrimaryWINS, &CDHCPPool::SetSecondaryWINS,
+                           &CDHCPPool::SetPrimaryGateway, &CDHCPPool::SetSecondaryGateway})
+        ASSERT_EQ((lease->*set)("192.168.001.000"), S_OK);
+    ASSERT_EQ(lease->SetPoolSubnetMask("255.255.255.000"), S_OK);
+    // The file's template layer gives the DNS service the pool's servers.
+    ASSERT_EQ(lease->SetPrimaryDNS("008.008.004.004"), S_OK);
+    ASSERT_EQ(lease->SetSecondaryDNS("008.008.008.008"), S_OK);
+    ASSERT_EQ(dhcp->AddExcludedAddressRange("192.168.001.030", "192.168.001.039"), S_OK);
+    ASSERT_EQ(dynamic_cast<CDHCPService*>(service(SERVICE_DHCP))->SetDHCPServer("010.009.009.009"), S_OK);
+    auto* dns = dynamic_cast<CDNSService*>(service(SERVICE_DNS));
+    ASSERT_EQ(dns->SetDNSServer("008.008.004.004", -1), S_OK);
+    ASSERT_EQ(dns->SetDNSServer("008.008.008.008", -1), S_OK);
+    auto* routing = dynamic_cast<CIPRoutingService*>(service(SERVICE_IPROUTING));
+    ASSERT_EQ(routing->SetDefaultGateway("172.016.000.001"), S_OK);
+    auto* security = dynamic_cast<CSecurityServerService*>(service(SERVICE_SECURITY));
+    ASSERT_EQ(security->SetPrimaryServerAddress("192.168.001.005"), S_OK);
+    ASSERT_EQ(security->SetSecondaryServerAddress("192.168.001.006"), S_OK);
+    CInterface* lan = nullptr;
+    ASSERT_EQ(source.GetInterface(&lan, INTERFACE_ETHERNET, 0, -1), S_OK);
+    ASSERT_EQ(dynamic_cast<CInetServerService*>(service(SERVICE_INETSERVER))
+                  ->AddServer(SERVER_PROTOCOL_HTTP, "172.016.000.080", 80, "192.168.001.080", 80, &lan),
+              S_OK);
+    CLayer2Node* node = nullptr;
+    CLayer3Node* leaf = nullptr;
+    ASSERT_EQ(lan->GetLayer2Node(0, &node), S_OK);
+    ASSERT_EQ(node->GetLayer3Node(&leaf, LAYER_3_IP), S_OK);
+    ASSERT_EQ(dynamic_cast<CIPNode*>(leaf)->SetIPNetwork("192.168.001.001", "255.255.255.000"), S_OK);
+    CKVTSettings* flags = nullptr;
+    ASSERT_EQ(source.GetKVTSettings(&flags), S_OK);
+    ASSERT_EQ(flags->SetRemoteDHCPServerAddress("010.009.009.009"), S_OK);
+    CCurrentConnection* session = nullptr;
+    ASSERT_EQ(source.GetCurrentConnection(&session), S_OK);
+    ASSERT_EQ(session->SetDesiredIPAddress("192.168.001.001"), S_OK);
+    char desired[32] = {};
+    session->GetDesiredIPAddress(desired, sizeof desired);
+    EXPECT_STREQ(desired, "192.168.1.1");
+    session->BlankDesiredIPAddress();  // the file leaves the session out
+
+    // Saved: no address with a leading zero.
+    const std::string path = Path("padded.cfg");
+    {
+        CIniFile file(path.c_str());
+        ASSERT_EQ(source.SaveConfigFile(&file), S_OK);
+    }
+    // The lines whose value is an address, and the file with each of them written with three digits
+    // to a number.
+    const std::regex quad(R"((\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}))");
+    auto addresses = [&](const std::string& text, std::string* widened) {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t eq = line.find('=');
+            const bool cr = !line.empty() && line.back() == '\r';
+            const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1, line.size() - eq - 1 - cr);
+            std::smatch m;
+            if (!value.empty() && std::regex_match(value, m, quad)) {
+                found.push_back(line.substr(0, eq + 1) + value);
+                char wide[32];
+                std::snprintf(wide, sizeof wide, "%03d.%03d.%03d.%03d", std::stoi(m[1]), std::stoi(m[2]),
+                              std::stoi(m[3]), std::stoi(m[4]));
+                line = line.substr(0, eq + 1) + wide + (cr ? "\r" : "");
+            }
+            if (widened)
+                *widened += line + "\n";
+        }
+        return found;
+    };
+    std::string widened;
+    const std::vector<std::string> saved = addresses(FileText("padded.cfg"), &widened);
+    EXPECT_GT(saved.size(), 30u);
+    for (const std::string& line : saved)
+        EXPECT_FALSE(std::regex_search(line, std::regex(R"((=|\.)0\d)"))) << line;
+    Write("padded.cfg", widened);
+    // Read back: the model holds the addresses as the setters made them, and writes them so.
+    CRouterData back(CMessageTarget::NewGroup());
+    CIniFile file(path.c_str());
+    ASSERT_EQ(back.ReadConfigFile(&file), S_OK);
+    CIniFile again(Path("again.cfg").c_str());
+    ASSERT_EQ(back.SaveConfigFile(&again), S_OK);
+    EXPECT_EQ(addresses(FileText("again.cfg"), nullptr), saved);
 }
 
 TEST_F(ConfigFileTest, ReadingRaisesTheCounterAboveEveryIdentity)

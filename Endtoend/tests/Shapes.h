@@ -26,6 +26,9 @@ struct Shape {
 };
 
 std::vector<Shape> AllShapes();
+// A router with a firewall, its provider's addresses translated, and a web server on the LAN
+// published at an address of the provider's range: each address page of the wizard on its way.
+Shape FirewallWithServers();
 // A test's parameter shows as its name.
 inline void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 

@@ -8,6 +8,7 @@
 #include "Platform/Resource.h"
 #include "Stageheron/ITLModelOwner.h"
 #include "Trellan/PageView.h"
+#include "Widgetry/IPEditControl.h"
 #include "Widgetry/RtfBufManList.h"
 #include "Widgetry/TaskListCtrl.h"
 #include "Widgetry/WizardFrame.h"
@@ -147,6 +148,21 @@ std::string WizardRunTest::Do(const Action& action)
     case Action::Type:
         error = page_view::SetText(action.id, action.text);
         break;
+    case Action::Keys: {
+        CWnd* shown = page_view::ShownWindow();
+        if (!shown || !window::ScriptedUser(shown).Replace(action.id, action.text))
+            error = "cannot type into control " + std::to_string(action.id);
+        break;
+    }
+    case Action::ClickKeys: {
+        CWnd* shown = page_view::ShownWindow();
+        CWnd* field = shown ? shown->GetDlgItem(action.id) : nullptr;
+        CWnd* box = field ? field->GetDlgItem(CIPEditControl::kFirstOctetId + action.part - 1) : nullptr;
+        window::ScriptedUser user(shown);
+        if (!box || !user.Click(box) || !user.TypeText(action.text))
+            error = "cannot click into box " + std::to_string(action.part) + " of control " + std::to_string(action.id);
+        break;
+    }
     case Action::Check:
     case Action::Uncheck: {
         CWnd* shown = page_view::ShownWindow();

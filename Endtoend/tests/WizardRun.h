@@ -26,11 +26,16 @@ namespace endtoend {
 
 // One thing the user does on a page, by control id.
 struct Action {
-    enum Kind { Type, Check, Uncheck, UncheckIfShown, Pick, Click } kind;
+    enum Kind { Type, Keys, ClickKeys, Check, Uncheck, UncheckIfShown, Pick, Click } kind;
     int id;
-    std::string text;  // Type: the text; Pick: the entry
+    std::string text;  // Type, Keys, ClickKeys: the text; Pick: the entry
+    int part = 0;      // ClickKeys: the box of the field clicked (1 the first)
 };
 inline Action Type(int id, std::string text) { return {Action::Type, id, std::move(text)}; }
+// Types key by key into the control, entered as Tab enters it (its text selected).
+inline Action Keys(int id, std::string text) { return {Action::Keys, id, std::move(text)}; }
+// A click into box part (1 the first) of a field made of boxes (an address), then key by key.
+inline Action ClickKeys(int id, int part, std::string text) { return {Action::ClickKeys, id, std::move(text), part}; }
 inline Action Check(int id) { return {Action::Check, id, {}}; }
 inline Action Uncheck(int id) { return {Action::Uncheck, id, {}}; }
 // Unchecks a box the page shows only in some runs; nothing when the page hides it.

@@ -192,8 +192,9 @@ TEST_F(ConsoleProgramTest, ANumberOutOfRangeTypedIntoAnAddressIsToldAtOnce)
                                    "click 1\n",
                                    status);
     EXPECT_EQ(status, 0) << output;
-    // The field keeps what it can take; the page's error says why, as the window shows it.
-    EXPECT_TRUE(Has(output, ": \"30.1.1.1\"\nError: The number is out of range.\n")) << output;
+    // The field keeps what it took before the refusal and takes nothing after it (never another
+    // address than the one typed); the page's error says why, as the window shows it.
+    EXPECT_TRUE(Has(output, ": \"30...\"\nError: The number is out of range.\n")) << output;
 }
 
 }  // namespace

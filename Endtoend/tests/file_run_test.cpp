@@ -12,6 +12,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/RtrInfo.h"
 #include "Localsys/HostPC.h"
+#include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 #include "Parcelo/MessageTarget.h"
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -158,6 +160,46 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
     for (const std::string& line : shape.commands)
         EXPECT_NE(commands.find(line), std::string::npos) << "no \"" << line << "\" in\n" << commands;
     EXPECT_EQ(CommandLines(CommandsOfReadBack(cfg, Cwd("back.qorv"))), CommandLines(commands));
+}
+
+// Each address page of a run typed as a person does, with clicks into the boxes of the fields and
+// keys, over what the pages filled in: digits without dots, whole addresses over a partial one.
+// The model, the configuration file and the command file hold what was typed, without leading zeros.
+TEST_F(WizardRunTest, AddressesTypedAfterClicksReachTheFilesAsTypedWithoutLeadingZeros)
+{
+    constexpr int kRange = 1001, kFirst = 1017, kLast = 1018, kIpAddress = 1011, kIpMask = 1012, kWebServer = 1042;
+    Shape shape = FirewallWithServers();
+    for (Step& step : shape.wan) {
+        if (step.state == "SetupLayer3\\NATPoolD")
+            step.actions = {Click(kRange), ClickKeys(kFirst, 2, "200002002016"), ClickKeys(kLast, 4, "200.2.2.30")};
+        else if (step.state == "SetupLayer3\\IPD")
+            step.actions = {ClickKeys(kIpAddress, 3, "200.1.1.2"), Keys(kIpMask, "255255255000")};
+        else if (step.state == "SetupFirewall\\InetSrvISPAddrsD")
+            step.actions = {ClickKeys(kWebServer, 4, "200.2.2.20")};
+        else if (step.state == "SetupFirewall\\InetSrvLANPromptD")
+            step.actions = {ClickKeys(kWebServer, 1, "192168007020")};
+    }
+    shape.lan = {{"SetupLayer3\\IPD", {ClickKeys(kIpAddress, 2, "192168007001"), Keys(kIpMask, "255.255.255.0")}}};
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(FileSteps(shape, Cwd("copy.qorv")));
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    ASSERT_TRUE(SettleUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
+    Settle();
+    const std::string cfg = hub_test::ReadFile(Cwd(shape.router + ".CFG"));
+    const std::string commands = hub_test::ReadFile(Cwd("copy.qorv"));
+    const std::regex quad(R"(\d+\.\d+\.\d+\.\d+)");
+    for (const std::string* text : {&cfg, &commands})
+        for (std::sregex_iterator it(text->begin(), text->end(), quad), end; it != end; ++it)
+            EXPECT_EQ(it->str(), CIPAddress::Canonical(it->str()));
+    for (const char* line : {"LANIPAddressE0=192.168.7.1", "WANIPAddressISP=200.1.1.2", "LocalWebServerAddress=192.168.7.20",
+                             "ISPWebServerAddress=200.2.2.20", "FirstAddress=200.2.2.16", "LastAddress=200.2.2.30"})
+        EXPECT_NE(cfg.find(std::string(line) + "\r"), std::string::npos) << line << "\n" << cfg;
+    for (const char* line : {"ip address 192.168.7.1 255.255.255.0", "ip address 200.1.1.2 255.255.255.0",
+                             "192.168.7.20 80 200.2.2.20 80", "address 200.2.2.16 200.2.2.19",
+                             "address 200.2.2.21 200.2.2.30"})
+        EXPECT_NE(commands.find(line), std::string::npos) << line << "\n" << commands;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FileRunTest, ::testing::ValuesIn(AllShapes()),

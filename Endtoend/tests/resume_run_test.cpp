@@ -38,37 +38,6 @@
 namespace endtoend {
 namespace {
 
-// A router with a firewall, its provider's addresses translated, and a web server on the LAN
-// published at an address of the provider's range.
-Shape FirewallWithServers()
-{
-    constexpr int kModel = 1045, kFirewall = 1051, kNat = 1054, kLeasedPpp = 1013;
-    constexpr int kPppUser = 1024, kPppPassword = 1025, kCentralRouter = 1041;
-    constexpr int kRange = 1001, kFirst = 1017, kLast = 1018, kIpAddress = 1011, kIpMask = 1012;
-    constexpr int kPublish = 1039, kWebServer = 1042;
-    Shape s;
-    s.name = "FirewallWithPublishedServer";
-    s.router = "Shop";
-    s.model = {Pick(kModel, "HN-A"), Check(kFirewall), Check(kNat)};
-    s.wan = {
-        {"HeronSetup\\HeronSelectWANIFDState", {}},  // the on-board serial port
-        {"SetupWAN\\WANDestinationDState", {}},       // a service provider
-        {"SetupLayer12\\SelectEncapsulationDState", {Check(kLeasedPpp)}},
-        {"SetupLayer12\\PPPDState",
-         {Type(kPppUser, "shop"), Type(kPppPassword, "Ppp-secret-4"), Type(kCentralRouter, "isp")}},
-        {"SetupLayer3\\NATPoolD", {Click(kRange), Type(kFirst, "200.2.2.16"), Type(kLast, "200.2.2.30")}},
-        {"SetupLayer3\\IPD", {Type(kIpAddress, "200.1.1.2"), Type(kIpMask, "255.255.255.0")}},
-        {"SetupWAN\\SelectBackupDState", {}},  // no backup
-        {"SetupWAN\\AnotherWANConnectionDState", {}},
-        {"SetupFirewall\\InetSrvD", {Click(kPublish)}},
-        {"SetupFirewall\\InetSrvTypeD", {Check(kWebServer)}},
-        {"SetupFirewall\\InetSrvISPAddrsD", {Type(kWebServer, "200.2.2.20")}},  // inside the provider's range
-        {"SetupFirewall\\InetSrvLANPromptD", {Type(kWebServer, "192.168.7.20")}},
-    };
-    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "192.168.7.1"), Type(kIpMask, "255.255.255.0")}}};
-    return s;
-}
-
 std::vector<Shape> ResumeShapes()
 {
     std::vector<Shape> out;

@@ -209,6 +209,22 @@ TEST_F(TemplateParser, GenerateFillsEveryTagAndCopiesAllElse)
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // values may be secrets
 }
 
+// An address typed with leading zeros goes into the commands without them.
+TEST_F(TemplateParser, AnAddressGoesOutWithoutLeadingZeros)
+{
+    WriteFile(Cwd("t.tpl"), "! Kolvex Trellan Template\r\nip address <Ip,\"Address\",IPAddress,\"LAN\"> <Mask,\"Mask\",IPAddress,\"LAN\">\r\n");
+    m_parser.SetInputFileName("t.tpl");
+    m_parser.SetOutputFileName("Template.out");
+    ASSERT_EQ(m_parser.Parse(), S_OK);
+    ASSERT_EQ(m_parser.SetFieldValue(0, CString("192.168.001.020")), S_OK);
+    ASSERT_EQ(m_parser.SetFieldValue(1, CString("255.255.255.000")), S_OK);
+    CString value;
+    ASSERT_EQ(m_parser.GetFieldValue(0, value), S_OK);
+    EXPECT_EQ(value, "192.168.1.20");
+    ASSERT_EQ(m_parser.Generate(), S_OK);
+    EXPECT_EQ(ReadFile(Cwd("Template.out")), "! Kolvex Trellan Template\r\nip address 192.168.1.20 255.255.255.0\r\n");
+}
+
 TEST_F(TemplateParser, AFailedGenerateKeepsTheEarlierOutput)
 {
     ASSERT_EQ(ParseBody("hostname <Name,\"n\",String,\"C\">\r\n"), S_OK);

@@ -51,6 +51,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"0.0.0.0", 0, 0, 0}, ValidityCase{"1.2.3.99999999999", 0, 0, 0},
                       ValidityCase{"224.0.0.1", 1, 0, 0}));
 
+// A dotted quad is held without leading zeros (some readers take them for octal); other texts stay
+// as they are, for the checks to refuse.
+TEST(IPAddress, ADottedQuadIsHeldWithoutLeadingZeros)
+{
+    const struct {
+        const char* text;
+        const char* held;
+    } cases[] = {
+        {"192.168.001.020", "192.168.1.20"}, {"255.255.255.000", "255.255.255.0"}, {"010.0.00.9", "10.0.0.9"},
+        {"0000.1.2.3", "0.1.2.3"},           {"10.1.1.1", "10.1.1.1"},             {"0.0.0.0", "0.0.0.0"},
+        {"10.1.1.256", "10.1.1.256"},        {"10.1..1", "10.1..1"},               {"10.1.1.", "10.1.1."},
+        {"1.2.3.4.5", "1.2.3.4.5"},          {"01.2.3.x", "01.2.3.x"},             {" 01.2.3.4", " 01.2.3.4"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CIPAddress::Canonical(c.text), c.held) << c.text;
+        CIPAddress address(c.text);
+        EXPECT_EQ(address.GetText().Str(), c.held) << c.text;
+        address = "";
+        address = c.text;
+        EXPECT_EQ(address.GetText().Str(), c.held) << c.text;
+        address.SetIPString(c.text);
+        EXPECT_EQ(address.GetText().Str(), c.held) << c.text;
+    }
+}
+
 TEST(IPAddress, ClassMaskFollowsFirstOctet)
 {
     struct {

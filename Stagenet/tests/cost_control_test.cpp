@@ -131,7 +131,7 @@ TEST_F(CostControlTest, InvalidTimesWithTheWindowOnMarkTheirFieldsAndKeepThePage
         EXPECT_EQ(Current(), kCostControl);
         EXPECT_EQ(Marked(CCostControlTopic::kStartIndicator), c.startMarked);
         EXPECT_EQ(Marked(CCostControlTopic::kEndIndicator), c.endMarked);
-        EXPECT_EQ(Page()->ShownRtfID(), 4010);  // no help text of its own
+        EXPECT_EQ(Page()->ShownRtfID(), c.startMarked ? 4052 : 4062);  // says which time is not complete
         EXPECT_EQ(RangeServices(), 0);
         EXPECT_EQ(Multilink(), 1);
     }

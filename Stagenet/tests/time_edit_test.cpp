@@ -3,6 +3,7 @@
 #include "CostTestSupport.h"
 #include "Devstore/KVTSettings.h"
 #include "Trellan/Console.h"
+#include "Widgetry/FrameMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace {
 
 using cost_test::CostTest;
+using cost_test::kCostControl;
 constexpr int kStart = CCostControlTopic::kStart, kEnd = CCostControlTopic::kEnd;
 // The parts of the start time, the page's first time field.
 constexpr int kHours = CTimeEdit::kFirstId, kMinutes = kHours + 1, kAmPm = kHours + 2;
@@ -190,6 +192,151 @@ TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)
         TearDown();
         SetUp();
     }
+}
+
+// Every way into the start time by every fill, by what is typed: the time ends as typed, or the
+// page shows the refusal in its help pane and the field has not changed since; never another time
+// in silence.
+TEST_F(TimeEditTest, ATimeTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
+{
+    const char* fills[] = {"", "07", "11:30"};
+    const struct {
+        bool twentyFour;
+        const char* what;
+        const char* typed;
+        const char* reads;   // null: refused
+        const char* pasted;  // the same pasted; null: refused
+    } shapes[] = {
+        {true, "with a colon", "7:45", "07:45", "07:45"},
+        {true, "without", "0745", "07:45", nullptr},
+        {true, "minutes above 59", "7:75", nullptr, nullptr},
+        {true, "a third part", "7:45:1", nullptr, nullptr},
+        {true, "a letter", "7:4x", nullptr, nullptr},
+        {false, "with a colon and p", "7:45p", "19:45", nullptr},
+        {false, "without, pm", "0745pm", "19:45", nullptr},
+        {false, "with a blank and am", "7:45 am", "07:45", "07:45"},
+        {false, "a digit after AM/PM", "7:45p1", nullptr, nullptr},
+        {false, "a letter", "7:4x", nullptr, nullptr},
+    };
+    for (bool form : {true, false}) {
+        const std::vector<std::string> ways = {"Alt+E", "click hours", "click minutes", "double click hours",
+                                               "double click minutes", "select all", "Home", "End", "Delete",
+                                               "Backspace", "paste", form ? "" : "click AM/PM"};
+        Open(form);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        CTimeEdit& edit = TimeField(kStart);
+        for (const std::string& way : ways) {
+            if (way.empty())
+                continue;
+            const bool paste = way == "paste";
+            for (const char* fill : fills) {
+                for (const auto& shape : shapes) {
+                    if (shape.twentyFour != form)
+                        continue;
+                    SCOPED_TRACE(std::string(form ? "24-hour, " : "12-hour, ") + way + ", \"" + fill + "\", " + shape.what);
+                    User().SetRoot(Page());
+                    User().Focus(CCostControlTopic::kOneChannel);
+                    edit.SetTime(fill);
+                    Settle();
+                    User().SetRoot(&edit);
+                    const int part = way.find("hours") != std::string::npos     ? kHours
+                                     : way.find("minutes") != std::string::npos ? kMinutes
+                                                                                : kAmPm;
+                    if (way.rfind("click", 0) == 0) {
+                        User().Click(part);
+                    } else if (way.rfind("double click", 0) == 0) {
+                        User().DoubleClick(part);
+                    } else if (way == "select all") {
+                        User().Click(kMinutes);
+                        User().PressKey('A', MK_CONTROL);
+                    } else {
+                        User().PressKey('E', window::ScriptedUser::kAlt);
+                        if (way == "Backspace")
+                            User().PressKey(VK_END);
+                        if (way == "Home" || way == "End" || way == "Delete" || way == "Backspace")
+                            User().PressKey(way == "Home"  ? VK_HOME
+                                            : way == "End" ? VK_END
+                                            : way == "Delete" ? VK_DELETE
+                                                              : VK_BACK);
+                    }
+                    Settle();
+                    CWnd* focus = CWnd::GetFocus();
+                    ASSERT_TRUE(focus && focus->GetParent() == &edit);
+                    if (paste)
+                        User().Paste(shape.typed);
+                    else
+                        Type(shape.typed);
+                    Settle();
+                    const int shown = Page()->ShownRtfID();
+                    const bool refused = shown == static_cast<int>(kNotATimeHelpId) || shown == static_cast<int>(kTimeRangeHelpId);
+                    if (const char* reads = paste ? shape.pasted : shape.reads) {
+                        EXPECT_FALSE(refused) << Fields(kStart);
+                        EXPECT_EQ(edit.IsValid() ? edit.GetTime().Str() : std::string("none"), reads) << Fields(kStart);
+                    } else {
+                        EXPECT_TRUE(refused) << "not told, or changed after it was: " << Fields(kStart) << " help " << shown;
+                    }
+                }
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// AM/PM is chosen by typing A or P into it, however it was entered; a time left incomplete is
+// refused on Next with words that say so.
+TEST_F(TimeEditTest, AOrPChoosesTheHalfOfTheDayAndAnIncompleteTimeIsToldOnNext)
+{
+    const struct {
+        const char* way;
+        const char* typed;
+        const char* shown;  // null: refused
+    } cases[] = {
+        {"click", "p", "11|30|PM"},   {"double click", "pm", "11|30|PM"}, {"Tab", "P", "11|30|PM"},
+        {"click", "a", "11|30|AM"},   {"double click", "x", nullptr},     {"Tab", "q", nullptr},
+    };
+    Open(false);
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    CTimeEdit& edit = TimeField(kStart);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way) + " " + c.typed);
+        edit.SetTime("11:30");
+        User().SetRoot(&edit);
+        if (std::string(c.way) == "Tab") {
+            User().Click(kMinutes);
+            User().PressKey(VK_TAB);
+        } else if (std::string(c.way) == "click") {
+            User().Click(kAmPm);
+        } else {
+            User().DoubleClick(kAmPm);
+        }
+        Type(c.typed);
+        EXPECT_EQ(Fields(kStart), c.shown ? c.shown : "11|30|AM");
+        EXPECT_EQ(Page()->ShownRtfID() == static_cast<int>(kNotATimeHelpId), c.shown == nullptr);
+    }
+    User().Click(kAmPm);
+    Type("p");
+    Next();
+    EXPECT_EQ(Current(), "PageHarness\\End");
+    CKVTSettings* kvt = nullptr;
+    ASSERT_EQ(RouterData().GetKVTSettings(&kvt), S_OK);
+    char start[101] = {};
+    kvt->GetStartTime(start, sizeof start);
+    EXPECT_STREQ(start, "23:30");
+
+    // Back, AM/PM deleted: Next stays and says the time is not complete.
+    User().SetRoot(Frame());
+    User().Click(CWizardNavBar::kBack);
+    Settle();
+    ASSERT_EQ(Current(), kCostControl);
+    User().SetRoot(&TimeField(kStart));
+    User().DoubleClick(kAmPm);
+    User().PressKey(VK_DELETE);
+    Next();
+    EXPECT_EQ(Current(), kCostControl);
+    EXPECT_TRUE(Page()->GetDlgItem(CCostControlTopic::kStartIndicator)->IsWindowVisible());
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("not complete"), std::string::npos) << help;
 }
 
 TEST_F(TimeEditTest, MinutesLeftByMouseAreNotCheckedAndTheTimeIsNotValid)

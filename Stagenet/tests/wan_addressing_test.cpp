@@ -7,6 +7,8 @@
 #include "Devstore/Layer2Node.h"
 #include "Devstore/NATService.h"
 #include "Devstore/routerdata.h"
+#include "Widgetry/IPEditControl.h"
+#include "Widgetry/FrameMessages.h"
 #include "Stagenet/IPXAddressTopic.h"
 #include "Stagenet/Layer3Interfaces.h"
 #include "Stagenet/NATPoolTopic.h"
@@ -278,6 +280,63 @@ TEST_F(WanAddressingTest, ARangeInTheServersNetworkIsRefusedWhereItIsTyped)
     Next();
     EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
     EXPECT_EQ(Pool(nat, &CNATService::GetPoolStart), "192.168.88.10");
+}
+
+// The NAT pool's last address, filled in on entry with the first address's network, typed however
+// the caret got into the field, through real clicks and keys: what the page stores is the address
+// typed, without leading zeros, or the page shows the refusal in its help pane.
+TEST_F(WanAddressingTest, TheLastAddressTypedAfterAClickOrAKeyIsTheOneStoredOrTheRefusalIsShown)
+{
+    const char* ways[] = {"click 4", "click 2", "double click 4", "End", "Backspace"};
+    const struct {
+        const char* typed;
+        const char* stored;  // null: refused
+    } shapes[] = {
+        {"200.2.2.20", "200.2.2.20"},
+        {"200002002020", "200.2.2.20"},
+        {"200.2.2.20.5", nullptr},
+    };
+    for (const char* way : ways) {
+        for (const auto& shape : shapes) {
+            const std::string w = way;
+            SCOPED_TRACE(w + ", " + shape.typed);
+            CLayer2Node* isp = Connection(Add(INTERFACE_SERIAL, 0), DEST_ISP);
+            auto* nat = dynamic_cast<CNATService*>(Service(SERVICE_NAT));
+            ASSERT_EQ(nat->SetOutsideLayer2Node(isp), S_OK);
+            Open("SetupLayer3\\NATPoolD", isp);
+            User().Click(CNATPoolTopic::kRange);
+            ASSERT_TRUE(User().Type(CNATPoolTopic::kFirst, "200.2.2.1"));
+            User().PressKey(VK_TAB);  // the last address is filled in on entry
+            User().PressKey(VK_TAB, MK_SHIFT);
+            Settle();
+            auto* last = static_cast<CIPEditControl*>(Page()->GetDlgItem(CNATPoolTopic::kLast));
+            ASSERT_EQ(last->GetIP().Str(), "200.2.2.");
+            if (w.rfind("click", 0) == 0) {
+                User().Click(&last->Octet(w.back() - '1'));
+            } else if (w.rfind("double", 0) == 0) {
+                User().DoubleClick(&last->Octet(w.back() - '1'));
+            } else {
+                User().Click(&last->Octet(0));
+                User().PressKey(VK_END);
+                if (w == "Backspace")
+                    User().PressKey(VK_BACK);
+            }
+            User().TypeText(shape.typed);
+            Settle();
+            if (!shape.stored) {
+                EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kNotAnAddressHelpId)) << last->GetIP();
+                EXPECT_NE(HelpText().find("not an address"), std::string::npos) << HelpText();
+                EXPECT_TRUE(Page()->GetDlgItem(CNATPoolTopic::kLastIndicator)->IsWindowVisible());
+            } else {
+                Next();
+                Settle();
+                EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
+                EXPECT_EQ(Pool(nat, &CNATService::GetPoolEnd), shape.stored);
+            }
+            TearDown();
+            SetUp();
+        }
+    }
 }
 
 TEST_F(WanAddressingTest, TheNatPoolPageIsPassedOverForABackupProviderAndWithoutTranslation)

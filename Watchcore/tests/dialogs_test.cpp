@@ -86,6 +86,12 @@ TEST_F(DialogTest, ConnectionDialogChecksWhatItStores)
              EXPECT_EQ(r.dwTelnetPort, 23u);
              EXPECT_STREQ(r.szAddress, "10.0.0.1");
          }},
+        {"an address typed with leading zeros, held without",
+         [&](CDialog& d, window::ScriptedUser& u) {
+             telnet(d, u, "Branch", "");
+             u.Replace(3281, "010000000001");
+         },
+         nullptr, [](const _ROUTER_INFO& r) { EXPECT_STREQ(r.szAddress, "10.0.0.1"); }},
         {"a name longer than the record keeps",
          [&](CDialog& d, window::ScriptedUser& u) { telnet(d, u, "ABCDEFGHIJKLMNOPQRSTUVWXY", "10.0.0.1"); },
          "The router name can be at most 24 characters long.", nullptr},

@@ -26,7 +26,7 @@ public:
         return CDialog::OnCommand(wParam, lParam);
     }
 
-    // Answers WM_IPEDIT_OUT_OF_RANGE (as a page does) when true.
+    // Answers WM_IPEDIT_OUT_OF_RANGE and WM_FIELD_REFUSED (as a page does) when true.
     bool answerRange = false;
 
 protected:
@@ -41,12 +41,18 @@ protected:
         heard.push_back(std::to_string(wParam) + " range " + std::to_string(lParam));
         return answerRange ? 1 : 0;
     }
+    afx_msg LRESULT OnRefused(WPARAM wParam, LPARAM lParam)
+    {
+        heard.push_back(std::to_string(wParam) + " refused " + std::to_string(lParam));
+        return answerRange ? 1 : 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(FieldsDialog, CDialog)
     ON_MESSAGE(WM_IPEDIT_FOCUS_LEFT, OnFocusLeft)
     ON_MESSAGE(WM_IPEDIT_OUT_OF_RANGE, OnOutOfRange)
+    ON_MESSAGE(WM_FIELD_REFUSED, OnRefused)
 END_MESSAGE_MAP()
 
 class CheckingField : public CIPEditControl {
@@ -124,14 +130,14 @@ TEST_F(EditsTest, TheFieldTakesThePlaceholdersPlaceAndTabOrder)
     EXPECT_EQ(dots, 3);
 }
 
-TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADotAndDropsOtherCharacters)
+TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADot)
 {
     EXPECT_EQ(ip.GetIP(), "");
     user.Type(1101, "192");
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
     user.TypeText(".");  // an empty octet: nothing
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{2, 0}));
-    user.TypeText("16a-8.1 254");
+    user.TypeText("168.1 254");
     EXPECT_EQ(Octets(ip), (std::vector<std::string>{"192", "168", "1", "254"}));
     EXPECT_EQ(Caret(ip), (std::pair<int, int>{4, 3}));  // the last octet moves nowhere
     EXPECT_EQ(ip.GetIP(), "192.168.1.254");
@@ -141,6 +147,8 @@ TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADotAndDropsOtherCharacters)
     EXPECT_EQ(ip.GetIP(), "10...");
 }
 
+// A refusal stands: the parent hears it, and nothing more of what is typed is taken until the user
+// puts the caret somewhere (a click, a key).
 TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
 {
     // The parent hears the field's id and the number; one that does not answer leaves the beep
@@ -151,6 +159,9 @@ TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
     EXPECT_EQ(Octets(ip), (std::vector<std::string>{"10", "30", "", ""}));
     EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 300"}));
     EXPECT_EQ(backend->beeps, (std::vector<UINT>{MB_ICONEXCLAMATION}));
+    user.TypeText(".5");
+    EXPECT_EQ(ip.GetIP(), "10.30..");
+    EXPECT_EQ(backend->beeps.size(), 3u);
     // A digit replacing a selection is judged by what it leaves.
     ip.Octet(1).SetSel(0, 1);
     user.TypeText("2");
@@ -159,8 +170,12 @@ TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
     dialog.heard.clear();
     user.TypeText("9");  // after the 2: 290
     EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 290"}));
-    EXPECT_EQ(backend->beeps.size(), 1u);
-    user.TypeText(".256.1");
+    EXPECT_EQ(backend->beeps.size(), 3u);
+    user.Click(&ip.Octet(2));
+    user.TypeText("256");
+    EXPECT_EQ(dialog.heard.back(), "1101 range 256");
+    user.Click(&ip.Octet(3));
+    user.TypeText("1");
     EXPECT_EQ(ip.GetIP(), "10.20.25.1");
 }
 
@@ -195,52 +210,98 @@ TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
     }
 }
 
-// Entered with Tab, whatever the field held: typing that begins with the octets already there
-// replaces them, and what cannot be an address is refused with a beep.
-TEST_F(EditsTest, AnAddressTypedOrPastedOverAnyFillEndsAsTyped)
+// Every way into the field by every fill, by what is typed: the field ends as typed, or refuses
+// visibly (its parent hears it) and changes no more after that; never another address in silence.
+TEST_F(EditsTest, AnAddressTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
 {
-    const char* fills[] = {"", "200", "200.2", "200.2.2.", "10.1.1.1"};
+    const char* ways[] = {"Tab", "click 1", "click 2", "click 3", "click 4", "double click 2", "double click 4",
+                          "select all", "Home", "End", "Delete", "Backspace", "paste"};
+    const char* fills[] = {"", "200", "200.2.2.", "192.168.1.", "10.1.1.1"};
     const struct {
-        const char* way;
+        const char* what;
         const char* typed;  // '\b': Backspace
-        const char* pasted;
-        const char* after;  // null: the fill stays
-        size_t ranges, beeps;
-    } ways[] = {
-        {"with dots", "200.2.2.20", nullptr, "200.2.2.20", 0, 0},
-        {"without dots", "192168001020", nullptr, "192.168.001.020", 0, 0},
-        {"an octet above 255", "200.2.2.300", nullptr, "200.2.2.30", 1, 1},
-        {"Backspace", "200.2.2.21\b0", nullptr, "200.2.2.20", 0, 0},
-        {"a fifth octet", "1.2.3.4.5", nullptr, "1.2.3.45", 0, 1},  // the dot refused
-        {"a paste", nullptr, " 200.2.2.20\n", "200.2.2.20", 0, 0},
-        {"a paste of three octets", nullptr, "200.2.2", nullptr, 0, 1},
-        {"a paste of an octet above 255", nullptr, "200.2.2.256", nullptr, 0, 1},
+        const char* after;   // null: refused
+        const char* pasted;  // the same pasted; null: refused
+    } shapes[] = {
+        {"a whole address", "200.2.2.20", "200.2.2.20", "200.2.2.20"},
+        {"digits without dots", "192168001020", "192.168.001.020", nullptr},
+        {"an octet above 255", "200.2.2.300", nullptr, nullptr},
+        {"a fifth octet", "1.2.3.4.5", nullptr, nullptr},
+        {"a letter", "10.0.0.1O", nullptr, nullptr},
+        {"a letter first", "1O.0.0.1", nullptr, nullptr},
+        {"three octets", "200.2.2", nullptr, nullptr},  // pasted only: typed, it edits the octets it reaches
+        {"Backspace on the way", "200.2.2.21\b0", "200.2.2.20", nullptr},  // typed only
     };
-    for (const char* fill : fills) {
-        for (const auto& w : ways) {
-            SCOPED_TRACE(std::string("\"") + fill + "\" " + w.way);
-            ip.SetIP(fill);
-            const CString before = ip.GetIP();
-            user.Focus(1100);
-            user.PressKey(VK_TAB);
-            backend->beeps.clear();
-            dialog.heard.clear();
-            for (const char* c = w.typed; c && *c; ++c) {
-                if (*c == '\b')
-                    user.PressKey(VK_BACK);
-                else
-                    user.TypeText(std::string(1, *c));
+    for (const char* way : ways) {
+        const std::string w = way;
+        const bool paste = w == "paste";
+        for (const char* fill : fills) {
+            for (const auto& shape : shapes) {
+                const std::string what = shape.what;
+                if ((what == "three octets" && !paste) || (paste && std::string(shape.typed).find('\b') != std::string::npos))
+                    continue;
+                SCOPED_TRACE(w + ", \"" + fill + "\", " + what);
+                ip.SetIP(fill);
+                // Into the field.
+                if (w.rfind("click", 0) == 0) {
+                    ASSERT_TRUE(user.Click(&ip.Octet(w.back() - '1')));
+                } else if (w.rfind("double click", 0) == 0) {
+                    ASSERT_TRUE(user.DoubleClick(&ip.Octet(w.back() - '1')));
+                } else if (w == "select all") {
+                    ASSERT_TRUE(user.Click(&ip.Octet(1)));
+                    user.PressKey('A', MK_CONTROL);
+                } else {
+                    user.Focus(1100);
+                    user.PressKey(VK_TAB);
+                    if (w == "Backspace")
+                        user.PressKey(VK_END);
+                    if (w == "Home" || w == "End" || w == "Delete" || w == "Backspace")
+                        user.PressKey(w == "Home" ? VK_HOME : w == "End" ? VK_END : w == "Delete" ? VK_DELETE : VK_BACK);
+                }
+                ASSERT_NE(Caret(ip).first, 0);
+                dialog.heard.clear();
+                if (paste) {
+                    user.Paste(shape.typed);
+                } else {
+                    for (const char* c = shape.typed; *c; ++c) {
+                        if (*c == '\b')
+                            user.PressKey(VK_BACK);
+                        else
+                            user.TypeText(std::string(1, *c));
+                    }
+                }
+                user.PressKey(VK_TAB);  // left: what the page reads
+                const auto refusal = std::find_if(dialog.heard.rbegin(), dialog.heard.rend(), [](const std::string& h) {
+                    return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
+                });
+                if (const char* after = paste ? shape.pasted : shape.after) {
+                    EXPECT_EQ(ip.GetIP(), after);
+                    EXPECT_TRUE(refusal == dialog.heard.rend()) << *refusal;
+                } else {
+                    ASSERT_TRUE(refusal != dialog.heard.rend()) << ip.GetIP();
+                    EXPECT_TRUE(std::find(dialog.heard.rbegin(), refusal, "1101 change") == refusal)
+                        << "changed after it was refused: " << ip.GetIP();
+                }
             }
-            if (w.pasted)
-                user.Paste(w.pasted);
-            EXPECT_EQ(ip.GetIP(), w.after ? CString(w.after) : before);
-            EXPECT_EQ(backend->beeps.size(), w.beeps);
-            EXPECT_EQ(std::count_if(dialog.heard.begin(), dialog.heard.end(),
-                                    [](const std::string& h) { return h.find(" range ") != std::string::npos; }),
-                      static_cast<std::ptrdiff_t>(w.ranges));
-            // Left: what the page reads.
-            user.PressKey(VK_TAB);
-            EXPECT_EQ(ip.GetIP(), w.after ? CString(w.after) : before);
+        }
+    }
+    // A mask typed over one the field holds, however it was entered.
+    for (const char* way : {"click 3", "double click 4", "End"}) {
+        for (const char* typed : {"255.255.255.0", "255255255000"}) {
+            const std::string w = way;
+            SCOPED_TRACE(w + ", a mask, " + typed);
+            mask.SetIP("255.255.0.0");
+            if (w == "End") {
+                user.Focus(1102);
+                user.PressKey(VK_TAB);
+                user.PressKey(VK_END);
+            } else if (w.rfind("click", 0) == 0) {
+                user.Click(&mask.Octet(w.back() - '1'));
+            } else {
+                user.DoubleClick(&mask.Octet(w.back() - '1'));
+            }
+            user.TypeText(typed);
+            EXPECT_EQ(mask.GetIP(), typed[3] == '.' ? "255.255.255.0" : "255.255.255.000");
         }
     }
 }

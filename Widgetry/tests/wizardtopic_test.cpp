@@ -226,13 +226,26 @@ TEST_F(WizardTopicTest, ANumberAbove255InAnAddressIsToldAsOutOfRange)
     EXPECT_EQ(address.HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
     EXPECT_TRUE(address.GetDlgItem(1003)->IsWindowVisible());
     EXPECT_EQ(Beeps(), 1u);
-    user.TypeText("1");  // 301: refused again, told again
+    user.TypeText("1");  // refused again, told again
     EXPECT_EQ(Beeps(), 2u);
-    // The next digit the field takes ends it.
+    // The rest of what is typed is refused too: the field stays as the refusal left it.
     user.TypeText(".5");
+    EXPECT_EQ(address.field.GetIP(), "10.30..");
+    EXPECT_EQ(address.ShownRtfID(), static_cast<int>(CWizardTopic::kOctetRangeHelpId));
+    EXPECT_EQ(Beeps(), 4u);
+    // Once the caret is put somewhere, the next digit the field takes ends it.
+    ASSERT_TRUE(user.Click(&address.field.Octet(2)));
+    user.TypeText("5");
     EXPECT_EQ(address.field.GetIP(), "10.30.5.");
     EXPECT_EQ(address.ShownRtfID(), 20);
     EXPECT_FALSE(address.GetDlgItem(1003)->IsWindowVisible());
+    // A letter is no part of an address: told in the help pane as well.
+    user.TypeText("x");
+    EXPECT_EQ(address.ShownRtfID(), static_cast<int>(kNotAnAddressHelpId));
+    const std::string letter = address.HelpPane().Document().PlainText();
+    EXPECT_NE(letter.find("not an address"), std::string::npos) << letter;
+    EXPECT_TRUE(address.GetDlgItem(1003)->IsWindowVisible());
+    EXPECT_EQ(address.field.GetIP(), "10.30.5.");
     topic = page.get();
     frame->NewTopic(&topic);
     CRtfBufManList::RemoveRtf(help.c_str());

@@ -200,6 +200,27 @@ TEST_F(ControlsTest, CaretPositionsFollowTheFontAndAlignment)
     EXPECT_EQ(user.Text(254), "19");
 }
 
+// As the display's edits do: a double click selects the word under the pointer, Ctrl+A the whole text.
+TEST_F(ControlsTest, ADoubleClickSelectsAWordAndCtrlASelectsAll)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 200, 16), &page, 255));
+    edit.SetFont(nullptr);
+    edit.SetWindowText("10 200 3");
+    ASSERT_TRUE(user.DoubleClick(255, edit.PosFromChar(4)));
+    int s = 0, e = 0;
+    edit.GetSel(s, e);
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(3, 6));
+    user.TypeText("7");
+    EXPECT_EQ(user.Text(255), "10 7 3");
+    user.PressKey('A', MK_CONTROL);
+    edit.GetSel(s, e);
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 6));
+    user.PressKey('A');  // without Ctrl: no selection; the letter comes as a character
+    edit.GetSel(s, e);
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 6));
+}
+
 TEST_F(ControlsTest, AStaticAnswersItsParentsColourQuery)
 {
     page.link.SetWindowText("mailto:support@example.com");
