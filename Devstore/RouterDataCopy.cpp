@@ -115,16 +115,27 @@ CRouterData& CRouterData::operator=(CRouterData& source)
 
     CString commands;
     std::vector<devstore::UnreadableSecret> unreadable;
+    int fromFile = 0, firewallGenned = 0;
     source.Locked([&] {
         commands = source.m_strAdditionalCommands;
         unreadable = source.m_unreadableSecrets;
+        fromFile = source.m_bFromCfgFile;
+        firewallGenned = source.m_bFirewallGenned;
         return S_OK;
     });
     Locked([&] {
         m_strAdditionalCommands = commands;
         m_unreadableSecrets = unreadable;
+        m_bFromCfgFile = fromFile;
+        m_bFirewallGenned = firewallGenned;
         return S_OK;
     });
+    // The user's answers the file and the archive keep: a copy that dropped them would lose them.
+    int flag = 0;
+    if (SUCCEEDED(source.GetSkipAllTests(&flag)))
+        SetSkipAllTests(flag);
+    if (SUCCEEDED(source.GetStartMonitorOnExit(&flag)))
+        SetStartMonitorOnExit(flag);
 
     std::vector<SERVICE_TYPE> supported;
     std::vector<CInterface*> interfaces;
@@ -246,6 +257,27 @@ int CRouterData::operator==(CRouterData& other)
         if (std::string(a) != b)
             return 0;
     }
+    HRESULT (CRouterData::*flagGetters[])(int*) = {
+        &CRouterData::GetSkipAllTests, &CRouterData::GetStartMonitorOnExit,
+    };
+    for (auto get : flagGetters) {
+        int a = 0, b = 0;
+        (this->*get)(&a);
+        (other.*get)(&b);
+        if (a != b)
+            return 0;
+    }
+    int genned = 0, otherGenned = 0;
+    Locked([&] {
+        genned = m_bFirewallGenned;
+        return S_OK;
+    });
+    other.Locked([&] {
+        otherGenned = other.m_bFirewallGenned;
+        return S_OK;
+    });
+    if (genned != otherGenned)
+        return 0;
 
     struct Lists {
         std::vector<SERVICE_TYPE> supported;

@@ -2,8 +2,10 @@
 #include "FullModelSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -208,6 +210,44 @@ TEST_F(ArchiveTest, ARootRecordWithAValueLeftOverIsRefusedWhole)
     EXPECT_STRNE(name, "Other-2");
 }
 
+// The configuration file's reader takes nothing the archive would then refuse: a model read
+// from a file can always be kept and restored.
+TEST_F(ArchiveTest, WhatTheFileReaderTakesTheArchiveRestores)
+{
+    {
+        CIniFile out(Path("whole.cfg").c_str());
+        ASSERT_EQ(m_root->SaveConfigFile(&out), S_OK);
+    }
+    std::string text;
+    {
+        std::ifstream in(Path("whole.cfg"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The Ethernet node's destination: no reader of a kind of its own looks at it.
+    const size_t section = text.find("[LAYER_2_ETHERNET");
+    ASSERT_NE(section, std::string::npos);
+    const std::string key = "Destination Type=";
+    const size_t at = text.find(key, section);
+    ASSERT_LT(at, text.find("\n[", section + 1));
+    const size_t value_at = at + key.size();
+    for (const char* value : {"0", "6", "99", "-1", "1", "3", "5"}) {
+        SCOPED_TRACE(value);
+        std::string damaged = text;
+        damaged.replace(value_at, damaged.find_first_of("\r\n", value_at) - value_at, value);
+        std::ofstream(Path("damaged.cfg"), std::ios::binary) << damaged;
+        CRouterData read(CMessageTarget::NewGroup());
+        CIniFile ini(Path("damaged.cfg").c_str());
+        const bool known = std::atoi(value) >= DEST_NONE && std::atoi(value) <= DEST_BACKUP_RCN;
+        if (read.ReadConfigFile(&ini) != S_OK) {
+            EXPECT_FALSE(known) << "a known destination is refused";
+            continue;
+        }
+        EXPECT_TRUE(known) << "an unknown destination is taken";
+        CRouterData restored(CMessageTarget::NewGroup());
+        EXPECT_NO_THROW(Restore(restored, Save(read)));
+    }
+}
+
 // ---- root copy ----
 
 TEST_F(ArchiveTest, CopyIsACompleteValueCopyOnItsOwnRoot)
@@ -232,6 +272,28 @@ TEST_F(ArchiveTest, CopyIsACompleteValueCopyOnItsOwnRoot)
     // Items belong to the copy: removing the source leaves them usable.
     m_root.reset();
     EXPECT_EQ(copy.SaveConfigFile(nullptr), S_OK);
+}
+
+TEST_F(ArchiveTest, CopyCarriesAndComparesTheRootsFlags)
+{
+    m_root->SetSkipAllTests(1);
+    m_root->SetStartMonitorOnExit(1);
+    CRouterData copy(*m_root);
+    int skip = 0, monitor = 0;
+    copy.GetSkipAllTests(&skip);
+    copy.GetStartMonitorOnExit(&monitor);
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(monitor, 1);
+    EXPECT_EQ(copy == *m_root, 1);
+    const std::function<void(CRouterData&)> changes[] = {
+        [](CRouterData& r) { r.SetSkipAllTests(0); },
+        [](CRouterData& r) { r.SetStartMonitorOnExit(0); },
+    };
+    for (const auto& change : changes) {
+        CRouterData other(*m_root);
+        change(other);
+        EXPECT_EQ(other == *m_root, 0);
+    }
 }
 
 TEST_F(ArchiveTest, CopyWithoutAKeyStillPutsEveryObjectOnTheCopy)

@@ -82,6 +82,24 @@ TEST_F(ServiceFileTest, AFileThatFitsTheRouterIsLoadedKeepingHowThePCReachesIt)
     EXPECT_EQ(log->rebuilds, 2);
 }
 
+// The file's answers that are flags of the root come along with its lists and texts.
+TEST_F(ServiceFileTest, TheFilesSkipAllTestsAndMonitorAnswersAreLoaded)
+{
+    Connected();
+    WriteFile("autoload.cfg", [](CRouterData& file) {
+        file.SetSkipAllTests(1);
+        file.SetStartMonitorOnExit(1);
+    });
+    EXPECT_EQ(connect->ApplyServiceFile(), 1);
+    int skip = 0, monitor = 0, fromFile = 0;
+    RootData()->GetSkipAllTests(&skip);
+    RootData()->GetStartMonitorOnExit(&monitor);
+    RootData()->GetFromCfgFile(&fromFile);
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(monitor, 1);
+    EXPECT_EQ(fromFile, 1);
+}
+
 TEST_F(ServiceFileTest, AFileThatDoesNotFitChangesNothing)
 {
     Connected();
