@@ -670,9 +670,12 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             int nodeType = ReadIniInt(file, section, "Type", m_type);
             std::string name =
                 ReadIniString(file, section, "Destination Name", m_strDestinationName, kMaxName);
+            const int dest = ReadIniInt(file, section, "Destination Type", m_destType);
             // A type of another class or a name that would break a router command is refused, and
-            // so is a node without its parent, which could not be written again.
-            if (!TypeFitsClass(nodeType) || HasCommandBreaker(name.c_str()) || !IniHasKey(file, section, "ParentID"))
+            // so is a node without its parent, which could not be written again, and a destination
+            // outside the known ones, which the archive would refuse.
+            if (!TypeFitsClass(nodeType) || HasCommandBreaker(name.c_str()) || !IniHasKey(file, section, "ParentID") ||
+                dest < DEST_NONE || dest > DEST_BACKUP_RCN)
                 return E_FAIL;
             m_lBackupInterfaceID = ReadIniInt(file, section, "BackupID", static_cast<int>(m_lBackupInterfaceID));
             m_lParentID = ReadIniInt(file, section, "ParentID", static_cast<int>(m_lParentID));
@@ -681,7 +684,7 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             m_nDelayBackupDown = ReadIniInt(file, section, "Delay Backup Down", m_nDelayBackupDown);
             m_nDelayBackupUp = ReadIniInt(file, section, "Delay Backup Up", m_nDelayBackupUp);
             m_nSubinterfaceNumber = ReadIniInt(file, section, "Sub Interface Number", m_nSubinterfaceNumber);
-            m_destType = static_cast<DEST_TYPE>(ReadIniInt(file, section, "Destination Type", m_destType));
+            m_destType = static_cast<DEST_TYPE>(dest);
             m_rcnType = static_cast<RCN_TYPE>(ReadIniInt(file, section, "RCN Type", m_rcnType));
             m_nNodeNumber = ReadIniInt(file, section, "Node Number", m_nNodeNumber);
             m_bSkipTest = ReadIniInt(file, section, "SkipTest", m_bSkipTest);
