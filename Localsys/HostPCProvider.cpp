@@ -45,14 +45,7 @@ int CHostPC::DisplayServiceProvider()
     CloseHandle(file);
     if (!ok || got == 0)
         return 0;
-    std::string line(buf, got);
-    size_t eol = line.find_first_of("\r\n");
-    if (eol != std::string::npos)
-        line.resize(eol);
-    size_t eq = line.find('=');
-    std::string name = eq == std::string::npos ? line : line.substr(eq + 1);
-    // A zero byte ends the text as it would end a C string.
-    name.resize(std::char_traits<char>::length(name.c_str()));
+    const std::string name = localsys::CountryNameOfLine(std::string_view(buf, got));
     if (name.empty()) {
         CCountry::m_strCountryName.Empty();
         return 0;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace localsys {
 
@@ -59,6 +61,21 @@ inline long ParseLong(const char* s)
     if (v > 0x7FFFFFFFLL)
         v = 0x7FFFFFFFLL;
     return static_cast<long>(neg ? -v : v);
+}
+
+// The country named by the first line of a country file's bytes: the text after the first "="
+// (the whole line without one), up to the first CR or LF or zero byte, without the blanks and
+// tabs around it.
+inline std::string CountryNameOfLine(std::string_view bytes)
+{
+    std::string_view line = bytes.substr(0, bytes.find_first_of(std::string_view("\r\n\0", 3)));
+    const size_t equals = line.find('=');
+    if (equals != std::string_view::npos)
+        line.remove_prefix(equals + 1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(line.substr(first, line.find_last_not_of(" \t") - first + 1));
 }
 
 }  // namespace localsys

@@ -6,6 +6,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/Switch.h"
 #include "Localsys/IniFile.h"
+#include "Localsys/TextUtil.h"
 #include "Platform/Files.h"
 #include "Platform/Path.h"
 #include "Stagemain/AutoLoad.h"
@@ -68,15 +69,7 @@ bool SwitchFits(CRouterData& data, CCountryType country)
 
 }  // namespace
 
-std::string ParseCountryLine(std::string_view bytes)
-{
-    std::string line(bytes.substr(0, bytes.find_first_of("\r\n")));
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-        line.erase(0, equals + 1);
-    line.resize(std::char_traits<char>::length(line.c_str()));
-    return line;
-}
+std::string ParseCountryLine(std::string_view bytes) { return localsys::CountryNameOfLine(bytes); }
 
 std::string ReadCountryFile()
 {

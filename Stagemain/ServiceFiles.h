@@ -20,7 +20,7 @@ inline constexpr const char* kProviderFolder = "ServiceProvider";
 inline constexpr size_t kCountryFileReadMax = 1024;
 
 // The country named by the first line of a country file's bytes: the text after the first "="
-// (the whole line without one), up to the first CR or LF; nothing trimmed. A zero byte ends it.
+// (the whole line without one), up to the first CR or LF or zero byte, blanks around it dropped.
 std::string ParseCountryLine(std::string_view bytes);
 // The country of "Country.dat" in the current folder (its first 1024 bytes); empty without one.
 std::string ReadCountryFile();

@@ -411,6 +411,19 @@ TEST_F(ServiceSelectionTest, ThePageOffersCountriesWithServiceFilesAndListsTheir
     }
 }
 
+// A blank after the "=" names the same country, not an empty selection.
+TEST_F(ServiceSelectionTest, ACountryFileWithABlankAfterTheEqualsSignOffersThatCountrysFiles)
+{
+    Provider("Germany", "Acme.cfg", Configuration(2));
+    hub_test::WriteFile(Cwd("Country.dat"), "Country= Germany\r\n");
+    Packages(kWren);
+    ASSERT_EQ(StartHost(), S_OK);
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), "ISPSelectionState");
+    EXPECT_EQ(Country(), "Germany");
+    EXPECT_EQ(Services(), std::vector<std::string>{"Acme"});
+}
+
 TEST_F(ServiceSelectionTest, ANameThatFitsOnlyWithoutTheMarginIsShortenedOnTheIspPageAlone)
 {
     Provider("Germany", "Acme.cfg", Configuration(2));
@@ -452,14 +465,16 @@ TEST_F(ServiceSelectionTest, TheFileReplacedIsFoundByItsNameNotByItsShortenedTex
     EXPECT_TRUE(Has("Germany", second + ".tpl"));
 }
 
-TEST_F(ServiceSelectionTest, CountryFileLinesAreReadAsTheyStand)
+TEST_F(ServiceSelectionTest, CountryFileLinesAreReadWithoutTheBlanksAroundTheName)
 {
     const struct {
         const char* bytes;
         const char* country;
     } cases[] = {{"Any=United States\r\nSecond=Germany", "United States"},
                  {"United States", "United States"},
-                 {"Country= United States\n", " United States"},
+                 {"Country= United States\n", "United States"},
+                 {"Country=\tFrance \r\n", "France"},
+                 {"Country=   \r\n", ""},
                  {"A=B=C\r", "B=C"},
                  {"", ""}};
     for (const auto& c : cases) {
