@@ -1,8 +1,9 @@
 // Router configuration files: any text is read; what reads must save, read again and save the
-// same text (sealed passwords compared by what they hold).
+// same text (sealed passwords compared by what they hold), and its archive must restore.
 #include "Devstore/fuzz/ModelFuzzSupport.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
+#include "Parcelo/Archiver.h"
 
 #include <string>
 
@@ -14,8 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzsupport::WriteBytes(read, std::string_view(reinterpret_cast<const char*>(data), size));
     CIniFile file(read.c_str());
     CRouterData first(group);
-    if (first.ReadConfigFile(&file) == S_OK)
+    if (first.ReadConfigFile(&file) == S_OK) {
         modelfuzz::CheckSavedFileReadsBack(first, group);
+        // The wizard keeps its place in the model's archive: what the file gave must restore.
+        CArchiver out;
+        out.CreateForMemoryOut(1);
+        CRouterData again(group);
+        try {
+            out << static_cast<CArchiveObject&>(first);
+            CArchiver in;
+            if (FAILED(in.OpenForMemoryIn(out.GetBytes())))
+                fuzzsupport::Fail("an archive cannot be opened");
+            in >> static_cast<CArchiveObject&>(again);
+        } catch (const CArchiveException& e) {
+            fuzzsupport::Fail("a model read from a file cannot be archived and restored", e.what());
+        }
+    }
     fuzzsupport::Remove(read);
     return 0;
 }
