@@ -7,6 +7,7 @@
 #include "Platform/Resource.h"
 #include "Stagekind/SetupFileName.h"
 #include "Stagemain/StagemainShared.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/RouterListCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
@@ -22,17 +23,19 @@
 namespace endtoend {
 namespace {
 
-constexpr int kFileChoice = 1006, kFileName = 1002, kFields = 1032, kFieldValue = 1000;
+constexpr int kFileChoice = 1006, kFileName = 1002, kFields = 1032, kFieldValue = 1000, kReview = 1040, kSkip = 1041;
 constexpr int kReadPassword = 1012, kEnablePassword = 1085;
 constexpr const char* kTypeOfSetup = "SetupType\\TypeOfSetup";
 constexpr const char* kFieldsPage = "SetupTFile\\TFileD";
+constexpr const char* kReviewPopUp = "SetupType\\ReviewSettings";
 constexpr const char* kApply = "SetupTest\\SetupAndTest";
 constexpr const char* kCompleted = "SetupTest\\SetupCompleted";
 
 // A template that gives the router its name and a LAN text, and no secret.
 constexpr const char* kTemplate = "! Branch office\r\n! Kolvex Trellan Template\r\n"
                                   "hostname <Host,\"Router name\",String,\"General\">\r\n"
-                                  "interface Ethernet0\r\n description <Lan,\"LAN text\",String,\"LAN\"> of <Host>\r\n!\r\n";
+                                  "interface Ethernet0\r\n"
+                                  " description <Lan,\"LAN text\",String,\"LAN\"> of <Host>\r\n!\r\n";
 
 // One road: what lies in the program's folder before the wizard starts, the steps, and where the
 // user leaves the wizard and starts it again ("": nowhere).
@@ -113,7 +116,7 @@ std::vector<Road> Roads()
     };
 }
 
-class SecretsRoadTest : public SimulatorRunTest, public ::testing::WithParamInterface<Road> {
+class SecretsRun : public SimulatorRunTest {
 protected:
     void TearDown() override
     {
@@ -132,6 +135,13 @@ protected:
         m_session.backend.SetModalDefault(IDCANCEL);
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(m_app->ExitRequested()) << View();
+        EndProgram();
+        ASSERT_EQ(StartWizard(), S_OK);
+    }
+
+    // The program's end: the tree, the host object and what a process keeps between its states.
+    void EndProgram()
+    {
         m_app->EndTree();
         Settle();
         m_app->Release();
@@ -145,7 +155,6 @@ protected:
         SelectionSetupRootName.Empty();
         SetSetupFileName("");
         AfxSetResourceHandle(nullptr);
-        ASSERT_EQ(StartWizard(), S_OK);
     }
 
     // Walks the steps; the apply is held at the configuration's name until the test has seen its
@@ -212,6 +221,8 @@ protected:
     }
 };
 
+class SecretsRoadTest : public SecretsRun, public ::testing::WithParamInterface<Road> {};
+
 TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
 {
     const Road& road = GetParam();
@@ -252,6 +263,85 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
     const std::string router = road.files.empty() ? shape.router : "Tmpl-1";
     ExpectOnlyTheTypedSecrets(router, before);
 }
+
+// A configuration file of the same router chosen on the setup-type page, as a first run saved it
+// (its secrets sealed in it) or without the router's passwords: one that gives them may skip the
+// screens and the router gets them; one that does not lets no screen be skipped, and the security
+// page asks for them.
+struct FileRoad {
+    std::string name;
+    bool withSecrets;
+};
+void PrintTo(const FileRoad& road, std::ostream* out) { *out << road.name; }
+
+class FileRoadTest : public SecretsRun, public ::testing::WithParamInterface<FileRoad> {};
+
+TEST_P(FileRoadTest, TheRouterEndsWithTheFilesSecretsOrTheOnesTyped)
+{
+    const FileRoad& road = GetParam();
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    MoveClock();
+    // The first run saves the router's configuration file.
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkHeld(Shared::Steps(shape, false));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    std::string file;
+    for (const std::string& line : CommandLines(hub_test::ReadFile(Cwd(shape.router + ".CFG")))) {
+        const std::string key = line.substr(0, line.find('='));
+        if (road.withSecrets || (key != "Password" && key != "ReadonlyPassword" && key != "EnablePassword"))
+            file += line + "\r\n";
+    }
+    ASSERT_NE(file.find("RouterModel="), std::string::npos) << file;
+    hub_test::WriteFile(Cwd("chosen.cfg"), file);
+    EndProgram();
+    CHostPC* host = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    host->ClearRouterList(0);
+    CHostPC::ReleaseInstance();
+
+    // The same router factory-fresh again, set up from the file.
+    FreshRouter(shape);
+    if (HasFatalFailure())
+        return;
+    std::vector<Step> steps;
+    for (const Step& step : Shared::Steps(shape, false)) {
+        if (step.state == kTypeOfSetup) {
+            steps.push_back({kTypeOfSetup, {endtoend::Check(kFileChoice), Type(kFileName, Cwd("chosen.cfg"))}});
+            steps.push_back({kReviewPopUp, {Click(road.withSecrets ? kSkip : kReview)}, Step::Wait});
+            continue;
+        }
+        // the screens skipped: on from the start of the setup
+        const bool skipped = road.withSecrets && !steps.empty() && steps.back().state == kReviewPopUp;
+        if (skipped && step.state != "SetupTest\\StartSetup")
+            continue;
+        steps.push_back(step);
+    }
+    ASSERT_EQ(StartWizard(), S_OK);
+    const auto review = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kReviewPopUp; });
+    WalkHeld({steps.begin(), review});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kReviewPopUp) << View();
+    EXPECT_EQ(page_view::DescribeControl(kSkip).find("(disabled)") == std::string::npos, road.withSecrets)
+        << page_view::DescribeControl(kSkip);
+    WalkHeld({review, steps.end()});
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    ASSERT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
+    EXPECT_NE(View().find("successfully setup"), std::string::npos) << View();
+    ExpectOnlyTheTypedSecrets(shape.router, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileRoadTest,
+                         ::testing::Values(FileRoad{"HoldingTheSecrets", true}, FileRoad{"WithoutTheSecrets", false}),
+                         [](const ::testing::TestParamInfo<FileRoad>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Roads, SecretsRoadTest, ::testing::ValuesIn(Roads()),
                          [](const ::testing::TestParamInfo<Road>& info) { return info.param.name; });
