@@ -343,6 +343,36 @@ INSTANTIATE_TEST_SUITE_P(Files, FileRoadTest,
                          ::testing::Values(FileRoad{"HoldingTheSecrets", true}, FileRoad{"WithoutTheSecrets", false}),
                          [](const ::testing::TestParamInfo<FileRoad>& info) { return info.param.name; });
 
+// On a template's road the security page stands alone in its folder: Back goes to the template's
+// fields, and Next from there comes back to it.
+class TemplateSecurityPageTest : public SecretsRun {};
+
+TEST_F(TemplateSecurityPageTest, BackGoesToTheFieldsAndNextComesBackToIt)
+{
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    hub_test::WriteFile(Cwd("branch.tpl"), kTemplate);
+    const std::vector<Step> steps = ChosenTemplate(shape, Cwd());
+    const auto security = std::find_if(steps.begin(), steps.end(),
+                                       [](const Step& s) { return s.state == "SetupMisc\\RouterSecurity"; });
+    ASSERT_NE(security, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk({steps.begin(), security});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), security->state) << View();
+    void* window = nullptr;
+    ASSERT_TRUE(SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+    ASSERT_TRUE(window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack));
+    Settle();
+    EXPECT_EQ(Current(), kFieldsPage) << View();
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), security->state) << View();
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, SecretsRoadTest, ::testing::ValuesIn(Roads()),
                          [](const ::testing::TestParamInfo<Road>& info) { return info.param.name; });
 
