@@ -176,7 +176,8 @@ public:
     // with "[OK]"; the file is deleted after the save. A file target gets the lines and is
     // closed. Nothing is sent when the file cannot be read or one of its lines could change the
     // command it is typed into. A refused line ends the sending: configuration mode is left,
-    // nothing is saved, CMDTARGET_E_REFUSED. MT_QORV_ROUTER_CONFIGURED.
+    // nothing is saved, CMDTARGET_E_REFUSED. A router a discovery found first gets the user's
+    // secrets (SendUserSecrets), whose failure sends nothing of the file. MT_QORV_ROUTER_CONFIGURED.
     virtual HRESULT SendTemplateFile(const CString& path, CAsyncObject* request, CRouterData* root,
                                      CCommandTarget* target);
     // ---- configuring the whole router (QorvConfigure.cpp) ----
@@ -278,6 +279,12 @@ private:
                          bool* firstWakeUp);
     // Whether the desired address is that of a router a discovery found (over telnet).
     static bool FoundByDiscovery(CRouterData* root);
+    // A router a discovery found runs the secrets its opening made up; before a template's lines
+    // it gets the user's from the model: the router name as a local user with the password, the
+    // enable secret, and VTY lines 0-4 that log in with the local users and keep no line password.
+    // S_OK with nothing sent for a file or any other router; E_ACCESSDENIED, nothing sent, when
+    // the model holds no password or no enable password.
+    HRESULT SendUserSecrets(CRouterData* root, CCommandTarget* target);
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);

@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/RequestWait.h"
@@ -11,6 +12,7 @@
 #include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
 #include "Platform/Path.h"
+#include "Platform/WipeText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,12 @@ constexpr int kPromptProbes = 50;
 constexpr size_t kTemplatePiece = 1023;
 // A generated template larger than this is not a template.
 constexpr long kTemplateLimit = 4 * 1024 * 1024;
+
+// A secret read from the model; wiped when it goes.
+struct Secret {
+    char text[1024] = {};
+    ~Secret() { ::explicit_bzero(text, sizeof text); }
+};
 
 // Empties one list of the root by releasing its first entry while it has any; a release that
 // fails or leaves the count as it was ends the loop with a failure.
@@ -214,6 +222,45 @@ HRESULT CQorv::ReloadRouter(CAsyncObject* request, CRouterData* root, CCommandTa
     return S_OK;
 }
 
+HRESULT CQorv::SendUserSecrets(CRouterData* root, CCommandTarget* target)
+{
+    DWORD device = 0;
+    HRESULT hr = target->GetDeviceType(&device);
+    if (FAILED(hr))
+        return hr;
+    if (device == DEVICE_TYPE_FILE || !FoundByDiscovery(root))
+        return S_OK;
+    char name[1024] = "";
+    Secret password, enable;
+    if (FAILED(hr = root->GetRouterName(name, sizeof name)) ||
+        FAILED(hr = root->GetPassword(password.text, sizeof password.text)) ||
+        FAILED(hr = root->GetEnablePassword(enable.text, sizeof enable.text)))
+        return hr;
+    // Without the user's own the router would keep what its opening made up.
+    if (!*password.text || !*enable.text)
+        return E_ACCESSDENIED;
+    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password.text)) ||
+        FAILED(CheckTextArgument(enable.text)))
+        return E_INVALIDARG;
+    CString text = CString("username ") + name + " password " + password.text;
+    platform::WipeOnExit wipe{text};
+    text += CString("\r\n|enable secret ") + enable.text;
+    text += "\r\n|line vty 0 4\r\n| login local\r\n| no password\r\n|exit\r\n";
+    char reply[kConfigReply] = "";
+    if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+        return hr;
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)))
+        return hr;
+    if (!cc)
+        return E_FAIL;
+    cc->SetUserName(name);
+    cc->SetPassword(password.text);
+    cc->SetEnablePassword(enable.text);
+    m_bSecretMadeUp = 0;
+    return S_OK;
+}
+
 HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
     if (path.IsEmpty())
@@ -231,6 +278,8 @@ HRESULT CQorv::SendTemplateFile(const CString& path, CAsyncObject* request, CRou
         for (const auto& piece : pieces)
             if (!IsSafeTemplatePiece(piece))
                 return E_INVALIDARG;
+        if (FAILED(hr = SendUserSecrets(root, target)))
+            return hr;
         for (const auto& piece : pieces) {
             char reply[kConfigReply] = "";
             // no delimiter: each piece whole, with the transcript paused for a credential

@@ -5,9 +5,11 @@
 #include "Devstore/routerdata.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Line.h"
+#include "Hubcore/Model.h"
 #include "Stageextras/RouterSecurityDlg.h"
 #include "Platform/Trace.h"
 #include "Widgetry/ResourceText.h"
+#include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
 
 #include "Platform/WipeText.h"
@@ -90,8 +92,16 @@ HRESULT CRouterSecurity::OnExitState(DWORD flags, ITLState** next)
         *next = nullptr;
     if (m_pPage)
         m_pPage->ClearErrorIndicator();
-    if (!(flags & TRANSITION_FORWARD))
+    // Shown alone for a template (its folder's other pages have nothing to ask): Back goes on from
+    // the page before the folder, Next to the apply.
+    CModel* model = nullptr;
+    CTemplateFileParser* parser = nullptr;
+    const bool alone = SUCCEEDED(GetModel(model)) && model && SUCCEEDED(model->GetTFP(&parser));
+    if (!(flags & TRANSITION_FORWARD)) {
+        if (alone && next && StateMachine())
+            StateMachine()->FindState(u"SetupType\\QueryModel", next);
         return 0;
+    }
     if (!m_pPage)
         return E_FAIL;
     CString name, password, enable;
@@ -143,6 +153,8 @@ HRESULT CRouterSecurity::OnExitState(DWORD flags, ITLState** next)
     } else {
         TRACE0("Router security: demo mode, the VTY login type is left unchanged\n");
     }
+    if (alone && next && StateMachine())
+        StateMachine()->FindState(u"SetupTest\\SetupTestSS", next);
     return 0;
 }
 

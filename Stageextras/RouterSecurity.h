@@ -20,7 +20,9 @@ protected:
     // 8517; enable password empty 8518, refused 8519), the first failing one marking its field and
     // showing its help as an error, answering 1 (stay) with nothing stored; then stores the three,
     // answers 1 with 8528 on the name when a PPP connection's central name is the router name, and
-    // sets the VTY lines' login type to 3. E_FAIL when the page cannot be read.
+    // sets the VTY lines' login type to 3. E_FAIL when the page cannot be read. With a template
+    // the page stands alone in its folder: forward it names "SetupTest\SetupTestSS" in *next,
+    // backward "SetupType\QueryModel".
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT GetName(CString& name) override;

@@ -1,7 +1,10 @@
 #include "Stageheron/WizardSState.h"
 
+#include "Cmdengine/CommandTarget.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Wizcore/ITLStateMachine.h"
 
 namespace {
 
@@ -14,6 +17,19 @@ bool TemplateSet(CModel& model)
 {
     CTemplateFileParser* parser = nullptr;
     return SUCCEEDED(model.GetTFP(&parser));
+}
+
+// A template sent to a router a discovery found: the router runs the secrets its opening made up,
+// which the template leaves in place, so the security page asks for the user's.
+bool SecretsAsked(CModel& model)
+{
+    DWORD device = 0;
+    CRouterData* data = nullptr;
+    CCurrentConnection* connection = nullptr;
+    int discovered = 0;
+    return SUCCEEDED(model.GetDeviceType(&device)) && device == DEVICE_TYPE_ROUTER &&
+           SUCCEEDED(model.GetRouterData(&data)) && data && SUCCEEDED(data->GetCurrentConnection(&connection)) &&
+           connection && SUCCEEDED(connection->GetDiscovered(&discovered)) && discovered;
 }
 
 }  // namespace
@@ -37,7 +53,12 @@ HRESULT CWizardSState::OnEnterState(DWORD, ITLState** next)
     CModel* model = nullptr;
     if (FAILED(GetModel(model)) || !model)
         return E_POINTER;
-    return TemplateSet(*model) ? 1 : 0;
+    if (!TemplateSet(*model))
+        return 0;
+    // Of its pages only the security page, when the template's router asks for the user's secrets.
+    if (SecretsAsked(*model) && StateMachine())
+        StateMachine()->FindState(u"SetupMisc\\RouterSecurity", next);
+    return 1;
 }
 
 HRESULT CWizardSState::OnExitState(DWORD flags, ITLState** next)
@@ -50,6 +71,9 @@ HRESULT CWizardSState::OnExitState(DWORD flags, ITLState** next)
     CModel* model = nullptr;
     if (FAILED(GetModel(model)) || !model)
         return E_POINTER;
+    // a template is sent as it is: nothing is generated from the answers
+    if (TemplateSet(*model))
+        return 0;
     CRouterData* data = nullptr;
     const HRESULT hr = model->GetRouterData(&data);
     if (FAILED(hr))

@@ -19,7 +19,18 @@
 
 namespace {
 
-constexpr UINT kUnreadableValues = 4025;
+constexpr UINT kUnreadableValues = 4025, kNoRouterSecrets = 4026;
+
+// Whether the router data holds the router's password and enable password.
+bool HoldsRouterSecrets(CRouterData& data)
+{
+    char password[129] = {}, enable[129] = {};
+    const bool both = SUCCEEDED(data.GetPassword(password, sizeof password)) && password[0] &&
+                      SUCCEEDED(data.GetEnablePassword(enable, sizeof enable)) && enable[0];
+    ::explicit_bzero(password, sizeof password);
+    ::explicit_bzero(enable, sizeof enable);
+    return both;
+}
 
 }  // namespace
 
@@ -84,6 +95,12 @@ HRESULT CReviewSettingsState::OnEnterState(DWORD flags, ITLState** next)
         for (const auto& secret : unreadable)
             text += "\n    " + secret.label;
         MessageBox(frame->m_hWnd, text.c_str(), "Trellan", MB_OK | MB_ICONWARNING);
+    } else if (data && !HoldsRouterSecrets(*data)) {
+        // Nothing is sent with secrets the user did not give: the security page asks for them.
+        if (CWnd* skip = m_pDialog->GetDlgItem(ReviewSettingsDlg::kSkip))
+            skip->EnableWindow(FALSE);
+        MessageBox(frame->m_hWnd, widgetry::LoadText(kNoRouterSecrets).GetString(), "Trellan",
+                   MB_OK | MB_ICONWARNING);
     }
     frame->PopUpWindow(m_pDialog);
     return CPopupState::OnEnterState(flags, next);

@@ -36,6 +36,14 @@ struct Secret {
     ~Secret() { ::explicit_bzero(text, sizeof text); }
 };
 
+// Whether the router data holds the router's password and enable password.
+bool HoldsRouterSecrets(CRouterData& data)
+{
+    Secret password, enable;
+    return SUCCEEDED(data.GetPassword(password.text, sizeof password.text)) && password.text[0] &&
+           SUCCEEDED(data.GetEnablePassword(enable.text, sizeof enable.text)) && enable.text[0];
+}
+
 // Models an unlisted provider cannot set up.
 const char* const kRefusedModels[] = {"WN-H", "WN-J", "WN-K", "WN-L", "WN-M", "WN-N",
                                       "WN-P", "WN-Q", "WN-R", "WN-S", "WN-T"};
@@ -484,11 +492,12 @@ HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
             } else {
                 CKVTSettings* flags = nullptr;
                 int skip = 0;
-                // Values the file held sealed for another user must be asked again on their pages.
+                // Values the file held sealed for another user must be asked again on their pages,
+                // and so must the router's passwords the file does not give.
                 std::vector<devstore::UnreadableSecret> unreadable;
                 data->GetUnreadableSecrets(&unreadable);
                 if (SUCCEEDED(data->GetKVTSettings(&flags)) && flags && SUCCEEDED(flags->GetSkipToSetupAndTest(&skip)) &&
-                    skip && unreadable.empty() && StateMachine() && next) {
+                    skip && unreadable.empty() && HoldsRouterSecrets(*data) && StateMachine() && next) {
                     std::u16string name = u"SetupTest\\SetupTestSS";
                     IProductManager* manager = nullptr;
                     if (SUCCEEDED(GetProductManager(&manager)) && manager) {

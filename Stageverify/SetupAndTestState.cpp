@@ -17,6 +17,7 @@
 #include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Widgetry/WizardFrame.h"
+#include "Wizcore/ITLStateMachine.h"
 #include "Wizcore/StateTypes.h"
 #include "Wizcore/StateWalk.h"
 
@@ -96,7 +97,10 @@ void CSetupAndTestState::CancelAll()
 HRESULT CSetupAndTestState::OnEnterState(DWORD flags, ITLState**)
 {
     // The wizard started again on this page: nothing goes to the router before the user's Start.
-    const bool resumed = m_bRestored && (flags & TRANSITION_JUMP);
+    // A page shown before it since the start (one naming this page as its next) is no start again.
+    ITLState* shown = nullptr;
+    const bool first = !StateMachine() || FAILED(StateMachine()->GetCurrentState(&shown)) || !shown;
+    const bool resumed = m_bRestored && (flags & TRANSITION_JUMP) && first;
     m_bRestored = false;
     if (OnOKToSkip() != 0)
         return 1;

@@ -6,8 +6,11 @@
 #include "Localsys/IniFile.h"
 #include "RestartTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using qorv_test::SessionFixture;
 
@@ -252,6 +255,30 @@ TEST_F(Template, SentLineByLineSavedAndDeleted)
     const std::string transcript = qorv_test::ReadWhole(Cwd() + "/router.out");
     EXPECT_NE(transcript.find("hostname Tmpl"), std::string::npos);
     EXPECT_EQ(transcript.find("Sec4et-Tmpl"), std::string::npos);
+}
+
+// A router a discovery found runs what its opening made up: the template goes after the user's
+// secrets, and without them nothing of it is sent.
+TEST_F(Template, ARouterADiscoveryFoundGetsTheUsersSecretsBeforeTheTemplate)
+{
+    ASSERT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK);
+    m_cc->SetDiscovered(1);
+    m_root->SetRouterName("Branch");
+    EXPECT_EQ(m_qorv->SendTemplateFile(Write(kText).c_str(), &m_request, m_root.get(), &m_target), E_ACCESSDENIED);
+    EXPECT_FALSE(Received("hostname Tmpl"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+
+    m_root->SetPassword("Read-only-7");
+    m_root->SetEnablePassword("Enable-7x");
+    ASSERT_EQ(m_qorv->SendTemplateFile(Write(kText).c_str(), &m_request, m_root.get(), &m_target), S_OK);
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    const auto user = std::find(lines.begin(), lines.end(), "username Branch password Read-only-7");
+    EXPECT_LT(user, std::find(lines.begin(), lines.end(), "hostname Tmpl"));
+    EXPECT_TRUE(m_sim->CheckUserPassword("Branch", "Read-only-7"));
+    EXPECT_TRUE(m_sim->CheckEnablePassword("Sec4et-Tmpl"));  // the template's own comes after
+    EXPECT_EQ(m_sim->StartupConfig().find("\n password"), std::string::npos) << m_sim->StartupConfig();
+    EXPECT_NE(m_sim->StartupConfig().find(" login local"), std::string::npos) << m_sim->StartupConfig();
 }
 
 TEST_F(Template, ToAFileTargetCopiesTheLinesOnly)

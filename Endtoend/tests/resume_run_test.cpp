@@ -125,7 +125,8 @@ std::vector<Step> TemplateFileSteps(const std::string& file)
     return steps;
 }
 
-// A template to a new router: the router's road with the template's pages in place of the wizard's.
+// A template to a new router: the router's road with the template's pages in place of the wizard's,
+// and the security page, which asks for the secrets the found router is to hold.
 std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& file)
 {
     const std::vector<Step> road = RouterSteps(shape, false);
@@ -137,6 +138,8 @@ std::vector<Step> TemplateRouterSteps(const Shape& shape, const std::string& fil
     }
     for (const Step& step : TemplatePages(file))
         steps.push_back(step);
+    steps.push_back(
+        {"SetupMisc\\RouterSecurity", {Type(1011, "Tmpl-1"), Type(1012, "Read-only-7"), Type(1085, "Enable-7x")}});
     steps.push_back({kApply, {}, Step::Wait});
     steps.push_back({"SetupTest\\SetupCompleted", {}, Step::Stay});
     return steps;
@@ -314,21 +317,8 @@ protected:
         return out;
     }
 
-    // A running configuration's lines; the secrets made up for the session that found the router
-    // (a line password, an enable secret a template leaves as it is) differ from run to run.
-    std::multiset<std::string> Running()
-    {
-        std::multiset<std::string> out;
-        for (const std::string& line : Lines(m_sim->RunningConfig())) {
-            if (line.rfind(" password 7 ", 0) == 0)
-                out.insert(" password 7 (made up)");
-            else if (line.rfind("enable secret 5 ", 0) == 0)
-                out.insert("enable secret 5 (sealed)");
-            else
-                out.insert(line);
-        }
-        return out;
-    }
+    // A running configuration's lines.
+    std::multiset<std::string> Running() { return Lines(m_sim->RunningConfig()); }
 
     // Walks the step that leads into the apply with the router holding the configuration's first
     // line, so the apply page is left while it sends.

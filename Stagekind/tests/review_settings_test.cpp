@@ -69,6 +69,9 @@ TEST_F(ReviewSettingsTest, SkipScreensJumpsToTheApplyAndTestFolder)
     // the apply-and-test folder and its restart page's plug-in (a folder stands only whole)
     UsePlugin("Stageverify");
     UsePlugin("Stagereach");
+    // a file that gives the router its passwords
+    RouterData().SetPassword("Login-Pw-1");
+    RouterData().SetEnablePassword("Enable-Pw-2");
     SetSetupFileName("branch.cfg");
     ASSERT_EQ(Start("SetupType\\ReviewSettings"), S_OK);
     ASSERT_EQ(Current(), "SetupType\\ReviewSettings");
