@@ -136,7 +136,7 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
         // On the console the line is seen; with the display a message box tells it.
         std::printf("trellan: %s\n", moved.c_str());
         if (display)
-            loop->Post([moved] { MessageBox(nullptr, moved.c_str(), "Trellan", MB_OK | MB_ICONINFORMATION); });
+            loop->Post([moved] { MessageBox(nullptr, moved.c_str(), "Kolvex Trellan", MB_OK | MB_ICONINFORMATION); });
     }
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());

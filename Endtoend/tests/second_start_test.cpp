@@ -197,7 +197,17 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::Values(AllShapes().front(), FirewallWithServers()),
+std::vector<Shape> LeftShapes()
+{
+    std::vector<Shape> out;
+    for (const Shape& s : AllShapes())
+        if (s.name != "LeasedLineWithIsdnBackup")
+            out.push_back(s);
+    out.push_back(FirewallWithServers());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::ValuesIn(LeftShapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
 // A Linux PC with a fixed address on the network the router's LAN is moved to; the router, found at

@@ -464,6 +464,16 @@ TEST(LinuxParsers, AddressDumpTellsLeasedAddressesFromPermanentOnes)
     EXPECT_TRUE(localsys::ParseAddressDump(longer).empty());
     EXPECT_TRUE(localsys::ParseAddressDump("").empty());
     EXPECT_TRUE(localsys::ParseAddressDump(std::string(16, '\0')).empty());
+
+    // A dump as a kernel sent it: its addresses set for good.
+    std::ifstream in(std::string(TRELLAN_SOURCE_DIR) + "/Localsys/fuzz/corpus/netlink/addresses.bin", std::ios::binary);
+    const auto kernel = localsys::ParseAddressDump(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(kernel.size(), 2u);
+    EXPECT_EQ(kernel[0].label, "lo");
+    EXPECT_EQ(kernel[0].address, "127.0.0.1");
+    EXPECT_FALSE(kernel[0].dynamic);
+    EXPECT_EQ(kernel[1].label, "eth0");
+    EXPECT_FALSE(kernel[1].dynamic);
 }
 
 TEST(LinuxParsers, TerseLinesAndChecks)
