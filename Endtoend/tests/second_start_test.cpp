@@ -189,7 +189,7 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
             if (HasFatalFailure())
                 return;
             ASSERT_TRUE(Kept());
-            ASSERT_EQ(StartWizard(), S_OK);
+            ASSERT_EQ(StartWizard(), S_OK) << View();
             ASSERT_EQ(Current(), steps[at].state) << View();
             EXPECT_EQ(View(), before);
         }
