@@ -6,11 +6,18 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -82,7 +89,102 @@ bool ParseDotted(const char* text, uint32_t* out)
     return true;
 }
 
+template <class T>
+bool ReadAt(const std::string& bytes, size_t at, T* out)
+{
+    if (at > bytes.size() || bytes.size() - at < sizeof(T))
+        return false;
+    std::memcpy(out, bytes.data() + at, sizeof(T));
+    return true;
+}
+
+constexpr size_t Aligned(size_t n) { return (n + 3) & ~size_t{3}; }
+
+// The kernel's RTM_GETADDR dump of the IPv4 addresses, up to kMaxDump bytes; empty when netlink
+// cannot be read.
+std::string AddressDump()
+{
+    constexpr size_t kMaxDump = 1 << 20;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return {};
+    timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    struct {
+        nlmsghdr header;
+        ifaddrmsg body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETADDR;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.body.ifa_family = AF_INET;
+    std::string dump;
+    if (::send(fd, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
+        std::string chunk(64 * 1024, '\0');
+        bool done = false;
+        while (!done && dump.size() < kMaxDump) {
+            const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), 0);
+            if (got <= 0)
+                break;
+            const std::string part(chunk.data(), static_cast<size_t>(got));
+            for (size_t at = 0; at < part.size();) {
+                nlmsghdr header{};
+                if (!ReadAt(part, at, &header) || header.nlmsg_len < sizeof header)
+                    break;
+                if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR)
+                    done = true;
+                at += Aligned(header.nlmsg_len);
+            }
+            dump += part;
+        }
+    }
+    ::close(fd);
+    return dump;
+}
+
 }  // namespace
+
+std::vector<LinuxAddressFlags> ParseAddressDump(const std::string& bytes)
+{
+    std::vector<LinuxAddressFlags> out;
+    for (size_t at = 0; at < bytes.size();) {
+        nlmsghdr header{};
+        if (!ReadAt(bytes, at, &header) || header.nlmsg_len < sizeof header ||
+            header.nlmsg_len > bytes.size() - at || header.nlmsg_type == NLMSG_DONE ||
+            header.nlmsg_type == NLMSG_ERROR)
+            break;
+        const size_t end = at + header.nlmsg_len;
+        ifaddrmsg body{};
+        if (header.nlmsg_type == RTM_NEWADDR && ReadAt(bytes, at + sizeof header, &body) &&
+            at + sizeof header + sizeof body <= end && body.ifa_family == AF_INET) {
+            LinuxAddressFlags entry;
+            uint32_t flags = body.ifa_flags;
+            std::string local, peer;
+            for (size_t a = at + sizeof header + Aligned(sizeof body); a < end;) {
+                rtattr attr{};
+                if (!ReadAt(bytes, a, &attr) || attr.rta_len < sizeof attr || attr.rta_len > end - a)
+                    break;
+                const size_t data = a + sizeof attr, length = attr.rta_len - sizeof attr;
+                uint32_t word = 0;
+                if ((attr.rta_type == IFA_LOCAL || attr.rta_type == IFA_ADDRESS) && length == 4 &&
+                    ReadAt(bytes, data, &word))
+                    (attr.rta_type == IFA_LOCAL ? local : peer) = Dotted(ntohl(word));
+                else if (attr.rta_type == IFA_FLAGS && length == 4 && ReadAt(bytes, data, &word))
+                    flags = word;
+                else if (attr.rta_type == IFA_LABEL)
+                    entry.label = std::string(bytes.data() + data, strnlen(bytes.data() + data, length));
+                a += Aligned(attr.rta_len);
+            }
+            entry.address = local.empty() ? peer : local;
+            entry.dynamic = (flags & IFA_F_PERMANENT) == 0;
+            if (!entry.address.empty() && IsInterfaceName(entry.label))
+                out.push_back(std::move(entry));
+        }
+        at += Aligned(header.nlmsg_len);
+    }
+    return out;
+}
 
 std::vector<LinuxInterface> KernelNetSource::Interfaces()
 {
@@ -102,6 +204,11 @@ std::vector<LinuxInterface> KernelNetSource::Interfaces()
         list.push_back(entry);
     }
     freeifaddrs(all);
+    const std::vector<LinuxAddressFlags> kernel = ParseAddressDump(AddressDump());
+    for (LinuxInterface& entry : list)
+        for (const LinuxAddressFlags& k : kernel)
+            if (k.label == entry.name && k.address == entry.address)
+                entry.dynamic = k.dynamic;
     return list;
 }
 
@@ -372,10 +479,10 @@ CLinuxHostPC::Adapter CLinuxHostPC::FindAdapter()
     if (best != nullptr)
         for (const auto& i : interfaces)
             if (usable(i) && i.name == best->device)
-                return {i.name, i.address, i.mask};
+                return {i.name, i.address, i.mask, i.dynamic};
     for (const auto& i : interfaces)
         if (usable(i))
-            return {i.name, i.address, i.mask};
+            return {i.name, i.address, i.mask, i.dynamic};
     return {};
 }
 
@@ -527,10 +634,14 @@ HRESULT CLinuxHostPC::IsDHCPEnabled(int* out)
         return E_POINTER;
     *out = 0;
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    std::string uuid = ConnectionOf(FindAdapter().name);
+    const Adapter adapter = FindAdapter();
+    std::string uuid = ConnectionOf(adapter.name);
     std::string method;
-    if (uuid.empty() || !Nmcli({"-t", "-f", "ipv4.method", "connection", "show", "uuid", uuid}, &method))
+    if (uuid.empty() || !Nmcli({"-t", "-f", "ipv4.method", "connection", "show", "uuid", uuid}, &method)) {
+        // No word from NetworkManager: the kernel knows whether the address was leased.
+        *out = adapter.dynamic ? 1 : 0;
         return S_OK;
+    }
     std::istringstream in(method);
     std::string line;
     while (std::getline(in, line)) {

@@ -1,8 +1,9 @@
 // Host object of a Linux PC. Addresses, masks and routes are read from the kernel (interface
 // addresses, the IPv4 route table); whether the address is leased and every change go through
-// NetworkManager's command-line client ("nmcli", argument vector, no shell). When NetworkManager
-// is absent or refuses a change, nothing is changed and the change the user has to make by hand
-// is kept for the page to show.
+// NetworkManager's command-line client ("nmcli", argument vector, no shell). Where NetworkManager
+// does not answer for the adapter, the address is leased when the kernel holds it as dynamic.
+// When NetworkManager is absent or refuses a change, nothing is changed and the change the user
+// has to make by hand is kept for the page to show.
 //
 // The PC's DNS and WINS servers are read when first asked for, from NetworkManager, else from the
 // resolver's configuration. The PC itself is never restarted: its network changes take effect
@@ -27,6 +28,14 @@ struct LinuxInterface {
     std::string mask;     // dotted quad
     bool up = false;
     bool loopback = false;
+    bool dynamic = false;  // leased (the kernel holds it for a lifetime), not set for good
+};
+
+// One IPv4 address of the kernel's address list as netlink reports it.
+struct LinuxAddressFlags {
+    std::string label;    // the interface's name for the address
+    std::string address;  // dotted quad
+    bool dynamic = false;
 };
 
 // One row of the kernel's IPv4 route table (addresses in host order).
@@ -50,7 +59,7 @@ public:
     virtual std::string ResolverConfig() { return {}; }
 };
 
-// getifaddrs, /proc/net/route, and /etc/resolv.conf followed by the upstream servers of a local
+// getifaddrs with the addresses' lifetimes from netlink, /proc/net/route, and /etc/resolv.conf followed by the upstream servers of a local
 // resolver (/run/systemd/resolve/resolv.conf), each read up to kMaxResolverConfig bytes.
 class KernelNetSource : public LinuxNetSource {
 public:
@@ -70,6 +79,9 @@ struct LinuxNameServers {
 LinuxNetSource& GetLinuxNetSource();
 LinuxNetSource* SetLinuxNetSource(LinuxNetSource* source);
 
+// The IPv4 addresses of a netlink RTM_GETADDR dump (its messages one after the other); a message
+// cut short or malformed ends the list.
+std::vector<LinuxAddressFlags> ParseAddressDump(const std::string& bytes);
 // Rows of a /proc/net/route text; malformed rows are skipped.
 std::vector<LinuxRoute> ParseRouteTable(const std::string& text);
 // The fields of one line of nmcli's terse output ("\:" and "\\" unescaped).
@@ -151,6 +163,7 @@ private:
         std::string name;
         std::string address;
         std::string mask;
+        bool dynamic = false;
     };
     Adapter FindAdapter();
     std::string DefaultGatewayOf(const std::string& device);

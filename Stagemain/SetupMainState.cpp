@@ -6,6 +6,7 @@
 #include "Stagemain/StagemainShared.h"
 #include "Stagemain/WizardArchive.h"
 #include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardTopic.h"
 #include "Window/App.h"
 #include "Wizcore/ITLTaskList.h"
 
@@ -106,16 +107,35 @@ HRESULT CSetupMainState::OnEnterState(DWORD, ITLState** next)
 HRESULT CSetupMainState::RestoreWizardState()
 {
     m_pJumpTarget = nullptr;
+    m_restoredFields.clear();
     ITLState* target = nullptr;
-    HRESULT hr = RestoreWizardTree(StateMachine(), GetStateInterface(), GetMessageGroup(), kWizardArchiveFile, &target);
-    if (hr == S_OK)
+    std::vector<widgetry::PageField> fields;
+    HRESULT hr = RestoreWizardTree(StateMachine(), GetStateInterface(), GetMessageGroup(), kWizardArchiveFile, &target,
+                                   &fields);
+    if (hr == S_OK) {
         m_pJumpTarget = target;
+        m_restoredFields = std::move(fields);
+    }
     return hr;
 }
 
 HRESULT CSetupMainState::SaveWizardState()
 {
-    return WriteWizardTree(StateMachine(), GetStateInterface(), GetMessageGroup(), kWizardArchiveFile);
+    CWnd* page = m_pFrame ? m_pFrame->GetTopic() : nullptr;
+    return WriteWizardTree(StateMachine(), GetStateInterface(), GetMessageGroup(), kWizardArchiveFile,
+                           widgetry::ReadPageFields(page));
+}
+
+void CSetupMainState::ShowRestoredFields()
+{
+    if (m_restoredFields.empty())
+        return;
+    const std::vector<widgetry::PageField> fields = std::move(m_restoredFields);
+    m_restoredFields.clear();
+    ITLState* current = nullptr;
+    if (!m_pFrame || !StateMachine() || FAILED(StateMachine()->GetCurrentState(&current)) || current != m_pJumpTarget)
+        return;
+    widgetry::ShowPageFields(m_pFrame->GetTopic(), fields);
 }
 
 // ---- messages ----
@@ -131,6 +151,7 @@ HRESULT CSetupMainState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     case MT_WIZARD_TASK_LIST_REBUILD:
         RebuildTaskList();
+        ShowRestoredFields();
         return 0;
     case MT_WIZARD_TASK_LIST_REMOVE:
         if (CTaskListCtrl* list = TaskList())

@@ -7,7 +7,10 @@
 #include "Platform/CString.h"
 #include "Stagemain/ITLSetupMain.h"
 #include "Stagemain/NamedMutex.h"
+#include "Widgetry/PageFields.h"
 #include "Wizcore/TrellanState.h"
+
+#include <vector>
 
 class CWizardFrame;
 class CTaskListCtrl;
@@ -33,10 +36,11 @@ public:
     HRESULT get_StartOnExit(BSTR* name) override;
     HRESULT put_StartOnExit(BSTR name) override;
 
-    // Writes the tree into "TRELLAN.STM" of the current folder.
+    // Writes the tree and what the page shown holds in its fields into "TRELLAN.STM" of the
+    // current folder.
     HRESULT SaveWizardState();
     // Rebuilds the tree from it; S_OK with the jump target set, S_FALSE for an archive of an
-    // earlier version.
+    // earlier version. The target's page shows the fields again once it is shown.
     HRESULT RestoreWizardState();
     // Empties the task list and builds it from the main state down. 1 without a machine.
     HRESULT RebuildTaskList();
@@ -51,8 +55,12 @@ private:
     HRESULT Finish();
     CTaskListCtrl* TaskList();
 
+    // Once the restored state shows its page, its fields show what they showed when it was left.
+    void ShowRestoredFields();
+
     int m_nRestore = 0;
     ITLState* m_pJumpTarget = nullptr;
+    std::vector<widgetry::PageField> m_restoredFields;
     ITLState* m_pHighlight = nullptr;
     ITLState* m_pLastGroup = nullptr;
     CNamedMutex m_ownMutex;

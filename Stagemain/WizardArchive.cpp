@@ -50,7 +50,8 @@ void ReadBoundedText(CArchiver& ar, std::u16string& text, size_t max)
         throw CArchiveException(CArchiveException::badLength, "text too long");
 }
 
-HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId)
+HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId,
+                       std::vector<widgetry::PageField>* fields)
 {
     try {
         long id = 0;
@@ -60,8 +61,13 @@ HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId)
         HRESULT hr = reader.Children(nullptr, count, 1);
         if (FAILED(hr))
             return hr;
+        std::vector<widgetry::PageField> shown;
+        if (!ar.AtEnd())
+            widgetry::ReadPageFields(ar, shown);
         if (!ar.AtEnd())
             return E_FAIL;
+        if (fields)
+            *fields = std::move(shown);
         *currentId = static_cast<LONG>(id);
         return S_OK;
     } catch (const CArchiveException&) {
@@ -181,7 +187,8 @@ private:
 
 }  // namespace
 
-HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file)
+HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
+                        const std::vector<widgetry::PageField>& fields)
 {
     if (!machine || !root)
         return E_UNEXPECTED;
@@ -199,6 +206,8 @@ HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, c
             ar << static_cast<long>(id);
             hr = WriteState(ar, root, true, group);
         }
+        if (SUCCEEDED(hr))
+            widgetry::WritePageFields(ar, fields);
     } catch (const CArchiveException& e) {
         hr = FAILED(e.GetResult()) ? e.GetResult() : E_FAIL;
     }
@@ -210,7 +219,7 @@ HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, c
 }
 
 HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
-                          ITLState** target)
+                          ITLState** target, std::vector<widgetry::PageField>* fields)
 {
     *target = nullptr;
     if (!machine || !root)
@@ -228,7 +237,7 @@ HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group,
     const SharedChoices before;
     StateSink sink(root, group);
     LONG id = 0;
-    hr = ReadWizardTree(ar, sink, &id);
+    hr = ReadWizardTree(ar, sink, &id, fields);
     if (SUCCEEDED(hr))
         hr = machine->GetStateFromId(id, target);
     if (SUCCEEDED(hr) && (!*target || *target == root))

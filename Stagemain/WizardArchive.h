@@ -1,6 +1,7 @@
 // The wizard-state archive "TRELLAN.STM": the id of the current state, the main state's child
 // count, then one record per state below the main state, depth first (name, child count,
-// completed flag, the state's own values).
+// completed flag, the state's own values), then what the page left showed in its fields
+// (widgetry::WritePageFields; an archive without it is read as one whose page showed nothing).
 //
 // Writing goes through the archiver, which stores the file beside and renames it into place
 // when it is complete; a failed write leaves the previous file as it was. Reading bounds names,
@@ -11,9 +12,11 @@
 #include "Parcelo/Archiver.h"
 #include "Platform/WinTypes.h"
 #include "Wizcore/ITLState.h"
+#include "Widgetry/PageFields.h"
 #include "Wizcore/ITLStateMachine.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kWizardArchiveFile = "TRELLAN.STM";
 // Raised with every change of what a state writes into its record: an archive of an earlier
@@ -33,21 +36,25 @@ struct IWizardTreeSink {
                                 void** node) = 0;
 };
 
-// Reads the tree after the archive's version check: the current state's id into *currentId.
-// S_OK; E_FAIL for a damaged or truncated archive or one out of bounds; a sink's failure.
-HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId);
+// Reads the tree after the archive's version check: the current state's id into *currentId, the
+// page's fields into *fields when given. S_OK; E_FAIL for a damaged or truncated archive or one out
+// of bounds; a sink's failure.
+HRESULT ReadWizardTree(CArchiver& ar, IWizardTreeSink& sink, LONG* currentId,
+                       std::vector<widgetry::PageField>* fields = nullptr);
 
 // A wide string of at most max characters; CArchiveException (badLength) when longer.
 void ReadBoundedText(CArchiver& ar, std::u16string& text, size_t max);
 
-// Writes the tree below root (its own values asked for with MT_SETUP_STREAM_OUT in group) into
-// file. Nothing is stored on failure.
-HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file);
+// Writes the tree below root (its own values asked for with MT_SETUP_STREAM_OUT in group) and the
+// fields of the page shown into file. Nothing is stored on failure.
+HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
+                        const std::vector<widgetry::PageField>& fields = {});
 
 // Rebuilds the tree below root from file (states created with INIT_RESTORED, each told
 // MT_SETUP_STREAM_IN right after its creation). S_OK with *target the state that was current;
-// S_FALSE for an archive of an earlier version (nothing restored); a failure otherwise (a state
+// (and the page's fields in *fields when given); S_FALSE for an archive of an earlier version
+// (nothing restored); a failure otherwise (a state
 // that cannot take its record back too), after
 // which every state made from the archive is removed again.
 HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, const char* file,
-                          ITLState** target);
+                          ITLState** target, std::vector<widgetry::PageField>* fields = nullptr);

@@ -250,6 +250,14 @@ void CRebootIPStackState::CountPass(DWORD flags)
     ostra->SetRebootIPStackStateCount(count);
 }
 
+void CRebootIPStackState::MarkComplete()
+{
+    CRouterData* data = nullptr;
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(GetRouterData(data)) && data && SUCCEEDED(data->GetCurrentConnection(&cc)) && cc)
+        cc->SetSetupAndTestComplete(1);
+}
+
 HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
 {
     if (next)
@@ -272,7 +280,7 @@ HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
         if ((flags & TRANSITION_FORWARD) && CHostPC::bRenewDHCPLease && IsDhcp(host))
             host->RenewDHCPLease();
         if (GatewayIsSet() != 0) {
-            cc->SetSetupAndTestComplete(1);
+            MarkComplete();
             return 1;
         }
     }
@@ -340,8 +348,11 @@ HRESULT CRebootIPStackState::OnExitState(DWORD flags, ITLState** next)
     // from the pages that follow asks again.
     if (auto* linuxHost = dynamic_cast<CLinuxHostPC*>(host)) {
         const HRESULT hr = ChangeNow(linuxHost);
-        if (hr == 0)
+        if (hr == 0) {
             m_pPage->SetConfirmCancel(1);
+            // The PC has what the setup needs: as when the page passes over, the setup is complete.
+            MarkComplete();
+        }
         return hr;
     }
     host->SetRebootOnExit(choice == 0 ? 1 : 0, widgetry::LoadText(3517));

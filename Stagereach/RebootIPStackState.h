@@ -41,6 +41,7 @@ protected:
 
 private:
     void CountPass(DWORD flags);
+    void MarkComplete();
     // The forward exit on a Linux PC (see the class).
     HRESULT ChangeNow(CLinuxHostPC* host);
 

@@ -7,14 +7,18 @@
 #include "Trellan/Application.h"
 #include "Trellan/CommandLine.h"
 #include "Trellan/Console.h"
+#include "Trellan/DataFolder.h"
 #include "Trellan/DisplayLoop.h"
 #include "Trellan/HeadlessLoop.h"
 #include "Trellan/PluginRegistration.h"
+#include "Window/App.h"
 #include "Window/ConsoleBackend.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -46,9 +50,10 @@ int RegisterCommand(const HOST_OPTIONS& options)
 // The files the build and the installation put beside the program.
 constexpr const char* kShippedFiles[] = {"ModelDB.txt", TRELLAN_HELP_TEXT};
 
-// Data files are looked up in the current folder, which is the program's folder, or the data
-// folder TRELLAN_DATA_DIR names; the files the program ships are read from its own folder.
-void EnterDataFolder()
+// Data files are looked up in the current folder, which is the data folder (DataFolder.h); the
+// files the program ships are read from its own folder. Answers what the user is to be told of
+// files of an earlier version moved from the program's folder, "" when none.
+std::string EnterDataFolder()
 {
     const std::string program = platform::FolderOf(platform::ModulePath(nullptr));
     if (!program.empty())
@@ -57,15 +62,25 @@ void EnterDataFolder()
         if (::access(platform::ShippedFile(name).c_str(), R_OK) != 0)
             std::fprintf(stderr, "trellan: the file %s is missing: it belongs beside the program (%s)\n", name,
                          platform::ShippedFolder().c_str());
-    const char* data = std::getenv("TRELLAN_DATA_DIR");
-    const std::string folder = (data && *data) ? data : program;
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+    const char* named = std::getenv("TRELLAN_DATA_DIR");
+    std::string folder = data_folder::Choose(named, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (folder.empty())
+        folder = program;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (folder.empty() || ::chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
+        return {};
+    }
+    // Only the data of an earlier version's own place moves; a folder the user named is theirs.
+    if ((named && *named) || program.empty())
+        return {};
+    return data_folder::Note(data_folder::MoveEarlierData(program, folder), program, folder);
 }
 
 int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
 {
-    EnterDataFolder();
+    const std::string moved = EnterDataFolder();
     const bool display = !options.headless;
     std::unique_ptr<CHostLoop> loop;
     CHeadlessLoop* console = nullptr;
@@ -117,6 +132,12 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     }
     std::printf("trellan: starting %s %s; %s", options.rootState.c_str(),
                 display ? "with the display" : "on the console alone", CConsoleCommands::Usage());
+    if (!moved.empty()) {
+        // On the console the line is seen; with the display a message box tells it.
+        std::printf("trellan: %s\n", moved.c_str());
+        if (display)
+            loop->Post([moved] { MessageBox(nullptr, moved.c_str(), "Kolvex Trellan", MB_OK | MB_ICONINFORMATION); });
+    }
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
     loop->SetLineHandler(nullptr);

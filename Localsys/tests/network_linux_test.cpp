@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -251,6 +254,30 @@ TEST_F(LinuxTest, WhenNetworkManagerIsAbsentOrRefusesTheChangeIsLeftToTheUser)
     EXPECT_EQ(may, 1);
 }
 
+// Without an answer from NetworkManager for the adapter, its address is leased when the kernel
+// holds it as dynamic.
+TEST_F(LinuxTest, WithoutNetworkManagerTheKernelTellsWhetherTheAddressIsLeased)
+{
+    platform::ProcessResult absent;
+    CLinuxHostPC* host = Host();
+    for (bool dynamic : {false, true}) {
+        net.interfaces[2].dynamic = dynamic;
+        int flag = -1;
+        launcher.Script("nmcli", absent);
+        host->IsDHCPEnabled(&flag);
+        EXPECT_EQ(flag, dynamic ? 1 : 0);
+        // NetworkManager up, the adapter not its own
+        launcher.Script("nmcli", Ran("GENERAL.CON-UUID:\n"));
+        host->IsDHCPEnabled(&flag);
+        EXPECT_EQ(flag, dynamic ? 1 : 0);
+        // NetworkManager's answer counts where it manages the adapter
+        Managed();
+        launcher.Script("nmcli", Ran(dynamic ? "ipv4.method:manual\n" : "ipv4.method:auto\n"));
+        host->IsDHCPEnabled(&flag);
+        EXPECT_EQ(flag, dynamic ? 0 : 1);
+    }
+}
+
 TEST_F(LinuxTest, ALinuxPCIsNeverRestarted)
 {
     CLinuxHostPC* host = Host();
@@ -372,6 +399,81 @@ TEST(LinuxParsers, NameServersKeepUsableAddressesOnly)
     for (int i = 1; i <= 20; ++i)
         many += "nameserver 10.0.0." + std::to_string(i) + "\n";
     EXPECT_EQ(localsys::ParseResolverConfig(many).size(), localsys::kMaxNameServers);
+}
+
+// One netlink message of an address dump: an IPv4 address with its label, the header's flags and,
+// when wide is given, the 32-bit flags attribute.
+std::string AddressMessage(const std::string& label, const std::array<uint8_t, 4>& address, uint8_t flags,
+                           int64_t wide = -1, uint16_t type = 20 /* RTM_NEWADDR */)
+{
+    std::string body;
+    const auto put = [&](const void* p, size_t n) { body.append(static_cast<const char*>(p), n); };
+    const auto attribute = [&](uint16_t kind, const std::string& value) {
+        const uint16_t length = static_cast<uint16_t>(4 + value.size());
+        put(&length, 2);
+        put(&kind, 2);
+        body += value;
+        body.append((4 - body.size() % 4) % 4, '\0');
+    };
+    const uint8_t head[8] = {2 /* AF_INET */, 24, flags, 0, 2, 0, 0, 0};
+    put(head, sizeof head);
+    attribute(2 /* IFA_LOCAL */, std::string(reinterpret_cast<const char*>(address.data()), 4));
+    attribute(3 /* IFA_LABEL */, label + std::string(1, '\0'));
+    if (wide >= 0) {
+        const uint32_t w = static_cast<uint32_t>(wide);
+        attribute(8 /* IFA_FLAGS */, std::string(reinterpret_cast<const char*>(&w), 4));
+    }
+    const uint32_t length = static_cast<uint32_t>(16 + body.size());
+    const uint16_t flags16 = 2;
+    const uint32_t seq = 1, pid = 0;
+    std::string out;
+    out.append(reinterpret_cast<const char*>(&length), 4);
+    out.append(reinterpret_cast<const char*>(&type), 2);
+    out.append(reinterpret_cast<const char*>(&flags16), 2);
+    out.append(reinterpret_cast<const char*>(&seq), 4);
+    out.append(reinterpret_cast<const char*>(&pid), 4);
+    return out + body;
+}
+
+TEST(LinuxParsers, AddressDumpTellsLeasedAddressesFromPermanentOnes)
+{
+    constexpr uint8_t kPermanent = 0x80;
+    const std::string done = AddressMessage("lo", {127, 0, 0, 1}, 0, -1, 3 /* NLMSG_DONE */);
+    const std::string dump = AddressMessage("lo", {127, 0, 0, 1}, kPermanent) +
+                             AddressMessage("eth0", {10, 0, 0, 7}, 0) +
+                             AddressMessage("wlan0", {192, 168, 0, 23}, kPermanent, 0x200) +  // the wide flags count
+                             AddressMessage("bad name", {10, 1, 1, 1}, 0) +
+                             AddressMessage("eth1", {10, 2, 2, 2}, 0, -1, 21 /* RTM_DELADDR */) + done +
+                             AddressMessage("eth2", {10, 3, 3, 3}, 0);
+    const auto found = localsys::ParseAddressDump(dump);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].label, "lo");
+    EXPECT_EQ(found[0].address, "127.0.0.1");
+    EXPECT_FALSE(found[0].dynamic);
+    EXPECT_EQ(found[1].label, "eth0");
+    EXPECT_EQ(found[1].address, "10.0.0.7");
+    EXPECT_TRUE(found[1].dynamic);
+    EXPECT_EQ(found[2].address, "192.168.0.23");
+    EXPECT_TRUE(found[2].dynamic);
+
+    // a message cut short ends the list; so does a length that points past the end
+    const std::string one = AddressMessage("eth0", {10, 0, 0, 7}, 0);
+    EXPECT_EQ(localsys::ParseAddressDump(one + one.substr(0, one.size() - 3)).size(), 1u);
+    std::string longer = one;
+    longer[0] = static_cast<char>(one.size() + 4);
+    EXPECT_TRUE(localsys::ParseAddressDump(longer).empty());
+    EXPECT_TRUE(localsys::ParseAddressDump("").empty());
+    EXPECT_TRUE(localsys::ParseAddressDump(std::string(16, '\0')).empty());
+
+    // A dump as a kernel sent it: its addresses set for good.
+    std::ifstream in(std::string(TRELLAN_SOURCE_DIR) + "/Localsys/fuzz/corpus/netlink/addresses.bin", std::ios::binary);
+    const auto kernel = localsys::ParseAddressDump(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(kernel.size(), 2u);
+    EXPECT_EQ(kernel[0].label, "lo");
+    EXPECT_EQ(kernel[0].address, "127.0.0.1");
+    EXPECT_FALSE(kernel[0].dynamic);
+    EXPECT_EQ(kernel[1].label, "eth0");
+    EXPECT_FALSE(kernel[1].dynamic);
 }
 
 TEST(LinuxParsers, TerseLinesAndChecks)

@@ -112,6 +112,62 @@ TEST(WizardArchiveReader, RefusesWhatItCannotTrust)
     EXPECT_EQ(sink.made.size(), static_cast<size_t>(kArchiveDepthMax));
 }
 
+// What the page left showed follows the tree: read back as written, refused out of bounds.
+TEST(WizardArchiveReader, ThePageFieldsAfterTheTreeComeBackWithinTheirBounds)
+{
+    using widgetry::PageField;
+    const auto withFields = [](const std::function<void(CArchiver&)>& write) {
+        std::vector<BYTE> b = Archive(1, 1, {{u"A", 0, 0, 1}});
+        CArchiver more;
+        more.CreateForMemoryOut(4096);
+        write(more);
+        const auto& extra = more.GetBytes();
+        b.insert(b.end(), extra.begin() + 9, extra.end());
+        return b;
+    };
+    const std::vector<PageField> fields = {{1011, PageField::Parts, {"192", "168", "5", ""}, 0},
+                                           {1012, PageField::Text, {"Branch"}, 0},
+                                           {1034, PageField::Check, {}, 1},
+                                           {1002, PageField::Pick, {}, 3}};
+    {
+        CArchiver ar;
+        const std::vector<BYTE> bytes = withFields([&](CArchiver& a) { widgetry::WritePageFields(a, fields); });
+        ASSERT_EQ(ar.OpenForMemoryIn(bytes), S_OK);
+        RecordingSink sink;
+        LONG id = 0;
+        std::vector<PageField> read;
+        ASSERT_EQ(ReadWizardTree(ar, sink, &id, &read), S_OK);
+        ASSERT_EQ(read.size(), fields.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].id, fields[i].id);
+            EXPECT_EQ(read[i].kind, fields[i].kind);
+            EXPECT_EQ(read[i].texts, fields[i].texts);
+            EXPECT_EQ(read[i].value, fields[i].value);
+        }
+    }
+    const struct {
+        const char* what;
+        std::function<void(CArchiver&)> write;
+    } cases[] = {
+        {"too many fields", [](CArchiver& a) { a << widgetry::kPageFieldsMax + 1; }},
+        {"a negative count", [](CArchiver& a) { a << -1; }},
+        {"an unknown kind", [](CArchiver& a) { a << 1 << 1011 << 9 << 0 << 0; }},
+        {"a text field of two texts", [](CArchiver& a) { a << 1 << 1011 << PageField::Text << 0 << 2 << "a" << "b"; }},
+        {"too many parts", [](CArchiver& a) { a << 1 << 1011 << PageField::Parts << 0 << widgetry::kPageFieldPartsMax + 1; }},
+        {"a text too long",
+         [](CArchiver& a) { a << 1 << 1011 << PageField::Text << 0 << 1 << std::string(widgetry::kPageFieldTextMax + 1, 'x'); }},
+        {"a field missing", [](CArchiver& a) { a << 2 << 1034 << PageField::Check << 1 << 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CArchiver ar;
+        ASSERT_EQ(ar.OpenForMemoryIn(withFields(c.write)), S_OK);
+        RecordingSink sink;
+        LONG id = 0;
+        EXPECT_EQ(ReadWizardTree(ar, sink, &id), E_FAIL);
+    }
+}
+
 class WizardArchiveTest : public stagemain_test::StagemainTest {
 protected:
     void Exit() { CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_EXIT, 0, 0); }

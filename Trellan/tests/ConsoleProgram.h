@@ -35,20 +35,29 @@ public:
     ConsoleProgram& operator=(const ConsoleProgram&) = delete;
 
     // Starts program with args; root holds the registry store, key file and runtime folder, data is
-    // the data folder (TRELLAN_DATA_DIR).
+    // the data folder (TRELLAN_DATA_DIR; none when empty). env: "NAME=value" in place of the
+    // environment's own.
     bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& root,
-               const std::string& data)
+               const std::string& data, const std::vector<std::string>& env = {})
     {
         std::vector<std::string> vars;
+        const auto replaced = [&env](const std::string& v) {
+            for (const std::string& own : env)
+                if (v.rfind(own.substr(0, own.find('=') + 1), 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("TRELLAN_", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            if (v.rfind("TRELLAN_", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && !replaced(v))
                 vars.push_back(v);
         }
+        vars.insert(vars.end(), env.begin(), env.end());
         vars.push_back("TRELLAN_REGISTRY=" + root + "/registry.db");
         vars.push_back("TRELLAN_KEYFILE=" + root + "/user.key");
         vars.push_back("TRELLAN_RUNTIME_DIR=" + root + "/run");
-        vars.push_back("TRELLAN_DATA_DIR=" + data);
+        if (!data.empty())
+            vars.push_back("TRELLAN_DATA_DIR=" + data);
         std::vector<char*> envp;
         for (std::string& v : vars)
             envp.push_back(v.data());

@@ -173,7 +173,9 @@ TEST(CommandLineTest, TheArgumentsAreKeptAsOneLineThatSplitsBackTheSame)
 std::string RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& store,
                        int* status, const std::string& environment = "")
 {
-    std::string command = environment + " TRELLAN_REGISTRY='" + store + "' '" + std::string(TRELLAN_BIN_DIR) + "/trellan'";
+    // The data folder of the run's own, never the user's.
+    std::string command = environment + " TRELLAN_REGISTRY='" + store + "' TRELLAN_DATA_DIR='" + store + ".data' '" +
+                          std::string(TRELLAN_BIN_DIR) + "/trellan'";
     for (const std::string& a : args)
         command += " '" + a + "'";
     std::string inputFile = store + ".input";

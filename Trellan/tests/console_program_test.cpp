@@ -174,6 +174,54 @@ TEST_F(ConsoleProgramTest, AFailedNextIsToldOnThePageAndAMissingShippedFileAtThe
     EXPECT_EQ(p.Finish(), 0);
 }
 
+// Without a data folder named, the data lives in the user's data home: what an earlier version left
+// beside the program is moved there at the first start, which says so, and is used from there.
+TEST_F(ConsoleProgramTest, TheDataLivesInTheUsersDataHomeAndAnEarlierVersionsDataMovesThereOnce)
+{
+    const std::string folder = m_root + "/program", home = m_root + "/home";
+    const std::string data = home + "/.local/share/trellan";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(home);
+    for (const auto& entry : std::filesystem::directory_iterator(kBin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "trellan")
+            std::filesystem::copy_file(entry.path(), folder + "/trellan");
+        else
+            std::filesystem::create_symlink(entry.path(), folder + "/" + name);
+    }
+    hub_test::WriteFile(folder + "/Branch.CFG", "[Router]\r\nName=Branch\r\n");
+    hub_test::WriteFile(folder + "/trellan.ini", "[TrellanAdmin]\r\nDiscoveryPort=5353\r\n");
+    const std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME="};
+    {
+        ConsoleProgram p;
+        ASSERT_TRUE(p.Start(folder + "/trellan", {"--headless"}, m_root, "", env));
+        EXPECT_TRUE(Has(p.WaitFor("== Welcome =="), "trellan: Your data now lives in " + data + ". Moved there from " +
+                                                        folder + ": \"Branch.CFG\", \"trellan.ini\".\n"));
+        // The setup left half-way is kept in the data folder.
+        p.Type("next");
+        p.Type(std::string("select ") + kRouterList + " Create File for Heron Router");
+        p.Type("next");
+        p.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n");
+        p.Type("exit");
+        p.WaitFor("(dialog)\n");
+        p.Type("answer yes");
+        EXPECT_EQ(p.Finish(), 0);
+    }
+    EXPECT_EQ(hub_test::ReadFile(data + "/Branch.CFG"), "[Router]\r\nName=Branch\r\n");
+    EXPECT_EQ(hub_test::ReadFile(data + "/trellan.ini"), "[TrellanAdmin]\r\nDiscoveryPort=5353\r\n");
+    EXPECT_TRUE(std::filesystem::exists(data + "/TRELLAN.STM"));
+    for (const char* name : {"Branch.CFG", "trellan.ini", "TRELLAN.STM"})
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ModelDB.txt"));
+
+    // The next start says nothing of a move and comes back where the user left.
+    ConsoleProgram again;
+    ASSERT_TRUE(again.Start(folder + "/trellan", {"--headless"}, m_root, "", env));
+    const std::string shown = again.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n");
+    EXPECT_EQ(shown.find("Your data now lives"), std::string::npos) << shown;
+    EXPECT_EQ(again.Finish(), 0);
+}
+
 TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
 {
     routersim::Profile profile;

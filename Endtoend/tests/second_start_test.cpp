@@ -1,0 +1,340 @@
+// The start after a setup ended: for each way a setup can end (finished to a file or on a router,
+// with and without the page that has the PC take its address from the router, left half-way on a
+// page with what the user typed there, an apply that failed), the next start opens where it
+// should: a finished setup keeps nothing and the wizard starts afresh; a setup left half-way comes
+// back on the page left, showing what it showed.
+#include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
+#include "Localsys/LinuxHostPC.h"
+#include "Platform/Process.h"
+#include "Platform/Resource.h"
+#include "Stagekind/SetupFileName.h"
+#include "Stagemain/StagemainShared.h"
+#include "Stageverify/SetupAndTestDlg.h"
+#include "Testing/PrivateNetwork.h"
+#include "Trellan/PageView.h"
+#include "Widgetry/RouterListCtrl.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Window/ScriptedUser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace endtoend {
+namespace {
+
+constexpr const char* kApply = "SetupTest\\SetupAndTest";
+constexpr const char* kReboot = "QorvConnect\\RebootIPStackState";
+constexpr const char* kStart = "SplashState";
+constexpr int kStartStop = CSetupAndTestDlg::kStartStop;
+
+class SecondStart : public SimulatorRunTest {
+protected:
+    void TearDown() override
+    {
+        SimulatorRunTest::TearDown();
+        SetSetupFileName("");
+    }
+
+    // The user presses Exit (Finish on the last page), confirming where the page asks, and the
+    // program ends.
+    void Leave()
+    {
+        void* window = nullptr;
+        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+        m_session.backend.SetModalDefault(IDOK);
+        const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kExit);
+        Settle();
+        m_session.backend.SetModalDefault(IDCANCEL);
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(m_app->ExitRequested()) << View();
+        EndProgram();
+    }
+
+    // The program's end: the tree, the host object and what a process keeps between its states.
+    void EndProgram()
+    {
+        m_app->EndTree();
+        Settle();
+        m_app->Release();
+        m_app = nullptr;
+        m_session.Pump();
+        CHostPC::ReleaseInstance();
+        CHostPC::strCFG_FileName.Empty();
+        CHostPC::strCountryName.Empty();
+        CHostPC::bWrenUnListed = 0;
+        CHostPC::bWren_HeronUnListed = 0;
+        CHostPC::bRenewDHCPLease = 0;
+        SelectedRouterInfo = RTR_INFO{};
+        SplashSetupRootName.Empty();
+        SelectionSetupRootName.Empty();
+        SetSetupFileName("");
+        AfxSetResourceHandle(nullptr);
+    }
+
+    bool Kept() { return std::filesystem::exists(Cwd("TRELLAN.STM")); }
+
+    // The setup finished: Finish keeps nothing, and the next start is a new setup: on the welcome
+    // page, or on the router list once it holds a router.
+    void FinishAndExpectANewSetup(const std::string& router = "")
+    {
+        Leave();
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(Kept());
+        ASSERT_EQ(StartWizard(), S_OK);
+        if (router.empty()) {
+            EXPECT_EQ(Current(), kStart) << View();
+            return;
+        }
+        EXPECT_EQ(Current(), "SelectRouterState") << View();
+        EXPECT_NE(page_view::DescribeControl(CRouterListCtrl::kControlId).find("* " + router + " |"), std::string::npos)
+            << View();
+    }
+};
+
+TEST_F(SecondStart, AFileMadeKeepsNothing)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(FileSteps(AllShapes().front(), Cwd("copy.qorv")));
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+    FinishAndExpectANewSetup();
+}
+
+TEST_F(SecondStart, ARouterSetUpOverTheNetworkKeepsNothing)
+{
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Steps(shape, false));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
+    FinishAndExpectANewSetup(shape.router);
+}
+
+// The apply fails (the router refuses a line of the configuration): the setup is left half-way, and
+// the next start comes back on the apply page waiting for the user's Start.
+TEST_F(SecondStart, AFailedApplyComesBackOnTheApplyPage)
+{
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Steps(shape, false);
+    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+    ASSERT_NE(apply, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), apply - 1));
+    if (HasFatalFailure())
+        return;
+    // The apply starts as the page before it is left; the router refuses the line after its name.
+    m_sim->HoldAtCommand("hostname ");
+    Walk({*(apply - 1)});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    m_sim->FaultAtLine(1, routersim::Simulator::LineFault::Refuse);
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] {
+        return Model() && Model()->GetOutstandingRequests() == 0 &&
+               page_view::DescribeControl(kStartStop).find("Start") != std::string::npos;
+    })) << View();
+    ASSERT_EQ(Current(), kApply) << View();
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    Leave();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(Kept());
+    const size_t received = m_sim->ReceivedLines().size();
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kApply) << View();
+    EXPECT_NE(page_view::DescribeControl(kStartStop).find("Start Test"), std::string::npos) << View();
+    Settle();
+    EXPECT_EQ(m_sim->ReceivedLines().size(), received);
+}
+
+// Left on each page after the user's answers there (before Next): the next start comes back on
+// that page showing what it showed. Before a router is chosen nothing is kept.
+class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
+{
+    const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
+    ASSERT_EQ(StartWizard(), S_OK);
+    for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
+        SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
+        ASSERT_EQ(Current(), steps[at].state) << View();
+        for (const Action& action : steps[at].actions)
+            ASSERT_EQ(Do(action), "") << View();
+        if (at >= 2) {
+            const std::string before = View();
+            Leave();
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(Kept());
+            ASSERT_EQ(StartWizard(), S_OK) << View();
+            ASSERT_EQ(Current(), steps[at].state) << View();
+            EXPECT_EQ(View(), before);
+        }
+        Walk({{steps[at].state, {}, steps[at].then}});
+    }
+}
+
+std::vector<Shape> LeftShapes()
+{
+    std::vector<Shape> out;
+    for (const Shape& s : AllShapes())
+        if (s.name != "LeasedLineWithIsdnBackup")
+            out.push_back(s);
+    out.push_back(FirewallWithServers());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::ValuesIn(LeftShapes()),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+// A Linux PC with a fixed address on the network the router's LAN is moved to; the router, found at
+// its factory address in a network of the test's own, serves the LAN by DHCP, so after the apply
+// the restart page has the PC take its address from the router. With NetworkManager (its answers
+// given, its calls recorded) the switch is made on Next; without it the page says what to change,
+// the user changes it (the kernel then holds the PC's address as leased) and goes on.
+class RestartPageRoad : public SecondStart, public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
+    static constexpr const char* kFactoryAddress = "10.0.0.1";
+    static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
+
+    class FixedNet : public localsys::LinuxNetSource {
+    public:
+        bool leased = false;
+        std::vector<localsys::LinuxInterface> Interfaces() override
+        {
+            return {{"eth0", "10.30.0.5", "255.255.255.0", true, false, leased}};
+        }
+        std::string RouteTable() override
+        {
+            return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                   "eth0\t00000000\tFE001E0A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                   "eth0\t00001E0A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
+        }
+    };
+
+    void SetUp() override
+    {
+        m_network = routersim::EnterPrivateNetwork(kFactoryAddress, 8);
+        SecondStart::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_system.SetLinux(true);
+        CHostPC::ReleaseInstance();
+        m_previous = localsys::SetLinuxNetSource(&m_net);
+        if (GetParam()) {
+            platform::ProcessResult ran;
+            ran.started = true;
+            ran.exitCode = 0;
+            ran.out = std::string("GENERAL.CON-UUID:") + kUuid + "\nipv4.method:manual\n";
+            m_launcher.SetDefault(ran);
+        }
+        // without NetworkManager nmcli cannot be started
+        setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (m_root + "/common").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        SecondStart::TearDown();
+        localsys::SetLinuxNetSource(m_previous);
+        unsetenv("TRELLAN_NMCLI");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+    }
+    static std::vector<Step> Road(const Shape& shape)
+    {
+        std::vector<Step> steps;
+        bool lan = false;
+        for (Step step : Steps(shape, false)) {
+            if (step.state == "QorvConnect\\RouterConnectionType")
+                continue;
+            if (step.state == "SetupMisc\\RouterSecurity")
+                lan = true;
+            if (step.state == "SetupTest\\StartMonitor")
+                steps.push_back({kReboot, {}, Step::Stay});
+            if (lan && step.state == "SetupLayer3\\IPD") {
+                step.actions = {Type(kIpAddress, "10.30.0.1"), Type(kIpMask, "255.255.255.0"), endtoend::Check(kDhcp)};
+                steps.push_back(step);
+                steps.push_back({"SetupMisc\\DNSIP", {Type(kPrimaryDns, "10.9.9.53")}});
+                steps.push_back({"SetupMisc\\WINSAddress", {}});
+                continue;
+            }
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
+    std::string m_network;
+    FixedNet m_net;
+    localsys::LinuxNetSource* m_previous = nullptr;
+    platform::RecordingLauncher m_launcher;
+    platform::ScopedLauncher m_useLauncher{&m_launcher};
+};
+
+TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
+{
+    if (!m_network.empty())
+        GTEST_SKIP() << "no network of the test's own here: " << m_network;
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape, kFactoryAddress);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Road(shape);
+    const auto reboot = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kReboot; });
+    ASSERT_NE(reboot, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(std::vector<Step>(steps.begin(), reboot + 1));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    ASSERT_TRUE(Next());
+    if (!GetParam()) {
+        // The page says what to change by hand and waits until the PC has done it.
+        ASSERT_EQ(Current(), kReboot) << View();
+        ASSERT_NE(View().find("set IPv4 to automatic"), std::string::npos) << View();
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), kReboot) << View();
+        m_net.leased = true;
+        ASSERT_TRUE(Next());
+    }
+    ASSERT_NE(Current(), kReboot) << View();
+    Walk(std::vector<Step>(reboot + 1, steps.end()));
+    if (HasFatalFailure())
+        return;
+    EXPECT_NE(View().find("Your router has been successfully setup and tested."), std::string::npos) << View();
+    FinishAndExpectANewSetup(shape.router);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkManager, RestartPageRoad, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Present" : "Absent");
+                         });
+
+}  // namespace
+}  // namespace endtoend
