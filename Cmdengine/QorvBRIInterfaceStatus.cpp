@@ -79,11 +79,13 @@ HRESULT CQorvBRIInterface::KeepCurrent(CAsyncObject* request, CRouterData* root,
         return CheckAutoDetect(request, root, target);
     if (SUCCEEDED(IsAutoDetectStopRequested(&stop)) && stop)
         return S_OK;
+    // A line state not read (refused, unanswered) is not taken for a line gone down.
     int ready = 1;
-    ReadISDNStatus(request, root, target, &ready);
+    HRESULT hr = ReadISDNStatus(request, root, target, &ready);
+    if (FAILED(hr))
+        return hr;
 
     CString name;
-    HRESULT hr;
     {
         CConnectionLock hold(target);
         if (request->IsShutdown(0))

@@ -37,7 +37,9 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
     CRefusalStop run(target);
     hr = (generator.get()->*op)(request, root, target);
     generator.reset();
-    if (FAILED(hr) && hr != E_ABORT)
+    // A reading the router refused was answered: the session stays for the next one.
+    const bool readingRefused = mode == QORV_STATE_PRIVILEGED && hr == CMDTARGET_E_REFUSED;
+    if (FAILED(hr) && hr != E_ABORT && !readingRefused)
         session->Disconnect(request, root, target);
     return FAILED(hr) ? EndRefusedRun(session, request, root, target, hr) : hr;
 }

@@ -1,8 +1,9 @@
 // The frame of CQorv's per-object operations: log in when the target is not connected (inside
 // ConfigureRouter a closed session answers ROUTER_E_NOT_CONNECTED instead), make the
 // object's generator, bring the router to mode, run the generator's operation. A failure of the
-// operation other than E_ABORT closes the session. A command the router refuses stops the
-// operation at once (CRefusalStop) and answers CMDTARGET_E_REFUSED. E_POINTER for a null
+// operation other than E_ABORT closes the session, but for a reading (privileged mode) that the
+// router refused. A command the router refuses stops the operation at once (CRefusalStop) and
+// answers CMDTARGET_E_REFUSED. E_POINTER for a null
 // argument; the factory's code when it makes no generator (S_OK without one is E_FAIL).
 // Also the walk over the model's objects that the whole-router operations share.
 #pragma once

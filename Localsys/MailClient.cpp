@@ -463,6 +463,9 @@ HRESULT CMailClient::SMTPExchange(int fd, const char* from, const char* to, cons
     } else {
         std::string name(from);
         name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+        // the name as shown: without the blanks its resource text is padded with
+        const size_t first = name.find_first_not_of(' ');
+        name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
         message += platform::FormatString("From: \"%s\" <%s>\r\n", name.c_str(), to);
     }
     message += platform::FormatString("To: <%s>\r\n", to);

@@ -507,6 +507,8 @@ HRESULT CMonitorState::NewRouter()
     if (FAILED(host->SaveRouter(&record, 0)))
         return S_OK;
     bar->Pane().Refresh();
+    // The list shows the router just added.
+    m_pMainFrame->Splitter().ShowPane();
     host->GetNumberOfRouters(&count);
     if (count == 1) {
         if (CWnd* main = AfxGetMainWnd())

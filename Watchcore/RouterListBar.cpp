@@ -145,6 +145,7 @@ HRESULT CRouterListPane::Refresh()
         m_nContextItem = -1;
     if (m_nContextItem == -1 && GetItemCount() > 0)
         m_nContextItem = 0;
+    SetCurSel(m_nContextItem);
     return S_OK;
 }
 
@@ -168,7 +169,8 @@ HRESULT CRouterListPane::ClearRouterState(ITLState* state)
     for (_ROUTER_ITEM* record : m_aRouters) {
         if (record->pChildState == state) {
             record->pChildState = nullptr;
-            SetCurSel(-1);
+            // the router the commands act on stays marked
+            SetCurSel(m_nContextItem);
             return S_OK;
         }
     }
@@ -184,7 +186,7 @@ void CRouterListPane::OnContextMenu(CWnd*, CPoint point)
     } else {
         CPoint local = point;
         ScreenToClient(&local);
-        m_nContextItem = ItemFromPoint(local);
+        SetContextItem(ItemFromPoint(local));
     }
     CMenu menu;
     {
@@ -271,7 +273,6 @@ LRESULT CRouterListBar::OnItemClick(WPARAM wParam, LPARAM)
 {
     const int item = static_cast<int>(wParam);
     m_list.SetContextItem(item);
-    m_list.SetCurSel(item);
     if (CWnd* main = AfxGetMainWnd())
         main->SendMessage(WM_COMMAND, ID_MON_MONITOR, 0);
     return 0;
@@ -313,7 +314,6 @@ HRESULT CRouterListBar::RemoveRouter(int item)
     if (!m_list.DeleteItem(item))
         return E_UNEXPECTED;
     m_list.SetContextItem(-1);
-    m_list.SetCurSel(-1);
     return m_list.Refresh();
 }
 

@@ -41,8 +41,14 @@ public:
     HRESULT SelectRouterByState(ITLState* state);
     HRESULT ClearRouterState(ITLState* state);
 
+    // The router the list's commands act on (the item last clicked or right-clicked); the list
+    // marks it.
     int GetContextItem() const { return m_nContextItem; }
-    void SetContextItem(int item) { m_nContextItem = item; }
+    void SetContextItem(int item)
+    {
+        m_nContextItem = item;
+        SetCurSel(item);
+    }
     const std::vector<_ROUTER_ITEM*>& Routers() const { return m_aRouters; }
     const std::vector<_PACKAGE_ITEM*>& Packages() const { return m_aPackages; }
 

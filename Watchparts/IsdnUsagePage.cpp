@@ -198,13 +198,13 @@ void CCallListCtrl::AddCallRow(CCallDetail* call)
     }
 }
 
-void CCallListCtrl::Tick()
+bool CCallListCtrl::Tick()
 {
     if (!::IsWindow(m_hWnd))
-        return;
+        return false;
     CCallList* lists[2];
     if (!Lists(lists))
-        return;
+        return false;
     bool changed = false;
     for (int i = 0; i < 2; ++i) {
         int count = 0;
@@ -213,12 +213,17 @@ void CCallListCtrl::Tick()
     }
     if (changed)
         Fill();
+    // Every row: a call that ended since the last tick shows its whole length.
+    bool running = false;
     for (int row = 0; row < GetItemCount(); ++row) {
         auto* call = reinterpret_cast<CCallDetail*>(GetItemData(row));
+        if (!call)
+            continue;
         CTime end;
-        if (call && call->GetEnd(end) == S_FALSE)
-            SetDuration(row, call);
+        running = running || call->GetEnd(end) == S_FALSE;
+        SetDuration(row, call);
     }
+    return running;
 }
 
 int CCallListCtrl::Compare(LPARAM a, LPARAM b, LPARAM column)
@@ -417,8 +422,10 @@ long CISDNUsageDlg::OnWindowMessage(DWORD, DWORD message, LPARAM param)
 
 void CISDNUsageDlg::Tick()
 {
-    m_list.Tick();
-    if (--m_nCountdown <= 0) {
+    const bool running = m_list.Tick();
+    const bool wasRunning = m_bCallRunning;
+    m_bCallRunning = running;
+    if (--m_nCountdown <= 0 || running || wasRunning) {
         m_nCountdown = kSummaryTicks;
         UpdateSummaries();
     }

@@ -42,8 +42,9 @@ public:
     void Fill();
     // A new call's row on top (no sort). Ignored unless the call is in one of the two lists.
     void AddCallRow(CCallDetail* call);
-    // Refills when a channel's number of calls changed; renews the duration of calls in progress.
-    void Tick();
+    // Refills when a channel's number of calls changed; renews the durations. True when a listed
+    // call is in progress.
+    bool Tick();
     void SortBy(int column);
     int SortColumn() const { return m_nSortColumn; }
 
@@ -100,7 +101,8 @@ public:
     void GetHelpID(UINT& id) override { id = m_nHelpId; }
     void SetHelpID(UINT id) override { m_nHelpId = id; }
 
-    // One second of the page: the list's tick, and every 20th time the summaries.
+    // One second of the page: the list's tick, and every 20th time the summaries (every time while
+    // a call is in progress, so that they count it as far as its row does).
     void Tick();
     void UpdateSummaries();
     CCallListCtrl& CallList() { return m_list; }
@@ -123,6 +125,7 @@ private:
     CBRIInterface* m_pBRI = nullptr;
     CCallListCtrl m_list;
     int m_nCountdown = 20;
+    bool m_bCallRunning = false;  // at the last tick: a call ending since is summed once more
     UINT m_nHelpId = 420;
     BOOL m_bSelfOwned = FALSE;
     template <class Page>

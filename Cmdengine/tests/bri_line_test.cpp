@@ -10,6 +10,10 @@
 #include "Devstore/TestResults.h"
 #include "SessionTestSupport.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace qorv_test;
 
 namespace {
@@ -279,6 +283,51 @@ TEST_F(BRILine, CallRecordsFollowTheDialerState)
     ASSERT_EQ(Calls(1), 1);
     EXPECT_EQ(LastCall(1)->GetEnd(end), S_OK);
     EXPECT_EQ(m_listener->Count(MT_DATA_CALL_LIST_CALL_ADDED), 2);
+}
+
+// A line state the router refuses to show is no line gone down: the reading fails, the line and
+// the interface keep what was last read, and the session stays. The same while another thread's
+// run holds the session's refusal stop (the monitor reads several things at once).
+TEST_F(BRILine, ARefusedLineStateIsNoLineDown)
+{
+    Configure();
+    auto keep = [&] { return m_qorv->KeepInterfaceCurrent(m_bri.bri, &m_request, m_root.get(), &m_target); };
+    ASSERT_EQ(keep(), S_OK);
+    INTERFACE_STATUS status = INTERFACE_STATUS_DOWN;
+    m_bri.bri->GetInterfaceStatus(&status);
+    ASSERT_EQ(status, INTERFACE_STATUS_UP);
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show isdn LINE",
+                      [](routersim::Context& c, const std::vector<std::string>&) { c.Invalid(1); });
+    for (bool otherRun : {false, true}) {
+        SCOPED_TRACE(otherRun ? "beside another run" : "alone");
+        std::mutex lock;
+        std::condition_variable changed;
+        bool holding = false, done = false;
+        std::thread other;
+        if (otherRun) {
+            other = std::thread([&] {
+                CRefusalStop run(&m_target);
+                std::unique_lock<std::mutex> hold(lock);
+                holding = true;
+                changed.notify_all();
+                changed.wait(hold, [&] { return done; });
+            });
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return holding; });
+        }
+        EXPECT_EQ(keep(), CMDTARGET_E_REFUSED);
+        if (otherRun) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done = true;
+            }
+            changed.notify_all();
+            other.join();
+        }
+        m_bri.bri->GetInterfaceStatus(&status);
+        EXPECT_EQ(status, INTERFACE_STATUS_UP);
+        EXPECT_EQ(m_target.IsConnected(), S_OK);
+    }
 }
 
 TEST_F(BRILine, EveryWishOfTheMonitorIsCarriedOut)

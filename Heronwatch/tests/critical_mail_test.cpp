@@ -9,6 +9,7 @@
 #include "Heronwatch/HeronView.h"
 #include "Watchcore/MonitorModule.h"
 #include "Watchparts/RouterStatusPage.h"
+#include "Watchparts/TechSupportPage.h"
 #include "Window/ListCtrl.h"
 #include "Watchcore/NotifyDlgs.h"
 
@@ -233,5 +234,121 @@ TEST_F(CriticalMailTest, ARouterThatStopsAnsweringIsShownLoggedAndMailed)
     EXPECT_NE(mails[0].data.find("Router Unreachable\r\nRouter Name: Branch"), std::string::npos) << mails[0].data;
     EXPECT_NE(mails[0].data.find("IP Address: 127.0.0.1"), std::string::npos) << mails[0].data;
 }
+
+// A router that refuses one of the monitor's readings ("% Invalid input") still answered: the
+// reading fails on its own, the session stays, nothing is logged or mailed as unreachable, and the
+// readings go on. The technical-support page says its text could not be read, and Refresh asks
+// again on the same session.
+struct RefusedReading {
+    const char* pattern;  // the refused command, as the simulator matches it
+    const char* sent;     // how the line the monitor sends begins
+};
+
+class RefusedReadingTest : public CriticalMailTest, public testing::WithParamInterface<RefusedReading> {};
+
+TEST_P(RefusedReadingTest, KeepsTheSessionAndIsNoLostRouter)
+{
+    const RefusedReading& c = GetParam();
+    const std::string notRead =
+        "The technical information could not be read from the router. Press Refresh to ask again.";
+    testpeers::SmtpSink sink;
+    MakeSettings(sink, "Router Unreachable");
+    if (HasFatalFailure())
+        return;
+    routersim::Profile p = monitor_test::RouterProfile("Branch");
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+    routersim::Simulator& sim = *m_sims.back();
+    sim.AddCommand({routersim::Mode::Privileged}, c.pattern,
+                   [](routersim::Context& ctx, const std::vector<std::string>&) { ctx.Invalid(1); });
+    Record("Branch", sim.StartTelnet());
+    PushLogin("opsuser", "Pw0rd-xq", "En4ble-zk");
+    PushProgress();
+    ASSERT_EQ(StartMonitor(), S_OK);
+    auto sent = [&] {
+        size_t n = 0;
+        for (const std::string& line : sim.ReceivedLines())
+            n += line.rfind(c.sent, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    auto view = [&]() -> CHeronView* {
+        if (!Root() || Root()->Entries().empty())
+            return nullptr;
+        IMonitorChildState* child = nullptr;
+        Root()->Entries()[0]->pChildState->QueryInterface(IID_IMonitorChildState, reinterpret_cast<void**>(&child));
+        if (!child)
+            return nullptr;
+        child->Release();
+        auto* base = dynamic_cast<_CMonitorBaseState*>(child);
+        return base ? dynamic_cast<CHeronView*>(base->GetView()) : nullptr;
+    };
+    auto support = [&]() -> CTechSupportPage* {
+        CHeronView* v = view();
+        for (int i = 0; v && i < v->Strip().GetItemCount(); ++i)
+            if (auto* page = dynamic_cast<CTechSupportPage*>(
+                    CWnd::FromHandlePermanent(reinterpret_cast<HWND>(v->Strip().GetItemData(i)))))
+                return page;
+        return nullptr;
+    };
+    // A question, a window gone or a new session: the router was taken for lost.
+    auto lost = [&] { return !m_headless->messageBoxes.empty() || !view() || sim.ConnectionCount() > 1; };
+    auto told = [&] { return support() && Text(*support(), CTechSupportPage::kText) == notRead; };
+    const bool tech = std::string(c.sent) == "show tech";
+    // Each refused reading ended and was asked anew: three on one session (the technical-support
+    // text is asked once at the start, then again by Refresh).
+    ASSERT_TRUE(PumpUntil([&] {
+        m_clock.Jump(1000);
+        return lost() || (tech ? told() : sent() >= 3);
+    })) << m_waiter.Seen();
+    if (tech && !lost()) {
+        // The user opens the page by its button and presses Refresh.
+        CToolCtrl& strip = view()->Strip();
+        for (int i = 0; i < strip.GetItemCount(); ++i) {
+            CRect button;
+            strip.GetItemRect(i, button);
+            if (reinterpret_cast<HWND>(strip.GetItemData(i)) == support()->m_hWnd) {
+                ASSERT_TRUE(window::ScriptedUser(view()).Click(&strip, button.CenterPoint()));
+            }
+        }
+        ASSERT_TRUE(window::ScriptedUser(support()).Click(CTechSupportPage::kRefresh));
+        ASSERT_TRUE(PumpUntil([&] { return lost() || (sent() == 2 && told()); }))
+            << sent() << " sent; " << Text(*support(), CTechSupportPage::kText) << "; " << m_waiter.Seen();
+    }
+    Pump();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(sim.ConnectionCount(), 1);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(Root()->IsRouterConnected());
+    CRouterStatusPage* status = view()->StatusPage();
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->IsUnreachable());
+    std::vector<std::string> rows;
+    for (int row = 0; row < status->ErrorList().GetItemCount(); ++row)
+        rows.push_back(status->ErrorList().GetItemText(row, 1).GetString());
+    EXPECT_EQ(rows, std::vector<std::string>{});
+    EXPECT_TRUE(sink.Mails().empty());
+    // The other readings go on on the same session.
+    const size_t lines = sim.ReceivedLines().size();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_clock.Jump(1000);
+        return sim.ReceivedLines().size() > lines + 2;
+    })) << m_waiter.Seen();
+    EXPECT_EQ(sim.ConnectionCount(), 1);
+    EXPECT_TRUE(m_headless->messageBoxes.empty());
+}
+
+std::string ReadingName(const testing::TestParamInfo<RefusedReading>& info)
+{
+    static const char* const names[] = {"TechSupport", "Interfaces", "Calls", "IsdnLine"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, RefusedReadingTest,
+                         testing::Values(RefusedReading{"show tech-support", "show tech"},
+                                         RefusedReading{"show interfaces LINE", "show interface"},
+                                         RefusedReading{"show dialer LINE", "show dialer"},
+                                         RefusedReading{"show isdn LINE", "show isdn"}),
+                         ReadingName);
 
 }  // namespace

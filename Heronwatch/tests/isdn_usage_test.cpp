@@ -360,6 +360,42 @@ TEST_F(IsdnUsageTest, PeriodSumsSplitCallsAtTheirBounds)
     page->Tick();
 }
 
+// A call in progress reads the same in its row and in today's sums at every tick: the sums are not
+// left behind by the call they count.
+TEST_F(IsdnUsageTest, ACallInProgressReadsTheSameInItsRowAndToday)
+{
+    WatchRouter();
+    CISDNUsageDlg* page = Page();
+    ASSERT_NE(page, nullptr);
+    auto clock = std::make_shared<platform::ManualClock>(0, CTime(2027, 3, 1, 10, 0, 0).GetTime() * 1000);
+    platform::ScopedClock fixed(clock);
+    for (int ch = 0; ch < 2; ++ch)
+        Calls(ch)->ClearList();
+    CCallDetail* call = nullptr;
+    ASSERT_EQ(Calls(1)->AddCall(&call, 0), S_OK);
+    call->SetStart(CTime(2027, 3, 1, 10, 0, 0));
+    CCallListCtrl& list = page->CallList();
+    for (int second = 1; second <= 45; ++second) {
+        clock->Advance(1000);
+        page->Tick();
+        ASSERT_EQ(list.GetItemCount(), 1);
+        const std::string row = list.GetItemText(0, 2).GetString();
+        EXPECT_EQ(row, Text(*page, 1201)) << second << " s";
+        EXPECT_EQ(row, Text(*page, 1202)) << second << " s";
+    }
+    EXPECT_EQ(std::string(list.GetItemText(0, 2).GetString()), "00:00:45");
+    // Ended between two ticks: its row and the sums take its last second at the next one.
+    clock->Advance(1000);
+    call->SetEnd(CTime::GetCurrentTime());
+    clock->Advance(1000);
+    page->Tick();
+    EXPECT_EQ(std::string(list.GetItemText(0, 2).GetString()), "00:00:46");
+    EXPECT_EQ(Text(*page, 1201), "00:00:46");
+    for (int ch = 0; ch < 2; ++ch)
+        Calls(ch)->ClearList();
+    page->Tick();
+}
+
 // The cost control dialog of the monitor on the watched router.
 class CostControlTest : public IsdnUsageTest {
 protected:

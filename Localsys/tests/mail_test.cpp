@@ -98,7 +98,8 @@ TEST(SmtpMail, NotificationReachesTheServerWithHeadersAndDotStuffedBody)
     EXPECT_EQ(data[7], "..two dots");
 }
 
-// The monitor names itself by a display text; a server takes only a mailbox as the sender.
+// The monitor names itself by a display text (its resource pads it with blanks, which the name
+// shown does not keep); a server takes only a mailbox as the sender.
 TEST(SmtpMail, ADisplayNameSenderSendsFromTheRecipientsAddress)
 {
     SmtpSink sink;
@@ -110,7 +111,7 @@ TEST(SmtpMail, ADisplayNameSenderSendsFromTheRecipientsAddress)
     auto mails = sink.Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].from, "admin@lan.test");
-    EXPECT_EQ(Lines(mails[0].wire)[0], "From: \" Router Monitor \" <admin@lan.test>");
+    EXPECT_EQ(Lines(mails[0].wire)[0], "From: \"Router Monitor\" <admin@lan.test>");
 }
 
 TEST(SmtpMail, ARefusalAtAnyStepIsAFailure)

@@ -339,8 +339,8 @@ TEST_F(ConsoleProgramTest, WithTwoRoutersTheListShowsBothAndTheOneChosenIsWatche
     logIn("Branch");
     p.Type("menu New Router");
     addRouter("Depot", ports[1]);
-    // The list, shown from the View menu: both routers, the one watched marked.
-    p.Type("menu Routers List");
+    // The list shows the routers added: both, the one watched marked.
+    p.Type("show");
     p.WaitFor("  1001 list:\n      * Branch\n        Depot\n");
     // A router chosen in the list is watched (the second logs in first), and its properties open.
     p.Type("select 1001 Depot");

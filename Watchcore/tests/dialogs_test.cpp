@@ -4,6 +4,8 @@
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
 
+#include <map>
+
 namespace {
 
 using monitor_test::MonitorTest;
@@ -30,6 +32,27 @@ TEST_F(DialogTest, RemainingTimeSplitsOnlyAboveAMinute)
                  {125, "2 Minutes, 5 Seconds Remaining"}};
     for (const auto& c : cases)
         EXPECT_EQ(std::string(RemainingText(c.seconds).GetString()), c.text) << c.seconds;
+}
+
+// The login's labels name each box's password: the second is the read-only one.
+TEST_F(DialogTest, SecurityDialogLabelsNameEachPassword)
+{
+    CSecurityInfoDlg dialog("Branch", nullptr, nullptr);
+    std::map<int, std::string> labels;  // the label above each box
+    m_headless->PushModalScript([&](CDialog& d) {
+        std::string last;
+        for (CWnd* w = d.GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+            const int id = w->GetDlgCtrlID();
+            if (id == 3277 || id == 3278 || id == 3279)
+                labels[id] = last;
+            last = Title(*w);
+        }
+        window::ScriptedUser(&d).Click(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(labels, (std::map<int, std::string>{{3277, "&Router Name:"},
+                                                  {3278, "Read-only &Password:"},
+                                                  {3279, "Read/Write, Super Secret or &Enable Password:"}}));
 }
 
 // The progress dialog ignores Enter and Esc, counts down to 0 and, when its budget is spent,

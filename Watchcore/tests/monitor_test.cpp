@@ -3,6 +3,7 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Watchcore/MonitorIds.h"
+#include "Watchcore/RouterListBar.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ BOOL Connected(CMonitorEntry* entry)
 }
 
 // No router recorded: the monitor asks for one at once, and the first one added is monitored
-// without a further command.
+// without a further command; the router list shows it.
 TEST_F(MonitorTest, FirstStartAddsARouterAndMonitorsIt)
 {
     const uint16_t port = StartRouter("Branch");
@@ -65,6 +66,9 @@ TEST_F(MonitorTest, FirstStartAddsARouterAndMonitorsIt)
     EXPECT_TRUE(Connected(Root()->Entries()[0]));
     EXPECT_TRUE(Frame()->HasCurrentRouter());
     EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Frame()->Splitter().IsPaneVisible());
+    ASSERT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(List().GetCurSel(), 0);
 }
 
 // A wrong password, then a router that is not there, then the right login: each failure names
@@ -160,6 +164,50 @@ TEST_F(MonitorTest, CancelledLoginClosesTheRouterAndRemoveForgetsIt)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(List().GetItemCount(), 0);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Remove router?"}));
+}
+
+// The list marks the router that its commands act on: the first one at the start, the one
+// right-clicked, and still that one once its window closed. "Remove" takes the marked router.
+TEST_F(MonitorTest, TheListMarksTheRouterItsCommandsActOn)
+{
+    Record("Branch", StartRouter("Branch"));
+    Record("Depot", StartRouter("Depot"));
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(Frame()->Splitter().IsPaneVisible());
+    ASSERT_EQ(List().GetItemCount(), 2);
+    auto marked = [&] { return std::make_pair(List().GetCurSel(), List().GetContextItem()); };
+    EXPECT_EQ(marked(), std::make_pair(0, 0));
+
+    // A right click on "Depot" (its menu closed without a choice).
+    window::ScriptedUser list(List().GetParent());
+    CRect depot;
+    List().GetItemRect(1, depot);
+    ASSERT_TRUE(list.RightClick(CRouterListBar::kListId, depot.CenterPoint()));
+    Pump();
+    EXPECT_EQ(marked(), std::make_pair(1, 1));
+
+    // A click on "Branch" monitors it; its login given up closes its window.
+    m_headless->PushModalScript([](CDialog& dialog) { window::ScriptedUser(&dialog).Click(IDCANCEL); });
+    CRect branch;
+    List().GetItemRect(0, branch);
+    ASSERT_TRUE(list.Click(CRouterListBar::kListId, branch.CenterPoint()));
+    ASSERT_TRUE(PumpUntil([&] { return Root()->Entries().empty() && List().Routers()[0]->pChildState == nullptr; }));
+    EXPECT_EQ(marked(), std::make_pair(0, 0));
+
+    // "Remove" takes the router marked.
+    List().GetItemRect(1, depot);
+    ASSERT_TRUE(list.RightClick(CRouterListBar::kListId, depot.CenterPoint()));
+    Pump();
+    EXPECT_EQ(marked(), std::make_pair(1, 1));
+    m_headless->PushMessageBoxAnswer(IDYES);
+    Frame()->SendMessage(WM_COMMAND, ID_MON_REMOVE, 0);
+    Pump();
+    _ROUTER_INFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_EQ(Host()->GetRouter("Branch", &info), S_OK);
+    EXPECT_NE(Host()->GetRouter("Depot", &info), S_OK);
+    ASSERT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(marked(), std::make_pair(0, 0));
 }
 
 // "Remove" on a monitored router first asks to stop monitoring: No keeps everything, Yes closes
