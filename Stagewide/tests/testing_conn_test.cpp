@@ -157,7 +157,10 @@ TEST_F(TestingConnTest, SkipAllPassesOverThisAndEveryLaterTest)
     User().SetRoot(Test()->Dialog());
     ASSERT_TRUE(User().Click(CTestingConnDlg::kSkipAll));
     Settle();
+    // the line out is answered before the wizard moves
+    EXPECT_EQ(Current(), kTest);
     m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(SkipAllSet(), 1);
     int skip = 0;
