@@ -226,7 +226,8 @@ TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
     CTestingConnDlg* dialog = Test()->Dialog();
     User().SetRoot(dialog);
     User().Click(CTestingConnDlg::kStop);
-    Settle();
+    // back once the line out is answered and the test's changes are put back
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     User().SetRoot(Frame());
     EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
     EXPECT_FALSE(dialog->IsWindowVisible());
