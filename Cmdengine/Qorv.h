@@ -257,7 +257,8 @@ protected:
     HRESULT EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Puts the connection test's changes back, also after a cancel (Stop, Skip All, the wizard
     // left): the router never keeps them. A router that does not answer is closed and told lost.
-    void PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The answer is the putting back's.
+    HRESULT PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
     HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Logs in when the target is not connected.

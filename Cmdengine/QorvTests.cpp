@@ -207,47 +207,68 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
         link->Test(request, root, target);
     if (request->IsShutdown(0) || FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
         return ended(hr);
-    hr = generator->RestoreAfterTest(request, root, target);
+    hr = PutBackAfterTest(generator.get(), request, root, target);
     generator.reset();
     link.reset();
     if (FAILED(hr) && hr != E_ABORT) {
-        Disconnect(request, root, target);
+        if (!IsNoAnswer(hr))
+            Disconnect(request, root, target);
         return failed(hr);
     }
     Notify(MT_QORV_TEST_CONNECTION_SUCCESS, reinterpret_cast<LPARAM>(node));
     return hr;
 }
 
+namespace {
+bool IsConfigState(QORV_STATE s)
+{
+    return s == QORV_STATE_CONFIG || s == QORV_STATE_CONFIG_IF || s == QORV_STATE_CONFIG_ROUTER ||
+           s == QORV_STATE_CONFIG_LINE || s == QORV_STATE_CONFIG_OTHER;
+}
+}  // namespace
+
 HRESULT CQorv::EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
     if (!request->IsShutdown(0))
         return GoToState(request, root, target, QORV_STATE_CONFIG);
-    // a cancelled request still puts the router's test form back, from configuration mode
+    // a cancelled request still puts the router's test form back, from configuration mode; an
+    // answer of the stopped line may still come first, so a prompt not understood is probed again
     CConnectionLock hold(target);
-    QORV_STATE state = QORV_STATE_UNKNOWN;
-    HRESULT hr = GetCurrentState(&state, target);
-    if (SUCCEEDED(hr) && state == QORV_STATE_PRIVILEGED) {
-        char reply[kConfigReply] = "";
-        hr = target->Send("configure terminal\r\n", reply, sizeof reply);
+    HRESULT hr = S_OK;
+    for (int round = 0; round < 2; ++round) {
+        QORV_STATE state = QORV_STATE_UNKNOWN;
+        if (FAILED(hr = GetCurrentState(&state, target)))
+            return hr;
+        if (state == QORV_STATE_PRIVILEGED) {
+            char reply[kConfigReply] = "";
+            return target->Send("configure terminal\r\n", reply, sizeof reply);
+        }
+        if (IsConfigState(state))
+            return S_OK;
     }
     return hr;
 }
 
-void CQorv::PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+HRESULT CQorv::PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root,
+                                CCommandTarget* target)
 {
-    // a cancel stops what the session sends; the putting back goes out all the same (also when
-    // the request itself is told of the cancel only after its line was stopped)
-    target->UncancelCommand();
-    HRESULT hr = EnterConfigForRestore(request, root, target);
+    // A cancel stops what the session sends; the putting back goes out all the same, also when
+    // the cancel comes while it goes out (once more then: it changes nothing twice).
+    HRESULT hr = E_ABORT;
+    for (int round = 0; round < 2 && hr == E_ABORT; ++round) {
+        target->UncancelCommand();
+        hr = EnterConfigForRestore(request, root, target);
+        if (!IsNoAnswer(hr))
+            hr = generator->RestoreAfterTest(request, root, target);
+    }
     if (!IsNoAnswer(hr))
-        hr = generator->RestoreAfterTest(request, root, target);
-    if (!IsNoAnswer(hr))
-        return;
+        return hr;
     target->Disconnect();
     CCurrentConnection* cc = nullptr;
     if (SUCCEEDED(cmdengine::CurrentConnectionOf(root, &cc)) && cc)
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     Notify(MT_QORV_ROUTER_DISCONNECTED);
+    return hr;
 }
 
 HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
