@@ -32,6 +32,7 @@ class CCommandTarget;
 class CInterface;
 class CLayer2Node;
 class CLine;
+class CQorvInterface;
 class CRouterData;
 class CService;
 
@@ -252,8 +253,13 @@ protected:
     // prompt: QORV_STATE_UNKNOWN without writing anything.
     HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target);
     // Configuration mode for putting a test back (GoToState; for a cancelled request the prompt
-    // probe and "configure terminal" from the privileged prompt). Results not used.
-    void EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // probe and "configure terminal" from the privileged prompt). The answer is the exchange's:
+    // a router that did not answer (IsNoAnswer) is told as that.
+    HRESULT EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Puts the connection test's changes back, also after a cancel (Stop, Skip All, the wizard
+    // left): the router never keeps them. A router that does not answer is closed and told lost.
+    // The answer is the putting back's.
+    HRESULT PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
     HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Logs in when the target is not connected.

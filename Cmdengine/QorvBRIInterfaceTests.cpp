@@ -476,7 +476,8 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
     if (FAILED(hr))
         return hr;
     char reply[kConfigReply] = "";
-    if (FAILED(hr = target->MultiSend("logging console\r\n|end\r\n", reply, sizeof reply)) ||
+    // the test's logging is withdrawn whole: nothing of it may be saved with the setup
+    if (FAILED(hr = target->MultiSend("logging console\r\n|no logging buffered\r\n|end\r\n", reply, sizeof reply)) ||
         FAILED(hr = target->Send("undebug all\r\n", reply, sizeof reply)))
         return hr;
     // a test that ended early has left the primary link shut

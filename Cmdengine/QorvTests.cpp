@@ -15,7 +15,9 @@
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
 #include "Cmdengine/QorvService.h"
+#include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
@@ -138,9 +140,22 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return failed(hr);
-    if (hr == S_FALSE && FAILED(hr = Login(request, root, target))) {
-        Disconnect(request, root, target);
-        return failed(hr);
+    if (hr == S_FALSE) {
+        // A router found by discovery is opened as a search opens it: back in its factory state
+        // (switched off and on before a setup was saved), discovery finds it again.
+        if (FoundByDiscovery(root)) {
+            hr = EstablishConnection(request, root, target);
+            if (SUCCEEDED(hr) || target->IsConnected() == S_OK)
+                hr = S_OK;
+        } else {
+            hr = Login(request, root, target);
+        }
+        if (hr == E_ABORT)
+            return hr;  // cancelled: no failure of the link
+        if (FAILED(hr)) {
+            Disconnect(request, root, target);
+            return failed(hr);
+        }
     }
     CInterface* itf = nullptr;
     if (FAILED(hr = node->GetParent(&itf)))
@@ -153,8 +168,13 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
     if (!madeInterface)
         return failed(E_FAIL);
     std::unique_ptr<CQorvInterface> generator(madeInterface);
-    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
-        return failed(hr);
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG))) {
+        if (hr != E_ABORT && !request->IsShutdown(0))
+            return failed(hr);
+        // cancelled while a line was out: whether the router still answers is found out here
+        PutBackAfterTest(generator.get(), request, root, target);
+        return E_ABORT;
+    }
 
     // the interface written again in connection-test form, for this connection
     generator->SkipLayer3Nodes();
@@ -165,51 +185,90 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
         Disconnect(request, root, target);
     // from here the interface is in its test form: every way out puts it back
     auto restored = [&](HRESULT code) {
-        EnterConfigForRestore(request, root, target);
-        generator->RestoreAfterTest(request, root, target);
+        PutBackAfterTest(generator.get(), request, root, target);
         return code;
     };
     if (cmdengine::WaitOnRequest(request, kLinkWait))
         return restored(E_ABORT);
 
     CQorvLayer2* madeLink = nullptr;
+    // a cancel is no failure of the link: only what was put back (or not) is told
+    auto ended = [&](HRESULT code) { return code == E_ABORT || request->IsShutdown(0) ? restored(E_ABORT) : failed(restored(code)); };
     if (FAILED(hr = CQorvLayer2Factory::Create(m_dwGroup, node, m_strVersion, &madeLink)))
         return failed(restored(hr));
     if (!madeLink)
         return failed(restored(E_FAIL));
     std::unique_ptr<CQorvLayer2> link(madeLink);
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
-        return failed(restored(hr));
+        return ended(hr);
     generator->Test(request, root, target);
     INTERFACE_TYPE type = INTERFACE_NONE;
     if (SUCCEEDED(itf->GetType(&type)) && (type == INTERFACE_BRI || type == INTERFACE_BRI_LEASED))
         link->Test(request, root, target);
-    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
-        return failed(restored(hr));
-    hr = generator->RestoreAfterTest(request, root, target);
+    if (request->IsShutdown(0) || FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return ended(hr);
+    hr = PutBackAfterTest(generator.get(), request, root, target);
     generator.reset();
     link.reset();
     if (FAILED(hr) && hr != E_ABORT) {
-        Disconnect(request, root, target);
+        if (!IsNoAnswer(hr))
+            Disconnect(request, root, target);
         return failed(hr);
     }
     Notify(MT_QORV_TEST_CONNECTION_SUCCESS, reinterpret_cast<LPARAM>(node));
     return hr;
 }
 
-void CQorv::EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+namespace {
+bool IsConfigState(QORV_STATE s)
 {
-    if (!request->IsShutdown(0)) {
-        GoToState(request, root, target, QORV_STATE_CONFIG);
-        return;
-    }
-    // a cancelled request still puts the router's test form back, from configuration mode
+    return s == QORV_STATE_CONFIG || s == QORV_STATE_CONFIG_IF || s == QORV_STATE_CONFIG_ROUTER ||
+           s == QORV_STATE_CONFIG_LINE || s == QORV_STATE_CONFIG_OTHER;
+}
+}  // namespace
+
+HRESULT CQorv::EnterConfigForRestore(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request->IsShutdown(0))
+        return GoToState(request, root, target, QORV_STATE_CONFIG);
+    // a cancelled request still puts the router's test form back, from configuration mode; an
+    // answer of the stopped line may still come first, so a prompt not understood is probed again
     CConnectionLock hold(target);
-    QORV_STATE state = QORV_STATE_UNKNOWN;
-    if (SUCCEEDED(GetCurrentState(&state, target)) && state == QORV_STATE_PRIVILEGED) {
-        char reply[kConfigReply] = "";
-        target->Send("configure terminal\r\n", reply, sizeof reply);
+    HRESULT hr = S_OK;
+    for (int round = 0; round < 2; ++round) {
+        QORV_STATE state = QORV_STATE_UNKNOWN;
+        if (FAILED(hr = GetCurrentState(&state, target)))
+            return hr;
+        if (state == QORV_STATE_PRIVILEGED) {
+            char reply[kConfigReply] = "";
+            return target->Send("configure terminal\r\n", reply, sizeof reply);
+        }
+        if (IsConfigState(state))
+            return S_OK;
     }
+    return hr;
+}
+
+HRESULT CQorv::PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root,
+                                CCommandTarget* target)
+{
+    // A cancel stops what the session sends; the putting back goes out all the same, also when
+    // the cancel comes while it goes out (once more then: it changes nothing twice).
+    HRESULT hr = E_ABORT;
+    for (int round = 0; round < 2 && hr == E_ABORT; ++round) {
+        target->UncancelCommand();
+        hr = EnterConfigForRestore(request, root, target);
+        if (!IsNoAnswer(hr))
+            hr = generator->RestoreAfterTest(request, root, target);
+    }
+    if (!IsNoAnswer(hr))
+        return hr;
+    target->Disconnect();
+    CCurrentConnection* cc = nullptr;
+    if (SUCCEEDED(cmdengine::CurrentConnectionOf(root, &cc)) && cc)
+        cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    Notify(MT_QORV_ROUTER_DISCONNECTED);
+    return hr;
 }
 
 HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -234,8 +293,10 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
                 return rc;
             ran = true;
             const HRESULT tested = generator->Test(request, root, target);
-            // what the test changed is put back also after a failed test, as far as the
-            // session still answers
+            // what the test changed is put back also after a failed or cancelled test, as far
+            // as the session still answers
+            if (request->IsShutdown(0))
+                target->UncancelCommand();
             EnterConfigForRestore(request, root, target);
             rc = generator->RestoreAfterTest(request, root, target);
             if (FAILED(tested) && tested != E_ABORT)

@@ -23,6 +23,8 @@ namespace {
 
 // The wizard's main state asks whether the wizard state must be kept (param: BOOL*).
 constexpr DWORD MT_SETUP_SAVE_RESTORE_FILE = 20503;
+// The exit question asks whether leaving now keeps the setup (param: BOOL*); nothing stops.
+constexpr DWORD MT_SETUP_WILL_KEEP = 20504;
 
 // Longest router name kept from the model or a record (without the terminator).
 constexpr size_t kRouterNameLength = 24;
@@ -261,22 +263,29 @@ long CModel::OnMessage(DWORD, DWORD message, LPARAM param)
         auto* keep = reinterpret_cast<BOOL*>(param);
         if (!keep)
             break;
-        *keep = FALSE;
-        CCurrentConnection* connection = nullptr;
-        int complete = 0;
-        if (m_pRouterData && SUCCEEDED(m_pRouterData->GetCurrentConnection(&connection)) && connection &&
-            SUCCEEDED(connection->GetSetupAndTestComplete(&complete)))
-            *keep = complete == 0 ? TRUE : FALSE;
+        *keep = KeepsSetup() ? TRUE : FALSE;
         // Kept to go on later: what runs stops first, so that what is kept is the model as the
         // router was left with it, not one a worker is still writing into.
         if (*keep)
             m_RequestEngine.CancelAllRequests(TRUE);
         break;
     }
+    case MT_SETUP_WILL_KEEP:
+        if (auto* keep = reinterpret_cast<BOOL*>(param))
+            *keep = KeepsSetup() ? TRUE : FALSE;
+        break;
     default:
         break;
     }
     return 0;
+}
+
+bool CModel::KeepsSetup()
+{
+    CCurrentConnection* connection = nullptr;
+    int complete = 0;
+    return m_pRouterData && SUCCEEDED(m_pRouterData->GetCurrentConnection(&connection)) && connection &&
+           SUCCEEDED(connection->GetSetupAndTestComplete(&complete)) && complete == 0;
 }
 
 long CModel::OnSaveToArchive(CArchiver& ar)

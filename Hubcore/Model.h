@@ -174,6 +174,8 @@ private:
     HRESULT ReadRouterConfigFile(const char* routerName);
     // MT_QORV_ROUTER_CONFIGURED: configuration file and host PC bookkeeping.
     HRESULT SetupComplete();
+    // Leaving the wizard now keeps the setup to come back to: it is not set up and tested yet.
+    bool KeepsSetup();
     HRESULT RecordNeighbors(CHostPC* host);
     CString ConnectedRouterName();
 

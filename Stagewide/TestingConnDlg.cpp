@@ -90,7 +90,24 @@ HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
     }
     CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
     SetStatusText(4530);
+    SetButtonText(kStop, 4551);
     return shown;
+}
+
+HRESULT CTestingConnDlg::WaitForStart()
+{
+    Reset();
+    CWizardTopic::SetRemainingString(this, nullptr, 0, kRemaining);
+    SetButtonText(kStop, 4550);
+    return SetStatusText(4552);
+}
+
+void CTestingConnDlg::SetButtonText(int id, UINT text)
+{
+    CWnd* button = GetDlgItem(id);
+    const CString caption = widgetry::LoadText(text);
+    if (button && !caption.IsEmpty())
+        button->SetWindowText(caption);
 }
 
 void CTestingConnDlg::StepProgress()

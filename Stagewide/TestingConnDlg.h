@@ -26,6 +26,9 @@ public:
     HRESULT Complete();
     bool Completing() const { return m_completing; }
     HRESULT Reset();
+    // The test waits for the user: no countdown, the Stop button reads Start Test (a click still
+    // sends MT_TESTDLG_CANCEL, which the state takes as the start); Start puts the button back.
+    HRESULT WaitForStart();
     HRESULT SetFastForward();
     HRESULT SetAnimation(int row);
     // disable non-zero: Skip All Testing is disabled.
@@ -48,6 +51,7 @@ protected:
 
 private:
     HRESULT ShowFrame();
+    void SetButtonText(int id, UINT text);
     void StepProgress();
 
     int m_total = 0, m_step = 0, m_remaining = 0;

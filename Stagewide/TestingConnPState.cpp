@@ -38,8 +38,9 @@ CTestingConnPState::~CTestingConnPState()
     }
 }
 
-HRESULT CTestingConnPState::OnInit(DWORD)
+HRESULT CTestingConnPState::OnInit(DWORD initFlags)
 {
+    m_restored = (initFlags & INIT_RESTORED) != 0;
     CWizardFrame* frame = nullptr;
     HRESULT hr = GetWizardFrame(frame);
     if (FAILED(hr))
@@ -109,6 +110,9 @@ HRESULT CTestingConnPState::OnEnterState(DWORD flags, ITLState** next)
     if (!next)
         return E_INVALIDARG;
     *next = nullptr;
+    // The wizard started again on this page: nothing goes to the router before the user's Start.
+    const bool resumed = m_restored && (flags & TRANSITION_JUMP);
+    m_restored = false;
     if (flags & TRANSITION_BACKWARD)
         return 1;
     CModel* model = nullptr;
@@ -132,10 +136,33 @@ HRESULT CTestingConnPState::OnEnterState(DWORD flags, ITLState** next)
     CLayer2Node* node = nullptr;
     if (FAILED(hr = Connection(node)))
         return hr;
+    m_result = kSuccess;
+    m_phase = 0;
+    m_waiting = resumed;
+    if (!resumed && FAILED(hr = StartRun(model, node)))
+        return hr;
+    CWizardFrame* frame = nullptr;
+    if (m_pDialog) {
+        if (resumed)
+            m_pDialog->WaitForStart();
+        if (SUCCEEDED(GetWizardFrame(frame)) && frame)
+            frame->PopUpWindow(m_pDialog);
+    }
+    int undecided = 0;
+    if (FAILED(hr = node->GetDunnoEncaps(&undecided)))
+        return hr;
+    if (m_pDialog)
+        m_pDialog->EnableSkipAll(undecided);
+    return CPopupState::OnEnterState(flags, next);
+}
+
+HRESULT CTestingConnPState::StartRun(CModel* model, CLayer2Node* node)
+{
     node->SetSkipTest(0);
     CInterface* itf = nullptr;
     INTERFACE_TYPE kind{};
-    if (FAILED(hr = node->GetParent(&itf)) || !itf || FAILED(hr = itf->GetType(&kind)))
+    HRESULT hr = node->GetParent(&itf);
+    if (FAILED(hr) || !itf || FAILED(hr = itf->GetType(&kind)))
         return FAILED(hr) ? hr : E_POINTER;
     CLayer3Node* l3 = nullptr;
     if (kind == INTERFACE_BRI && SUCCEEDED(node->GetLayer3Node(&l3, LAYER_3_IP)) && l3)
@@ -144,15 +171,10 @@ HRESULT CTestingConnPState::OnEnterState(DWORD flags, ITLState** next)
     hr = model->TestConnection(node, nullptr);
     if (FAILED(hr) && hr != E_PENDING)
         return hr;
-
-    m_result = kSuccess;
-    m_phase = 0;
+    m_waiting = false;
     m_running = true;
-    CWizardFrame* frame = nullptr;
     if (m_pDialog) {
         m_pDialog->Start(kBudget, 1);
-        if (SUCCEEDED(GetWizardFrame(frame)) && frame)
-            frame->PopUpWindow(m_pDialog);
         LAYER_2_TYPE type{};
         node->GetType(&type);
         int row = 3;
@@ -164,12 +186,7 @@ HRESULT CTestingConnPState::OnEnterState(DWORD flags, ITLState** next)
             row = 1;
         m_pDialog->SetAnimation(row);
     }
-    int undecided = 0;
-    if (FAILED(hr = node->GetDunnoEncaps(&undecided)))
-        return hr;
-    if (m_pDialog)
-        m_pDialog->EnableSkipAll(undecided);
-    return CPopupState::OnEnterState(flags, next);
+    return S_OK;
 }
 
 void CTestingConnPState::End(CModel* model, DWORD result, DWORD move)
@@ -181,6 +198,45 @@ void CTestingConnPState::End(CModel* model, DWORD result, DWORD move)
         m_pDialog->Reset();
     m_result = result;
     CMessageTarget::SendMessageEx(__FILE__, __LINE__, move, 0, 0);
+}
+
+void CTestingConnPState::Stop(CModel* model, DWORD move)
+{
+    m_running = m_waiting = false;
+    m_stopping = move;
+    m_lost = 0;
+    // a session the test did not open is no session the test lost
+    m_hadSession = model && model->IsConnected() == S_OK;
+    if (model)
+        model->CancelAllRequests(0);
+    if (m_pDialog) {
+        m_pDialog->Reset();
+        m_pDialog->SetStatusText(4553);
+    }
+    Stopped(model);
+}
+
+void CTestingConnPState::Stopped(CModel* model)
+{
+    if (!m_stopping || (model && model->GetOutstandingRequests() > 0))
+        return;
+    const DWORD move = m_stopping;
+    m_stopping = 0;
+    const bool lost = m_lost != 0 || (m_hadSession && model && model->IsConnected() != S_OK);
+    if (!lost) {
+        End(model, kSuccess, move);
+        return;
+    }
+    TellLost();
+    End(model, MT_QORV_ROUTER_DISCONNECTED, MT_WIZARD_BACK);
+}
+
+void CTestingConnPState::TellLost()
+{
+    CWizardFrame* frame = nullptr;
+    if (FAILED(GetWizardFrame(frame)) || !frame)
+        return;
+    frame->MessageBox(widgetry::LoadText(4554).GetString(), widgetry::LoadText(4555).GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTestingConnPState::Finish(CModel* model)
@@ -250,6 +306,15 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
         FAILED(hr = Connection(node)))
         return hr;
 
+    if (m_stopping) {
+        // the request winds down: the wizard moves once it has, and a lost router is told here
+        if (msg == MT_QORV_ROUTER_DISCONNECTED || msg == MT_QORV_TEST_CONNECTION_FAIL)
+            m_lost = msg;
+        if (msg == MT_GUI_TIMER || msg == MT_QORV_ROUTER_DISCONNECTED || msg == MT_QORV_TEST_CONNECTION_FAIL ||
+            msg == MT_QORV_TEST_CONNECTION_SUCCESS)
+            Stopped(model);
+        return msg == MT_GUI_TIMER || msg == MT_TESTDLG_CANCEL || msg == MT_TESTDLG_SKIP ? 0 : 1;
+    }
     if (msg == MT_GUI_TIMER) {
         if (!m_pDialog)
             return 0;
@@ -259,10 +324,22 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
             CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_WIZARD_NEXT, 0, 0);
         return completing ? 0 : hr;
     }
+    if (msg == MT_TESTDLG_CANCEL && IsPoppedUp() && m_waiting) {
+        // the button reads Start Test while the test waits
+        if (FAILED(hr = StartRun(model, node)))
+            return hr;
+        return 0;
+    }
     if (msg == MT_TESTDLG_CANCEL && IsPoppedUp()) {
         // Stop always ends the pop-up, also while it closes.
         node->SetSkipTest(0);
-        End(model, kSuccess, MT_WIZARD_BACK);
+        Stop(model, MT_WIZARD_BACK);
+        return 0;
+    }
+    if (msg == MT_TESTDLG_SKIP && IsPoppedUp() && (m_running || m_waiting)) {
+        node->SetSkipTest(1);
+        kvt->SetSkipTestInSetupAndTest(1);
+        Stop(model, MT_WIZARD_NEXT);
         return 0;
     }
     switch (msg) {
@@ -311,16 +388,14 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
     }
     case MT_QORV_TEST_CONNECTION_FAIL:
     case MT_QORV_ROUTER_DISCONNECTED:
+        // the page the wizard goes back to may not be one that tells it
+        TellLost();
         End(model, msg, MT_WIZARD_BACK);
         return 0;
     case MT_PROGRESS_TIMEOUT:
         End(model, kSuccess, MT_WIZARD_BACK);
         return 0;
     case MT_TESTDLG_SKIP:
-        node->SetSkipTest(1);
-        model->CancelAllRequests(0);
-        kvt->SetSkipTestInSetupAndTest(1);
-        End(model, kSuccess, MT_WIZARD_NEXT);
         return 0;
     case MT_QORV_PPP_NODE_CONFIGURED:
         Phase(0, MT_QORV_VERIFYING_PPP_ENCAPSULATION, 0, true);
@@ -371,6 +446,8 @@ HRESULT CTestingConnPState::OnExitState(DWORD flags, ITLState** next)
         return E_INVALIDARG;
     ChooseSkipName();
     m_running = false;
+    m_waiting = false;
+    m_stopping = 0;
     CWizardFrame* frame = nullptr;
     HRESULT hr = GetWizardFrame(frame);
     if (FAILED(hr))

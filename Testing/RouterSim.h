@@ -214,6 +214,7 @@ public:
     int EraseCount() const;
     int ReloadCount() const;
     int ConnectionCount() const;      // sessions accepted so far (telnet and console)
+    int OpenSessions() const;         // telnet sessions open now (what they received is carried out)
     uint64_t BytesSent() const;       // bytes written to and read from every session's line
     uint64_t BytesReceived() const;
     bool Reloading() const;

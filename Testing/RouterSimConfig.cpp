@@ -187,8 +187,17 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
                 }),
                 v.end());
         // a "no" form that the router lists (" no ip address", " shutdown" removed by "no shutdown")
-        if (lr == "ip address" || lr == "login" || lr == "exec-timeout" || lr == "ip http server")
+        if (lr == "ip address" || lr == "login" || lr == "exec-timeout" || lr == "ip http server" ||
+            (header.empty() && lr == "logging console"))
             v.push_back(line);
+        return;
+    }
+    // console logging is on by default: only its "no" form is listed
+    if (header.empty() && l == "logging console") {
+        if (Section* g = Find(header))
+            g->lines.erase(std::remove_if(g->lines.begin(), g->lines.end(),
+                                          [](const std::string& x) { return Lower(x) == "no logging console"; }),
+                           g->lines.end());
         return;
     }
     Section& s = Get(header);

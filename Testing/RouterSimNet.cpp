@@ -875,4 +875,11 @@ void Simulator::SetIsdnActive(bool active)
     impl_->profile.isdnActive = active;
 }
 
+int Simulator::OpenSessions() const
+{
+    std::lock_guard<std::mutex> g(impl_->sessMu);
+    return static_cast<int>(std::count_if(impl_->sessions.begin(), impl_->sessions.end(),
+                                          [](const std::shared_ptr<Session>& s) { return !s->done; }));
+}
+
 } // namespace routersim

@@ -8,7 +8,7 @@ BEGIN_MESSAGE_MAP(CExitConfirmDlg, CDialog)
     ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
-CExitConfirmDlg::CExitConfirmDlg(CWnd* parent) : CDialog(kTemplateId, parent) {}
+CExitConfirmDlg::CExitConfirmDlg(CWnd* parent, bool kept) : CDialog(kTemplateId, parent), m_kept(kept) {}
 
 void CExitConfirmDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -22,7 +22,7 @@ void CExitConfirmDlg::DoDataExchange(CDataExchange* dx)
 BOOL CExitConfirmDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_text.SetWindowText(widgetry::LoadText(2511));
+    m_text.SetWindowText(widgetry::LoadText(m_kept ? 2511 : 2512));
     m_icon.SetIcon(::LoadIcon(nullptr, IDI_WARNING));
     // The focus is placed when the question shows (on No).
     return FALSE;

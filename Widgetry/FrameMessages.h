@@ -10,6 +10,8 @@ inline constexpr DWORD MT_WIZARD_NEXT = 101;    // Next clicked (only while Next
 inline constexpr DWORD MT_WIZARD_BACK = 102;    // Back clicked
 inline constexpr DWORD MT_WIZARD_JUMP = 105;    // Jump clicked; param = the data of SetJumpButtonInfo
 inline constexpr DWORD MT_WIZARD_EXIT = 20001;  // the wizard ends (Exit confirmed, session ending)
+// Asked before the exit question: param = BOOL*, set by the model when leaving now keeps the setup.
+inline constexpr DWORD MT_SETUP_WILL_KEEP = 20504;
 // Sent on every paint of the frame, param = the window (a state may retitle, enable or hide it).
 inline constexpr DWORD MT_GUI_EXIT_BUTTON = 500001;
 inline constexpr DWORD MT_GUI_BACK_BUTTON = 500002;

@@ -465,7 +465,10 @@ void CWizardFrame::OnCancel()
 {
     CWizardTopic* page = GetTopic();
     if (page && page->ConfirmCancel()) {
-        CExitConfirmDlg question(this);
+        // the words say whether leaving now keeps the setup
+        BOOL kept = FALSE;
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_SETUP_WILL_KEEP, reinterpret_cast<LPARAM>(&kept), 0);
+        CExitConfirmDlg question(this, kept != FALSE);
         if (question.DoModal() != IDOK)
             return;
     }

@@ -129,6 +129,7 @@ TEST_F(BRILine, CallVerdicts)
         EXPECT_EQ(ReceivedCount("undebug all"), 1) << c.outcome;
         EXPECT_EQ(ReceivedCount("logging console"), 1) << c.outcome;
         EXPECT_EQ(m_sim->RunningConfig().find("ip route 0.0.0.0"), std::string::npos) << c.outcome;
+        EXPECT_EQ(m_sim->RunningConfig().find("logging"), std::string::npos) << c.outcome << m_sim->RunningConfig();
     }
 }
 
@@ -503,6 +504,7 @@ TEST_F(BRILine, ConnectionTestCancelledWhileTheLinkComesUpIsPutBack)
     // put back as after a finished test, from configuration mode
     EXPECT_EQ(ReceivedCount("logging console"), 1);
     EXPECT_EQ(ReceivedCount("undebug all"), 1);
+    EXPECT_EQ(m_sim->RunningConfig().find("logging"), std::string::npos) << m_sim->RunningConfig();
     CString refused;
     EXPECT_EQ(m_target.GetRefusedCommand(refused), S_FALSE) << refused;
 }

@@ -99,6 +99,9 @@ std::string TasksOf(const std::string& view)
 // Control ids of the setup-type page and the template's field page.
 constexpr int kFileChoice = 1006, kFileName = 1002, kFields = 1032, kFieldValue = 1000, kStartStop = 1020;
 constexpr const char* kApply = "SetupTest\\SetupAndTest";
+// The link test pop-up and its Start/Stop button.
+constexpr const char* kLinkTest = "SetupWAN\\TestingConnPState";
+constexpr int kTestStartStop = 1007;
 
 // A configuration template with two fields, one of them named twice.
 constexpr const char* kTemplate = "! Branch office\r\n! Kolvex Trellan Template\r\n"
@@ -406,6 +409,15 @@ protected:
                 ExpectApplyWaits(m_started);
                 m_sim->ReleaseHeld();
                 Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+            } else if (steps[at].state == kLinkTest) {
+                // the link test waits for the user's Start: nothing has gone to the router
+                ASSERT_EQ(Current(), kLinkTest) << View();
+                const size_t received = m_sim->ReceivedLines().size();
+                EXPECT_NE(page_view::DescribeControl(kTestStartStop).find("Start Test"), std::string::npos) << View();
+                EXPECT_EQ(Model() ? Model()->GetOutstandingRequests() : -1, 0);
+                Settle();
+                EXPECT_EQ(m_sim->ReceivedLines().size(), received);
+                ASSERT_EQ(Do(Click(kTestStartStop)), "");
             } else if (!searching) {
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);

@@ -157,7 +157,10 @@ TEST_F(TestingConnTest, SkipAllPassesOverThisAndEveryLaterTest)
     User().SetRoot(Test()->Dialog());
     ASSERT_TRUE(User().Click(CTestingConnDlg::kSkipAll));
     Settle();
+    // the line out is answered before the wizard moves
+    EXPECT_EQ(Current(), kTest);
     m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(SkipAllSet(), 1);
     int skip = 0;
@@ -223,7 +226,8 @@ TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
     CTestingConnDlg* dialog = Test()->Dialog();
     User().SetRoot(dialog);
     User().Click(CTestingConnDlg::kStop);
-    Settle();
+    // back once the line out is answered and the test's changes are put back
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     User().SetRoot(Frame());
     EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
     EXPECT_FALSE(dialog->IsWindowVisible());

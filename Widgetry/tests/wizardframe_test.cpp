@@ -114,11 +114,13 @@ TEST_F(WizardFrameTest, ExitAsksWhenThePageAsksThenSendsExitAndHidesTheFrame)
         int confirm;   // the page's setting
         int answer;    // the question's answer (0: not asked)
         bool exits;
+        bool kept;     // what leaving now keeps, as the bus answers it
     } cases[] = {
-        {"exit button, No", 1, IDCANCEL, false},
-        {"exit button, Yes", 1, IDOK, true},
-        {"escape, Yes", 1, IDOK, true},
-        {"exit button, no question", 0, 0, true},
+        {"exit button, No", 1, IDCANCEL, false, true},
+        {"exit button, Yes", 1, IDOK, true, true},
+        {"escape, Yes", 1, IDOK, true, true},
+        {"exit button, Yes, nothing kept", 1, IDOK, true, false},
+        {"exit button, no question", 0, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -139,6 +141,10 @@ TEST_F(WizardFrameTest, ExitAsksWhenThePageAsksThenSendsExitAndHidesTheFrame)
                 d.EndDialog(c.answer);
             });
         BusLog bus;
+        bus.onMessage = [&](DWORD message, LPARAM param) {
+            if (message == MT_SETUP_WILL_KEEP && param)
+                *reinterpret_cast<BOOL*>(param) = c.kept ? TRUE : FALSE;
+        };
         if (std::string(c.how).rfind("escape", 0) == 0) {
             user.Focus(1001);
             user.PressKey(VK_ESCAPE);
@@ -148,8 +154,10 @@ TEST_F(WizardFrameTest, ExitAsksWhenThePageAsksThenSendsExitAndHidesTheFrame)
         EXPECT_EQ(asked, c.answer ? 1 : 0);
         EXPECT_EQ(backend->unscriptedModals, 0);
         if (c.answer) {
-            EXPECT_EQ(question, "Are you sure you want to exit?\n\nYour settings will be saved so you can\n"
-                                "return to the same point in the application.");
+            EXPECT_EQ(question, c.kept ? "Are you sure you want to exit?\n\nYour settings will be saved so you can\n"
+                                         "return to the same point in the application."
+                                       : "Are you sure you want to exit?\n\nNothing is kept: the next start\n"
+                                         "begins a new setup.");
             EXPECT_EQ(focus, IDCANCEL);  // Enter answers No
         }
         EXPECT_EQ(bus.Count(MT_WIZARD_EXIT), c.exits ? 1u : 0u);

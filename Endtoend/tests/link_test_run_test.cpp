@@ -1,0 +1,260 @@
+// The WAN link test against a discovered router: left half-way and started again, after the router
+// was switched off and on, and what it leaves on the router; the exit question's words against
+// what leaving keeps.
+#include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
+#include "Platform/Clock.h"
+#include "Platform/Resource.h"
+#include "Stagekind/SetupFileName.h"
+#include "Stagemain/StagemainShared.h"
+#include "Trellan/PageView.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/WizardNavBar.h"
+#include "Window/ScriptedUser.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace endtoend {
+namespace {
+
+constexpr const char* kLinkTest = "SetupWAN\\TestingConnPState";
+constexpr int kStartStop = 1007, kSkipAll = 1008;
+
+// The lines the test puts on the router for its own use alone.
+const std::vector<std::string> kTestOnly = {"no logging console", "logging buffered", "debug "};
+
+class LinkTestRun : public SimulatorRunTest {
+protected:
+    void SetUp() override
+    {
+        SimulatorRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FreshRouter(m_shape);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_steps = Steps(m_shape, false);
+        const auto test = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == kLinkTest; });
+        ASSERT_NE(test, m_steps.end());
+        m_test = static_cast<size_t>(test - m_steps.begin());
+        MoveClock();
+    }
+    void TearDown() override
+    {
+        SimulatorRunTest::TearDown();
+        SetSetupFileName("");
+    }
+
+    std::vector<Step> Part(size_t from, size_t to) const
+    {
+        return {m_steps.begin() + static_cast<std::ptrdiff_t>(from), m_steps.begin() + static_cast<std::ptrdiff_t>(to)};
+    }
+
+    // The user presses Exit; the exit question's text is kept in m_question and answered with
+    // answer. The program ends when Yes was answered.
+    void Exit(int answer = IDOK, const std::function<void()>& asked = {})
+    {
+        void* window = nullptr;
+        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+        m_question.clear();
+        m_session.backend.PushModalScript([&](CDialog& dialog) {
+            CString text;
+            if (CWnd* control = dialog.GetDlgItem(1508))
+                control->GetWindowText(text);
+            m_question = text.Str();
+            if (asked)
+                asked();
+            dialog.EndDialog(answer);
+        });
+        const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kExit);
+        Settle();
+        ASSERT_TRUE(clicked);
+        if (answer != IDOK)
+            return;
+        ASSERT_TRUE(m_app->ExitRequested()) << View();
+        EndProgram();
+    }
+
+    // The program's end: the tree, the host object and what a process keeps between its states.
+    void EndProgram()
+    {
+        m_app->EndTree();
+        Settle();
+        m_app->Release();
+        m_app = nullptr;
+        m_session.Pump();
+        CHostPC::ReleaseInstance();
+        CHostPC::strCFG_FileName.Empty();
+        CHostPC::strCountryName.Empty();
+        CHostPC::bWrenUnListed = 0;
+        CHostPC::bWren_HeronUnListed = 0;
+        CHostPC::bRenewDHCPLease = 0;
+        SelectedRouterInfo = RTR_INFO{};
+        SplashSetupRootName.Empty();
+        SelectionSetupRootName.Empty();
+        SetSetupFileName("");
+        AfxSetResourceHandle(nullptr);
+    }
+
+    // Walks to the page before the test, holds the router at prefix and starts the test; the test
+    // is seen running.
+    void IntoTheTest(const std::string& prefix)
+    {
+        ASSERT_EQ(StartWizard(), S_OK);
+        std::vector<Step> steps = Part(0, m_test);
+        steps.back().then = Step::Stay;  // its answers given, Next below
+        Walk(steps);
+        if (HasFatalFailure())
+            return;
+        m_sim->HoldAtCommand(prefix);
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), kLinkTest) << View();
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    }
+
+    // The test page shown again waits for the user's Start: nothing goes to the router.
+    void ExpectWaiting()
+    {
+        ASSERT_EQ(Current(), kLinkTest) << View();
+        const size_t received = m_sim->ReceivedLines().size();
+        EXPECT_NE(page_view::DescribeControl(kStartStop).find("Start Test"), std::string::npos) << View();
+        EXPECT_EQ(Model() ? Model()->GetOutstandingRequests() : -1, 0);
+        Settle();
+        EXPECT_EQ(Current(), kLinkTest) << View();
+        EXPECT_EQ(m_sim->ReceivedLines().size(), received) << LastLines();
+    }
+
+    // Neither the saved nor the running configuration holds a line the test made for itself.
+    void ExpectNothingOfTheTest()
+    {
+        for (const std::string& config : {m_sim->StartupConfig(), m_sim->RunningConfig()}) {
+            std::vector<std::string> left;
+            for (const std::string& line : CommandLines(config))
+                for (const std::string& own : kTestOnly)
+                    if (line.rfind(own, 0) == 0)
+                        left.push_back(line);
+            EXPECT_EQ(left, std::vector<std::string>{}) << config << "\nthe router's last lines:\n" << LastLines();
+        }
+    }
+
+    // From the test on to the end of the run; the router ends set up with the user's secrets.
+    void FinishAndCheck(size_t from)
+    {
+        Walk(Part(from, m_steps.size()));
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return;
+        }
+        Check(m_shape);
+        CheckSecrets(m_shape);
+        ExpectNothingOfTheTest();
+    }
+
+    const Shape m_shape = RouterShapes()[0];  // an ISDN line: the test changes the router's logging
+    std::vector<Step> m_steps;
+    size_t m_test = 0;
+    std::string m_question;
+};
+
+// Where the test is left: the line the router holds as the wizard goes.
+struct TestLeave {
+    std::string name;
+    std::string held;
+};
+void PrintTo(const TestLeave& leave, std::ostream* out) { *out << leave.name; }
+
+class TestLeftTest : public LinkTestRun, public ::testing::WithParamInterface<std::tuple<TestLeave, bool>> {};
+
+// Left while it runs and started again (the router switched off and on in between, or not), the
+// test waits for the user's Start; started, it finds the router and the run ends with nothing of
+// the test kept on the router.
+TEST_P(TestLeftTest, TheTestStartedAgainWaitsForStartAndLeavesNothingOfItsOwn)
+{
+    const auto& [leave, switched] = GetParam();
+    IntoTheTest(leave.held);
+    if (HasFatalFailure())
+        return;
+    // the router answers the held line while the user reads the exit question
+    Exit(IDOK, [&] { m_sim->ReleaseHeld(); });
+    if (HasFatalFailure())
+        return;
+    // what the wizard left on its way out is on the router before it comes back
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; }));
+    ExpectNothingOfTheTest();
+    if (switched)
+        m_sim->SwitchOffAndOn();
+    ASSERT_EQ(StartWizard(), S_OK);
+    ExpectWaiting();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Do(Click(kStartStop)), "");
+    FinishAndCheck(m_test);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, TestLeftTest,
+                         ::testing::Combine(::testing::Values(TestLeave{"AsItConfiguresTheLink", "configure terminal"},
+                                                              TestLeave{"WithItsLoggingChanged", "clear interface"}),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TestLeave, bool>>& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_SwitchedOffAndOn" : "");
+                         });
+
+// The router falls silent while the test's lines go out and the user clicks Skip All Testing:
+// the loss is told at once, on the page of the settings the test sent, not at the apply.
+TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
+{
+    IntoTheTest("configure terminal");
+    if (HasFatalFailure())
+        return;
+    m_sim->SetSilent(true);
+    const size_t boxes = m_session.backend.messageBoxes.size();
+    const uint64_t clicked = platform::CurrentClock()->MonotonicMs();
+    ASSERT_EQ(Do(Click(kSkipAll)), "");
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; }));
+    const double seconds = static_cast<double>(platform::CurrentClock()->MonotonicMs() - clicked) / 1000.0;
+    // told on the test page, before it is left; the wizard goes back to the connection's pages
+    ASSERT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << View();
+    EXPECT_NE(m_session.backend.messageBoxes.back().text.find("does not answer"), std::string::npos)
+        << m_session.backend.messageBoxes.back().text;
+    const auto at = std::find_if(m_steps.begin(), m_steps.end(), [&](const Step& s) { return s.state == Current(); });
+    EXPECT_LT(static_cast<size_t>(at - m_steps.begin()), m_test) << View();
+    EXPECT_LE(seconds, 8.0);
+}
+
+// The exit question says what leaving keeps: half-way, the setup to come back to; once the router
+// is set up and tested, nothing.
+TEST_F(LinkTestRun, TheExitQuestionSaysWhatLeavingKeeps)
+{
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(Part(0, m_test));
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(Current(), "SplashState");
+    Exit(IDCANCEL);
+    EXPECT_NE(m_question.find("will be saved"), std::string::npos) << m_question;
+    const auto apply = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == "SetupTest\\SetupAndTest"; });
+    ASSERT_NE(apply, m_steps.end());
+    Walk(Part(m_test, static_cast<size_t>(apply - m_steps.begin()) + 1));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Exit();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(m_question.find("saved"), std::string::npos) << m_question;
+    EXPECT_NE(m_question.find("Are you sure you want to exit?"), std::string::npos) << m_question;
+    EXPECT_FALSE(std::filesystem::exists(Cwd("TRELLAN.STM")));
+}
+
+}  // namespace
+}  // namespace endtoend
