@@ -57,8 +57,12 @@ protected:
         const std::string from = Current();
         const uint64_t start = Now();
         EXPECT_TRUE(Next()) << View();
-        EXPECT_TRUE(SettleFor(CConnectState::kBudget + 60, [&] { return Current() != kConnect && Current() != from; }))
-            << View();
+        // a pop-up that failed comes back to the page it was started from
+        bool shown = false;
+        EXPECT_TRUE(SettleFor(CConnectState::kBudget + 60, [&] {
+            shown = shown || Current() == kConnect;
+            return Current() != kConnect && (shown || Current() != from);
+        })) << View();
         return {Current(), static_cast<double>(Now() - start) / 1000.0};
     }
 
@@ -120,8 +124,11 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         }
         ASSERT_EQ(page, kCable) << View();
         ExpectTold(page_view::ShownError(), row.ends == Ends::TooSlow ? kTooSlow : kNotAnswering);
-        // the page's advice followed once the router answers again: the same way, at once
+        // the page's advice followed once the router answers again: the same way, at once (a router
+        // told as too slow is switched off and on first, as the page says)
         Prompt();
+        if (row.ends == Ends::TooSlow)
+            m_sim->SwitchOffAndOn();
         const int sessions = m_sim->ConnectionCount();
         const auto [again, moreSeconds] = ThroughThePopup();
         EXPECT_EQ(again, "SetupType\\TypeOfSetup") << View();
