@@ -24,6 +24,8 @@ namespace {
 thread_local std::vector<const CThreadFlag*> t_setFlags;
 
 constexpr DWORD kConfigReply = 1024;
+// How long a session being closed waits for its prompt.
+constexpr DWORD kClosingProbeMs = 1000;
 
 // The mode a prompt shows; the texts are tried in this order.
 QORV_STATE StateOfReply(const char* reply)
@@ -90,34 +92,32 @@ HRESULT CQorv::EnsureLoggedIn(CAsyncObject* request, CRouterData* root, CCommand
     return hr == S_FALSE ? Login(request, root, target) : S_OK;
 }
 
-HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target)
+HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target, DWORD probeMs)
 {
     if (!state || !target)
         return E_POINTER;
     *state = QORV_STATE_UNKNOWN;
     if (IsFile(target))
         return S_OK;
-    // a probe typed before a new session's greeting would be answered by the greeting
-    const HRESULT greeted = target->WaitForGreeting(2000);
+    // a probe typed before a new session's greeting would be answered by the greeting; a slow
+    // router is given as long for it as for any answer
+    const HRESULT greeted = target->WaitForGreeting(ROUTER_DEFAULT_TIMEOUT_MS);
     if (greeted == E_ABORT)
         return greeted;
     cmdengine::WaitForAnswer(nullptr, target, 250);
     CConnectionLock hold(target);
     DWORD old = 0;
-    HRESULT hr = target->SetTimeout(3000, &old);
+    HRESULT hr = probeMs ? target->SetTimeout(probeMs, &old) : S_OK;
     if (FAILED(hr))
         return hr;
-    for (int probe = 0; probe < 3 && *state == QORV_STATE_UNKNOWN; ++probe) {
+    for (int probe = 0; probe < 3 && *state == QORV_STATE_UNKNOWN && SUCCEEDED(hr); ++probe) {
         char reply[kConfigReply] = "";
-        const HRESULT sent = target->Send("\r\n", reply, sizeof reply);
-        // only the first probe waits 3 s; the others use the target's own time-out
-        if (FAILED(hr = target->SetTimeout(old, nullptr)))
-            return hr;
-        if (FAILED(sent))
-            return sent;
-        *state = StateOfReply(reply);
+        hr = target->Send("\r\n", reply, sizeof reply);
+        if (SUCCEEDED(hr))
+            *state = StateOfReply(reply);
     }
-    return S_OK;
+    const HRESULT restored = probeMs ? target->SetTimeout(old, nullptr) : S_OK;
+    return FAILED(hr) ? hr : restored;
 }
 
 HRESULT CQorv::GoToState(CAsyncObject* request, CRouterData* root, CCommandTarget* target, QORV_STATE wanted)
@@ -319,8 +319,8 @@ HRESULT CQorv::Disconnect(CAsyncObject* request, CRouterData* root, CCommandTarg
     target->ResumeAfterRefusal();
     const bool quiet = m_bOpening || m_bQuietClose;
     QORV_STATE state = QORV_STATE_UNKNOWN;
-    // a router that no longer answers is closed all the same
-    if (!quiet && target->IsConnected() == S_OK && FAILED(GetCurrentState(&state, target)))
+    // a router that no longer answers is closed all the same, after a short probe
+    if (!quiet && target->IsConnected() == S_OK && FAILED(GetCurrentState(&state, target, kClosingProbeMs)))
         state = QORV_STATE_UNKNOWN;
     {
         CConnectionLock hold(target);
@@ -367,7 +367,7 @@ HRESULT CQorv::Logout(CRouterData* root, CCommandTarget* target)
     if (target->IsConnected() != S_OK || FAILED(cc->GetCurrentConnectionType(&type)) || type != CONNECTION_C_CONSOLE)
         return S_OK;
     QORV_STATE state = QORV_STATE_UNKNOWN;
-    hr = GetCurrentState(&state, target);
+    hr = GetCurrentState(&state, target, kClosingProbeMs);
     CConnectionLock hold(target);
     DWORD old = 0;
     const bool timeoutSet = SUCCEEDED(target->SetTimeout(0, &old));
@@ -393,7 +393,7 @@ HRESULT CQorv::Logout(CAsyncObject* request, CRouterData* root, CCommandTarget* 
     if (target->IsConnected() != S_OK || FAILED(cc->GetCurrentConnectionType(&type)) || type != CONNECTION_C_CONSOLE)
         return S_OK;
     QORV_STATE state = QORV_STATE_UNKNOWN;
-    hr = GetCurrentState(&state, target);
+    hr = GetCurrentState(&state, target, kClosingProbeMs);
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
     if (state == QORV_STATE_PRIVILEGED) {

@@ -249,9 +249,9 @@ protected:
     virtual HRESULT ConfigureServiceAfter(CService* service, CAsyncObject* request, CRouterData* root,
                                           CCommandTarget* target);
 
-    // Probes the prompt with up to three line ends (the first with a 3 s time-out). A file has no
-    // prompt: QORV_STATE_UNKNOWN without writing anything.
-    HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target);
+    // Probes the prompt with up to three line ends, each waited for probeMs (0: the target's own
+    // time-out). A file has no prompt: QORV_STATE_UNKNOWN without writing anything.
+    HRESULT GetCurrentState(QORV_STATE* state, CCommandTarget* target, DWORD probeMs = 0);
     // Configuration mode for putting a test back (GoToState; for a cancelled request the prompt
     // probe and "configure terminal" from the privileged prompt). The answer is the exchange's:
     // a router that did not answer (IsNoAnswer) is told as that.
@@ -294,6 +294,9 @@ private:
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);
+    // The opening's steps once the router was reached: the login and the queries.
+    HRESULT QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
+                                 HRESULT* status, bool discovered);
     HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 };
 

@@ -140,7 +140,8 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
             return hr;
         }
         if (FAILED(hr = Login(request, root, target))) {
-            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_LOGIN_FAILED);
+            // a router that stopped answering refused nothing
+            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, IsNoAnswer(hr) ? NCR_NO_ANSWER : NCR_LOGIN_FAILED);
             return hr;
         }
     }

@@ -136,15 +136,16 @@ HRESULT CQorv::SendUsernameAndPassword(CAsyncObject* request, CRouterData* root,
     if (FAILED(hr))
         return hr;
     if (hr == S_FALSE)
-        return E_FAIL;
+        return ROUTER_E_NOT_CONNECTED;
     CCurrentConnection* cc = nullptr;
     if (FAILED(hr = root->GetCurrentConnection(&cc)))
         return hr;
     if (!cc)
         return E_FAIL;
+    // a router that has not shown its prompt has refused nothing
     QORV_STATE state = QORV_STATE_UNKNOWN;
-    if (FAILED(GetCurrentState(&state, target)))
-        state = QORV_STATE_UNKNOWN;
+    if (FAILED(hr = GetCurrentState(&state, target)))
+        return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
 
@@ -238,7 +239,7 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
             if (FAILED(hr = target->IsConnected()))
                 return hr;
             if (hr == S_FALSE)
-                return E_FAIL;
+                return ROUTER_E_NOT_CONNECTED;
             QORV_STATE state = QORV_STATE_UNKNOWN;
             if (FAILED(hr = GetCurrentState(&state, target)))
                 return hr;

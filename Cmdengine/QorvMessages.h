@@ -102,4 +102,5 @@ enum ROUTER_NOT_CONNECTED_REASON : int {
     NCR_QUERY_FAILED = 4,
     NCR_VERSION_TOO_OLD = 5,
     NCR_MODEL_NOT_SUPPORTED = 6,
+    NCR_NO_ANSWER = 7,  // the router was reached, then sent nothing for the session's time-out
 };

@@ -112,7 +112,8 @@ HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCo
     // A router an earlier discovery found that cannot be opened at its address may be back in its
     // factory state (switched off and on before a setup was saved): discovery finds it again. When
     // it does not, the first failure stands.
-    if (FAILED(hr) && hr != E_ABORT && foundBefore && (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED) &&
+    if (FAILED(hr) && hr != E_ABORT && foundBefore &&
+        (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER) &&
         SUCCEEDED(DiscoverNewDevice(request, root, target)))
         hr = OpenSession(request, root, target, &reason, &status);
     m_bOpening = 0;
@@ -173,13 +174,20 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
         return S_OK;
 
     Notify(MT_QORV_CHECKING_ROUTER_TYPE);
+    // from here on the router was reached: one that stops answering refused nothing
+    hr = QueryConnectedRouter(request, root, target, reason, status, discovered);
+    if (FAILED(hr) && IsNoAnswer(hr))
+        *reason = NCR_NO_ANSWER;
+    return hr;
+}
+
+HRESULT CQorv::QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
+                                    HRESULT* status, bool discovered)
+{
     *reason = NCR_LOGIN_FAILED;
-    if (FAILED(hr = Login(request, root, target))) {
-        // a router that stopped answering refused nothing: it cannot be reached
-        if (IsNoAnswer(hr))
-            *reason = NCR_CONNECT_FAILED;
+    HRESULT hr = Login(request, root, target);
+    if (FAILED(hr))
         return hr;
-    }
     int interfaces = 0;
     if (FAILED(root->GetNumberOfInterfaces(&interfaces)))
         interfaces = 0;

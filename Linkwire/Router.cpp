@@ -23,6 +23,9 @@ namespace linkwire {
 
 namespace {
 
+// A reply that keeps coming is waited for up to this many time-outs.
+constexpr ULONGLONG kLongestAnswer = 6;
+
 // Texts that may carry a credential: their exchange never reaches the transcript.
 bool MayHoldSecret(std::string_view text)
 {
@@ -379,14 +382,26 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
 
     std::string received;
     lk.lock();
-    platform::WaitFor(lk, m->cv, timeout, [&] {
-        if (!m->pending.empty()) {
-            matcher.Feed(m->pending);
-            received += m->pending;
-            m->pending.clear();
-        }
-        return matcher.Done() || m->cancelled || !m->open;
-    });
+    // the time-out is a silence: while the router keeps sending, the wait goes on, up to
+    // kLongestAnswer time-outs in all (a router whose messages never let a prompt through)
+    const ULONGLONG longest = GetTickCount64() + static_cast<ULONGLONG>(timeout) * linkwire::kLongestAnswer;
+    for (bool heard = true; heard;) {
+        heard = false;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= longest)
+            break;
+        platform::WaitFor(lk, m->cv, static_cast<DWORD>(std::min<ULONGLONG>(timeout, longest - now)), [&] {
+            if (!m->pending.empty()) {
+                matcher.Feed(m->pending);
+                received += m->pending;
+                m->pending.clear();
+                heard = true;
+            }
+            return matcher.Done() || m->cancelled || !m->open || heard;
+        });
+        if (matcher.Done() || m->cancelled || !m->open)
+            break;
+    }
     HRESULT hr = S_OK;
     if (!matcher.Done())
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;

@@ -18,7 +18,9 @@
 using ROUTER_NOTIFY_CALLBACK = void (*)(DWORD code, DWORD_PTR context);
 
 inline constexpr DWORD ROUTER_NOTIFY_LINK_LOST = 10;
-inline constexpr DWORD ROUTER_DEFAULT_TIMEOUT_MS = 5000;
+// How long Send waits for the router's next characters: a router may work out an answer for some
+// seconds; one quiet for longer is not answering.
+inline constexpr DWORD ROUTER_DEFAULT_TIMEOUT_MS = 12000;
 
 // Send's answer when no prompt ended the reply within the time-out.
 inline constexpr HRESULT ROUTER_E_TIMEOUT = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
@@ -46,7 +48,8 @@ public:
     HRESULT Disconnect();
     // Sends text and gathers the reply up to the prompt; reply gets at most size-1 characters
     // and a NUL (reply may be null with size 0). S_OK when a prompt ended the reply,
-    // ROUTER_E_TIMEOUT, E_ABORT when cancelled, ROUTER_E_NOT_CONNECTED when the link is gone.
+    // ROUTER_E_TIMEOUT when the router sent nothing for the time-out, E_ABORT when cancelled,
+    // ROUTER_E_NOT_CONNECTED when the link is gone.
     // With a time-out of 0 the text is sent and S_OK answered without waiting.
     HRESULT Send(const char* text, char* reply, DWORD size);
     // Waits for the router's first words on a new session: until it has sent something and then

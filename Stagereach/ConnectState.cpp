@@ -193,6 +193,9 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
 {
     m_nReason = 0;
     m_nBudget = 0;
+    m_bReached = false;
+    m_bAnswered = false;
+    m_bTooSlow = false;
     m_bCancelPending = false;
     m_bAbandoned = false;
     m_bEraseWanted = false;
@@ -213,7 +216,8 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     hr = model->IsConnected();
     if (FAILED(hr))
         return hr;
-    if (hr == S_OK)
+    // a session an unfinished attempt left open (its close still queued) is opened again
+    if (hr == S_OK && !m_bUnfinished)
         return 1;
     DWORD device = 0;
     if (FAILED(hr = model->GetDeviceType(&device)))
@@ -291,7 +295,11 @@ void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
     if (m_pSaved)
         data = *m_pSaved;  // undoes what the abandoned attempt changed
     model.Disconnect();
-    m_nReason = NCR_CONNECT_FAILED;
+    m_bUnfinished = true;
+    // a router that was reached is not out of reach: it does not answer, or, once it took the
+    // login and told its version, it is too slow for the budget
+    m_nReason = m_bReached ? NCR_NO_ANSWER : NCR_CONNECT_FAILED;
+    m_bTooSlow = m_bAnswered;
     m_bCancelPending = false;
     m_bRequestPending = false;
     Leave();
@@ -342,6 +350,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         m_nReason = static_cast<int>(param);
         if (m_nReason == 0)
             m_nReason = NCR_CONNECT_FAILED;
+        m_bUnfinished = true;
         Leave();
         next();
         return 0;
@@ -350,6 +359,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (m_bAbandoned)
             return 0;
         m_bRequestPending = false;
+        m_bUnfinished = false;
         Leave();
         if (device == DEVICE_TYPE_ROUTER) {
             if (m_pDlg)
@@ -380,6 +390,10 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
     case MT_QORV_CHECKING_VERSION:
     case MT_QORV_EXAMINING_FEATURES:
     case MT_QORV_FEATURES_OK:
+        if (msg != MT_QORV_SETTING_FACTORY_DEFAULT)
+            m_bReached = true;
+        if (msg != MT_QORV_SETTING_FACTORY_DEFAULT && msg != MT_QORV_CHECKING_ROUTER_TYPE)
+            m_bAnswered = true;
         if (m_pDlg && m_pDlg->IsMade()) {
             int stage = 1;
             if (msg == MT_QORV_CHECKING_ROUTER_TYPE)
@@ -457,6 +471,12 @@ HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
     case NCR_LOGIN_FAILED:
         SendMessageBack(self, MT_CONNECT_RETRY_LOGIN, reinterpret_cast<LPARAM>(next));
         break;
+    case NCR_NO_ANSWER: {
+        const DWORD retry = m_bTooSlow ? MT_CONNECT_RETRY_TOO_SLOW : MT_CONNECT_RETRY_NO_ANSWER;
+        if (SendMessageBack(self, retry, reinterpret_cast<LPARAM>(next)) != S_OK)
+            SendMessageBack(self, MT_CONNECT_RETRY_CONNECTION, reinterpret_cast<LPARAM>(next));
+        break;
+    }
     case NCR_VERSION_TOO_OLD:
         SendMessageBack(self, MT_CONNECT_VERSION_TOO_OLD, reinterpret_cast<LPARAM>(next));
         break;

@@ -28,7 +28,7 @@ public:
     // Seconds of the budgets.
     static constexpr int kBudget = 360, kCableModemBudget = 200, kDelayedStart = 120;
 
-    // Not-connected reason of the last attempt (1 to 6); 0 none.
+    // Not-connected reason of the last attempt (1 to 7); 0 none.
     int Reason() const { return m_nReason; }
     int Budget() const { return m_nBudget; }
     bool RequestPending() const { return m_bRequestPending; }
@@ -67,6 +67,10 @@ private:
     std::unique_ptr<CRouterData> m_pSaved;
     bool m_bCancelPending = false;  // the budget's cancel waits for the requests to end
     bool m_bAbandoned = false;      // the budget is spent: the attempt's reports are ignored
+    bool m_bReached = false;        // the attempt's session reached the router
+    bool m_bAnswered = false;       // ... which took the login and told its version
+    bool m_bTooSlow = false;        // the budget ran out after that
+    bool m_bUnfinished = false;     // the last attempt ended without a connection
     bool m_bEraseWanted = false;
     bool m_bErasing = false;
     bool m_bEraseFailed = false;      // the erase asked for failed; the session is opened without it

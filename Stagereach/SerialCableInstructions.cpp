@@ -44,6 +44,9 @@ HRESULT CSerialCableInstructionsState::OnEnterState(DWORD, ITLState** next)
     const HRESULT skip = OnOKToSkip();
     if (skip != 0) {
         m_bSentBack = false;
+        m_bNoAnswer = false;
+        m_bTooSlow = false;
+        m_bKeepWay = false;
         return FAILED(skip) ? skip : 1;
     }
     HRESULT hr = ShowTopic(true);
@@ -52,17 +55,24 @@ HRESULT CSerialCableInstructionsState::OnEnterState(DWORD, ITLState** next)
     CModel* model = nullptr;
     CCurrentConnection* cc = nullptr;
     CONNECTION_C_TYPE was = CONNECTION_C_UNKNOWN;
+    // a router that answered and then went quiet is tried again the same way
+    m_bKeepWay = m_bSentBack && (m_bNoAnswer || m_bTooSlow);
     if (SUCCEEDED(Connection(*this, model, cc)) && cc) {
         cc->GetDesiredConnectionType(&was);
-        cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
+        if (!m_bKeepWay)
+            cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
     }
     if (CWizardTopic* page = GetTopic()) {
-        if (m_bSentBack)
-            page->DisplayHelpText(was == CONNECTION_C_TELNET ? 2232 : 2231, 1, 1);
+        if (m_bSentBack && m_bTooSlow)
+            page->DisplayHelpText(2233, 1, 1);
+        else if (m_bSentBack)
+            page->DisplayHelpText(was == CONNECTION_C_TELNET && !m_bNoAnswer ? 2232 : 2231, 1, 1);
         else
             page->DisplayHelpText(2230, 0, 1);
     }
     m_bSentBack = false;
+    m_bNoAnswer = false;
+    m_bTooSlow = false;
     return 0;
 }
 
@@ -77,7 +87,7 @@ HRESULT CSerialCableInstructionsState::OnExitState(DWORD flags, ITLState** next)
     const HRESULT hr = Connection(*this, model, cc);
     if (FAILED(hr))
         return hr;
-    if (model->IsConnected() == S_FALSE)
+    if (model->IsConnected() == S_FALSE && !m_bKeepWay)
         cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
     return 0;
 }
@@ -86,9 +96,13 @@ HRESULT CSerialCableInstructionsState::OnMessage(DWORD group, DWORD msg, LPARAM 
 {
     switch (msg) {
     case MT_CONNECT_RETRY_CONNECTION:
+    case MT_CONNECT_RETRY_NO_ANSWER:
+    case MT_CONNECT_RETRY_TOO_SLOW:
         if (param)
             *reinterpret_cast<ITLState**>(param) = GetStateInterface();
         m_bSentBack = true;
+        m_bNoAnswer = msg == MT_CONNECT_RETRY_NO_ANSWER;
+        m_bTooSlow = msg == MT_CONNECT_RETRY_TOO_SLOW;
         return 0;
     case MT_CONNECT_SET_CONSOLE_INSTRUCTION_DLG:
         if (param)

@@ -192,6 +192,9 @@ public:
     void FaultAtLine(int count, LineFault fault);
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
+    // The answers to lines typed at a login prompt (user name, password, enable password) wait ms;
+    // below 0 the router answers nothing more, on any session, from the first such line on.
+    void SetLoginAnswerDelayMs(int ms);
     // The discovery answer goes wrong: another identifier, an address that is not the
     // sender's, or sent from another loopback address (127.0.0.2, same port); with genuineToo
     // the right answer follows it.

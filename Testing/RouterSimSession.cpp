@@ -274,6 +274,15 @@ void Session::Flush()
     pauses_.clear();
     if (impl_.silent || stranded || (impl_.Reloading() && !reloadAfter_)) return;
     int delay = impl_.delayMs;
+    if (loginLine_) {
+        loginLine_ = false;
+        const int login = impl_.loginDelayMs;
+        if (login < 0) {
+            impl_.silent = true;
+            return;
+        }
+        delay = std::max(delay, login);
+    }
     if (delay > 0 && !Wait(delay)) return;
     size_t from = 0;
     for (const auto& [at, ms] : pauses) {
@@ -476,6 +485,8 @@ void Session::EndOfLine()
     std::string l;
     l.swap(line_);
     out_ += "\r\n";
+    if (mode_ == Mode::Username || mode_ == Mode::Password || mode_ == Mode::EnablePassword)
+        loginLine_ = true;
     if (impl_.silent || impl_.TakeSilentLine()) {
         impl_.Record(Trim(l));
         return;

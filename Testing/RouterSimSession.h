@@ -73,6 +73,7 @@ private:
     std::string runPrompt_;            // the prompt it was typed behind
     bool afterCR_ = false;
     bool promptDone_ = false;          // the dialogue printed its own prompt
+    bool loginLine_ = false;           // a line typed at a login prompt waits to be answered
     std::function<void(Context&, const std::string&)> ask_;
     std::function<void()> askCancel_;
     bool askSecret_ = false;

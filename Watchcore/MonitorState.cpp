@@ -634,6 +634,7 @@ void CMonitorState::ReportNotConnected(LPARAM reason)
         text = 3706;
         break;
     case NCR_QUERY_FAILED:
+    case NCR_NO_ANSWER:  // reached, then silent: not a router out of reach
         text = 3721;
         break;
     case NCR_VERSION_TOO_OLD:

@@ -97,8 +97,8 @@ TEST_F(Opening, RefusalsCarryTheirReason)
         {"enable refused", [](Opening& t) { t.m_cc->SetEnablePassword("wrong-enable"); }, NCR_LOGIN_FAILED,
          MT_QORV_ENABLE_PASSWORD_NOT_GOOD},
         {"nobody listening", [](Opening& t) { t.m_cc->set_TelnetPortNumber(1); }, NCR_CONNECT_FAILED, MT_QORV_ROUTER_NOT_CONNECTED},
-        // a router that takes the connection and then says nothing refused nothing
-        {"no answer at the login", [](Opening& t) { t.m_sim->SetSilent(true); }, NCR_CONNECT_FAILED, 0},
+        // a router that takes the connection and then says nothing refused nothing and was reached
+        {"no answer at the login", [](Opening& t) { t.m_sim->SetSilent(true); }, NCR_NO_ANSWER, 0},
     };
     for (const auto& c : cases) {
         TearDown();

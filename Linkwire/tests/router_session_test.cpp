@@ -218,6 +218,29 @@ TEST_P(RouterSession, UnsolicitedOutputIsLeftOutOfTheReply)
     EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
 }
 
+// The time-out is the router's silence: an answer that keeps coming is waited for, however long
+// it takes in all; one that stops for longer than the time-out is not.
+TEST_P(RouterSession, AnAnswerThatKeepsComingIsWaitedForPastTheTimeOut)
+{
+    LogIn();
+    const auto slowly = [](int pauseMs, int parts) {
+        return [pauseMs, parts](routersim::Context& c, const std::vector<std::string>&) {
+            for (int i = 0; i < parts; ++i) {
+                c.Print("part " + std::to_string(i) + "\n");
+                c.Pause(pauseMs);
+            }
+            c.Print("done\n");
+        };
+    };
+    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show slowly", slowly(300, 6));
+    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show stalled", slowly(3000, 1));
+    ASSERT_EQ(router.SetTimeout(1000, nullptr), S_OK);
+    const std::string r = Send("show slowly\r\n");
+    EXPECT_NE(r.find("part 5\r\ndone"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "Router#")) << r;
+    Send("show stalled\r\n", ROUTER_E_TIMEOUT);
+}
+
 TEST_P(RouterSession, TimeOutAndCancelFailAtOnce)
 {
     LogIn();

@@ -1,5 +1,6 @@
 // Connecting through the wizard to the router simulator: the connect pop-up, its budget and the
 // pages that claim a failure, over telnet and over the console.
+#include "Cmdengine/QorvMessages.h"
 #include "Stagereach/ConnectState.h"
 #include "Stagereach/RouterLoginTopic.h"
 #include "Stagereach/RouterSearchDlg.h"
@@ -173,17 +174,18 @@ TEST_F(ConnectTest, ARouterThatNeverAnswersSpendsTheBudgetAndTheCablePageClaimsI
     Ticks(1);
     ASSERT_TRUE(WaitToLeave(kConnect));
     EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
-    EXPECT_EQ(connect->Reason(), 2);
+    // it took the connection: reached, then silent
+    EXPECT_EQ(connect->Reason(), NCR_NO_ANSWER);
     EXPECT_EQ(connect->SearchDialog(), nullptr);
     char name[64] = {};
     RootData()->GetRouterName(name, sizeof name);
     EXPECT_STREQ(name, "Branch");
     MoveClock();  // the session is closed, with the waits of a router that says nothing
     EXPECT_TRUE(SettleUntil([&] { return RootModel()->IsConnected() == S_FALSE; }));
-    // The page says the network failed and makes the next attempt a console one.
-    EXPECT_EQ(Page()->ShownRtfID(), 2232);
+    // The page says the router does not answer and keeps the network for the next attempt.
+    EXPECT_EQ(Page()->ShownRtfID(), 2231);
     EXPECT_EQ(Page()->HelpPane().GetBackgroundColor(), CWizardTopic::m_RTF_ErrorColor);
-    EXPECT_EQ(Desired(), CONNECTION_C_CONSOLE);
+    EXPECT_EQ(Desired(), CONNECTION_C_TELNET);
     // Late reports of the abandoned attempt change nothing.
     CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_MODEL_ROUTER_CONNECTED, 0, 0);
     Settle();

@@ -61,19 +61,27 @@ TEST_F(ConnectionPagesTest, TheResetPageShowsOnlyWhileANewRouterIsDiscovered)
 
 TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhichAttemptFailed)
 {
+    // A router that was reached and then stopped answering, or answered too slowly for the
+    // pop-up's budget, is tried again the same way.
     const struct {
         CONNECTION_C_TYPE tried;
+        DWORD claimed;
         int help;
-    } cases[] = {{CONNECTION_C_TELNET, 2232}, {CONNECTION_C_CONSOLE, 2231}};
+        CONNECTION_C_TYPE next;
+    } cases[] = {{CONNECTION_C_TELNET, MT_CONNECT_RETRY_CONNECTION, 2232, CONNECTION_C_CONSOLE},
+                 {CONNECTION_C_CONSOLE, MT_CONNECT_RETRY_CONNECTION, 2231, CONNECTION_C_CONSOLE},
+                 {CONNECTION_C_TELNET, MT_CONNECT_RETRY_NO_ANSWER, 2231, CONNECTION_C_TELNET},
+                 {CONNECTION_C_CONSOLE, MT_CONNECT_RETRY_NO_ANSWER, 2231, CONNECTION_C_CONSOLE},
+                 {CONNECTION_C_TELNET, MT_CONNECT_RETRY_TOO_SLOW, 2233, CONNECTION_C_TELNET}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.help);
+        SCOPED_TRACE(std::to_string(c.claimed) + " " + std::to_string(c.help));
         Open();
         Connection().SetDesiredConnectionType(c.tried);
         ASSERT_EQ(Start("QorvConnect\\SerialCableInstructions"), S_OK);
         EXPECT_EQ(Current(), kHarnessEndName);  // passed over on the way forward
         ITLState* cable = State("QorvConnect\\SerialCableInstructions");
         ITLState* claimer = nullptr;
-        EXPECT_EQ(cable->ProcessMessage(0, MT_CONNECT_RETRY_CONNECTION, reinterpret_cast<LPARAM>(&claimer), 0), S_OK);
+        EXPECT_EQ(cable->ProcessMessage(0, c.claimed, reinterpret_cast<LPARAM>(&claimer), 0), S_OK);
         EXPECT_EQ(claimer, cable);
         User().Click(CWizardNavBar::kBack);
         Settle();
@@ -87,11 +95,13 @@ TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhi
         }
         CONNECTION_C_TYPE now = CONNECTION_C_UNKNOWN;
         Connection().GetDesiredConnectionType(&now);
-        EXPECT_EQ(now, CONNECTION_C_CONSOLE);
-        // Once shown, it is passed over again.
+        EXPECT_EQ(now, c.next);
+        // Once shown, it is passed over again; leaving it keeps that way.
         User().Click(CWizardNavBar::kNext);
         Settle();
         EXPECT_EQ(Current(), kHarnessEndName);
+        Connection().GetDesiredConnectionType(&now);
+        EXPECT_EQ(now, c.next);
         TearDown();
         SetUp();
     }

@@ -262,7 +262,8 @@ TEST_F(FrameTest, EachFailureReasonHasItsText)
                  {4, "Failed to query device"},
                  {5, "Unsupported Qorv verion on device"},
                  {6, "Device found does not match expected model"},
-                 {7, "Cannot locate device"}};
+                 {7, "Failed to query device"},
+                 {8, "Cannot locate device"}};
     ITLState* root = nullptr;
     ASSERT_EQ(m_app->Machine().GetRootState(&root), S_OK);
     for (const auto& c : cases) {

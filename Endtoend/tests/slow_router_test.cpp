@@ -1,0 +1,206 @@
+// A factory-fresh router found by discovery that answers late, or stops answering, at the opening
+// (every answer of the session), at the login (the answers to what is typed at its prompts) or
+// at the apply (every answer from the setup's start on). A late router is set up as a prompt one
+// is, within the budget the pop-up shows; a silent one is told as not answering (never as refused
+// or out of reach over the network), and the page's Next tries it again the same way.
+#include "Endtoend/tests/SimulatorRun.h"
+
+#include "Platform/Clock.h"
+#include "Stagereach/ConnectState.h"
+#include "Trellan/PageView.h"
+
+#include <chrono>
+#include <functional>
+
+namespace endtoend {
+namespace {
+
+enum class At { Opening, Login, Apply };
+
+// How a row ends: set up as a prompt router is, or told as not answering, or as too slow for the
+// pop-up's budget (every answer late, for more answers than the budget has seconds for).
+enum class Ends { SetUp, NotAnswering, TooSlow };
+
+struct Row {
+    const char* name;
+    At at;
+    int lateMs;  // below 0: the router stops answering
+    Ends ends;
+};
+
+constexpr const char* kConnect = "QorvConnect\\Connect";
+constexpr const char* kCable = "QorvConnect\\SerialCableInstructions";
+constexpr const char* kApply = "SetupTest\\SetupAndTest";
+constexpr const char* kNotAnswering = "The router does not answer.";
+constexpr const char* kTooSlow = "The router answers too slowly.";
+// The setup's own budget for sending its configuration (seconds the setup page counts down).
+constexpr int kApplyBudget = 180;
+
+class SlowRouterTest : public SimulatorRunTest, public ::testing::WithParamInterface<Row> {
+protected:
+    // Settles until done, up to seconds of real time (the rows wait out late answers).
+    bool SettleFor(int seconds, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (SettleUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; }) && done())
+                return true;
+        return done();
+    }
+
+    uint64_t Now() { return platform::CurrentClock()->MonotonicMs(); }
+
+    // Next on the page before the pop-up; the pop-up's end, on the platform clock: where it left to
+    // and the seconds it took.
+    std::pair<std::string, double> ThroughThePopup()
+    {
+        const std::string from = Current();
+        const uint64_t start = Now();
+        EXPECT_TRUE(Next()) << View();
+        // a pop-up that failed comes back to the page it was started from
+        bool shown = false;
+        EXPECT_TRUE(SettleFor(CConnectState::kBudget + 60, [&] {
+            shown = shown || Current() == kConnect;
+            return Current() != kConnect && (shown || Current() != from);
+        })) << View();
+        return {Current(), static_cast<double>(Now() - start) / 1000.0};
+    }
+
+    // The error the page shows: it tells what happened and no other story.
+    static void ExpectTold(const std::string& error, const char* told)
+    {
+        EXPECT_NE(error.find(told), std::string::npos) << error;
+        EXPECT_EQ(error.find("refused"), std::string::npos) << error;
+        EXPECT_EQ(error.find("could not be reached"), std::string::npos) << error;
+    }
+
+    void Slow(const Row& row)
+    {
+        if (row.at == At::Login)
+            m_sim->SetLoginAnswerDelayMs(row.lateMs);
+        else if (row.lateMs < 0)
+            m_sim->SetSilent(true);
+        else
+            m_sim->SetAnswerDelayMs(row.lateMs);
+    }
+
+    void Prompt()
+    {
+        m_sim->SetSilent(false);
+        m_sim->SetAnswerDelayMs(0);
+        m_sim->SetLoginAnswerDelayMs(0);
+    }
+};
+
+TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
+{
+    const Row& row = GetParam();
+    const Shape shape = RouterShapes()[0];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    std::vector<Step> steps = RouterSteps(shape, false);
+    const auto connect = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kConnect; });
+    ASSERT_NE(connect, steps.end());
+
+    // up to the connection type page; its Next opens the pop-up
+    Walk(std::vector<Step>(steps.begin(), connect - 1));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Current(), (connect - 1)->state);
+    if (row.at != At::Apply) {
+        Slow(row);
+        const auto [page, seconds] = ThroughThePopup();
+        if (row.ends == Ends::TooSlow) {
+            // the attempt ends with the budget the pop-up showed
+            EXPECT_LE(seconds, CConnectState::kBudget + 5);
+        } else {
+            EXPECT_LT(seconds, CConnectState::kBudget) << "the pop-up's budget ran out";
+        }
+        if (row.ends == Ends::SetUp) {
+            EXPECT_EQ(page, "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();
+            return;
+        }
+        ASSERT_EQ(page, kCable) << View();
+        ExpectTold(page_view::ShownError(), row.ends == Ends::TooSlow ? kTooSlow : kNotAnswering);
+        // the page's advice followed once the router answers again: the same way, at once (a router
+        // told as too slow is switched off and on first, as the page says)
+        Prompt();
+        if (row.ends == Ends::TooSlow)
+            m_sim->SwitchOffAndOn();
+        const int sessions = m_sim->ConnectionCount();
+        const auto [again, moreSeconds] = ThroughThePopup();
+        EXPECT_EQ(again, "SetupType\\TypeOfSetup") << View();
+        EXPECT_GT(m_sim->ConnectionCount(), sessions) << "no new session over the network";
+        EXPECT_LT(moreSeconds, CConnectState::kBudget);
+        return;
+    }
+
+    // the whole setup up to its start, whose button starts the apply
+    ASSERT_EQ(ThroughThePopup().first, (connect + 1)->state) << View();
+    const auto start = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+    ASSERT_NE(start, steps.end());
+    Walk(std::vector<Step>(connect + 1, start - 1));
+    ASSERT_FALSE(HasFatalFailure()) << LastLines();
+    const Step& last = *(start - 1);
+    ASSERT_EQ(Current(), last.state);
+    Slow(row);
+    const size_t sent = m_sim->ReceivedLines().size();
+    const uint64_t began = Now();
+    for (const Action& a : last.actions)
+        ASSERT_EQ(Do(a), "") << View();
+    ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] { return Current() == kApply; })) << View();
+    // the setup and its tests run to their end, or stop with an error on the page
+    ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] {
+        return Current() != kApply ||
+               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+    })) << View();
+    const double seconds = static_cast<double>(Now() - began) / 1000.0;
+    EXPECT_GT(m_sim->ReceivedLines().size(), sent) << "nothing reached the router";
+    if (row.ends == Ends::SetUp) {
+        EXPECT_EQ(Current(), "SetupTest\\SaveToFile") << View() << "\nthe router's last lines:\n" << LastLines();
+        EXPECT_GE(m_sim->SaveCount(), 1);
+        Prompt();
+        return;
+    }
+    // stopped on the setup page, which tells why; nothing saved
+    EXPECT_EQ(Current(), kApply);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    const std::string error = page_view::ShownError();
+    EXPECT_EQ(error.find("refused"), std::string::npos) << error;
+    if (row.ends == Ends::TooSlow) {
+        EXPECT_NE(error.find("The setup and test took too long."), std::string::npos) << error;
+        EXPECT_LE(seconds, kApplyBudget + 5);
+    } else {
+        EXPECT_NE(error.find("The router cannot be reached."), std::string::npos) << error;
+        EXPECT_LT(seconds, kApplyBudget);
+    }
+    Prompt();
+}
+
+// The opening asks the router some ninety things, the setup sends some seventy lines, each waiting
+// for its answer: answers 10 s late do not fit the opening's budget, 3 s late not the setup's.
+const Row kRows[] = {
+    {"OpeningLate300ms", At::Opening, 300, Ends::SetUp},
+    {"OpeningLate1s", At::Opening, 1000, Ends::SetUp},
+    {"OpeningLate3s", At::Opening, 3000, Ends::SetUp},
+    {"OpeningLate10s", At::Opening, 10000, Ends::TooSlow},
+    {"OpeningSilent", At::Opening, -1, Ends::NotAnswering},
+    {"LoginLate300ms", At::Login, 300, Ends::SetUp},
+    {"LoginLate1s", At::Login, 1000, Ends::SetUp},
+    {"LoginLate3s", At::Login, 3000, Ends::SetUp},
+    {"LoginLate10s", At::Login, 10000, Ends::SetUp},
+    {"LoginSilent", At::Login, -1, Ends::NotAnswering},
+    {"ApplyLate300ms", At::Apply, 300, Ends::SetUp},
+    {"ApplyLate1s", At::Apply, 1000, Ends::SetUp},
+    {"ApplyLate3s", At::Apply, 3000, Ends::TooSlow},
+    {"ApplyLate10s", At::Apply, 10000, Ends::TooSlow},
+    {"ApplySilent", At::Apply, -1, Ends::NotAnswering},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace endtoend
