@@ -26,9 +26,13 @@ constexpr int kAppend = 1001;
 constexpr int kPoolNone = 1007, kPoolRange = 1001, kPoolFirst = 1017, kPoolLast = 1018;
 constexpr int kPublish = 1039, kNoServers = 1038, kWebServer = 1042;
 constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034;
-constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058, kWinsSecondary = 1059;
+constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
+
+// The secrets typed on the security page (Shapes.cpp).
+constexpr const char* kPassword = "Read-only-7";
+constexpr const char* kEnable = "Enable-7x";
 
 constexpr const char* kPool = "SetupLayer3\\NATPoolD";
 constexpr const char* kServers = "SetupFirewall\\InetSrvD";
@@ -38,8 +42,8 @@ constexpr const char* kPhonePorts = "SetupLayer12\\POTSDState";
 constexpr const char* kRemoteNumbers = "SetupLayer12\\ISDNPhoneDState";
 constexpr const char* kPpp = "SetupLayer12\\PPPDState";
 constexpr const char* kDns = "SetupMisc\\DNSIP";
-constexpr const char* kWins = "SetupMisc\\WINSAddress";
 constexpr const char* kSecurity = "SetupMisc\\RouterSecurity";
+constexpr const char* kSetup = "SetupTest\\SetupAndTest";
 
 // The router and the setup of the first run: ISDN to a provider whose range is translated, a web
 // server published, the analog ports' numbers, the LAN serving DHCP with name servers.
@@ -82,13 +86,17 @@ void Drop(std::vector<Step>& steps, const std::string& state)
                 steps.end());
 }
 
+// Lines the comparison keeps aside: the DHCP service is the router's own default, listed once a
+// setup has named it; taking it back would stop the router relaying DHCP too.
+const std::set<std::string> kAside = {"service dhcp"};
+
 // A configuration's lines in any order, each indented line with its section's first line.
 std::multiset<std::string> Held(const std::string& config)
 {
     std::multiset<std::string> held;
     std::string section;
     for (const std::string& line : CommandLines(config)) {
-        if (line.empty() || line == "end")
+        if (line.empty() || line == "end" || kAside.count(line))
             continue;
         if (line[0] != ' ')
             section = line;
@@ -120,13 +128,13 @@ struct Change {
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
-// Sets the actions of a page (the last one of that state).
+// More actions on a page (the last one of that state), after what the run does there.
 std::function<void(std::vector<Step>&)> On(const std::string& state, std::vector<Action> actions)
 {
     return [state, actions](std::vector<Step>& steps) {
         Step* step = FindLast(steps, state);
         ASSERT_NE(step, nullptr) << state;
-        step->actions = actions;
+        step->actions.insert(step->actions.end(), actions.begin(), actions.end());
     };
 }
 
@@ -152,6 +160,17 @@ const std::vector<Change>& Changes()
              On(kPool, {Check(kPoolNone)})(steps);
          }},
         {"PoolChanged", On(kPool, {Check(kPoolRange), Type(kPoolLast, "200.2.2.46"), Type(kPoolFirst, "200.2.2.33")})},
+        {"DhcpRemoved",
+         [](std::vector<Step>& steps) {
+             On("SetupLayer3\\IPD", {Uncheck(kDhcp)})(steps);
+             Drop(steps, kDns);
+         }},
+        {"NameServersChanged", On(kDns, {Type(kDnsPrimary, "200.1.1.55"), Type(kDnsSecondary, "")})},
+        {"PhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")})},
+        {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
+        {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
+        {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
+        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")})},
     };
     return changes;
 }
@@ -174,7 +193,9 @@ protected:
     // A first run on a factory-fresh router with the steps; the router's running configuration.
     void FirstRun(const Shape& shape, std::vector<Step> steps)
     {
-        std::filesystem::remove(Cwd(shape.router + ".CFG"));
+        // as on the first day: no settings file of an earlier run
+        for (const char* name : {"Branch", "Outpost"})
+            std::filesystem::remove(Cwd(std::string(name) + ".CFG"));
         FreshRouter(shape);
         if (HasFatalFailure() || IsSkipped())
             return;
@@ -183,12 +204,20 @@ protected:
         WalkOnRouter(steps);
     }
 
-    // Walks the steps; the welcome page shows only while the PC has no router recorded.
+    // Walks the steps; the welcome page shows only while the PC has no router recorded. The
+    // setup's own page is waited out, however soon it ends.
     void WalkOnRouter(std::vector<Step> steps)
     {
         if (!steps.empty() && steps.front().state == "SplashState" && Current() != "SplashState")
             steps.erase(steps.begin());
+        const auto setup = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; });
+        const std::vector<Step> after(setup == steps.end() ? steps.end() : setup + 1, steps.end());
+        steps.erase(setup, steps.end());
         Walk(steps);
+        if (!HasFatalFailure() && !after.empty()) {
+            EXPECT_TRUE(SettleUntil([&] { return Current() != kSetup; }));
+            Walk(after);
+        }
         if (HasFatalFailure())
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
     }
@@ -209,7 +238,7 @@ protected:
                                      {"QorvConnect\\EraseConfigDState", {endtoend::Check(kAppend)}}});
         // the secrets are typed again
         Step* security = Find(steps, kSecurity);
-        security->actions = {Type(kReadPassword, kTypedPassword), Type(kEnablePassword, kTypedEnable)};
+        security->actions = {Type(kReadPassword, kPassword), Type(kEnablePassword, kEnable)};
         change.apply(steps);
         return steps;
     }
@@ -246,7 +275,7 @@ TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
         return;
 
     const std::string running = m_sim->RunningConfig();
-    EXPECT_EQ(Beside(expected, running), "") << running;
+    EXPECT_EQ(Beside(expected, running), "") << running << "\nexpected:\n" << expected;
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
     CString refused;
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
