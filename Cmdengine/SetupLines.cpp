@@ -105,7 +105,7 @@ struct Kind {
 
 // The withdrawal order: interface lines first (a binding before its list), then a translation's
 // rules before its pool.
-enum Order { kInterface, kStatic, kRule, kPool, kList, kRoute, kNameServer, kDhcpExcluded, kDhcpPool, kDialPeer,
+enum Order { kInterface, kStatic, kRule, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded, kDhcpPool, kDialPeer,
              kTimeRange, kRouting, kUser, kDhcpRelay };
 
 // A global line's kind; w holds its words (without a leading "no").
@@ -140,6 +140,8 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
         return Kind{"ip nat inside source list " + Squeezed(l, 5), "no " + line, kRule};
     if (is({"ip", "nat", "pool"}) && n >= 4 && word(3))
         return Kind{"ip nat pool " + w[3], "no ip nat pool " + w[3], kPool};
+    if (is({"ip", "inspect", "name"}) && n >= 5 && word(3) && word(4))
+        return Kind{"ip inspect name " + w[3] + " " + l[4], "no ip inspect name " + w[3] + " " + w[4], kInspect};
     if (is({"ip", "name-server"}))
         return Kind{"ip name-server", "no " + line, kNameServer};
     if (is({"ip", "dhcp", "pool"}) && n >= 4 && word(3))

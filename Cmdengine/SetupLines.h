@@ -4,8 +4,8 @@
 //
 // Each such line has a key, the thing it sets: a local user by name, an access list by number, a
 // static route by destination, a static translation by inside address, the name servers, a DHCP
-// pool, a dial-peer, a time range, a routing process, the address pool and rule of the
-// translation, a connection's access list, translation mark and inspection by direction, its DHCP
+// pool, a dial-peer, a time range, a routing process, an inspection rule's protocol, the address
+// pool and rule of the translation, a connection's access list, translation mark and inspection by direction, its DHCP
 // helper and each number it dials. A key a setup's commands name (also in a "no" form) is that
 // setup's own; the others it leaves behind.
 #pragma once

@@ -43,6 +43,8 @@ const char* const kEarlier =
     "access-list 18 permit 192.168.7.0 0.0.0.255\n"
     "access-list 102 permit tcp any host 200.2.2.20 eq www\n"
     "access-list 102 deny ip any any\n"
+    "ip inspect name firewall http\n"
+    "ip inspect name firewall smtp\n"
     "router rip\n"
     " network 192.168.7.0\n"
     "dial-peer voice 1 pots\n"
@@ -70,14 +72,16 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "ip nat pool ISPNATPool 200.2.2.16 200.2.2.30 netmask 255.255.255.240\r\n",
           "ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n",
           "ip route 0.0.0.0 0.0.0.0 serial 0\r\n", "no access-list 18\r\n", "no access-list 102\r\n", "router rip\r\n",
-          "dial-peer voice 1 pots\r\n", "no time-range TIME\r\n\r\n"},
+          "dial-peer voice 1 pots\r\n", "no time-range TIME\r\n\r\n",
+          "ip inspect name firewall http\r\nip inspect name firewall smtp\r\n"},
          ""},
         {"the server, the pool and everything else left out: all of it, bindings first", {"hostname Shop\r\n"},
          "interface Ethernet0\r\n| no ip nat inside\r\n|exit\r\n|"
          "interface Serial0\r\n| no ip access-group 102 in\r\n| no ip nat outside\r\n|exit\r\n|"
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
          "no ip nat inside source list 18 pool ISPNATPool overload\r\n|no ip nat pool ISPNATPool\r\n|"
-         "no access-list 18\r\n|no access-list 102\r\n|no ip route 0.0.0.0 0.0.0.0 Serial0\r\n|"
+         "no access-list 18\r\n|no access-list 102\r\n|no ip inspect name firewall http\r\n|"
+         "no ip inspect name firewall smtp\r\n|no ip route 0.0.0.0 0.0.0.0 Serial0\r\n|"
          "no ip name-server 200.1.1.53 200.1.1.54\r\n|no ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n|"
          "no ip dhcp pool LAN0\r\n|no dial-peer voice 1 pots\r\n|no time-range TIME\r\n|no router rip\r\n|"
          "no username isp\r\n"},
@@ -87,7 +91,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "ip nat inside source static tcp 192.168.7.20 80 200.2.2.21 80\r\naccess-list 18 permit any\r\n"
           "ip name-server 200.1.1.53\r\nip route 0.0.0.0 0.0.0.0 Serial0\r\nip dhcp excluded-address 192.168.7.1 "
           "192.168.7.10\r\nip dhcp pool LAN0\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
-          "access-list 102 permit tcp any any\r\n"},
+          "access-list 102 permit tcp any any\r\nip inspect name firewall http\r\nip inspect name firewall smtp\r\n"},
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
          "no ip nat inside source list 18 pool ISPNATPool overload\r\n|no ip nat pool ISPNATPool\r\n"},
         {"another server at another port: the old translation alone",
@@ -96,8 +100,9 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "username isp password x\r\nip nat pool ISPNATPool 200.2.2.16 200.2.2.30 netmask 255.255.255.240\r\n"
           "ip nat inside source list 18 pool ISPNATPool overload\r\naccess-list 18 permit 192.168.7.0 0.0.0.255\r\n"
           "ip name-server 200.1.1.53\r\nip route 0.0.0.0 0.0.0.0 Serial0\r\nip dhcp excluded-address 192.168.7.1 "
-          "192.168.7.10\r\nip dhcp pool LAN0\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"},
-         "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n"},
+          "192.168.7.10\r\nip dhcp pool LAN0\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
+          "ip inspect name firewall http\r\n"},
+         "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|no ip inspect name firewall smtp\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithdrawalText(held, SentSetupKeys(c.sent), "Shop"), c.withdrawn) << c.name;

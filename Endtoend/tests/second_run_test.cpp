@@ -7,6 +7,7 @@
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
+#include "Platform/Registry.h"
 #include "Testing/RouterSim.h"
 #include "Widgetry/RouterListCtrl.h"
 
@@ -26,7 +27,8 @@ constexpr int kAppend = 1001;
 constexpr int kPoolNone = 1007, kPoolRange = 1001, kPoolFirst = 1017, kPoolLast = 1018;
 constexpr int kPublish = 1039, kNoServers = 1038, kWebServer = 1042;
 constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034;
-constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034;
+constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
+constexpr int kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 
@@ -44,6 +46,8 @@ constexpr const char* kPpp = "SetupLayer12\\PPPDState";
 constexpr const char* kDns = "SetupMisc\\DNSIP";
 constexpr const char* kSecurity = "SetupMisc\\RouterSecurity";
 constexpr const char* kSetup = "SetupTest\\SetupAndTest";
+constexpr const char* kDestination = "SetupWAN\\WANDestinationDState";
+constexpr const char* kWins = "SetupMisc\\WINSAddress";
 
 // The router and the setup of the first run: ISDN to a provider whose range is translated, a web
 // server published, the analog ports' numbers, the LAN serving DHCP with name servers.
@@ -149,6 +153,32 @@ std::function<void(std::vector<Step>&)> NoServers()
     };
 }
 
+// The ISDN line reaches the corporate network instead of the provider: its routing protocol, no
+// translation and no published server; the LAN's DHCP names a WINS server too.
+void ToCorporateNetwork(std::vector<Step>& steps)
+{
+    auto from = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kDestination; });
+    auto to = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(from != steps.end() && to != steps.end());
+    const std::vector<Step> wan = {
+        {kDestination, {Check(kCorporate)}},
+        {"SetupLayer3\\SelectWANServicesDState", {}},  // IP alone
+        {"SetupLayer3\\RCNTypeState", {}},
+        {kPhonePorts, {Type(kPort1, "5550101"), Type(kPort2, "5550102")}},
+        {"SetupLayer12\\ISDNSettingsDState", {Pick(kSwitchType, "AT&T 5ESS")}},
+        {kRemoteNumbers, {Type(kRemoteNumber1, "5551234")}},
+        {kPpp, {Type(kPppUser, "branch"), Type(kPppPassword, "Ppp-secret-1"), Type(kCentralRouter, "hq")}},
+        {"SetupWAN\\TestingConnPState", {}, Step::Wait},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.1.2"), Type(kIpMask, "255.255.255.0")}},
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+    };
+    steps.insert(steps.erase(from, to), wan.begin(), wan.end());
+    Step* dns = FindLast(steps, kDns);
+    ASSERT_NE(dns, nullptr);
+    const size_t at = static_cast<size_t>(dns - steps.data()) + 1;
+    steps.insert(steps.begin() + static_cast<long>(at), Step{kWins, {Type(kWinsPrimary, "192.168.1.5")}});
+}
+
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
@@ -171,6 +201,7 @@ const std::vector<Change>& Changes()
         {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
         {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")})},
+        {"ToCorporateNetwork", ToCorporateNetwork},
     };
     return changes;
 }
@@ -193,7 +224,8 @@ protected:
     // A first run on a factory-fresh router with the steps; the router's running configuration.
     void FirstRun(const Shape& shape, std::vector<Step> steps)
     {
-        // as on the first day: no settings file of an earlier run
+        // as on the first day: no router recorded, no settings file of an earlier run
+        ::RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Routers");
         for (const char* name : {"Branch", "Outpost"})
             std::filesystem::remove(Cwd(std::string(name) + ".CFG"));
         FreshRouter(shape);
