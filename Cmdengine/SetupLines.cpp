@@ -182,7 +182,39 @@ std::optional<Kind> InterfaceKind(const std::vector<std::string>& w)
     return std::nullopt;
 }
 
-std::string InterfaceKey(const std::string& itf, const std::string& key) { return "interface " + itf + "|" + key; }
+// A DHCP pool's line's kind (key without the pool): the servers it hands out.
+std::optional<Kind> PoolKind(const std::vector<std::string>& w)
+{
+    if (w.empty())
+        return std::nullopt;
+    const std::string k = Lower(w[0]);
+    if (k == "dns-server" || k == "netbios-name-server" || k == "default-router")
+        return Kind{k, "no " + k, kInterface};
+    return std::nullopt;
+}
+
+// The section a line starts, as its lines' keys name it ("interface serial0", "dhcp LAN0"); empty
+// for a line that starts none the setup lines live in.
+std::string SectionOf(const std::vector<std::string>& w)
+{
+    if (w.size() >= 2 && Lower(w[0]) == "interface")
+        return "interface " + InterfaceName(w);
+    if (w.size() >= 4 && Lower(w[0]) == "ip" && Lower(w[1]) == "dhcp" && Lower(w[2]) == "pool")
+        return "dhcp " + w[3];
+    return {};
+}
+
+// The kind of a line of that section.
+std::optional<Kind> SectionKind(const std::string& section, const std::vector<std::string>& w)
+{
+    if (section.rfind("interface ", 0) == 0)
+        return InterfaceKind(w);
+    if (section.rfind("dhcp ", 0) == 0)
+        return PoolKind(w);
+    return std::nullopt;
+}
+
+std::string SectionKey(const std::string& section, const std::string& key) { return section + "|" + key; }
 
 // The words of a line without a leading "no".
 std::vector<std::string> Affirmative(std::string_view line, bool* negated)
@@ -199,7 +231,7 @@ std::vector<std::string> Affirmative(std::string_view line, bool* negated)
 std::vector<HeldLine> HeldSetupLines(std::string_view config)
 {
     std::vector<HeldLine> held;
-    std::string section, itf;
+    std::string header, section;
     while (!config.empty()) {
         const size_t end = config.find('\n');
         std::string_view line = config.substr(0, end);
@@ -214,13 +246,8 @@ std::vector<HeldLine> HeldSetupLines(std::string_view config)
         if (w.empty())
             continue;
         if (!indented) {
-            section.clear();
-            itf.clear();
-            if (Lower(w[0]) == "interface" && w.size() >= 2) {
-                section = std::string(line);
-                itf = InterfaceName(w);
-                continue;
-            }
+            header = negated ? std::string() : std::string(line);
+            section = negated ? std::string() : SectionOf(w);
             if (negated)
                 continue;
             // a line that cannot go back to the router as it stands is none the setup wrote
@@ -228,10 +255,10 @@ std::vector<HeldLine> HeldSetupLines(std::string_view config)
                 held.push_back({"", kind->key, kind->withdraw, kind->order});
             continue;
         }
-        if (itf.empty() || negated || FAILED(CheckCommandArgument(section.c_str())))
+        if (section.empty() || negated || FAILED(CheckCommandArgument(header.c_str())))
             continue;
-        if (const auto kind = InterfaceKind(w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str())))
-            held.push_back({section, InterfaceKey(itf, kind->key), kind->withdraw, kind->order});
+        if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str())))
+            held.push_back({header, SectionKey(section, kind->key), kind->withdraw, kind->order});
     }
     return held;
 }
@@ -239,7 +266,7 @@ std::vector<HeldLine> HeldSetupLines(std::string_view config)
 std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 {
     std::set<std::string> keys;
-    std::string itf;
+    std::string section;
     for (const std::string& piece : sent) {
         std::string_view rest = piece;
         while (!rest.empty()) {
@@ -250,14 +277,12 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
             const std::vector<std::string> w = Affirmative(line, &negated);
             if (w.empty())
                 continue;
-            if (Lower(w[0]) == "interface" && w.size() >= 2) {
-                itf = InterfaceName(w);
-                continue;
-            }
+            if (std::string started = SectionOf(w); !started.empty())
+                section = std::move(started);
             if (const auto kind = GlobalKind(w))
                 keys.insert(kind->key);
-            else if (const auto kind = InterfaceKind(w); kind && !itf.empty())
-                keys.insert(InterfaceKey(itf, kind->key));
+            else if (const auto kind = SectionKind(section, w))
+                keys.insert(SectionKey(section, kind->key));
         }
     }
     return keys;

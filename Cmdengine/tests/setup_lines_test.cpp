@@ -67,6 +67,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
          {"hostname Shop\r\nusername Shop password Read-only-7\r\n", "username isp password Ppp-4\r\n",
           "no ip name-server\r\n", "ip name-server 200.1.1.53 200.1.1.54\r\n",
           "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n", "ip dhcp pool LAN0\r\n",
+          " netbios-name-server 192.168.7.5\r\n",
           "interface ethernet 0\r\n", " ip nat inside\r\n", "interface serial 0\r\n", "ip access-group 102 in\r\n",
           " ip nat outside\r\n", "no ip nat inside source list 18 pool ISPNATPool\r\n",
           "ip nat pool ISPNATPool 200.2.2.16 200.2.2.30 netmask 255.255.255.240\r\n",
@@ -76,6 +77,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "ip inspect name firewall http\r\nip inspect name firewall smtp\r\n"},
          ""},
         {"the server, the pool and everything else left out: all of it, bindings first", {"hostname Shop\r\n"},
+         "ip dhcp pool LAN0\r\n| no netbios-name-server\r\n|exit\r\n|"
          "interface Ethernet0\r\n| no ip nat inside\r\n|exit\r\n|"
          "interface Serial0\r\n| no ip access-group 102 in\r\n| no ip nat outside\r\n|exit\r\n|"
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
@@ -90,7 +92,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "username isp password x\r\nip nat inside source list 18 interface Dialer1 overload\r\n"
           "ip nat inside source static tcp 192.168.7.20 80 200.2.2.21 80\r\naccess-list 18 permit any\r\n"
           "ip name-server 200.1.1.53\r\nip route 0.0.0.0 0.0.0.0 Serial0\r\nip dhcp excluded-address 192.168.7.1 "
-          "192.168.7.10\r\nip dhcp pool LAN0\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
+          "192.168.7.10\r\nip dhcp pool LAN0\r\n netbios-name-server 192.168.7.6\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
           "access-list 102 permit tcp any any\r\nip inspect name firewall http\r\nip inspect name firewall smtp\r\n"},
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
          "no ip nat inside source list 18 pool ISPNATPool overload\r\n|no ip nat pool ISPNATPool\r\n"},
@@ -100,7 +102,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
           "username isp password x\r\nip nat pool ISPNATPool 200.2.2.16 200.2.2.30 netmask 255.255.255.240\r\n"
           "ip nat inside source list 18 pool ISPNATPool overload\r\naccess-list 18 permit 192.168.7.0 0.0.0.255\r\n"
           "ip name-server 200.1.1.53\r\nip route 0.0.0.0 0.0.0.0 Serial0\r\nip dhcp excluded-address 192.168.7.1 "
-          "192.168.7.10\r\nip dhcp pool LAN0\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
+          "192.168.7.10\r\nip dhcp pool LAN0\r\n netbios-name-server 192.168.7.6\r\nno router rip\r\nno dial-peer voice 1 pots\r\ntime-range TIME\r\n"
           "ip inspect name firewall http\r\n"},
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|no ip inspect name firewall smtp\r\n"},
     };

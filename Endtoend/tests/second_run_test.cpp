@@ -28,7 +28,7 @@ constexpr int kPoolNone = 1007, kPoolRange = 1001, kPoolFirst = 1017, kPoolLast 
 constexpr int kPublish = 1039, kNoServers = 1038, kWebServer = 1042;
 constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034;
 constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
-constexpr int kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
+constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 
@@ -129,6 +129,7 @@ std::string Beside(const std::string& expected, const std::string& config)
 struct Change {
     std::string name;
     std::function<void(std::vector<Step>&)> apply;
+    std::function<void(std::vector<Step>&)> firstAnswers = nullptr;  // the first run's, when not the base's
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -179,6 +180,29 @@ void ToCorporateNetwork(std::vector<Step>& steps)
     steps.insert(steps.begin() + static_cast<long>(at), Step{kWins, {Type(kWinsPrimary, "192.168.1.5")}});
 }
 
+// Back from the corporate network to the provider, with the base's answers: the routing protocol
+// and the WINS server go.
+void ToProvider(std::vector<Step>& steps)
+{
+    auto from = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kDestination; });
+    auto to = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(from != steps.end() && to != steps.end());
+    std::vector<Step> wan = RouterSteps(FirstSetup(), false);
+    auto first = std::find_if(wan.begin(), wan.end(), [](const Step& s) { return s.state == kDestination; });
+    auto last = std::find_if(wan.begin(), wan.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(first != wan.end() && last != wan.end());
+    first->actions = {Check(kProvider)};
+    const std::vector<Step> segment(first, last);
+    steps.insert(steps.erase(from, to), segment.begin(), segment.end());
+    // A run to the provider asks for no WINS server, but shows the one the router's DHCP already
+    // hands out (the second run's page, its answers taken as shown): the user clears it.
+    Step* wins = Find(steps, kWins);
+    if (wins && wins->actions.empty())
+        wins->actions = {Type(kWinsPrimary, "")};
+    else
+        Drop(steps, kWins);
+}
+
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
@@ -202,6 +226,8 @@ const std::vector<Change>& Changes()
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
         {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")})},
         {"ToCorporateNetwork", ToCorporateNetwork},
+        {"FromCorporateNetwork", ToProvider, ToCorporateNetwork},
+        {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
     };
     return changes;
 }
@@ -254,11 +280,20 @@ protected:
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
     }
 
+    // The first run's steps, with the first answers.
+    static std::vector<Step> FirstSteps(const Shape& shape, const Change& change)
+    {
+        std::vector<Step> steps = Steps(shape, false);
+        if (change.firstAnswers)
+            change.firstAnswers(steps);
+        return steps;
+    }
+
     // The second run's steps: the recorded router, its configuration appended to; each page as
     // it shows the first run's answers, then the change.
     static std::vector<Step> SecondSteps(const Shape& shape, const Change& change)
     {
-        std::vector<Step> steps = Steps(shape, false);
+        std::vector<Step> steps = FirstSteps(shape, change);
         for (Step& step : steps)
             if (step.state != "SetupTest\\StartSetup")
                 step.actions.clear();
@@ -282,7 +317,7 @@ TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
     const Change& change = GetParam();
 
     // An unbroken first run with the new answers, on a router of its own.
-    std::vector<Step> fresh = Steps(shape, false);
+    std::vector<Step> fresh = FirstSteps(shape, change);
     change.apply(fresh);
     if (HasFatalFailure())
         return;
@@ -293,7 +328,10 @@ TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
     EndWizard();
 
     // The first run with the first answers, then the second run with the change.
-    FirstRun(shape, Steps(shape, false));
+    const std::vector<Step> first = FirstSteps(shape, change);
+    if (HasFatalFailure())
+        return;
+    FirstRun(shape, first);
     if (HasFatalFailure())
         return;
     EndWizard();
