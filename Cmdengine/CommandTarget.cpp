@@ -182,6 +182,19 @@ HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view r
     return S_OK;
 }
 
+void CCommandTarget::RecordSent(std::vector<std::string>* into)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    m_record = into;
+}
+
+void CCommandTarget::NoteSent(std::string_view command)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    if (m_record)
+        m_record->emplace_back(command);
+}
+
 bool CCommandTarget::StoppedByRefusal()
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
@@ -74,7 +75,12 @@ public:
     // leave configuration mode or close the session; the refused line stays recorded.
     void ResumeAfterRefusal();
 
+    // Keeps each command a router target sends from now on in *into (null: no longer).
+    void RecordSent(std::vector<std::string>* into);
+
 protected:
+    // A router target's command, sent: kept where RecordSent asks.
+    void NoteSent(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
     // with the refused line recorded. A refused removal of what may not exist
     // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
@@ -99,6 +105,9 @@ private:
     bool m_stopped = false;
     // scopes of the thread that holds the connection lock in which every refusal is allowed
     int m_allowed = 0;
+
+    std::mutex m_recordLock;
+    std::vector<std::string>* m_record = nullptr;
 };
 
 // Holds the connection lock of a target for a scope.

@@ -82,6 +82,7 @@ HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD reply
     }
     if (FAILED(hr))
         return hr;
+    NoteSent(command);
     const HRESULT refused = ReadRefusal(command, std::string_view(whole.data(), length));
     if (refused == CMDTARGET_E_REFUSED) {
         // the transcript names the refused line (credentials already masked)

@@ -26,6 +26,8 @@
 #include "Platform/WinTypes.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 class CAsyncObject;
 class CCommandTarget;
@@ -298,6 +300,10 @@ private:
     HRESULT QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                                  HRESULT* status, bool discovered);
     HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Takes back the setup lines the router's running configuration holds that this setup's
+    // commands (sent) did not write, in configuration mode; the session's login user stays.
+    HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                              const std::vector<std::string>& sent);
 };
 
 class CQorvClassFactory {

@@ -13,6 +13,7 @@
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/SetupLines.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
@@ -26,10 +27,13 @@
 #include "Platform/Time.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr DWORD kConfigReply = 1024;
+constexpr DWORD kConfigListing = 32768;
 constexpr int kLastVtyLine = 1000;  // as the VTY line generator takes them
 // Tries to reach the router at its new address, and the pause after each one that failed.
 constexpr int kMoveAttempts = 20;
@@ -75,6 +79,30 @@ bool VtyLogsInLocally(CRouterData* root, int* first, int* last)
     return SUCCEEDED(root->GetLine(&vty, LINE_VTY)) && vty && SUCCEEDED(vty->GetLoginType(&login)) && login == 3 &&
            SUCCEEDED(vty->GetStartNumber(first)) && SUCCEEDED(vty->GetEndNumber(last));
 }
+
+// Keeps what a target sends for a scope.
+class SentRecord {
+public:
+    SentRecord(CCommandTarget* target, bool on) : m_target(on ? target : nullptr)
+    {
+        if (m_target)
+            m_target->RecordSent(&m_sent);
+    }
+    ~SentRecord() { Stop(); }
+    SentRecord(const SentRecord&) = delete;
+    SentRecord& operator=(const SentRecord&) = delete;
+    const std::vector<std::string>& Stop()
+    {
+        if (m_target)
+            m_target->RecordSent(nullptr);
+        m_target = nullptr;
+        return m_sent;
+    }
+
+private:
+    CCommandTarget* m_target;
+    std::vector<std::string> m_sent;
+};
 
 } // namespace
 
@@ -340,6 +368,14 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return hr;
     }
 
+    // What an earlier setup left on a router that carries a configuration: each line this setup
+    // does not write again is taken back once it has written its own.
+    int configured = 0;
+    CCurrentConnection* connection = nullptr;
+    if (!file && SUCCEEDED(root->GetCurrentConnection(&connection)) && connection)
+        connection->GetTrellanRouter(&configured);
+    SentRecord sent(target, configured != 0);
+
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
         AbandonFileText(target);
         Disconnect(request, root, target);
@@ -424,6 +460,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
 
     if (request->IsShutdown(0))
         return E_ABORT;
+    if (configured && FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop())))
+        return hr;
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
 
@@ -456,4 +494,34 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     }
     Notify(MT_QORV_ROUTER_CONFIGURED, 0);
     return S_OK;
+}
+
+HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                 const std::vector<std::string>& sent)
+{
+    HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
+    if (FAILED(hr))
+        return hr;
+    std::vector<char> listing(kConfigListing, '\0');
+    {
+        CConnectionLock hold(target);
+        if (FAILED(hr = target->Send("show running-config\r\n", listing.data(), kConfigListing)))
+            return hr;
+    }
+    CCurrentConnection* cc = nullptr;
+    char login[1024] = "";
+    if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc)
+        cc->GetUserNameA(login, sizeof login);
+    const std::string text = cmdengine::WithdrawalText(
+        cmdengine::HeldSetupLines(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size()))),
+        cmdengine::SentSetupKeys(sent), login);
+    if (text.empty())
+        return S_OK;
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return hr;
+    CConnectionLock hold(target);
+    char reply[kConfigReply] = "";
+    return target->MultiSend(text.c_str(), reply, sizeof reply);
 }

@@ -149,7 +149,9 @@ namespace {
 // Lines whose first words name a setting that a new line replaces.
 const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secret", "enable password",
                          "description", "isdn switch-type", "bandwidth", "exec-timeout", "password",
-                         "ip http server", "logging buffered", "isdn spid1", "isdn spid2", "login"};
+                         "ip http server", "logging buffered", "isdn spid1", "isdn spid2", "login",
+                         // a DHCP pool's servers and lease, a dial-peer's number: given again, replaced
+                         "dns-server", "netbios-name-server", "default-router", "lease", "destination-pattern"};
 
 bool SameSetting(const std::string& a, const std::string& b)
 {

@@ -1,0 +1,20 @@
+// A router's running configuration into the reader of the lines an earlier setup left: no input
+// may crash it or read out of bounds, and each withdrawal it makes is one safe command line.
+#include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/SetupLines.h"
+#include "FuzzModel.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text = qorv_fuzz::AsText(data, size);
+    const auto held = cmdengine::HeldSetupLines(text);
+    for (const auto& line : held)
+        if (FAILED(CheckCommandArgument(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str())))
+            std::abort();
+    const std::string withdrawn = cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys({text}), "");
+    if (!withdrawn.empty() && withdrawn.back() == '|')
+        std::abort();
+    return 0;
+}

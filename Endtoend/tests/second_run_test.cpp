@@ -1,0 +1,358 @@
+// The second setup of a router the wizard set up before (appended to its configuration): for each
+// thing the first setup put on the router, a second one that removes it and one that changes it
+// leave the router running and saving exactly what a first setup with the new answers leaves, and
+// every page of the second setup takes the answers it shows unchanged.
+#include "Endtoend/tests/Shapes.h"
+#include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/WizardRun.h"
+
+#include "Hubcore/Model.h"
+#include "Platform/Registry.h"
+#include "Testing/RouterSim.h"
+#include "Widgetry/RouterListCtrl.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace endtoend {
+namespace {
+
+// Control ids of the pages the runs change.
+constexpr int kAppend = 1001;
+constexpr int kPoolNone = 1007, kPoolRange = 1001, kPoolFirst = 1017, kPoolLast = 1018;
+constexpr int kPublish = 1039, kNoServers = 1038, kWebServer = 1042;
+constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034;
+constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
+constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
+constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
+constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
+
+// The secrets typed on the security page (Shapes.cpp).
+constexpr const char* kPassword = "Read-only-7";
+constexpr const char* kEnable = "Enable-7x";
+
+constexpr const char* kPool = "SetupLayer3\\NATPoolD";
+constexpr const char* kServers = "SetupFirewall\\InetSrvD";
+constexpr const char* kServerPages[] = {"SetupFirewall\\InetSrvTypeD", "SetupFirewall\\InetSrvISPAddrsD",
+                                        "SetupFirewall\\InetSrvLANPromptD"};
+constexpr const char* kPhonePorts = "SetupLayer12\\POTSDState";
+constexpr const char* kRemoteNumbers = "SetupLayer12\\ISDNPhoneDState";
+constexpr const char* kPpp = "SetupLayer12\\PPPDState";
+constexpr const char* kDns = "SetupMisc\\DNSIP";
+constexpr const char* kSecurity = "SetupMisc\\RouterSecurity";
+constexpr const char* kSetup = "SetupTest\\SetupAndTest";
+constexpr const char* kDestination = "SetupWAN\\WANDestinationDState";
+constexpr const char* kWins = "SetupMisc\\WINSAddress";
+
+// The router and the setup of the first run: ISDN to a provider whose range is translated, a web
+// server published, the analog ports' numbers, the LAN serving DHCP with name servers.
+Shape FirstSetup()
+{
+    Shape s = RouterShapes()[0];
+    for (Step& step : s.wan) {
+        if (step.state == kPhonePorts)
+            step.actions = {Type(kPort1, "5550101"), Type(kPort2, "5550102")};
+        if (step.state == kPool)
+            // the last address first: an empty one takes the first's network as it gets the focus
+            step.actions = {Check(kPoolRange), Type(kPoolLast, "200.2.2.30"), Type(kPoolFirst, "200.2.2.16")};
+    }
+    auto servers = std::find_if(s.wan.begin(), s.wan.end(), [](const Step& x) { return x.state == kServers; });
+    servers->actions = {Click(kPublish)};
+    s.wan.insert(servers + 1, {{kServerPages[0], {Check(kWebServer)}},
+                               {kServerPages[1], {Type(kWebServer, "200.2.2.20")}},
+                               {kServerPages[2], {Type(kWebServer, "192.168.1.20")}}});
+    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "192.168.1.1"), Type(kIpMask, "255.255.255.0"), Check(kDhcp)}},
+             {kDns, {Type(kDnsPrimary, "200.1.1.53"), Type(kDnsSecondary, "200.1.1.54")}}};
+    return s;
+}
+
+Step* Find(std::vector<Step>& steps, const std::string& state)
+{
+    auto at = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == state; });
+    return at == steps.end() ? nullptr : &*at;
+}
+
+// The last step of state (the LAN's address page follows the WAN's).
+Step* FindLast(std::vector<Step>& steps, const std::string& state)
+{
+    auto at = std::find_if(steps.rbegin(), steps.rend(), [&](const Step& s) { return s.state == state; });
+    return at == steps.rend() ? nullptr : &*at;
+}
+
+void Drop(std::vector<Step>& steps, const std::string& state)
+{
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == state; }),
+                steps.end());
+}
+
+// Lines the comparison keeps aside: the DHCP service is the router's own default, listed once a
+// setup has named it; taking it back would stop the router relaying DHCP too.
+const std::set<std::string> kAside = {"service dhcp"};
+
+// A configuration's lines in any order, each indented line with its section's first line.
+std::multiset<std::string> Held(const std::string& config)
+{
+    std::multiset<std::string> held;
+    std::string section;
+    for (const std::string& line : CommandLines(config)) {
+        if (line.empty() || line == "end" || kAside.count(line))
+            continue;
+        if (line[0] != ' ')
+            section = line;
+        held.insert(line[0] == ' ' ? section + " |" + line : line);
+    }
+    return held;
+}
+
+// The lines of expected the router lacks ("-") and those it holds beyond them ("+").
+std::string Beside(const std::string& expected, const std::string& config)
+{
+    const std::multiset<std::string> a = Held(expected), b = Held(config);
+    std::vector<std::string> missing, extra;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(extra));
+    std::string out;
+    for (const std::string& l : missing)
+        out += "- " + l + "\n";
+    for (const std::string& l : extra)
+        out += "+ " + l + "\n";
+    return out;
+}
+
+// One change of the answers: done to a run's steps (the first run's, or the second's whose pages
+// show the first run's answers).
+struct Change {
+    std::string name;
+    std::function<void(std::vector<Step>&)> apply;
+    std::function<void(std::vector<Step>&)> firstAnswers = nullptr;  // the first run's, when not the base's
+};
+void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
+
+// More actions on a page (the last one of that state), after what the run does there.
+std::function<void(std::vector<Step>&)> On(const std::string& state, std::vector<Action> actions)
+{
+    return [state, actions](std::vector<Step>& steps) {
+        Step* step = FindLast(steps, state);
+        ASSERT_NE(step, nullptr) << state;
+        step->actions.insert(step->actions.end(), actions.begin(), actions.end());
+    };
+}
+
+std::function<void(std::vector<Step>&)> NoServers()
+{
+    return [](std::vector<Step>& steps) {
+        Step* step = Find(steps, kServers);
+        ASSERT_NE(step, nullptr);
+        step->actions = {Click(kNoServers)};
+        for (const char* page : kServerPages)
+            Drop(steps, page);
+    };
+}
+
+// The ISDN line reaches the corporate network instead of the provider: its routing protocol, no
+// translation and no published server; the LAN's DHCP names a WINS server too.
+void ToCorporateNetwork(std::vector<Step>& steps)
+{
+    auto from = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kDestination; });
+    auto to = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(from != steps.end() && to != steps.end());
+    const std::vector<Step> wan = {
+        {kDestination, {Check(kCorporate)}},
+        {"SetupLayer3\\SelectWANServicesDState", {}},  // IP alone
+        {"SetupLayer3\\RCNTypeState", {}},
+        {kPhonePorts, {Type(kPort1, "5550101"), Type(kPort2, "5550102")}},
+        {"SetupLayer12\\ISDNSettingsDState", {Pick(kSwitchType, "AT&T 5ESS")}},
+        {kRemoteNumbers, {Type(kRemoteNumber1, "5551234")}},
+        {kPpp, {Type(kPppUser, "branch"), Type(kPppPassword, "Ppp-secret-1"), Type(kCentralRouter, "hq")}},
+        {"SetupWAN\\TestingConnPState", {}, Step::Wait},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "10.1.1.2"), Type(kIpMask, "255.255.255.0")}},
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+    };
+    steps.insert(steps.erase(from, to), wan.begin(), wan.end());
+    Step* dns = FindLast(steps, kDns);
+    ASSERT_NE(dns, nullptr);
+    const size_t at = static_cast<size_t>(dns - steps.data()) + 1;
+    steps.insert(steps.begin() + static_cast<long>(at), Step{kWins, {Type(kWinsPrimary, "192.168.1.5")}});
+}
+
+// Back from the corporate network to the provider, with the base's answers: the routing protocol
+// and the WINS server go.
+void ToProvider(std::vector<Step>& steps)
+{
+    auto from = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kDestination; });
+    auto to = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(from != steps.end() && to != steps.end());
+    std::vector<Step> wan = RouterSteps(FirstSetup(), false);
+    auto first = std::find_if(wan.begin(), wan.end(), [](const Step& s) { return s.state == kDestination; });
+    auto last = std::find_if(wan.begin(), wan.end(), [](const Step& s) { return s.state == kSecurity; });
+    ASSERT_TRUE(first != wan.end() && last != wan.end());
+    first->actions = {Check(kProvider)};
+    const std::vector<Step> segment(first, last);
+    steps.insert(steps.erase(from, to), segment.begin(), segment.end());
+    // A run to the provider asks for no WINS server, but shows the one the router's DHCP already
+    // hands out (the second run's page, its answers taken as shown): the user clears it.
+    Step* wins = Find(steps, kWins);
+    if (wins && wins->actions.empty())
+        wins->actions = {Type(kWinsPrimary, "")};
+    else
+        Drop(steps, kWins);
+}
+
+const std::vector<Change>& Changes()
+{
+    static const std::vector<Change> changes = {
+        {"ServerRemoved", NoServers()},
+        {"ServerMoved", On(kServerPages[2], {Type(kWebServer, "192.168.1.21")})},
+        {"PoolRemoved",
+         [](std::vector<Step>& steps) {
+             NoServers()(steps);
+             On(kPool, {Check(kPoolNone)})(steps);
+         }},
+        {"PoolChanged", On(kPool, {Check(kPoolRange), Type(kPoolLast, "200.2.2.46"), Type(kPoolFirst, "200.2.2.33")})},
+        {"DhcpRemoved",
+         [](std::vector<Step>& steps) {
+             On("SetupLayer3\\IPD", {Uncheck(kDhcp)})(steps);
+             Drop(steps, kDns);
+         }},
+        {"NameServersChanged", On(kDns, {Type(kDnsPrimary, "200.1.1.55"), Type(kDnsSecondary, "")})},
+        {"PhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")})},
+        {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
+        {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
+        {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
+        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")})},
+        {"ToCorporateNetwork", ToCorporateNetwork},
+        {"FromCorporateNetwork", ToProvider, ToCorporateNetwork},
+        {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
+    };
+    return changes;
+}
+
+class SecondRunTest : public SimulatorRunTest, public ::testing::WithParamInterface<Change> {
+protected:
+    // Ends the wizard as the user does (Finish).
+    void EndWizard()
+    {
+        StopClock();
+        if (!m_app)
+            return;
+        m_app->EndTree();
+        Settle();
+        m_app->Release();
+        m_app = nullptr;
+        m_session.Pump();
+    }
+
+    // A first run on a factory-fresh router with the steps; the router's running configuration.
+    void FirstRun(const Shape& shape, std::vector<Step> steps)
+    {
+        // as on the first day: no router recorded, no settings file of an earlier run
+        ::RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Routers");
+        for (const char* name : {"Branch", "Outpost"})
+            std::filesystem::remove(Cwd(std::string(name) + ".CFG"));
+        FreshRouter(shape);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        WalkOnRouter(steps);
+    }
+
+    // Walks the steps; the welcome page shows only while the PC has no router recorded. The
+    // setup's own page is waited out, however soon it ends.
+    void WalkOnRouter(std::vector<Step> steps)
+    {
+        if (!steps.empty() && steps.front().state == "SplashState" && Current() != "SplashState")
+            steps.erase(steps.begin());
+        const auto setup = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; });
+        const std::vector<Step> after(setup == steps.end() ? steps.end() : setup + 1, steps.end());
+        steps.erase(setup, steps.end());
+        Walk(steps);
+        if (!HasFatalFailure() && !after.empty()) {
+            EXPECT_TRUE(SettleUntil([&] { return Current() != kSetup; }));
+            Walk(after);
+        }
+        if (HasFatalFailure())
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+    }
+
+    // The first run's steps, with the first answers.
+    static std::vector<Step> FirstSteps(const Shape& shape, const Change& change)
+    {
+        std::vector<Step> steps = Steps(shape, false);
+        if (change.firstAnswers)
+            change.firstAnswers(steps);
+        return steps;
+    }
+
+    // The second run's steps: the recorded router, its configuration appended to; each page as
+    // it shows the first run's answers, then the change.
+    static std::vector<Step> SecondSteps(const Shape& shape, const Change& change)
+    {
+        std::vector<Step> steps = FirstSteps(shape, change);
+        for (Step& step : steps)
+            if (step.state != "SetupTest\\StartSetup")
+                step.actions.clear();
+        steps.erase(steps.begin(), steps.begin() + 4);  // up to the connection: a recorded router
+        steps.insert(steps.begin(), {{"SplashState", {}},
+                                     {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, shape.router)}},
+                                     {"QorvConnect\\RouterConnectionType", {}},  // the network
+                                     {"QorvConnect\\Connect", {}, Step::Wait},
+                                     {"QorvConnect\\EraseConfigDState", {endtoend::Check(kAppend)}}});
+        // the secrets are typed again
+        Step* security = Find(steps, kSecurity);
+        security->actions = {Type(kReadPassword, kPassword), Type(kEnablePassword, kEnable)};
+        change.apply(steps);
+        return steps;
+    }
+};
+
+TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
+{
+    const Shape shape = FirstSetup();
+    const Change& change = GetParam();
+
+    // An unbroken first run with the new answers, on a router of its own.
+    std::vector<Step> fresh = FirstSteps(shape, change);
+    change.apply(fresh);
+    if (HasFatalFailure())
+        return;
+    FirstRun(shape, fresh);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::string expected = m_sim->RunningConfig();
+    EndWizard();
+
+    // The first run with the first answers, then the second run with the change.
+    const std::vector<Step> first = FirstSteps(shape, change);
+    if (HasFatalFailure())
+        return;
+    FirstRun(shape, first);
+    if (HasFatalFailure())
+        return;
+    EndWizard();
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    const std::vector<Step> second = SecondSteps(shape, change);
+    if (HasFatalFailure())
+        return;
+    WalkOnRouter(second);
+    if (HasFatalFailure())
+        return;
+
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_EQ(Beside(expected, running), "") << running << "\nexpected:\n" << expected;
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+    CString refused;
+    EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
+                         [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace endtoend
