@@ -62,9 +62,9 @@ TEST_F(IsdnSettingsTest, EachRegionOffersItsSwitchTypesAndTheFirstBecomesTheLine
         bool spidFields;
     } cases[] = {
         {"United States", {"AT&T 5ESS", "National ISDN-1 (NI-1)", "Northern Telecom DMS-100"}, SWITCH_5ESS, true},
-        {"France", {"NET3  (European standard)", "VN3, VN4 (French standard)"}, SWITCH_NET3, false},
-        {"Germany", {"NET3  (European standard)", "1TR6 (German standard)"}, SWITCH_NET3, false},
-        {"Australia", {"NET3  (European standard)", "TS013 or TPH (Australia only)"}, SWITCH_NET3, false},
+        {"France", {"NET3 (European standard)", "VN3, VN4 (French standard)"}, SWITCH_NET3, false},
+        {"Germany", {"NET3 (European standard)", "1TR6 (German standard)"}, SWITCH_NET3, false},
+        {"Australia", {"NET3 (European standard)", "TS013 or TPH (Australia only)"}, SWITCH_NET3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.country);
@@ -251,7 +251,7 @@ TEST_F(IsdnSettingsTest, DetectionIsOfferedInNorthAmericaWithAutoSpidAndALocalNu
 TEST_F(IsdnSettingsTest, ALineTypeThePCsCountryDoesNotOfferIsAskedAboutOnce)
 {
     const std::vector<std::string> american = {"AT&T 5ESS", "National ISDN-1 (NI-1)", "Northern Telecom DMS-100"};
-    const std::string net3 = "NET3  (European standard)";
+    const std::string net3 = "NET3 (European standard)";
     const struct {
         int answer;
         SWITCH_TYPE type;  // the line's type after the answer and after Next

@@ -71,7 +71,7 @@ TEST_F(ConsoleProgramTest, AMessageBoxWaitsForTheAnswerTypedAndTheEndOfTheInputC
     ConsoleProgram second;
     Start(second);
     const std::string box = second.WaitFor("Buttons: [OK]  (type: answer ok)\n");
-    EXPECT_TRUE(Has(box, "== Message: Kolvex Trellan ==\nFailed to start Trellan Setup.\nThis occured because:\n"));
+    EXPECT_TRUE(Has(box, "== Message: Kolvex Trellan ==\nFailed to start Trellan Setup.\nThis occurred because:\n"));
     second.Type("next");
     second.Type("answer yes");
     second.Type("answer ok");

@@ -357,7 +357,7 @@ TEST_F(MonitorTest, AnotherHolderOfTheMutexKeepsTheMonitorOut)
         m_headless->messageBoxes.clear();
         EXPECT_EQ(m_app->Start("Monitor"), E_FAIL);
         ASSERT_EQ(m_headless->messageBoxes.size(), 1u);
-        EXPECT_EQ(m_headless->messageBoxes[0].text.rfind("Failed to start Trellan Monitor.\nThis occured because:", 0), 0u);
+        EXPECT_EQ(m_headless->messageBoxes[0].text.rfind("Failed to start Trellan Monitor.\nThis occurred because:", 0), 0u);
         EXPECT_EQ(m_headless->messageBoxes[0].caption, "Kolvex Trellan");
         m_app->EndTree();
         const char go = 'g';
