@@ -49,6 +49,7 @@ protected:
 private:
     HRESULT ShowFrame();
     void StepProgress();
+    void ShowRemaining(int seconds);
 
     int m_total = 0, m_step = 0, m_remaining = 0;
     int m_frame = 0, m_row = 3;
