@@ -273,7 +273,7 @@ HRESULT CTemplateFieldsState::ReadRecord(CArchiver& ar)
     DWORD completed = 0;
     get_Completed(&completed);
     // The configuration the later pages send.
-    if (completed && parser && FAILED(parser->Generate()))
+    if (completed == STATE_DONE && parser && FAILED(parser->Generate()))
         return E_FAIL;
     if (m_pPage && parser) {
         m_pPage->ShowFields(*parser);

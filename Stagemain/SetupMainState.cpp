@@ -268,7 +268,7 @@ void CSetupMainState::BuildTaskList(ITLState* state, int skip)
                         m_pHighlight = state;
                     DWORD done = 0;
                     state->get_Completed(&done);
-                    list->Complete(reinterpret_cast<LONG_PTR>(state), done ? 1 : 0);
+                    list->Complete(reinterpret_cast<LONG_PTR>(state), done == STATE_DONE ? 1 : 0);
                 }
             }
             SysFreeString(text);

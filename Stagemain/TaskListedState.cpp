@@ -13,16 +13,16 @@ HRESULT CTaskListedState::get_TaskListTitle(BSTR* title, int* flag)
 
 HRESULT CTaskListedState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
 {
-    if (OnOKToSkip())
+    DWORD done = STATE_NOT_DONE;
+    get_Completed(&done);
+    if (done == STATE_PASSED_OVER || (!KeepsTaskEntry() && OnOKToSkip()))
         return E_FAIL;
     if (!text || !isCurrent || !completed)
         return E_POINTER;
     BOOL current = FALSE;
     IsCurrentState(&current);
     *isCurrent = current ? 1 : 0;
-    DWORD done = 0;
-    get_Completed(&done);
-    *completed = done ? 1 : 0;
+    *completed = done == STATE_DONE ? 1 : 0;
     return stagemain::ResourceBstr(m_nTaskNameId, text);
 }
 
@@ -30,6 +30,8 @@ HRESULT CTaskListedState::get_TaskListOKToSkip(int* skip)
 {
     if (!skip)
         return E_POINTER;
-    *skip = 0;
+    DWORD done = STATE_NOT_DONE;
+    get_Completed(&done);
+    *skip = done == STATE_PASSED_OVER ? 1 : 0;
     return S_OK;
 }

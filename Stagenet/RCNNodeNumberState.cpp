@@ -44,7 +44,7 @@ HRESULT CRCNNodeNumberState::SkipTest()
 HRESULT CRCNNodeNumberState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
 {
     return stagenet::EntryUnlessSkipped(
-        text, isCurrent, completed, [this] { return SkipTest(); },
+        text, isCurrent, completed, [this] { return KeepsTaskEntry() ? 0 : SkipTest(); },
         [&] { return CTopicState::get_TaskListDlg(text, isCurrent, completed); });
 }
 

@@ -40,7 +40,7 @@ HRESULT CSelectWANServicesDState::SkipTest()
 HRESULT CSelectWANServicesDState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
 {
     return stagenet::EntryUnlessSkipped(
-        text, isCurrent, completed, [this] { return SkipTest(); },
+        text, isCurrent, completed, [this] { return KeepsTaskEntry() ? 0 : SkipTest(); },
         [&] { return CTopicState::get_TaskListDlg(text, isCurrent, completed); });
 }
 

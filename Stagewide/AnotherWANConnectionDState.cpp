@@ -166,7 +166,7 @@ HRESULT CAnotherWANConnectionDState::get_TaskListDlg(BSTR* text, int* isCurrent,
 {
     if (!text || !isCurrent || !completed)
         return E_INVALIDARG;
-    const HRESULT skip = CheckSkip();
+    const HRESULT skip = KeepsTaskEntry() ? 0 : CheckSkip();
     if (skip == 1)
         return E_FAIL;
     if (FAILED(skip))

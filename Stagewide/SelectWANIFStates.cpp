@@ -224,7 +224,7 @@ HRESULT CSelectWANIFBase::get_TaskListDlg(BSTR* text, int* isCurrent, int* compl
 {
     if (!text || !isCurrent || !completed)
         return E_INVALIDARG;
-    const HRESULT skip = CheckSkip();
+    const HRESULT skip = KeepsTaskEntry() ? 0 : CheckSkip();
     if (skip == 1)
         return E_FAIL;
     if (FAILED(skip))

@@ -73,6 +73,16 @@ HRESULT CTestingConnDlg::SetStatusText(UINT id)
     return S_OK;
 }
 
+// The budget is the longest the test may take: the time left is shown as an upper bound.
+void CTestingConnDlg::ShowRemaining(int seconds)
+{
+    if (FAILED(CWizardTopic::SetRemainingString(this, nullptr, seconds, kRemaining)) || seconds <= 0)
+        return;
+    CString text;
+    GetDlgItemText(kRemaining, text);
+    SetDlgItemText(kRemaining, widgetry::FillText(widgetry::LoadText(4542), {text.Str()}));
+}
+
 HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
 {
     m_frame = 0;
@@ -88,7 +98,7 @@ HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
         bar->SetStep(stepSeconds);
         bar->SetPos(0);
     }
-    CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
+    ShowRemaining(m_remaining);
     SetStatusText(4530);
     SetButtonText(kStop, 4551);
     return shown;
@@ -115,7 +125,7 @@ void CTestingConnDlg::StepProgress()
     m_remaining = m_remaining > m_step ? m_remaining - m_step : 0;
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
         bar->StepIt();
-    CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
+    ShowRemaining(m_remaining);
 }
 
 HRESULT CTestingConnDlg::Tick()
@@ -131,7 +141,7 @@ HRESULT CTestingConnDlg::Tick()
                 m_remaining = 0;
                 if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
                     bar->SetPos(m_total);
-                CWizardTopic::SetRemainingString(this, nullptr, 0, kRemaining);
+                ShowRemaining(0);
                 m_closing = kClosingTicks;
             }
             return S_OK;

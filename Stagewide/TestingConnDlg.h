@@ -53,6 +53,7 @@ private:
     HRESULT ShowFrame();
     void SetButtonText(int id, UINT text);
     void StepProgress();
+    void ShowRemaining(int seconds);
 
     int m_total = 0, m_step = 0, m_remaining = 0;
     int m_frame = 0, m_row = 3;

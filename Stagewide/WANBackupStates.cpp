@@ -346,7 +346,7 @@ HRESULT CSelectBackupDState::get_TaskListDlg(BSTR* text, int* isCurrent, int* co
 {
     if (!text || !isCurrent || !completed)
         return E_INVALIDARG;
-    if (CheckSkip() == 1)
+    if (!KeepsTaskEntry() && CheckSkip() == 1)
         return E_FAIL;
     return CTopicState::get_TaskListDlg(text, isCurrent, completed);
 }

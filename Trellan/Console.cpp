@@ -141,14 +141,16 @@ void CConsoleCommands::ModalChanged(bool started)
 
 void CConsoleCommands::Idle()
 {
-    if (!m_showPages)
+    if (!m_showPages || m_app.IsEnding())
         return;
     window::ConsoleBackend* console = window::Console();
     if (console && console->Waits() != window::ConsoleBackend::Waiting::None)
         return;
     // A move, or the window the user works in changed (a dialog came or ended, a page came by
-    // itself).
+    // itself). A window still disabled by a dialog that just ended is shown once it is enabled.
     CWnd* shown = page_view::ShownWindow();
+    if (CWnd* top = shown ? shown->GetTopLevelParent() : nullptr; top && !top->IsWindowEnabled())
+        return;
     if (m_viewDue || shown != m_lastShown) {
         ShowPage();
         return;
@@ -183,7 +185,8 @@ bool CConsoleCommands::Handle(const std::string& line)
                        command.verb == Verb::Help;
     if (waiting != window::ConsoleBackend::Waiting::None && !answers && !looks)
         return Refuse(WaitingNote(*console));
-    const bool modal = console && console->Modal();
+    CDialog* const dialog = page_view::ModalDialog();
+    const bool modal = dialog != nullptr;
     if (modal && (command.verb == Verb::Next || command.verb == Verb::Back || command.verb == Verb::Jump ||
                   command.verb == Verb::Exit))
         return Refuse("a dialog is open: close it first (its OK or Cancel)");
@@ -241,7 +244,7 @@ bool CConsoleCommands::Handle(const std::string& line)
         Print(Usage());
         break;
     case Verb::Answer: {
-        if (!console)
+        if (!console && !modal)
             return Refuse("nothing waits for an answer");
         // A dialog's buttons answer it as their captions say.
         if (waiting == window::ConsoleBackend::Waiting::None && modal) {
@@ -274,8 +277,14 @@ bool CConsoleCommands::Handle(const std::string& line)
         moves = command.verb == Verb::Click;
         break;
     }
-    if (m_showPages && ((moves && m_prints == prints) || m_viewDue))
-        ShowPage();
+    // A program that ends has no page left to show. A command that ended a dialog leaves the view
+    // to when the program has gone on (the dialog's owner is still disabled now, and may end).
+    if (m_showPages && !m_app.IsEnding() && ((moves && m_prints == prints) || m_viewDue)) {
+        if (dialog && page_view::ModalDialog() != dialog)
+            m_viewDue = true;
+        else
+            ShowPage();
+    }
     return true;
 }
 

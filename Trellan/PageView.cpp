@@ -579,11 +579,31 @@ CWnd* ShownWindow()
     CWnd* main = MainWindow();
     if (!main || !::IsWindow(main->m_hWnd))
         return nullptr;
-    if (CWnd* popup = PopupOver(main))
+    // A dialog opened over a dialog is owned by that one: the latest of the chain is in front.
+    if (CWnd* popup = PopupOver(main)) {
+        for (int depth = 0; depth < 64; ++depth) {
+            CWnd* over = PopupOver(popup);
+            if (!over)
+                break;
+            popup = over;
+        }
         return popup;
+    }
     if (CWizardTopic* page = FramePage(main, nullptr))
         return page;
     return main->IsWindowVisible() ? main : nullptr;
+}
+
+CDialog* ModalDialog()
+{
+    if (window::ConsoleBackend* console = window::Console())
+        return console->Modal();
+    auto* dialog = dynamic_cast<CDialog*>(ShownWindow());
+    if (!dialog || dialog == MainWindow() || dynamic_cast<CWizardTopic*>(dialog) || dialog->ModalEnded())
+        return nullptr;
+    // A modal dialog keeps its owner disabled while it runs.
+    const window::WindowData* data = window::Lookup(dialog->m_hWnd);
+    return data && data->owner && !::IsWindowEnabled(data->owner) ? dialog : nullptr;
 }
 
 namespace {
@@ -623,8 +643,7 @@ std::string Describe(const std::string& stateName)
     FramePage(MainWindow(), &frame);
     auto* page = dynamic_cast<CWizardTopic*>(shown);
 
-    window::ConsoleBackend* console = window::Console();
-    const bool modal = shown && console && console->Modal() == shown;
+    const bool modal = shown && ModalDialog() == shown;
     std::string title;
     if (page) {
         CString text;
@@ -749,11 +768,25 @@ std::string SetText(int id, const std::string& text, std::vector<std::string>* r
 
 namespace {
 
-// The index of the entry whose text matches item (case-blind); -1 when none.
+// text without the blanks at either end.
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether an entry's text names item: case-blind, the blanks at either end of both left out.
+bool Names(const std::string& entry, const std::string& item)
+{
+    return ::strcasecmp(Trimmed(entry).c_str(), Trimmed(item).c_str()) == 0;
+}
+
+// The index of the entry whose text matches item; -1 when none.
 int IndexOf(const std::vector<std::string>& items, const std::string& item)
 {
-    auto it = std::find_if(items.begin(), items.end(),
-                           [&item](const std::string& entry) { return ::strcasecmp(entry.c_str(), item.c_str()) == 0; });
+    auto it = std::find_if(items.begin(), items.end(), [&item](const std::string& entry) { return Names(entry, item); });
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
@@ -811,7 +844,7 @@ std::string ClickTool(CWnd* w, int id, const std::string& item)
 HTREEITEM FindTreeItem(const CTreeCtrl* tree, HTREEITEM item, const std::string& text, int depth)
 {
     for (int n = 0; item && n < 10000; ++n, item = tree->GetNextSiblingItem(item)) {
-        if (::strcasecmp(tree->GetItemText(item).GetString(), text.c_str()) == 0)
+        if (Names(tree->GetItemText(item).Str(), text))
             return item;
         if (depth < 16)
             if (HTREEITEM below = FindTreeItem(tree, tree->GetChildItem(item), text, depth + 1))

@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+class CDialog;
 class CWnd;
 
 namespace page_view {
 
 // The window the user works in now; null when the host shows nothing.
 CWnd* ShownWindow();
+// The modal dialog the commands work on: the console's; with the display, the dialog shown over
+// the main window while its owner is disabled (a page of the frame is not one). Null when none.
+CDialog* ModalDialog();
 
 // The whole view; stateName names the current state (shown when the page has no title).
 std::string Describe(const std::string& stateName);

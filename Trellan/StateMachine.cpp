@@ -265,6 +265,8 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
                         Failed(MOVE_FAILURE::Kind::Exit, folder, hr, flags);
                     return kFolderStays;
                 }
+                // A folder left forward after its last page: its task is done as theirs are.
+                CompleteLeft(folder, flags, SUCCEEDED(hr) ? ValidNext(next) : nullptr);
                 if (ITLState* target = SUCCEEDED(hr) ? ValidNext(next) : nullptr)
                     return JumpInto(target, flags | TRANSITION_JUMP, hops, nullptr);
                 after = folder;
@@ -281,7 +283,12 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
         }
         ITLState* next = nullptr;
         HRESULT hr = candidate->EnterState(flags, &next);
+        DWORD done = STATE_NOT_DONE;
+        candidate->get_Completed(&done);
         if (hr == S_OK) {
+            // Shown on this road after all: its entry comes back, not yet done.
+            if (done == STATE_PASSED_OVER)
+                candidate->put_Completed(STATE_NOT_DONE);
             m_entered.push_back(candidate);
             std::vector<ITLState*> children = Children(candidate);
             if (children.empty()) {
@@ -297,7 +304,9 @@ HRESULT CStateMachine::Walk(ITLState* candidate, ITLState* after, DWORD flags, i
             return Failed(MOVE_FAILURE::Kind::Enter, candidate, hr, flags);
         if (ITLState* target = ValidNext(next))
             return JumpInto(target, flags | TRANSITION_JUMP, hops, candidate);
-        // Passed over: on to its neighbour.
+        // Passed over: on to its neighbour. Going forward the road leaves nothing to do there.
+        if (forward)
+            candidate->put_Completed(STATE_PASSED_OVER);
         after = candidate;
         candidate = nullptr;
     }

@@ -26,6 +26,8 @@
 
 namespace {
 UINT g_defaultHelpId = HID_MONITOR_DEFAULT;
+// The topic every package's Help Contents asks for.
+constexpr DWORD_PTR kPackageContents = 401;
 
 // The main windows alive and the libraries' dialog installers (the window thread's only).
 std::vector<CMainFrame*>& LiveFrames()
@@ -335,7 +337,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
                 if (!::IsWindow(m_hWnd) || (hwnd && hwnd != m_hWnd && !::IsChild(m_hWnd, hwnd)))
                     return std::nullopt;
                 widgetry::LoadPackageHelp();
-                return widgetry::TopicHelp(data, "");
+                auto topic = widgetry::TopicHelp(data, "");
+                if (topic && data == kPackageContents && m_nHelpPackage >= 0)
+                    topic->rtf = PackageContents(topic->rtf);
+                return topic;
             });
     return 0;
 }
@@ -369,6 +374,51 @@ void CMainFrame::BuildHelpMenu()
     if (m_nPackages > 0)
         menu->InsertMenu(ID_MON_ABOUT, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
     DrawMenuBar();
+}
+
+namespace {
+
+std::string RtfEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '{' || c == '}')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CMainFrame::PackageContents(const std::string& rtf) const
+{
+    CHostPC* host = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    const size_t end = rtf.rfind('}');
+    if (FAILED(CHostPC::Instance(&host)) || !host || FAILED(host->GetPackage(m_nHelpPackage, &package)) || !package ||
+        end == std::string::npos)
+        return rtf;
+    std::string models;
+    for (char c : std::string(package->szSupportedTypes)) {
+        const bool gap = c == ',' || c == ' ';
+        if (!gap)
+            models += c;
+        else if (!models.empty() && models.back() != ',')
+            models += ',';
+    }
+    while (!models.empty() && models.back() == ',')
+        models.pop_back();
+    std::string added = "{\\b " + RtfEscaped(std::string(package->szName) + watchcore::LoadText(3754).GetString()) + "}\\par ";
+    if (!models.empty()) {
+        std::string listed;
+        for (char c : models)
+            listed += c == ',' ? std::string(", ") : std::string(1, c);
+        added += RtfEscaped("The " + std::string(package->szName) + " routers this program sets up and watches: " +
+                            listed + ".") +
+                 "\\par ";
+    }
+    return rtf.substr(0, end) + added + rtf.substr(end);
 }
 
 void CMainFrame::SelectPackageHelp(int index)
@@ -623,8 +673,9 @@ BOOL CMainFrame::OwnCommand(UINT id)
     }
     if (id >= ID_MON_PACKAGE_HELP && id < ID_MON_PACKAGE_HELP + static_cast<UINT>(m_nPackages)) {
         SelectPackageHelp(static_cast<int>(id - ID_MON_PACKAGE_HELP));
+        m_nHelpPackage = static_cast<int>(id - ID_MON_PACKAGE_HELP);
         if (CWinApp* app = AfxGetApp())
-            app->WinHelp(401, HELP_CONTEXT);
+            app->WinHelp(kPackageContents, HELP_CONTEXT);
         return TRUE;
     }
     return FALSE;

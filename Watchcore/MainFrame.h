@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CMonBaseDlg;
@@ -97,6 +98,8 @@ private:
     BOOL OwnUpdate(CCmdUI* cmdUI);
     void BuildHelpMenu();
     void SelectPackageHelp(int index);
+    // The contents topic of the package chosen last, under its name and with its models.
+    std::string PackageContents(const std::string& rtf) const;
 
     ITLApplication* m_pApplication = nullptr;
     std::vector<ITLState*> m_states;
@@ -112,4 +115,5 @@ private:
     std::unique_ptr<CWinApp> m_ownApp;  // when the host made none
     std::map<UINT, std::function<void(CMainFrame&)>> m_dialogs;
     int m_nHelpSource = 0;  // the topics of the Help the window and its dialogs ask for
+    int m_nHelpPackage = -1;  // the package whose Help Contents was chosen last (-1: none)
 };

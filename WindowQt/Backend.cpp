@@ -736,6 +736,9 @@ void QtBackend::Help(HWND hwnd, const std::string& file, UINT command, DWORD_PTR
     }
     Sync();
     QWidget* owner = TopWidget(hwnd ? hwnd : ::GetActiveWindow());
+    // While a modal dialog runs every other window is blocked: help asked meanwhile goes over it.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        owner = modal;
     if (!m_help || m_help->parentWidget() != owner) {
         delete m_help.data();
         m_help = new HelpWindow(owner);

@@ -35,7 +35,9 @@ HRESULT CFolderState::get_TaskListOKToSkip(int* skip)
 {
     if (!skip)
         return E_POINTER;
-    HRESULT hr = OnOKToSkip();
+    DWORD done = STATE_NOT_DONE;
+    get_Completed(&done);
+    HRESULT hr = done == STATE_PASSED_OVER ? 1 : OnOKToSkip();
     *skip = (SUCCEEDED(hr) && hr != 0) ? 1 : 0;
     return S_OK;
 }

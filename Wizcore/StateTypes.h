@@ -13,6 +13,14 @@ enum TRANSITION_FLAGS : DWORD {
     TRANSITION_NO_CHECK = 0x10,  // skip input checks
 };
 
+// Values of a state's completed flag (ITLState::get_Completed): 0 not done; its task done (left
+// forward); passed over on the way forward (nothing to do there on this road: no task-list entry).
+enum COMPLETED_FLAG : DWORD {
+    STATE_NOT_DONE = 0,
+    STATE_DONE = 1,
+    STATE_PASSED_OVER = 2,
+};
+
 // Init flags of ITLState::Init and ITLState::AddChildState.
 enum INIT_FLAGS : DWORD {
     INIT_NEW = 0,       // a new state: builds its own children

@@ -44,7 +44,11 @@ HRESULT CTopicState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
     *text = nullptr;
     *isCurrent = 0;
     *completed = 0;
-    HRESULT skip = OnOKToSkip();
+    DWORD done = STATE_NOT_DONE;
+    get_Completed(&done);
+    if (done == STATE_PASSED_OVER)
+        return E_FAIL;
+    HRESULT skip = KeepsTaskEntry() ? 0 : OnOKToSkip();
     if (FAILED(skip))
         return skip;
     if (skip != 0 || !ShowOnTask())
@@ -56,9 +60,7 @@ HRESULT CTopicState::get_TaskListDlg(BSTR* text, int* isCurrent, int* completed)
     BOOL current = FALSE;
     if (SUCCEEDED(IsCurrentState(&current)))
         *isCurrent = current ? 1 : 0;
-    DWORD done = 0;
-    get_Completed(&done);
-    *completed = done ? 1 : 0;
+    *completed = done == STATE_DONE ? 1 : 0;
     *text = platform::AllocBstrFromUtf8(name.View());
     return *text ? S_OK : E_OUTOFMEMORY;
 }
@@ -67,7 +69,9 @@ HRESULT CTopicState::get_TaskListOKToSkip(int* skip)
 {
     if (!skip)
         return E_POINTER;
-    HRESULT hr = OnOKToSkip();
+    DWORD done = STATE_NOT_DONE;
+    get_Completed(&done);
+    HRESULT hr = done == STATE_PASSED_OVER ? 1 : KeepsTaskEntry() ? 0 : OnOKToSkip();
     *skip = (SUCCEEDED(hr) && hr != 0) ? 1 : 0;
     return S_OK;
 }

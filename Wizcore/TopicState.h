@@ -25,10 +25,11 @@ public:
     // ---- ITLTaskList ----
     // E_FAIL: a page heads no group.
     HRESULT get_TaskListTitle(BSTR* title, int* flag) override;
-    // E_POINTER for a null argument; E_FAIL (no entry) while OnOKToSkip answers non-zero, when
-    // ShowOnTask answers 0 or GetName fails; else the name, IsCurrentState and the completed flag.
+    // E_POINTER for a null argument; E_FAIL (no entry) while OnOKToSkip answers non-zero (unless
+    // KeepsTaskEntry), when ShowOnTask answers 0 or GetName fails; else the name, IsCurrentState
+    // and the completed flag.
     HRESULT get_TaskListDlg(BSTR* text, int* isCurrent, int* completed) override;
-    // *skip = OnOKToSkip() != 0.
+    // *skip = OnOKToSkip() != 0, 0 while KeepsTaskEntry.
     HRESULT get_TaskListOKToSkip(int* skip) override;
 
     // The page of this state (not owned by the base).

@@ -194,3 +194,10 @@ HRESULT CTrellanState::OnSetStateUnskippable()
 HRESULT CTrellanState::OnOKToSkip() { return 0; }
 
 HRESULT CTrellanState::GetName(CString& name) { return OnGetDisplayName(name); }
+
+bool CTrellanState::KeepsTaskEntry()
+{
+    BOOL current = FALSE;
+    DWORD done = 0;
+    return (SUCCEEDED(IsCurrentState(&current)) && current) || (SUCCEEDED(get_Completed(&done)) && done == STATE_DONE);
+}

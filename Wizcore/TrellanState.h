@@ -59,6 +59,10 @@ protected:
     virtual HRESULT OnOKToSkip();
     // The short title of the state; default the display name.
     virtual HRESULT GetName(CString& name);
+    // Whether the state's task-list entry stays whatever its skip test answers now: the user is on
+    // its page, or left it forward on this road (the answers given there may make the test pass
+    // it over next time).
+    bool KeepsTaskEntry();
 
 private:
     HRESULT AddWithOverride(ITLState* parent, LPCWSTR name, ITLState** child, DWORD initFlags);

@@ -494,4 +494,64 @@ TEST_F(WizardWindowTest, TheMonitorOpensInTheMiddleOfTheScreen)
     EXPECT_TRUE(maxWidth == 0 || maxWidth > width) << "the main window is resizable";
 }
 
+// The console beside the display: it works on the dialog in front (the critical errors over the
+// mail settings), and "answer yes" answers the wizard's exit question, which ends the program.
+TEST_F(WizardWindowTest, TheConsoleWorksTheDialogInFrontAndAnswersTheExitQuestionWithTheDisplay)
+{
+    m_program = Spawn({"-s", "monitor"}, "", true);
+    ASSERT_GT(m_program, 0);
+    ASSERT_TRUE(Output("with the display"));
+    const WindowId adding = m_x.WaitForWindow([](const std::string& t) { return t == "Add New Router"; }, kWait);
+    ASSERT_NE(adding, 0u) << m_printed;
+    Command("click 2");
+    ASSERT_TRUE(m_x.WaitForWindowGone(adding, kWait));
+    m_window = m_x.WaitForWindow([](const std::string& t) { return t.find("Kolvex Trellan Monitor") != std::string::npos; }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    Command("menu E-Mail Settings");
+    ASSERT_NE(m_x.WaitForWindow([](const std::string& t) { return t == "E-Mail Notification"; }, kWait), 0u)
+        << (Output("never"), m_printed);
+    Command("click 2200");
+    const WindowId errors = m_x.WaitForWindow([](const std::string& t) { return t == "Critical Errors"; }, kWait);
+    ASSERT_NE(errors, 0u);
+    Command("show");
+    ASSERT_TRUE(Output("== Critical Errors ==  (dialog)\n"));
+    Command("check 2200 WAN link up.");
+    ASSERT_TRUE(Output("[x]  WAN link up. \n"));
+    EXPECT_TRUE(m_x.SavePicture(errors, m_pictures + "/11-critical-errors-over-mail.png", kWait));
+    Command("answer cancel");
+    ASSERT_TRUE(m_x.WaitForWindowGone(errors, kWait));
+    Command("show");
+    ASSERT_TRUE(Output("== E-Mail Notification ==  (dialog)\n"));
+    const WindowId mail = m_x.WaitForWindow([](const std::string& t) { return t == "E-Mail Notification"; }, kWait);
+    Command("answer cancel");
+    ASSERT_TRUE(m_x.WaitForWindowGone(mail, kWait));
+    Command("exit");
+    ASSERT_TRUE(Output("exit: the program ends\n"));
+    int status = -1;
+    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+    m_program = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The wizard: its exit question answered at the console.
+    ::close(m_input);
+    ::close(m_output);
+    m_input = m_output = -1;
+    m_printed.clear();
+    m_read = 0;
+    m_program = Spawn({}, "", true);
+    ASSERT_GT(m_program, 0);
+    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    Command("exit");
+    const std::string frameTitle = m_x.Title(m_window);
+    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
+    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
+    ASSERT_NE(question, 0u);
+    Command("answer yes");
+    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait)) << m_printed;
+    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+    m_program = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace

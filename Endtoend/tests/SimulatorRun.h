@@ -193,7 +193,7 @@ protected:
             return;
         }
         // Every task the run went through shows its tick, and so do their headings.
-        EXPECT_EQ(UntickedTasks(all), "");
+        EXPECT_EQ(UntickedTasks(all), "") << View();
         EXPECT_EQ(PagesWithoutHelp(), std::vector<std::string>{});
         Check(shape);
         if (!console)

@@ -258,14 +258,19 @@ std::string WizardRunTest::UntickedTasks(const std::vector<Step>& steps)
         return (list->GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
     };
     auto name = [list](HTREEITEM item) { return std::string(list->GetItemText(item).GetString()); };
+    // A run that ended leaves every row ticked (a page it never showed has no row) and so every
+    // heading; a run stopped on the way, the rows it left and the headings of only such rows.
+    ITLState* current = nullptr;
+    m_app->Machine().GetCurrentState(&current);
+    const bool ended = current && StateNameText(current) == "SetupTest\\SetupCompleted";
     // Whether the items from first on were all passed; unticked ones are named.
     std::function<bool(HTREEITEM)> level = [&](HTREEITEM first) {
         bool all = true;
         for (HTREEITEM item = first; item; item = list->GetNextSiblingItem(item)) {
-            bool passed = false;
+            bool passed = ended;
             if (HTREEITEM child = list->GetChildItem(item))
                 passed = level(child);
-            else
+            else if (!ended)
                 passed = left.count(StateNameText(reinterpret_cast<ITLState*>(list->GetItemData(item)))) != 0;
             if (passed && !ticked(item))
                 out += "\"" + name(item) + "\"\n";

@@ -84,8 +84,9 @@ protected:
     // text.
     const std::vector<std::string>& PagesWithoutHelp() const { return m_withoutHelp; }
 
-    // The task list's names the run left unticked: entries of states its steps left, and headings
-    // whose entries are all such; "" when each of them has its tick.
+    // The task list's names the run left unticked: at the end of the setup every entry and heading;
+    // on the way, entries of states its steps left and headings whose entries are all such; ""
+    // when each of them has its tick.
     std::string UntickedTasks(const std::vector<Step>& steps);
 
     std::string Current();

@@ -132,7 +132,7 @@ TEST_P(FileRunTest, TheFilesReadBackEqualToTheModel)
         return;
     EXPECT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
     // Every task the run went through shows its tick, and so do their headings.
-    EXPECT_EQ(UntickedTasks(steps), "");
+    EXPECT_EQ(UntickedTasks(steps), "") << View();
     EXPECT_EQ(PagesWithoutHelp(), std::vector<std::string>{});
     CRouterData* data = Data();
     ASSERT_NE(data, nullptr);

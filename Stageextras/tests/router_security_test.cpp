@@ -70,7 +70,7 @@ TEST_F(RouterSecurityTest, ThePageShowsTheRoutersValuesItsFamilysTextsAndItsHelp
         const char* intro;
         const char* tip;
     } cases[] = {
-        {Family::Wren, "Enter  the router name", "Router's name."},
+        {Family::Wren, "Enter the router name", "Router's name."},
         {Family::Heron, "Enter the router name", "Router's name"},
     };
     for (const auto& c : cases) {

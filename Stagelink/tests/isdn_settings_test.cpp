@@ -6,6 +6,7 @@
 #include "LinkPageTest.h"
 
 #include "Window/Backend.h"
+#include "Wizcore/ITLTaskList.h"
 #include "Window/Controls.h"
 
 #include <vector>
@@ -62,9 +63,9 @@ TEST_F(IsdnSettingsTest, EachRegionOffersItsSwitchTypesAndTheFirstBecomesTheLine
         bool spidFields;
     } cases[] = {
         {"United States", {"AT&T 5ESS", "National ISDN-1 (NI-1)", "Northern Telecom DMS-100"}, SWITCH_5ESS, true},
-        {"France", {"NET3  (European standard)", "VN3, VN4 (French standard)"}, SWITCH_NET3, false},
-        {"Germany", {"NET3  (European standard)", "1TR6 (German standard)"}, SWITCH_NET3, false},
-        {"Australia", {"NET3  (European standard)", "TS013 or TPH (Australia only)"}, SWITCH_NET3, false},
+        {"France", {"NET3 (European standard)", "VN3, VN4 (French standard)"}, SWITCH_NET3, false},
+        {"Germany", {"NET3 (European standard)", "1TR6 (German standard)"}, SWITCH_NET3, false},
+        {"Australia", {"NET3 (European standard)", "TS013 or TPH (Australia only)"}, SWITCH_NET3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.country);
@@ -251,7 +252,7 @@ TEST_F(IsdnSettingsTest, DetectionIsOfferedInNorthAmericaWithAutoSpidAndALocalNu
 TEST_F(IsdnSettingsTest, ALineTypeThePCsCountryDoesNotOfferIsAskedAboutOnce)
 {
     const std::vector<std::string> american = {"AT&T 5ESS", "National ISDN-1 (NI-1)", "Northern Telecom DMS-100"};
-    const std::string net3 = "NET3  (European standard)";
+    const std::string net3 = "NET3 (European standard)";
     const struct {
         int answer;
         SWITCH_TYPE type;  // the line's type after the answer and after Next
@@ -350,6 +351,38 @@ TEST_F(IsdnSettingsTest, AClaimedResultMarksItsFieldWithItsHelpOnTheNextEntry)
     Prepare("Germany");
     ASSERT_EQ(Open(kPage), S_OK);
     EXPECT_EQ(Claim(kPage, MT_TEST_DLCI_INACTIVE), 1);
+}
+
+// A page shown only for a claimed result keeps its task-list entry while it is shown, although
+// its skip test would pass it over now, and once left forward it keeps its tick.
+TEST_F(IsdnSettingsTest, APageShownForAClaimedResultKeepsItsTaskEntryAndItsTick)
+{
+    Prepare("United Kingdom");
+    ASSERT_EQ(Open(kPage), S_OK);
+    ASSERT_EQ(Current(), kEnd);
+    EXPECT_EQ(Claim(kPage, MT_TEST_SPID1_FAILED), 0);
+    Back();
+    ASSERT_EQ(Current(), kPage);
+    ITLTaskList* entry = nullptr;
+    ASSERT_EQ(State(kPage)->QueryInterface(IID_ITLTaskList, reinterpret_cast<void**>(&entry)), S_OK);
+    auto listed = [entry](int& completed) {
+        BSTR text = nullptr;
+        int current = 0;
+        completed = -1;
+        const HRESULT hr = entry->get_TaskListDlg(&text, &current, &completed);
+        SysFreeString(text);
+        int skip = 1;
+        entry->get_TaskListOKToSkip(&skip);
+        return hr == S_OK && skip == 0;
+    };
+    int completed = -1;
+    EXPECT_TRUE(listed(completed));
+    EXPECT_EQ(completed, 0);
+    Next();
+    ASSERT_EQ(Current(), kEnd);
+    EXPECT_TRUE(listed(completed));
+    EXPECT_EQ(completed, 1);
+    entry->Release();
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(WizardStartTest, ASecondWizardOrARunningMonitorIsRefusedWithTheMessageBox
         EXPECT_EQ(StartHost(), E_FAIL);
         ASSERT_EQ(session.backend.messageBoxes.size(), 1u);
         EXPECT_EQ(session.backend.messageBoxes[0].caption, "Kolvex Trellan");
-        EXPECT_EQ(session.backend.messageBoxes[0].text.rfind("Failed to start Trellan Setup.\nThis occured because:", 0), 0u);
+        EXPECT_EQ(session.backend.messageBoxes[0].text.rfind("Failed to start Trellan Setup.\nThis occurred because:", 0), 0u);
         EXPECT_EQ(Frame(), nullptr);
         EndHost();
 

@@ -64,6 +64,31 @@ TEST_F(TestingConnDisplayTest, ThePopupIsPicturedInItsPhases)
     dialog.DestroyWindow();
 }
 
+// The budget is an upper bound, not a forecast: the countdown says so until the test ends.
+TEST_F(TestingConnDisplayTest, TheCountdownSaysItIsTheLongestTheTestMayTake)
+{
+    UsePlugin("Stagewide");
+    UsePackage(page_test::Family::Wren);
+    Start("PageHarness\\End");
+    ASSERT_NE(Frame(), nullptr);
+    CTestingConnDlg dialog(Frame());
+    ASSERT_TRUE(dialog.Create(CTestingConnDlg::IDD, Frame()));
+    auto shown = [&] {
+        CString text;
+        dialog.GetDlgItemText(CTestingConnDlg::kRemaining, text);
+        return std::string(text.Str());
+    };
+    ASSERT_EQ(dialog.Start(CTestingConnPState::kBudget, 1), S_OK);
+    EXPECT_EQ(shown(), "Max: 4 Minutes, 0 Seconds Remaining");
+    dialog.Tick();
+    EXPECT_EQ(shown(), "Max: 3 Minutes, 59 Seconds Remaining");
+    dialog.Complete();
+    while (dialog.Tick() != S_FALSE) {
+    }
+    EXPECT_EQ(shown(), "0 Seconds Remaining");
+    dialog.DestroyWindow();
+}
+
 // A shorter text replaces a longer one whole: the step before "Testing completed." and the time
 // left before "0 Seconds Remaining" leave nothing behind.
 TEST_F(TestingConnDisplayTest, ANewTextLeavesNothingOfTheOldOne)

@@ -71,7 +71,7 @@ TEST_F(ConsoleProgramTest, AMessageBoxWaitsForTheAnswerTypedAndTheEndOfTheInputC
     ConsoleProgram second;
     Start(second);
     const std::string box = second.WaitFor("Buttons: [OK]  (type: answer ok)\n");
-    EXPECT_TRUE(Has(box, "== Message: Kolvex Trellan ==\nFailed to start Trellan Setup.\nThis occured because:\n"));
+    EXPECT_TRUE(Has(box, "== Message: Kolvex Trellan ==\nFailed to start Trellan Setup.\nThis occurred because:\n"));
     second.Type("next");
     second.Type("answer yes");
     second.Type("answer ok");
@@ -109,9 +109,10 @@ TEST_F(ConsoleProgramTest, TheExitQuestionIsADialogOfTypedCommandsAndAFailedSave
     p.Type("next");
     p.Type("set 1002 x");
     p.Type("click 2");
-    EXPECT_TRUE(Has(p.WaitFor("exit: the program goes on\n"), "a dialog is open: close it first (its OK or Cancel)\n"
-                                                                "no control 1002 on this page\n"
-                                                                "== Type of Setup ==  (SetupType\\TypeOfSetup)\n"));
+    EXPECT_TRUE(Has(p.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n"),
+                    "a dialog is open: close it first (its OK or Cancel)\n"
+                    "no control 1002 on this page\n"
+                    "exit: the program goes on\n"));
     // Its buttons answer it as they say.
     p.Type("exit");
     p.WaitFor("== Kolvex Trellan Setup ==  (dialog)\n");
@@ -129,6 +130,21 @@ TEST_F(ConsoleProgramTest, TheExitQuestionIsADialogOfTypedCommandsAndAFailedSave
     std::string rest;
     EXPECT_EQ(p.Finish(&rest), 1);
     EXPECT_TRUE(Has(rest, "exit: the program ends\n"));
+}
+
+// Yes to the exit question ends the program: the page it leaves is not printed again (its buttons
+// disabled under the question).
+TEST_F(ConsoleProgramTest, YesToTheExitQuestionEndsWithoutThePageAgain)
+{
+    ConsoleProgram p;
+    Start(p);
+    p.WaitFor("== Welcome ==  (SplashState)\n");
+    p.Type("exit");
+    p.WaitFor("  2 button \"No\"\n");
+    p.Type("answer yes");
+    std::string rest;
+    EXPECT_EQ(p.Finish(&rest), 0);
+    EXPECT_EQ(rest, "exit: the program ends\n");
 }
 
 TEST_F(ConsoleProgramTest, ADamagedSavedStateIsToldAndTheWizardStartsAfresh)
@@ -303,6 +319,45 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     p.WaitFor("exit: the program ends\n");
     std::string rest;
     EXPECT_EQ(p.Finish(&rest), 0) << rest;
+}
+
+// The critical errors over the mail settings: show prints the dialog in front; every row is
+// named by its text without the blanks around it; closing it shows the mail settings once, usable.
+TEST_F(ConsoleProgramTest, TheCriticalErrorsOverTheMailSettingsAreTheDialogInFrontAndEachRowIsNamed)
+{
+    ConsoleProgram p;
+    Start(p, {"-s", "monitor"});
+    p.WaitFor("== Add New Router ==  (dialog)\n");
+    p.Type("click 2");
+    p.WaitFor("(Monitor)\n");
+    p.Type("menu E-Mail Settings");
+    p.WaitFor("== E-Mail Notification ==  (dialog)\n");
+    p.Type("click 2200");
+    p.WaitFor("== Critical Errors ==  (dialog)\n");
+    p.Type("show");
+    p.WaitFor("== Critical Errors ==  (dialog)\n");
+    const std::string rows = p.WaitFor("  2 button \"Cancel\"\n");
+    const char* names[] = {"WAN Link Down",     "WAN link shutdown.", "WAN link up.",      "LAN link down.",
+                           "LAN link shutdown.", "LAN link up.",       "Router Unreachable"};
+    for (const char* name : names) {
+        EXPECT_TRUE(Has(rows, std::string("[ ] ") + name) || Has(rows, std::string("[ ]  ") + name)) << name;
+        p.Type(std::string("check 2200 ") + name);
+        const std::string row = p.WaitFor(std::string(name) + (std::string(name) == "Router Unreachable" ? "\n" : " \n"));
+        EXPECT_EQ(row.find("no item"), std::string::npos) << name << "\n" << row;
+    }
+    p.Type("uncheck 2200  lan link UP. ");
+    EXPECT_TRUE(Has(p.WaitFor("Router Unreachable\n"), "[ ]  LAN link up. \n"));
+    // Cancel: the mail settings come back once, with their buttons usable.
+    p.Type("click 2");
+    const std::string back = p.WaitFor("  2 button \"Cancel\"\n");
+    EXPECT_TRUE(Has(back, "== E-Mail Notification ==  (dialog)\n"));
+    EXPECT_EQ(back.find("(disabled)\n  1 button"), std::string::npos) << back;
+    p.Type("click 2");
+    p.WaitFor("(Monitor)\n");
+    p.Type("exit");
+    std::string rest;
+    EXPECT_EQ(p.Finish(&rest), 0) << rest;
+    EXPECT_TRUE(Has(rest, "exit: the program ends\n"));
 }
 
 TEST_F(ConsoleProgramTest, WithTwoRoutersTheListShowsBothAndTheOneChosenIsWatchedAndEdited)

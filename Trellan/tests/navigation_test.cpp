@@ -261,7 +261,7 @@ TEST_F(NavigationTest, OnlyAStateLeftByNextWithItsChecksIsCompleted)
                              "Toy\\Page4", "Toy\\Folder2", "Toy\\Page5", "Toy\\Page6"}) {
         DWORD done = 0;
         State(name)->get_Completed(&done);
-        if (done)
+        if (done == STATE_DONE)
             completed.push_back(name);
     }
     EXPECT_EQ(completed, (Names{"Toy\\Page1", "Toy\\Page3"}));

@@ -227,6 +227,30 @@ TEST_F(HelpTest, EveryHelpTheMonitorOffersShowsItsText)
     EXPECT_EQ(without, std::vector<DWORD_PTR>{});
 }
 
+// Each package's Help Contents shows that package's contents: under its name, not the same text
+// for every package.
+TEST_F(HelpTest, EachPackagesHelpContentsShowsItsOwnPackage)
+{
+    window::ScriptedUser u(Frame());
+    int packages = 0;
+    Host()->GetNumberOfPackages(&packages);
+    ASSERT_EQ(packages, 2);
+    std::vector<std::string> shown;
+    for (int i = 0; i < packages; ++i) {
+        m_headless->helpCalls.clear();
+        ASSERT_TRUE(u.ChooseMenuCommand(Frame(), ID_MON_PACKAGE_HELP + static_cast<UINT>(i)));
+        ASSERT_EQ(m_headless->helpCalls.size(), 1u);
+        const window::HelpRecord& call = m_headless->helpCalls[0];
+        const auto section = window::FindHelpSection(call.hwnd, call.file, call.command, call.data);
+        ASSERT_TRUE(section);
+        shown.push_back(window::HelpPlainText(*section));
+        const _PACKAGE_INFO* package = nullptr;
+        ASSERT_EQ(Host()->GetPackage(i, &package), S_OK);
+        EXPECT_NE(shown.back().find(std::string(package->szName) + " Help Contents"), std::string::npos) << shown.back();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+}
+
 TEST_F(FrameTest, ListKeepsAStateAcrossANameChangeInCaseOnly)
 {
     ASSERT_EQ(List().Routers().size(), 2u);
@@ -358,7 +382,7 @@ TEST_F(MonitorTest, AnotherHolderOfTheMutexKeepsTheMonitorOut)
         m_headless->messageBoxes.clear();
         EXPECT_EQ(m_app->Start("Monitor"), E_FAIL);
         ASSERT_EQ(m_headless->messageBoxes.size(), 1u);
-        EXPECT_EQ(m_headless->messageBoxes[0].text.rfind("Failed to start Trellan Monitor.\nThis occured because:", 0), 0u);
+        EXPECT_EQ(m_headless->messageBoxes[0].text.rfind("Failed to start Trellan Monitor.\nThis occurred because:", 0), 0u);
         EXPECT_EQ(m_headless->messageBoxes[0].caption, "Kolvex Trellan");
         m_app->EndTree();
         const char go = 'g';

@@ -3,6 +3,7 @@
 #include "QtWindowTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTextEdit>
 
@@ -62,6 +63,38 @@ TEST_F(HelpTest, TheSectionShowsInTheProgramsOwnWindowUntilHelpEnds)
     Settle();
     EXPECT_EQ(HelpWindow(), nullptr);
     window::RemoveHelpSource(source);
+    owner.DestroyWindow();
+}
+
+// Help asked for while a modal dialog runs (F1 in it, the request naming the main window) goes over
+// that dialog: a window beside it would be blocked and could not be reached.
+TEST_F(HelpTest, HelpAskedWhileAModalDialogRunsGoesOverThatDialog)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr));
+    Settle();
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    Settle();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    ::WinHelp(owner.m_hWnd, "/data/Ktl_WHlp.hlp", HELP_CONTEXT, 7);
+    Settle();
+    QWidget* help = HelpWindow();
+    ASSERT_NE(help, nullptr) << "no help window";
+    EXPECT_EQ(help->parentWidget(), &dialog);
+    ::WinHelp(owner.m_hWnd, nullptr, HELP_QUIT, 0);
+    Settle();
+    dialog.hide();
+    Settle();
+    // Without a modal dialog it belongs to the window that asked.
+    ::WinHelp(owner.m_hWnd, "/data/Ktl_WHlp.hlp", HELP_CONTEXT, 7);
+    Settle();
+    help = HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_NE(help->parentWidget(), &dialog);
+    ::WinHelp(owner.m_hWnd, nullptr, HELP_QUIT, 0);
+    Settle();
     owner.DestroyWindow();
 }
 
