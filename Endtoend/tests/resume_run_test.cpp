@@ -88,6 +88,22 @@ std::string PageOf(const std::string& view)
     return at == std::string::npos ? view : view.substr(at);
 }
 
+// The search's pop-up as the console shows it, less what moves on with the frame's ticks: its
+// gauge (the stage's text and position) and the time left.
+std::string Unticked(const std::string& view)
+{
+    std::istringstream in(view);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (const size_t gauge = line.find(" gauge \""); gauge != std::string::npos)
+            line = line.substr(0, gauge) + " gauge";
+        else if (line.find(" Seconds Remaining") != std::string::npos)
+            line = "  (time left)";
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The frame's task list as the console shows it (entries and ticks).
 std::string TasksOf(const std::string& view)
 {
@@ -342,34 +358,8 @@ protected:
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
     }
 
-    // Does what starts a search or the apply with the router holding it (m_search's point, the
-    // configuration's first line) until the test has seen its page, then lets it go on: the
-    // machine's speed never lets a page pass unseen.
-    void Seen(const std::string& state, const std::function<void()>& start)
-    {
-        if (state == kConnect)
-            m_search.hold(*m_sim);
-        else
-            m_sim->HoldAtCommand("hostname ");
-        start();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != state; })) << View();
-        ASSERT_EQ(Current(), state) << View() << "\nthe router's last lines:\n" << LastLines();
-        m_sim->ReleaseHeld();
-    }
-
-    // Walks the steps; each search and the apply are seen (Seen).
-    void WalkSeen(const std::vector<Step>& steps)
-    {
-        for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
-            const std::string& next = i + 1 < steps.size() ? steps[i + 1].state : std::string();
-            if (next == kConnect || next == kApply)
-                Seen(next, [&] { Walk({steps[i]}); });
-            else
-                Walk({steps[i]});
-        }
-    }
+    // A search is held at m_search's point.
+    void HoldSearch() override { m_search.hold(*m_sim); }
 
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
@@ -420,7 +410,7 @@ protected:
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
             } else {
-                EXPECT_EQ(View(), before);
+                EXPECT_EQ(Unticked(View()), Unticked(before));
             }
             if (HasFatalFailure())
                 return;
