@@ -88,8 +88,8 @@ std::string PageOf(const std::string& view)
     return at == std::string::npos ? view : view.substr(at);
 }
 
-// The search's pop-up as the console shows it, less what moves on with the frame's ticks: its
-// gauge (the stage's text and position) and the time left.
+// A pop-up (the search, the link test) as the console shows it, less what moves on with the
+// frame's ticks: its gauge (the stage's text and position) and the time left.
 std::string Unticked(const std::string& view)
 {
     std::istringstream in(view);
@@ -364,16 +364,18 @@ protected:
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
     // nothing is kept and the wizard starts from its beginning. A search is left, and comes back,
-    // held at m_search's point; the apply page is left while the router holds its first line, and
-    // comes back waiting for the user's Start (m_started: the router's lines before it), the line
-    // let go only then.
+    // held at m_search's point; the link test is left while the router holds its first line and
+    // comes back with its page as it was; the apply page is left while the router holds its first
+    // line, and comes back waiting for the user's Start (m_started: the router's lines before it),
+    // the line let go only then.
     void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
     {
         for (size_t at = 0; at < count && at < steps.size(); ++at) {
             SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
             ASSERT_EQ(Current(), steps[at].state);
             const bool searching = steps[at].state == kConnect;
-            if (searching || steps[at].state == kApply) {
+            const bool linkTesting = steps[at].state == kLinkTesting;
+            if (searching || linkTesting || steps[at].state == kApply) {
                 ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << m_search.name << "\n" << LastLines();
             }
             const size_t carried = m_sim ? m_sim->HttpRequests().size() : 0;
@@ -381,6 +383,8 @@ protected:
             Leave();
             if (HasFatalFailure())
                 return;
+            if (linkTesting)
+                m_sim->ReleaseHeld();
             if (searching) {
                 // what the router was asked is done before the wizard comes back
                 m_sim->ReleaseHeld();
@@ -406,6 +410,9 @@ protected:
                 ExpectApplyWaits(m_started);
                 m_sim->ReleaseHeld();
                 Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
+            } else if (linkTesting) {
+                ASSERT_EQ(Current(), steps[at].state) << View();
+                EXPECT_EQ(Unticked(View()), Unticked(before));
             } else if (!searching) {
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
@@ -420,6 +427,8 @@ protected:
                 // a search is left where the router holds it
                 if (at + 1 < steps.size() && steps[at + 1].state == kConnect)
                     m_search.hold(*m_sim);
+                else if (at + 1 < steps.size() && steps[at + 1].state == kLinkTesting)
+                    m_sim->HoldAtCommand("configure terminal");
                 Walk({steps[at]});
             }
             if (HasFatalFailure()) {
