@@ -214,6 +214,10 @@ public:
     // when no secret was made up, or the router has taken the model's since. E_POINTER for a null
     // argument; the model's failure.
     HRESULT GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigned long size);
+    // Off (the default): a request that finds the session lost logs in again. On: it closes the
+    // lost session (MT_QORV_ROUTER_DISCONNECTED) and fails with ROUTER_E_NOT_CONNECTED; only
+    // EstablishConnection opens a new one.
+    void SetReopenLostSession(bool reopen) { m_bKeepLostClosed = !reopen; }
 
 protected:
     // Answers the user-name and password prompts; S_OK when a command prompt follows.
@@ -281,6 +285,7 @@ protected:
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};
+    std::atomic<bool> m_bKeepLostClosed{false};  // see SetReopenLostSession
 
 private:
     HRESULT ConsoleProbe(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int port, bool* answered,

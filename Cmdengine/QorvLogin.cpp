@@ -64,6 +64,10 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return hr;
+    if (hr == S_FALSE && m_bKeepLostClosed && !m_bOpening) {
+        Disconnect(request, root, target);
+        return ROUTER_E_NOT_CONNECTED;
+    }
     if (hr == S_FALSE && FAILED(hr = Connect(request, root, target))) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, 1);
         return hr;

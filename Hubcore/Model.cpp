@@ -479,6 +479,14 @@ HRESULT CModel::SaveNewRouterInfo(BOOL save)
     return S_OK;
 }
 
+HRESULT CModel::ReopenLostSession(BOOL reopen)
+{
+    if (!m_pQorv)
+        return E_UNEXPECTED;
+    m_pQorv->SetReopenLostSession(reopen != FALSE);
+    return S_OK;
+}
+
 ITLModel* CModel::GetModel()
 {
     AddRef();

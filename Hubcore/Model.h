@@ -104,6 +104,10 @@ public:
     // S_FALSE (nothing written) after SaveNewRouterInfo(0); S_OK without writing for a file.
     HRESULT SaveRouterInfo();
     HRESULT SaveNewRouterInfo(BOOL save);
+    // TRUE (the default): a request that finds the session lost logs in again; FALSE: it tells
+    // the loss (MT_QORV_ROUTER_DISCONNECTED) and fails, and only EstablishConnection opens a
+    // session. S_OK; E_UNEXPECTED without a session.
+    HRESULT ReopenLostSession(BOOL reopen);
     // This model's ITLModel with a reference.
     ITLModel* GetModel();
     // The command target's line-lost callback: code 10 sends MT_MODEL_ROUTER_NOT_CONNECTED

@@ -98,6 +98,8 @@ HRESULT CMonitorStateBase::OnInit(DWORD)
     }
     // The monitor's connections leave the recorded routers as they are.
     m_pModel->SaveNewRouterInfo(FALSE);
+    // A lost session is asked about (AskForReconnect); a reading never opens a new one.
+    m_pModel->ReopenLostSession(FALSE);
     return S_OK;
 }
 

@@ -99,6 +99,7 @@ protected:
         m_sim.reset();
         ::unsetenv("TRELLAN_COM1");
     }
+    routersim::Simulator* Router() override { return m_sim.get(); }
     // The factory-fresh router of the shape on a loopback address of this process, telnet on its
     // standard port (a discovered router is reached there); the discovery answer and the HTTP set-up
     // server beside it. In a network of the test's own the router takes its factory address, on its
@@ -148,22 +149,6 @@ protected:
         return steps;
     }
 
-    // The router's last lines, for a failure's message.
-    std::string LastLines()
-    {
-        const std::vector<std::string> lines = m_sim->ReceivedLines();
-        if (const char* dump = std::getenv("ENDTOEND_ROUTER_LINES")) {
-            std::string all;
-            for (const std::string& line : lines)
-                all += line + "\n";
-            hub_test::WriteFile(dump, all);
-        }
-        std::string last;
-        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
-            last += lines[i] + "\n";
-        return last;
-    }
-
     // Walks the run and checks what the router holds afterwards.
     void RunAndCheck(const Shape& shape, bool console)
     {
@@ -179,7 +164,7 @@ protected:
             const std::vector<Step> rest(at, steps.end());
             steps.erase(at, steps.end());
             steps.push_back({kSecurity, {Type(kRouterName, shape.router)}, Step::Stay});
-            Walk(steps);
+            WalkSeen(steps);
             if (!HasFatalFailure()) {
                 ASSERT_TRUE(Next());
                 EXPECT_EQ(Current(), kSecurity) << View();
@@ -187,7 +172,7 @@ protected:
             }
         }
         if (!HasFatalFailure())
-            Walk(steps);
+            WalkSeen(steps);
         if (HasFatalFailure()) {
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
             return;

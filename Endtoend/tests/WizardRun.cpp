@@ -7,6 +7,7 @@
 #include "Platform/Com.h"
 #include "Platform/Resource.h"
 #include "Stageheron/ITLModelOwner.h"
+#include "Testing/RouterSim.h"
 #include "Trellan/PageView.h"
 #include "Widgetry/IPEditControl.h"
 #include "Widgetry/RtfBufManList.h"
@@ -220,6 +221,59 @@ void WizardRunTest::Walk(const std::vector<Step>& steps)
         ASSERT_TRUE(SettleUntil([&] { return Current() != step.state; }))
             << "the wizard stays on " << step.state << "\n" << View();
     }
+}
+
+void WizardRunTest::HoldSearch()
+{
+    if (routersim::Simulator* sim = Router())
+        sim->HoldAtCommand("enable");
+}
+
+void WizardRunTest::Seen(const std::string& state, const std::function<void()>& start)
+{
+    routersim::Simulator* sim = Router();
+    ASSERT_NE(sim, nullptr) << "no router to hold " << state;
+    if (state == kConnect)
+        HoldSearch();
+    else if (state == kLinkTesting)
+        sim->HoldAtCommand("configure terminal");
+    else
+        sim->HoldAtCommand("hostname ");
+    start();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return sim->Holding() || Current() != state; })) << View();
+    ASSERT_EQ(Current(), state) << View() << "\nthe router's last lines:\n" << LastLines();
+    sim->ReleaseHeld();
+}
+
+void WizardRunTest::WalkSeen(const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
+        const std::string& next = i + 1 < steps.size() ? steps[i + 1].state : std::string();
+        if (next == kConnect || next == kLinkTesting || next == kApply)
+            Seen(next, [&] { Walk({steps[i]}); });
+        else
+            Walk({steps[i]});
+    }
+}
+
+std::string WizardRunTest::LastLines()
+{
+    routersim::Simulator* sim = Router();
+    if (!sim)
+        return "(no router)\n";
+    const std::vector<std::string> lines = sim->ReceivedLines();
+    if (const char* dump = std::getenv("ENDTOEND_ROUTER_LINES")) {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        hub_test::WriteFile(dump, all);
+    }
+    std::string last;
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        last += lines[i] + "\n";
+    return last;
 }
 
 void WizardRunTest::AskHelp(const std::string& state)

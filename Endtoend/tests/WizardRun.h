@@ -22,6 +22,10 @@
 class CModel;
 class CRouterData;
 
+namespace routersim {
+class Simulator;
+}
+
 namespace endtoend {
 
 // One thing the user does on a page, by control id.
@@ -76,6 +80,25 @@ protected:
     // with the page as the user sees it. A step whose Next starts a request waits until the
     // wizard leaves its state. With ENDTOEND_TRACE set, each state is written to the errors.
     void Walk(const std::vector<Step>& steps);
+    // The pop-ups WalkSeen pins: the search for the router, the link test and the apply.
+    static constexpr const char* kConnect = "QorvConnect\\Connect";
+    static constexpr const char* kLinkTesting = "SetupWAN\\TestingConnPState";
+    static constexpr const char* kApply = "SetupTest\\SetupAndTest";
+    // The router the run talks to (null: none).
+    virtual routersim::Simulator* Router() { return nullptr; }
+    // Holds the search for the router where the test looks at it: at its login's "enable".
+    virtual void HoldSearch();
+    // Does what starts a search, the link test or the apply with the router holding it (the search
+    // at HoldSearch's point, the link test at its first configuration, the apply at the
+    // configuration's first line) until the test has seen its page, then lets it go on: the
+    // machine's speed never lets a page pass unseen.
+    void Seen(const std::string& state, const std::function<void()>& start);
+    // Walks the steps as Walk does; each search, link test and apply is seen (Seen).
+    void WalkSeen(const std::vector<Step>& steps);
+    // The router's last 40 lines received, for a failure's message (all of them into the file
+    // ENDTOEND_ROUTER_LINES names, when set).
+    std::string LastLines();
+
     // Does one action on the shown window; "" or the refusal.
     std::string Do(const Action& action);
     bool Next();

@@ -81,6 +81,8 @@ protected:
         return text;
     }
 
+    routersim::Simulator* Router() override { return m_sim.get(); }
+
     std::unique_ptr<routersim::Simulator> m_sim;
     std::FILE* m_out = nullptr;
     std::unique_ptr<CConsoleCommands> m_console;
@@ -124,7 +126,7 @@ TEST_F(ConsoleRunTest, AfterTheApplyLostTheRouterNextRefusesAndNothingIsSaved)
         return;
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(StepsBefore(shape, "SetupTest\\StartSetup"));
+    WalkSeen(StepsBefore(shape, "SetupTest\\StartSetup"));
     ASSERT_FALSE(HasFatalFailure());
     // The link goes in the middle of the configuration.
     const int saves = m_sim->SaveCount();

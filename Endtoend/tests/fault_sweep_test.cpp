@@ -105,6 +105,7 @@ protected:
         WizardRunTest::TearDown();
         m_sim.reset();
     }
+    routersim::Simulator* Router() override { return m_sim.get(); }
 
     // A router the PC's router list holds, on a loopback address of this process, that asks for no
     // password yet; each run gets the router afresh at the same place.
@@ -205,7 +206,7 @@ protected:
             return;
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
-        Walk(ToTheTest());
+        WalkSeen(ToTheTest());
         if (HasFatalFailure())
             return;
         // Skip All while the router still works out the test's first line: the test changes

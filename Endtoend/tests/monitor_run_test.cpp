@@ -199,4 +199,25 @@ TEST_F(MonitorRunTest, WatchesTheRouterGraphsCallsMailAndReconnect)
     ASSERT_TRUE(RefreshUntil([&] { return graphs->UpdateCount() > after; })) << m_waiter.Seen();
 }
 
+// The session goes while the monitor waits between readings: the user is asked before any new
+// login, and "No" leaves the router alone (no new session at all).
+TEST_F(MonitorRunTest, ASessionLostBetweenReadingsIsAskedAboutBeforeAnyNewLogin)
+{
+    m_sims.push_back(std::make_unique<routersim::Simulator>(monitor_test::RouterProfile("Branch")));
+    Record("Branch", m_sims.back()->StartTelnet());
+    PushLogin(kUser, kPassword, kEnable);
+    PushProgress();
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected() && Find<CUsagePage>(); })) << m_waiter.Seen();
+
+    m_headless->PushMessageBoxAnswer(IDNO);
+    const int sessions = m_sims[0]->ConnectionCount();
+    m_sims[0]->DropLinks();
+    ASSERT_TRUE(RefreshUntil([&] { return Boxes(kReconnect) == 1; }))
+        << m_sims[0]->ConnectionCount() - sessions << " new session(s); " << m_waiter.Seen();
+    ASSERT_TRUE(RefreshUntil([&] { return Root()->Entries().empty() || !Child(); })) << m_waiter.Seen();
+    EXPECT_EQ(Boxes(kReconnect), 1u);
+    EXPECT_EQ(m_sims[0]->ConnectionCount(), sessions);
+}
+
 }  // namespace

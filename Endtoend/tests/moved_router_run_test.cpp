@@ -76,17 +76,14 @@ protected:
         ASSERT_TRUE(StartDiscoverable(*m_sim, kFactoryAddress, Cwd("trellan.ini"), &why)) << why;
     }
 
-    // Walks the steps; on a failure the router's last lines follow.
+    routersim::Simulator* Router() override { return m_sim.get(); }
+
+    // Walks the steps, each pop-up seen; on a failure the router's last lines follow.
     void WalkOnRouter(const std::vector<Step>& steps)
     {
-        Walk(steps);
-        if (!HasFatalFailure())
-            return;
-        const std::vector<std::string> lines = m_sim->ReceivedLines();
-        std::string last;
-        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
-            last += lines[i] + "\n";
-        ADD_FAILURE() << "the router's last lines:\n" << last;
+        WalkSeen(steps);
+        if (HasFatalFailure())
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
     }
 
     // What the last page says was done.

@@ -88,6 +88,22 @@ std::string PageOf(const std::string& view)
     return at == std::string::npos ? view : view.substr(at);
 }
 
+// A pop-up (the search, the link test) as the console shows it, less what moves on with the
+// frame's ticks: its gauge (the stage's text and position) and the time left.
+std::string Unticked(const std::string& view)
+{
+    std::istringstream in(view);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (const size_t gauge = line.find(" gauge \""); gauge != std::string::npos)
+            line = line.substr(0, gauge) + " gauge";
+        else if (line.find(" Seconds Remaining") != std::string::npos)
+            line = "  (time left)";
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The frame's task list as the console shows it (entries and ticks).
 std::string TasksOf(const std::string& view)
 {
@@ -99,8 +115,7 @@ std::string TasksOf(const std::string& view)
 // Control ids of the setup-type page and the template's field page.
 constexpr int kFileChoice = 1006, kFileName = 1002, kFields = 1032, kFieldValue = 1000, kStartStop = 1020;
 constexpr const char* kApply = "SetupTest\\SetupAndTest";
-// The link test pop-up and its Start/Stop button.
-constexpr const char* kLinkTest = "SetupWAN\\TestingConnPState";
+// The link test pop-up's Start/Stop button.
 constexpr int kTestStartStop = 1007;
 
 // A configuration template with two fields, one of them named twice.
@@ -335,48 +350,24 @@ protected:
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
     }
 
-    // Does what starts a search or the apply with the router holding it (m_search's point, the
-    // configuration's first line) until the test has seen its page, then lets it go on: the
-    // machine's speed never lets a page pass unseen.
-    void Seen(const std::string& state, const std::function<void()>& start)
-    {
-        if (state == kConnect)
-            m_search.hold(*m_sim);
-        else
-            m_sim->HoldAtCommand("hostname ");
-        start();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != state; })) << View();
-        ASSERT_EQ(Current(), state) << View() << "\nthe router's last lines:\n" << LastLines();
-        m_sim->ReleaseHeld();
-    }
-
-    // Walks the steps; each search and the apply are seen (Seen).
-    void WalkSeen(const std::vector<Step>& steps)
-    {
-        for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
-            const std::string& next = i + 1 < steps.size() ? steps[i + 1].state : std::string();
-            if (next == kConnect || next == kApply)
-                Seen(next, [&] { Walk({steps[i]}); });
-            else
-                Walk({steps[i]});
-        }
-    }
+    // A search is held at m_search's point.
+    void HoldSearch() override { m_search.hold(*m_sim); }
 
     // Leaves the wizard on the page of each of the first count steps, starts it again and does the
     // step: the same page comes back with its answers and task list. Before a router is chosen
     // nothing is kept and the wizard starts from its beginning. A search is left, and comes back,
-    // held at m_search's point; the apply page is left while the router holds its first line, and
-    // comes back waiting for the user's Start (m_started: the router's lines before it), the line
-    // let go only then.
+    // held at m_search's point; the link test is left while the router holds its first line and
+    // comes back waiting for the user's Start; the apply page is left while the router holds its first
+    // line, and comes back waiting for the user's Start (m_started: the router's lines before it),
+    // the line let go only then.
     void LeaveOnEveryPage(const std::vector<Step>& steps, size_t count)
     {
         for (size_t at = 0; at < count && at < steps.size(); ++at) {
             SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
             ASSERT_EQ(Current(), steps[at].state);
             const bool searching = steps[at].state == kConnect;
-            if (searching || steps[at].state == kApply) {
+            const bool linkTesting = steps[at].state == kLinkTesting;
+            if (searching || linkTesting || steps[at].state == kApply) {
                 ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << m_search.name << "\n" << LastLines();
             }
             const size_t carried = m_sim ? m_sim->HttpRequests().size() : 0;
@@ -384,6 +375,8 @@ protected:
             Leave();
             if (HasFatalFailure())
                 return;
+            if (linkTesting)
+                m_sim->ReleaseHeld();
             if (searching) {
                 // what the router was asked is done before the wizard comes back
                 m_sim->ReleaseHeld();
@@ -409,9 +402,9 @@ protected:
                 ExpectApplyWaits(m_started);
                 m_sim->ReleaseHeld();
                 Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
-            } else if (steps[at].state == kLinkTest) {
+            } else if (linkTesting) {
                 // the link test waits for the user's Start: nothing has gone to the router
-                ASSERT_EQ(Current(), kLinkTest) << View();
+                ASSERT_EQ(Current(), kLinkTesting) << View();
                 const size_t received = m_sim->ReceivedLines().size();
                 EXPECT_NE(page_view::DescribeControl(kTestStartStop).find("Start Test"), std::string::npos) << View();
                 EXPECT_EQ(Model() ? Model()->GetOutstandingRequests() : -1, 0);
@@ -422,7 +415,7 @@ protected:
                 ASSERT_EQ(Current(), steps[at].state) << View();
                 EXPECT_EQ(View(), before);
             } else {
-                EXPECT_EQ(View(), before);
+                EXPECT_EQ(Unticked(View()), Unticked(before));
             }
             if (HasFatalFailure())
                 return;
@@ -432,6 +425,8 @@ protected:
                 // a search is left where the router holds it
                 if (at + 1 < steps.size() && steps[at + 1].state == kConnect)
                     m_search.hold(*m_sim);
+                else if (at + 1 < steps.size() && steps[at + 1].state == kLinkTesting)
+                    m_sim->HoldAtCommand("configure terminal");
                 Walk({steps[at]});
             }
             if (HasFatalFailure()) {

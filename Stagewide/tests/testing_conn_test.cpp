@@ -127,7 +127,10 @@ protected:
 TEST_F(TestingConnTest, AWorkingLinkRunsItsPhasesClosesOnTheTickAndMovesOn)
 {
     Connect(SerialProfile(), LAYER_2_HDLC);
+    // The router holds the test's first line while the pop-up's start is looked at.
+    m_sim->HoldAtCommand("configure terminal");
     ASSERT_EQ(Start(kTest), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
     ASSERT_EQ(Current(), kTest);
     CTestingConnDlg* dialog = Test()->Dialog();
     ASSERT_NE(dialog, nullptr);
@@ -137,6 +140,7 @@ TEST_F(TestingConnTest, AWorkingLinkRunsItsPhasesClosesOnTheTickAndMovesOn)
     EXPECT_GT(dialog->Remaining(), CTestingConnPState::kBudget - 30);
     // Skip All is offered: the encapsulation was chosen.
     EXPECT_TRUE(dialog->GetDlgItem(CTestingConnDlg::kSkipAll)->IsWindowEnabled());
+    m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return dialog->Completing() || Current() != kTest; }));
     EXPECT_EQ(Test()->Phase(), 24010u);
     EXPECT_EQ(Test()->Result(), 15019u);
@@ -180,9 +184,12 @@ TEST_F(TestingConnTest, AnUndecidedHdlcLinkThatDoesNotComeUpBecomesPpp)
     node->SetDunnoEncaps(1);
     long id = 0;
     node->GetUniqueID(&id);
+    m_sim->HoldAtCommand("configure terminal");
     ASSERT_EQ(Start(kTest), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
     ASSERT_EQ(Current(), kTest);
     EXPECT_FALSE(Test()->Dialog()->GetDlgItem(CTestingConnDlg::kSkipAll)->IsWindowEnabled());
+    m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     CLayer2Node* now = nullptr;
     itf->GetLayer2Node(0, &now);
@@ -203,8 +210,11 @@ TEST_F(TestingConnTest, AFailureGoesBackToThePageThatClaimsIt)
     Connect(profile, LAYER_2_HDLC, true);
     ASSERT_EQ(Start("SetupWAN\\WANIFSState"), S_OK);
     ASSERT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    m_sim->HoldAtCommand("configure terminal");
     User().Click(CWizardNavBar::kNext);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
     ASSERT_EQ(Current(), kTest);
+    m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     EXPECT_EQ(Test()->Result(), MT_TEST_INTERFACE_DOWN);
     EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
@@ -221,11 +231,16 @@ TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
     Connect(profile, LAYER_2_HDLC, true);
     ASSERT_EQ(Start("SetupWAN\\WANIFSState"), S_OK);
     ASSERT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    // Stop comes while the router works on the test's first line, however loaded the machine.
+    m_sim->HoldAtCommand("configure terminal");
     User().Click(CWizardNavBar::kNext);
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
     ASSERT_EQ(Current(), kTest);
     CTestingConnDlg* dialog = Test()->Dialog();
     User().SetRoot(dialog);
     User().Click(CTestingConnDlg::kStop);
+    Settle();
+    m_sim->ReleaseHeld();
     // back once the line out is answered and the test's changes are put back
     ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     User().SetRoot(Frame());
