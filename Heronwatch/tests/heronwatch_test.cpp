@@ -694,6 +694,34 @@ TEST_P(LossWhileTheLoginEndsTest, AsksOnceTheLoginHasReturned)
 INSTANTIATE_TEST_SUITE_P(Answers, LossWhileTheLoginEndsTest, testing::Values(IDNO, IDYES),
                          [](const testing::TestParamInfo<int>& info) { return std::string(info.param == IDNO ? "No" : "Yes"); });
 
+// The watched router's session is lost while its properties are open: the question comes over
+// the dialog, No closes the window, and OK afterwards still keeps the user's values.
+TEST_F(HeronwatchTest, LossWhileThePropertiesAreOpenKeepsTheirValues)
+{
+    WatchRouter();
+    m_headless->PushMessageBoxAnswer(IDNO);
+    m_headless->PushModalScript([&](CDialog& d) {
+        LoseSession();
+        ASSERT_TRUE(PumpUntil([&] {
+            m_clock.Jump(1000);
+            return Root()->Entries().empty();
+        })) << m_waiter.Seen();
+        window::ScriptedUser u(&d);
+        u.Check(3287, false);
+        SetText(d, 3283, "2323");
+        u.Click(IDOK);
+        EXPECT_TRUE(d.ModalEnded());
+    });
+    List().SetContextItem(0);
+    Frame()->SendMessage(WM_COMMAND, ID_MON_PROPERTIES, 0);
+    _ROUTER_INFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(Host()->GetRouter("Branch", &info), S_OK);
+    EXPECT_EQ(info.dwTelnetPort, 2323u);
+    EXPECT_EQ(Boxes(kReconnect), 1u);
+    EXPECT_EQ(Frame()->CurrentRouter(), nullptr);
+}
+
 // Troubleshoot on an error kind without a repair (a line shut down on the router) shows the
 // error's text over the kind's causes and solutions.
 TEST_F(HeronwatchTest, TroubleshootOnAShutDownLineShowsItsCausesAndSolutions)
