@@ -180,6 +180,9 @@ public:
     void HoldAtHttp(const std::string& pathPrefix);
     bool Holding() const;             // a line, a discovery answer or an HTTP request is waiting now
     void ReleaseHeld();               // whatever waits goes on
+    // The line held now (HoldAtCommand) is let go as if the link went down under it: its session
+    // is closed unanswered.
+    void DropHeld();
     // The router is switched off and on: every session is dropped (the line it works on carried
     // out first) and it boots from its stored configuration at once (one that saved nothing is
     // factory-fresh again). Nothing may be held.

@@ -100,6 +100,9 @@ struct Simulator::Impl {
     bool holding = false;
     // Waits while a line starting with holdAt is held (on cv, until released or stopping).
     void WaitIfHeld(const std::string& line);
+    bool dropHeld = false;  // the line held now closes its session unanswered when let go (once)
+    // True (and the drop is spent) when the line just let go is to be dropped.
+    bool TakeHeldDrop();
     bool dnsHold = false;   // the next discovery answer waits (once)
     std::string httpHoldAt; // the next HTTP request whose path starts with it waits (once)
     bool httpHold = false;

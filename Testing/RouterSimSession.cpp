@@ -569,6 +569,10 @@ void Session::LineDone(const std::string& raw)
         return;
     }
     impl_.WaitIfHeld(l);
+    if (impl_.TakeHeldDrop()) {   // the link went down while the line was held
+        dropAfter_ = true;
+        return;
+    }
     running_ = raw;
     runPrompt_ = Prompt(Host(), mode_, sub_);
     if (!l.empty()) Execute(l);

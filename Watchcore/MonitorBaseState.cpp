@@ -103,8 +103,21 @@ HRESULT CMonitorStateBase::OnInit(DWORD)
     return S_OK;
 }
 
+void CMonitorStateBase::PostLostSession()
+{
+    AddRef();
+    window::MessageQueue::ForThisThread()->PostTask([this] {
+        HandleLostSession();
+        Release();
+    });
+}
+
 void CMonitorStateBase::HandleLostSession()
 {
+    if (m_bInLogin) {
+        m_bLossWaiting = TRUE;
+        return;
+    }
     // The window went meanwhile: nothing to ask about.
     if (!m_pChildFrame || !::IsWindow(m_pChildFrame->GetSafeHwnd()))
         return;
@@ -122,9 +135,15 @@ void CMonitorStateBase::HandleLostSession()
 
 void CMonitorStateBase::Login()
 {
+    m_bInLogin = TRUE;
     const HRESULT hr = GetUserInfoFromMainState();
+    m_bInLogin = FALSE;
+    const BOOL lost = m_bLossWaiting;
+    m_bLossWaiting = FALSE;
     if (FAILED(hr) || hr == S_FALSE)
         AbortState();
+    else if (lost)
+        PostLostSession();
 }
 
 HRESULT CMonitorStateBase::OnMessage(DWORD, DWORD msg, LPARAM param)
@@ -177,11 +196,7 @@ HRESULT CMonitorStateBase::OnMessage(DWORD, DWORD msg, LPARAM param)
         m_bSessionEnding = TRUE;
         // Asked after this message is handled: the login's own connection messages must reach
         // the state while its dialogs run.
-        AddRef();
-        window::MessageQueue::ForThisThread()->PostTask([this] {
-            HandleLostSession();
-            Release();
-        });
+        PostLostSession();
         return S_OK;
     }
     default:

@@ -160,6 +160,8 @@ protected:
     void Login();
     // Asks whether to reconnect: No closes the window, Yes logs in again.
     void HandleLostSession();
+    // HandleLostSession after the message being handled.
+    void PostLostSession();
 
 private:
     // A lost session is being handled (asked, logging in again) until the next 5004: further
@@ -170,4 +172,8 @@ private:
     // still running may try the line again, so a login waits for that message.
     BOOL m_bSessionEnding = FALSE;
     BOOL m_bLoginWaiting = FALSE;
+    // The login's dialogs are under way: a lost session is asked about once they have returned
+    // (closing the window meanwhile would delete the model they work on).
+    BOOL m_bInLogin = FALSE;
+    BOOL m_bLossWaiting = FALSE;
 };

@@ -626,6 +626,102 @@ TEST_F(HeronwatchTest, NoToReconnectClosesTheRouter)
     EXPECT_EQ(Boxes(kReconnect), 1u);
 }
 
+// The session is lost at the first reading while the login's dialogs are ending (both have ended,
+// their calls have not returned yet). The question waits until the login has returned: No closes
+// the window and leaves no router behind in the main window, Yes logs in again.
+class LossWhileTheLoginEndsTest : public HeronwatchTest, public testing::WithParamInterface<int> {
+protected:
+    // Bus messages of that number seen so far.
+    size_t Heard(const std::string& message)
+    {
+        const std::string seen = " " + m_waiter.Seen(), key = " " + message + ":";
+        size_t n = 0;
+        for (size_t at = seen.find(key); at != std::string::npos; at = seen.find(key, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_P(LossWhileTheLoginEndsTest, AsksOnceTheLoginHasReturned)
+{
+    const int answer = GetParam();
+    routersim::Profile p = monitor_test::RouterProfile("Branch");
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
+    m_sims.push_back(std::make_unique<routersim::Simulator>(p));
+    routersim::Simulator& sim = *m_sims.back();
+    Record("Branch", sim.StartTelnet());
+    sim.HoldAtCommand("show tech");
+    PushLogin(kUser, kPassword, kEnable);
+    size_t boxesInside = 0;
+    m_headless->PushModalScript([&](CDialog& progress) {
+        // The connection's result ended both dialogs; the first reading is held.
+        ASSERT_TRUE(PumpUntil([&] { return progress.ModalEnded() && sim.Holding(); })) << m_waiter.Seen();
+        const size_t ended = Heard("5003");
+        sim.DropHeld();
+        // The model has ended the lost session's requests: the loss (15035, sent before) has
+        // reached the host too.
+        ASSERT_TRUE(PumpUntil([&] { return Heard("5003") > ended; })) << m_waiter.Seen();
+        Pump();
+        boxesInside = Boxes(kReconnect);
+    });
+    m_headless->PushMessageBoxAnswer(answer);
+    if (answer == IDYES) {
+        PushLogin(kUser, kPassword, kEnable);
+        PushProgress();
+    }
+    ASSERT_EQ(StartMonitor(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] {
+        if (answer == IDNO)
+            return Root()->Entries().empty();
+        return sim.ConnectionCount() == 2 && Child() && Child()->IsConnected() && Root()->IsRouterConnected();
+    })) << BoxTexts().size() << " question(s), " << sim.ConnectionCount() << " session(s): " << m_waiter.Seen();
+    Pump();
+    EXPECT_EQ(boxesInside, 0u) << "asked while the login's dialogs were ending";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kReconnect});
+    EXPECT_EQ(m_headless->unscriptedModals, 0) << "a login was opened that nobody asked for";
+    if (answer == IDNO) {
+        EXPECT_EQ(Frame()->CurrentRouter(), nullptr);
+        EXPECT_FALSE(Frame()->HasCurrentRouter());
+        EXPECT_EQ(sim.ConnectionCount(), 1);
+    } else {
+        ASSERT_NE(Model(), nullptr);
+        EXPECT_EQ(Frame()->CurrentRouter(), Model());
+        EXPECT_EQ(Root()->Entries().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LossWhileTheLoginEndsTest, testing::Values(IDNO, IDYES),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(info.param == IDNO ? "No" : "Yes"); });
+
+// The watched router's session is lost while its properties are open: the question comes over
+// the dialog, No closes the window, and OK afterwards still keeps the user's values.
+TEST_F(HeronwatchTest, LossWhileThePropertiesAreOpenKeepsTheirValues)
+{
+    WatchRouter();
+    m_headless->PushMessageBoxAnswer(IDNO);
+    m_headless->PushModalScript([&](CDialog& d) {
+        LoseSession();
+        ASSERT_TRUE(PumpUntil([&] {
+            m_clock.Jump(1000);
+            return Root()->Entries().empty();
+        })) << m_waiter.Seen();
+        window::ScriptedUser u(&d);
+        u.Check(3287, false);
+        SetText(d, 3283, "2323");
+        u.Click(IDOK);
+        EXPECT_TRUE(d.ModalEnded());
+    });
+    List().SetContextItem(0);
+    Frame()->SendMessage(WM_COMMAND, ID_MON_PROPERTIES, 0);
+    _ROUTER_INFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_EQ(Host()->GetRouter("Branch", &info), S_OK);
+    EXPECT_EQ(info.dwTelnetPort, 2323u);
+    EXPECT_EQ(Boxes(kReconnect), 1u);
+    EXPECT_EQ(Frame()->CurrentRouter(), nullptr);
+}
+
 // Troubleshoot on an error kind without a repair (a line shut down on the router) shows the
 // error's text over the kind's causes and solutions.
 TEST_F(HeronwatchTest, TroubleshootOnAShutDownLineShowsItsCausesAndSolutions)
