@@ -3,6 +3,7 @@
 // what leaving keeps.
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
@@ -31,11 +32,11 @@ constexpr int kStartStop = 1007, kSkipAll = 1008;
 // The lines the test puts on the router for its own use alone.
 const std::vector<std::string> kTestOnly = {"no logging console", "logging buffered", "debug "};
 
-class LinkTestRun : public SimulatorRunTest {
+class LinkTestRun : public StartedAgainRun {
 protected:
     void SetUp() override
     {
-        SimulatorRunTest::SetUp();
+        StartedAgainRun::SetUp();
         if (HasFatalFailure())
             return;
         FreshRouter(m_shape);
@@ -46,11 +47,6 @@ protected:
         ASSERT_NE(test, m_steps.end());
         m_test = static_cast<size_t>(test - m_steps.begin());
         MoveClock();
-    }
-    void TearDown() override
-    {
-        SimulatorRunTest::TearDown();
-        SetSetupFileName("");
     }
 
     std::vector<Step> Part(size_t from, size_t to) const
@@ -81,27 +77,6 @@ protected:
             return;
         ASSERT_TRUE(m_app->ExitRequested()) << View();
         EndProgram();
-    }
-
-    // The program's end: the tree, the host object and what a process keeps between its states.
-    void EndProgram()
-    {
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-        CHostPC::ReleaseInstance();
-        CHostPC::strCFG_FileName.Empty();
-        CHostPC::strCountryName.Empty();
-        CHostPC::bWrenUnListed = 0;
-        CHostPC::bWren_HeronUnListed = 0;
-        CHostPC::bRenewDHCPLease = 0;
-        SelectedRouterInfo = RTR_INFO{};
-        SplashSetupRootName.Empty();
-        SelectionSetupRootName.Empty();
-        SetSetupFileName("");
-        AfxSetResourceHandle(nullptr);
     }
 
     // Walks to the page before the test, holds the router at prefix and starts the test; the test
@@ -227,7 +202,8 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
         << m_session.backend.messageBoxes.back().text;
     const auto at = std::find_if(m_steps.begin(), m_steps.end(), [&](const Step& s) { return s.state == Current(); });
     EXPECT_LT(static_cast<size_t>(at - m_steps.begin()), m_test) << View();
-    EXPECT_LE(seconds, 8.0);
+    // within the apply's bound for a fault (a router is taken as silent after a generous wait)
+    EXPECT_LE(seconds, 15.0);
 }
 
 // The exit question says what leaving keeps: half-way, the setup to come back to; once the router

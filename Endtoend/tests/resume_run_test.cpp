@@ -4,6 +4,7 @@
 // run leaves (files, what the router received, the last page) is what a run without a break leaves.
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Devstore/routerdata.h"
@@ -183,16 +184,8 @@ std::vector<SearchLeave> SearchLeaves()
     };
 }
 
-class ResumedRun : public SimulatorRunTest {
+class ResumedRun : public StartedAgainRun {
 protected:
-    // The template page's file lives as long as its library: the next test starts as a new
-    // program does.
-    void TearDown() override
-    {
-        SimulatorRunTest::TearDown();
-        SetSetupFileName("");
-    }
-
     // What a run leaves: the configuration file and the command file.
     struct Files {
         std::string cfg, commands;
@@ -209,41 +202,6 @@ protected:
         out.cfg = hub_test::ReadFile(Cwd(router + ".CFG"));
         out.commands = hub_test::ReadFile(Cwd("copy.qorv"));
         return out;
-    }
-
-    // The user presses Exit (confirming it where the page asks) and the program ends.
-    void Leave()
-    {
-        void* window = nullptr;
-        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
-        m_session.backend.SetModalDefault(IDOK);
-        const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kExit);
-        Settle();
-        m_session.backend.SetModalDefault(IDCANCEL);
-        ASSERT_TRUE(clicked);
-        ASSERT_TRUE(m_app->ExitRequested()) << View();
-        EndProgram();
-    }
-
-    // The program's end: the tree, the host object and what a process keeps between its states.
-    void EndProgram()
-    {
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-        CHostPC::ReleaseInstance();
-        CHostPC::strCFG_FileName.Empty();
-        CHostPC::strCountryName.Empty();
-        CHostPC::bWrenUnListed = 0;
-        CHostPC::bWren_HeronUnListed = 0;
-        CHostPC::bRenewDHCPLease = 0;
-        SelectedRouterInfo = RTR_INFO{};
-        SplashSetupRootName.Empty();
-        SelectionSetupRootName.Empty();
-        SetSetupFileName("");
-        AfxSetResourceHandle(nullptr);
     }
 
     // A fresh folder for the next run: the files of the run before removed.

@@ -5,6 +5,7 @@
 // back on the page left, showing what it showed.
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
@@ -36,50 +37,8 @@ constexpr const char* kReboot = "QorvConnect\\RebootIPStackState";
 constexpr const char* kStart = "SplashState";
 constexpr int kStartStop = CSetupAndTestDlg::kStartStop;
 
-class SecondStart : public SimulatorRunTest {
+class SecondStart : public StartedAgainRun {
 protected:
-    void TearDown() override
-    {
-        SimulatorRunTest::TearDown();
-        SetSetupFileName("");
-    }
-
-    // The user presses Exit (Finish on the last page), confirming where the page asks, and the
-    // program ends.
-    void Leave()
-    {
-        void* window = nullptr;
-        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
-        m_session.backend.SetModalDefault(IDOK);
-        const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kExit);
-        Settle();
-        m_session.backend.SetModalDefault(IDCANCEL);
-        ASSERT_TRUE(clicked);
-        ASSERT_TRUE(m_app->ExitRequested()) << View();
-        EndProgram();
-    }
-
-    // The program's end: the tree, the host object and what a process keeps between its states.
-    void EndProgram()
-    {
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-        CHostPC::ReleaseInstance();
-        CHostPC::strCFG_FileName.Empty();
-        CHostPC::strCountryName.Empty();
-        CHostPC::bWrenUnListed = 0;
-        CHostPC::bWren_HeronUnListed = 0;
-        CHostPC::bRenewDHCPLease = 0;
-        SelectedRouterInfo = RTR_INFO{};
-        SplashSetupRootName.Empty();
-        SelectionSetupRootName.Empty();
-        SetSetupFileName("");
-        AfxSetResourceHandle(nullptr);
-    }
-
     bool Kept() { return std::filesystem::exists(Cwd("TRELLAN.STM")); }
 
     // The setup finished: Finish keeps nothing, and the next start is a new setup: on the welcome

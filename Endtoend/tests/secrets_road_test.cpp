@@ -2,6 +2,7 @@
 // only the secrets the user typed or chose in a file, never the ones an opening made up to reach a
 // factory-fresh router found by discovery.
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 
 #include "Localsys/HostPC.h"
 #include "Platform/Resource.h"
@@ -116,45 +117,15 @@ std::vector<Road> Roads()
     };
 }
 
-class SecretsRun : public SimulatorRunTest {
+class SecretsRun : public StartedAgainRun {
 protected:
-    void TearDown() override
-    {
-        SimulatorRunTest::TearDown();
-        SetSetupFileName("");
-    }
-
     // The user presses Exit (confirming it) and the program ends; then it starts again.
     void LeaveAndStartAgain()
     {
-        void* window = nullptr;
-        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
-        m_session.backend.SetModalDefault(IDOK);
-        const bool clicked = window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kExit);
-        Settle();
-        m_session.backend.SetModalDefault(IDCANCEL);
-        ASSERT_TRUE(clicked);
-        ASSERT_TRUE(m_app->ExitRequested()) << View();
-        EndProgram();
+        Leave();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(StartWizard(), S_OK);
-    }
-
-    // The program's end: the tree, the host object and what a process keeps between its states.
-    void EndProgram()
-    {
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-        CHostPC::ReleaseInstance();
-        CHostPC::strCFG_FileName.Empty();
-        CHostPC::strCountryName.Empty();
-        SelectedRouterInfo = RTR_INFO{};
-        SplashSetupRootName.Empty();
-        SelectionSetupRootName.Empty();
-        SetSetupFileName("");
-        AfxSetResourceHandle(nullptr);
     }
 
     // Walks the steps; the apply is held at the configuration's name until the test has seen its
@@ -200,7 +171,7 @@ protected:
     }
 
     // What the router runs, and after it was switched off and on what it saved, holds the user
-    // typed as its local user with the password typed (beside the users it held before), the
+    // typed as its local user with the password typed (beside the users given), the
     // enable secret typed and no line password.
     void ExpectOnlyTheTypedSecrets(const std::string& router, std::vector<std::string> users)
     {
@@ -236,8 +207,6 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
         return;
     for (const auto& [name, text] : road.files)
         hub_test::WriteFile(Cwd(name), text);
-    // a router reached over its console may hold users of its own already
-    const std::vector<std::string> before = Secrets(m_sim->RunningConfig()).users;
     const std::vector<Step> steps = road.steps(shape, Cwd());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
@@ -261,7 +230,9 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
     EXPECT_NE(View().find("successfully setup"), std::string::npos) << View();
     EXPECT_GE(m_sim->SaveCount(), 1);
     const std::string router = road.files.empty() ? shape.router : "Tmpl-1";
-    ExpectOnlyTheTypedSecrets(router, before);
+    // a router reached over its console may hold users of its own already: as any line of the
+    // setup's kinds that the setup does not write, they are taken back (the erase page warns of it)
+    ExpectOnlyTheTypedSecrets(router, {});
 }
 
 // A configuration file of the same router chosen on the setup-type page, as a first run saved it
