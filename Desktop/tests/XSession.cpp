@@ -303,6 +303,28 @@ void XClient::Focus(WindowId window)
     XSync(m_display, False);
 }
 
+bool XClient::HasFocus(WindowId window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    // up from the focus window to the root: the window or one of its own
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == window)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return false;
+        focus = parent;
+    }
+    return false;
+}
+
 bool XClient::Key(const std::string& combo)
 {
     std::vector<KeyCode> codes;

@@ -62,6 +62,8 @@ public:
 
     // Gives the window the keyboard, as a window manager does when it is clicked.
     void Focus(WindowId window);
+    // True when the keyboard is with the window or one of its own windows.
+    bool HasFocus(WindowId window);
     // Presses and releases a key combination through XTEST: key names joined by '+', as
     // "alt+n", "Tab", "shift+Tab", "Down", "Return".
     bool Key(const std::string& combo);

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -267,6 +268,36 @@ protected:
         }
     }
 
+    // Gives the window the keyboard and, when it did not have it, waits until the program took it:
+    // the field's caret shows, so the window's pixels changed, and the window settled again (the
+    // program takes the keyboard a while after the server gives it, and then puts the caret back
+    // where the user left it).
+    void FocusSeen()
+    {
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        const bool had = m_x.HasFocus(m_window);
+        const std::string before = m_x.Pixels(m_window);
+        m_x.Focus(m_window);
+        if (!had) {
+            ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << "the window did not take the keyboard";
+        }
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+    }
+
+    // Clicks into the window and waits until the program took the click: the caret moved, so the
+    // window's pixels changed, and the window settled again.
+    void ClickSeen(int x, int y)
+    {
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        const std::string before = m_x.Pixels(m_window);
+        m_x.Click(m_window, x, y);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (m_x.Pixels(m_window) == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_NE(m_x.Pixels(m_window), before) << "the click was not taken";
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+    }
+
     void Type(const std::string& text)
     {
         for (char c : text)
@@ -435,20 +466,22 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     // The issue's own row: a partial address, a click into its third box, a whole address typed.
     Command(std::string("set ") + std::to_string(kAddress) + " 192.168.1.");
     ASSERT_TRUE(Output("1011 edit \"IP Address\": \"192.168.1.\""));
-    m_x.Focus(m_window);
-    m_x.Click(m_window, boxX[2], boxY);
+    FocusSeen();
+    ClickSeen(boxX[2], boxY);
     Type("192.168.5.1");
     ASSERT_TRUE(PageShows("\"192.168.5.1\"", "SetupLayer3\\IPD"));
     Picture("09-address-typed-after-a-click");
 
     // Digits without dots after a double click into the last box: laid from the first box.
+    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     m_x.Click(m_window, boxX[3], boxY);
     m_x.Click(m_window, boxX[3], boxY);
+    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     Type("192168005002");
     ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
 
     // A fifth number after a click into the second box: refused in the help pane.
-    m_x.Click(m_window, boxX[1], boxY);
+    ClickSeen(boxX[1], boxY);
     Type("1.2.3.4.5");
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
     Picture("10-address-refused");
