@@ -333,8 +333,15 @@ protected:
             Leave();
             if (HasFatalFailure())
                 return;
-            if (linkTesting)
+            if (linkTesting) {
+                // the router takes what the left program had sent before the wizard comes back
                 m_sim->ReleaseHeld();
+                ASSERT_TRUE(SettleUntil([&] { return !m_sim->Holding(); }));
+                for (size_t taken = SIZE_MAX; taken != m_sim->ReceivedLines().size();) {
+                    taken = m_sim->ReceivedLines().size();
+                    Settle();
+                }
+            }
             if (searching) {
                 // what the router was asked is done before the wizard comes back
                 m_sim->ReleaseHeld();
