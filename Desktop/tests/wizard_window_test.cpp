@@ -298,6 +298,17 @@ protected:
         ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     }
 
+    // The program as `./dev run` starts it: the wizard, its window on the display with the keyboard.
+    void StartOnWelcome()
+    {
+        m_program = Spawn({}, "", true);
+        ASSERT_GT(m_program, 0);
+        ASSERT_TRUE(Output("with the display"));
+        m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
+        ASSERT_NE(m_window, 0u) << m_printed;
+        m_x.Focus(m_window);
+    }
+
     void Type(const std::string& text)
     {
         for (char c : text)
@@ -322,12 +333,7 @@ protected:
 TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
 {
     // The program as `./dev run` starts it: the wizard, its window on the display.
-    m_program = Spawn({}, "", true);
-    ASSERT_GT(m_program, 0);
-    ASSERT_TRUE(Output("with the display"));
-    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
-    ASSERT_NE(m_window, 0u) << m_printed;
-    m_x.Focus(m_window);
+    ASSERT_NO_FATAL_FAILURE(StartOnWelcome());
     Picture("01-welcome");
 
     // Alt+N is the Next button's mnemonic.
@@ -408,12 +414,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
 // one that is no address is refused in the help pane.
 TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIsRefused)
 {
-    m_program = Spawn({}, "", true);
-    ASSERT_GT(m_program, 0);
-    ASSERT_TRUE(Output("with the display"));
-    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
-    ASSERT_NE(m_window, 0u) << m_printed;
-    m_x.Focus(m_window);
+    ASSERT_NO_FATAL_FAILURE(StartOnWelcome());
     // To a frame relay link's own address, the pages on the way answered at the console.
     const struct {
         const char* state;

@@ -16,13 +16,16 @@ using V = std::vector<std::string>;
 
 TEST(DataFolder, TheNamedFolderElseTheXdgDataHomeElseTheHomesDataFolder)
 {
+    const std::string root = hub_test::TempFolder("trellan-datachoice");
+    const std::string named = root + "/named", xdg = root + "/xdg", home = root + "/home";
     struct Case {
-        const char *named, *xdg, *home, *folder;
+        const char *named, *xdg, *home;
+        std::string folder;
     };
-    for (const Case& c : {Case{"/srv/trellan", "/x/data", "/home/ann", "/srv/trellan"},
-                          Case{"", "/x/data", "/home/ann", "/x/data/trellan"},
-                          Case{nullptr, "relative/data", "/home/ann", "/home/ann/.local/share/trellan"},
-                          Case{nullptr, "", "/home/ann", "/home/ann/.local/share/trellan"},
+    for (const Case& c : {Case{named.c_str(), xdg.c_str(), home.c_str(), named},
+                          Case{"", xdg.c_str(), home.c_str(), xdg + "/trellan"},
+                          Case{nullptr, "relative/data", home.c_str(), home + "/.local/share/trellan"},
+                          Case{nullptr, "", home.c_str(), home + "/.local/share/trellan"},
                           Case{nullptr, nullptr, nullptr, ""}})
         EXPECT_EQ(data_folder::Choose(c.named, c.xdg, c.home), c.folder) << (c.named ? c.named : "-") << " "
                                                                          << (c.xdg ? c.xdg : "-");
