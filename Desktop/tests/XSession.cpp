@@ -486,19 +486,40 @@ bool XClient::ChangedBox(WindowId window, const std::string& before, const std::
     const size_t rowWidth = static_cast<size_t>(width);
     if (pixels % rowWidth != 0)
         return false;
+    const size_t rows = pixels / rowWidth;
+    auto differs = [&](size_t x, size_t y) { return before.compare((y * rowWidth + x) * 4, 4, after, (y * rowWidth + x) * 4, 4) != 0; };
+    std::vector<bool> changed(rowWidth, false);
+    for (size_t x = 0; x < rowWidth; ++x)
+        for (size_t y = 0; y < rows && !changed[x]; ++y)
+            changed[x] = differs(x, y);
+    // Runs of changed columns; the glyphs of one word stay one run across the gaps between them.
+    constexpr size_t kGap = 4;
+    size_t bestFrom = 0, bestTo = 0, from = 0, last = 0;
+    bool inRun = false;
+    for (size_t x = 0; x < rowWidth; ++x) {
+        if (!changed[x])
+            continue;
+        if (!inRun || x - last > kGap + 1)
+            from = x;
+        inRun = true;
+        last = x;
+        if (last + 1 - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = last + 1;
+        }
+    }
     left = width;
-    top = static_cast<int>(pixels / rowWidth);
+    top = static_cast<int>(rows);
     right = -1;
     bottom = -1;
-    for (size_t i = 0; i < pixels; ++i) {
-        if (before.compare(i * 4, 4, after, i * 4, 4) == 0)
-            continue;
-        const int x = static_cast<int>(i % rowWidth), y = static_cast<int>(i / rowWidth);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
+    for (size_t x = bestFrom; x < bestTo; ++x)
+        for (size_t y = 0; y < rows; ++y)
+            if (differs(x, y)) {
+                left = std::min(left, static_cast<int>(x));
+                right = std::max(right, static_cast<int>(x));
+                top = std::min(top, static_cast<int>(y));
+                bottom = std::max(bottom, static_cast<int>(y));
+            }
     return right >= 0;
 }
 

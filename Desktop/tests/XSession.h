@@ -84,8 +84,9 @@ public:
     bool WaitForChange(WindowId window, const std::string& before, std::chrono::milliseconds timeout);
     // Waits until two grabs in a row agree (the program has finished drawing), within timeout.
     bool WaitForSettled(WindowId window, std::chrono::milliseconds timeout);
-    // The box (window coordinates, right and bottom included) of the pixels that differ between two
-    // grabs of the window; false when none differ or the grabs are not of one size.
+    // The box (window coordinates, right and bottom included) of the widest run of columns whose
+    // pixels differ between two grabs of the window, so a caret that blinked elsewhere between the
+    // grabs is left out; false when none differ or the grabs are not of one size.
     bool ChangedBox(WindowId window, const std::string& before, const std::string& after, int& left, int& top,
                     int& right, int& bottom);
     // Saves the window's picture as a PNG file once it is drawn (not one colour) and two grabs in a

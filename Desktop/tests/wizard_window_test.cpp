@@ -451,11 +451,17 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     for (int k = 0; k < 5; ++k) {
         Command(std::string("set ") + std::to_string(kAddress) + " " + fills[k]);
         ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + fills[k] + "\""));
+        // Drawn once the change is wider than a caret.
         int left = 0, top = 0, right = 0, bottom = 0;
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-        const std::string now = m_x.Pixels(m_window);
+        std::string now;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        do {
+            ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+            now = m_x.Pixels(m_window);
+        } while (k > 0 && !(m_x.ChangedBox(m_window, before, now, left, top, right, bottom) && right - left >= 3) &&
+                 std::chrono::steady_clock::now() < deadline);
         if (k > 0) {
-            ASSERT_TRUE(m_x.ChangedBox(m_window, before, now, left, top, right, bottom)) << fills[k];
+            ASSERT_GE(right - left, 3) << fills[k];
             boxX[k - 1] = (left + right) / 2;
             boxY = (top + bottom) / 2;
         }
