@@ -266,6 +266,9 @@ protected:
     // left): the router never keeps them. A router that does not answer is closed and told lost.
     // The answer is the putting back's.
     HRESULT PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The putting back itself, from configuration mode only: a cancel that comes before or while
+    // it goes out has it go out again (it changes nothing twice).
+    HRESULT RestoreTestForm(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
     HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Logs in when the target is not connected.

@@ -246,21 +246,30 @@ HRESULT CQorv::EnterConfigForRestore(CAsyncObject* request, CRouterData* root, C
         if (IsConfigState(state))
             return S_OK;
     }
+    return FAILED(hr) ? hr : E_FAIL;  // no prompt to type the putting back at
+}
+
+HRESULT CQorv::RestoreTestForm(CQorvInterface* generator, CAsyncObject* request, CRouterData* root,
+                               CCommandTarget* target)
+{
+    // A cancel stops what the session sends; the putting back goes out all the same. The cancels
+    // of one leaving (the page's, the request's, the model's) may each come while it goes out;
+    // its lines are never typed at a prompt that is not configuration mode's.
+    constexpr int kRounds = 4;
+    HRESULT hr = E_ABORT;
+    for (int round = 0; round < kRounds && hr == E_ABORT; ++round) {
+        target->UncancelCommand();
+        hr = EnterConfigForRestore(request, root, target);
+        if (SUCCEEDED(hr))
+            hr = generator->RestoreAfterTest(request, root, target);
+    }
     return hr;
 }
 
 HRESULT CQorv::PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root,
                                 CCommandTarget* target)
 {
-    // A cancel stops what the session sends; the putting back goes out all the same, also when
-    // the cancel comes while it goes out (once more then: it changes nothing twice).
-    HRESULT hr = E_ABORT;
-    for (int round = 0; round < 2 && hr == E_ABORT; ++round) {
-        target->UncancelCommand();
-        hr = EnterConfigForRestore(request, root, target);
-        if (!IsNoAnswer(hr))
-            hr = generator->RestoreAfterTest(request, root, target);
-    }
+    const HRESULT hr = RestoreTestForm(generator, request, root, target);
     if (!IsNoAnswer(hr))
         return hr;
     target->Disconnect();
@@ -295,10 +304,7 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
             const HRESULT tested = generator->Test(request, root, target);
             // what the test changed is put back also after a failed or cancelled test, as far
             // as the session still answers
-            if (request->IsShutdown(0))
-                target->UncancelCommand();
-            EnterConfigForRestore(request, root, target);
-            rc = generator->RestoreAfterTest(request, root, target);
+            rc = RestoreTestForm(generator.get(), request, root, target);
             if (FAILED(tested) && tested != E_ABORT)
                 rc = tested;
             if (FAILED(rc) && rc != E_ABORT)
