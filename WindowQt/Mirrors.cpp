@@ -149,9 +149,6 @@ protected:
     {
         if (event->type() == QEvent::Resize && watched == m_view->viewport()) {
             WrapTreeRows(m_view);
-            // Rows wrapped taller keep the selected one in sight.
-            if (QTreeWidgetItem* current = m_view->currentItem(); current && current->isSelected())
-                m_view->scrollToItem(current);
         }
         return false;
     }

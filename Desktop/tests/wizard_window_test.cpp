@@ -198,6 +198,9 @@ protected:
         do {
             Command("show");
             Command("where");
+            // The state's line may come first, right after the line end read last.
+            if (m_read > 0)
+                --m_read;
             const size_t from = m_read;
             if (::testing::AssertionResult r = Output("\n" + state + "\n"); !r)
                 return r;
