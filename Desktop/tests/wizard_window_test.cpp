@@ -562,6 +562,31 @@ TEST_F(LargeScaleWindowTest, TheWizardFitsTheScreenAtTwiceTheScale)
     ASSERT_NE(m_window, 0u) << m_printed;
     Picture("07-welcome-scale-2");
     ExpectOnScreen(m_window, true);
+
+    // A long road in the task list, and the LAN page's picture of the router's ports, at this
+    // scale: to look at (the current task in sight, the picture whole).
+    const struct {
+        const char* state;
+        const char* command;
+    } pages[] = {{"SplashState", nullptr},
+                 {"SelectRouterState", "select 10001 Create File for Heron Router"},
+                 {"SetupType\\TypeOfSetup", nullptr},
+                 {"SetupType\\QueryModel", "select 1046 Serial"},
+                 {"HeronSetup\\HeronSelectWANIFDState", nullptr},
+                 {"SetupWAN\\WANDestinationDState", nullptr},
+                 {"SetupLayer12\\SelectEncapsulationDState", nullptr}};
+    for (const auto& page : pages) {
+        ASSERT_TRUE(AtState(page.state));
+        if (page.command)
+            Command(page.command);
+        Command("next");
+    }
+    ASSERT_TRUE(AtState("SetupLayer3\\IPD"));
+    ASSERT_TRUE(OnPage("WAN IP Address and Mask"));
+    Picture("14-wan-address-scale-2");
+    Command("jump SetupLayer3\\ConfigLANIfsS");
+    ASSERT_TRUE(OnPage("LAN IP Address and Mask"));
+    Picture("15-lan-address-scale-2");
 }
 
 // The monitor's main window: in the middle of the screen, resizable down to the size its pages
