@@ -57,6 +57,7 @@ std::map<Key, QFont>& Cache()
 }
 
 double g_scale = 1.0;
+double g_pictures = 1.0;
 
 void SetScale(double scale)
 {
@@ -73,17 +74,31 @@ double FontScale()
     return g_scale;
 }
 
+double PictureScale()
+{
+    std::lock_guard<std::mutex> g(CacheLock());
+    return g_pictures;
+}
+
 void FitFontsToScreen(int availableWidth, int availableHeight)
 {
     // The frame's client area, its border and its caption.
     constexpr int kWidth = 400, kHeight = 224, kBorder = 16, kCaption = 48;
     const FontDesc dialog{"MS Sans Serif", 11};
+    SetScale(1.0);
+    const SIZE full = DialogUnits(dialog);
+    SIZE units = full;
     for (int pixels = 11; pixels >= 8; --pixels) {
         SetScale(pixels / 11.0);
-        const SIZE units = DialogUnits(dialog);
+        units = DialogUnits(dialog);
         if (kWidth * units.cx / 4 + kBorder <= availableWidth && kHeight * units.cy / 8 + kCaption <= availableHeight)
-            return;
+            break;
     }
+    // The dialog units come in whole pixels and shrink by more than the fonts do: pictures follow
+    // the room their controls lost on the axis that lost more.
+    const double share = std::min(static_cast<double>(units.cx) / full.cx, static_cast<double>(units.cy) / full.cy);
+    std::lock_guard<std::mutex> g(CacheLock());
+    g_pictures = std::min(1.0, share);
 }
 
 QFont ToQFont(const FontDesc& f)

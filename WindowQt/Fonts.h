@@ -25,6 +25,10 @@ QFont ToQFont(const FontDesc& font);
 // The share of the core's font sizes the display draws them at: 1, unless FitFontsToScreen found
 // the screen too small. Every measurement follows it, so layouts stay whole, only smaller.
 double FontScale();
+// The share of their own size pictures are drawn at: the share of the dialog units left after
+// FitFontsToScreen (the smaller of both axes), so a picture that fits its control at full size
+// fits it at every font size.
+double PictureScale();
 // Lowers the font sizes (by whole pixels of the dialog font, down to 8 of its 11) until the largest
 // window of a fixed size, the wizard frame (400 x 224 dialog units and its caption), fits a screen
 // area of that size (logical pixels: at QT_SCALE_FACTOR 2 a 1280-pixel screen is 640 wide).

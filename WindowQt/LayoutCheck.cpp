@@ -308,8 +308,8 @@ void CheckPicture(const Item& c, const std::string& where, std::vector<LayoutPro
     };
     const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessage(c.hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
     const auto image = type == SS_BITMAP && bitmap ? BitmapImage(bitmap) : nullptr;
-    // As drawn: pictures shrink with the fonts.
-    auto drawn = [](int v) { return static_cast<int>(std::lround(v * FontScale())); };
+    // As drawn: pictures shrink with the dialog units.
+    auto drawn = [](int v) { return std::max(1, static_cast<int>(std::floor(v * PictureScale()))); };
     if (image && (drawn(image->width) > c.rect.Width() || drawn(image->height) > c.rect.Height())) {
         std::ostringstream s;
         s << "its " << drawn(image->width) << " x " << drawn(image->height) << " picture is cut to " << c.rect.Width()

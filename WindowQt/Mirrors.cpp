@@ -147,8 +147,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && watched == m_view->viewport())
+        if (event->type() == QEvent::Resize && watched == m_view->viewport()) {
             WrapTreeRows(m_view);
+        }
         return false;
     }
 
@@ -934,6 +935,10 @@ void QtBackend::SyncTree(Mirror& m)
     const HIMAGELIST states = ListOf(tree->GetImageList(TVSIL_STATE));
     const bool checks = (w->style & TVS_CHECKBOXES) != 0;
     const HTREEITEM selected = tree->GetSelectedItem();
+    // Where the selected row stood: the view follows it when the rows before it moved it, and
+    // leaves the user's scrolling alone when nothing did.
+    QTreeWidgetItem* const was = view->currentItem();
+    const int wasTop = was ? view->visualItemRect(was).top() : 0;
     auto forget = [&m](QTreeWidgetItem* gone) {
         std::unordered_set<QTreeWidgetItem*> all{gone};
         std::vector<QTreeWidgetItem*> todo{gone};
@@ -999,6 +1004,9 @@ void QtBackend::SyncTree(Mirror& m)
         else
             view->clearSelection();
     }
+    // The selected row whole in sight, wherever the rows before it went.
+    if (current && (current != was || view->visualItemRect(current).top() != wasTop))
+        view->scrollToItem(current);
 }
 
 void QtBackend::SyncRichEdit(Mirror& m)

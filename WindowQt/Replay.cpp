@@ -121,13 +121,14 @@ void Picture(QPainter& p, const DrawOp& op, bool icon)
         p.drawImage(r.topLeft(), img);
         return;
     }
-    // A picture shrinks with the fonts, its place in the window with it, so it keeps fitting the
-    // controls laid out in the smaller dialog units. Icons keep their size: their places are
-    // reckoned in their own pixels.
-    const double share = FontScale();
+    // A picture shrinks with the dialog units, its place in the window with it, so it keeps fitting
+    // the controls laid out in the smaller units (its size rounded down, as theirs is). Icons keep
+    // their size: their places are reckoned in their own pixels.
+    const double share = PictureScale();
     if (share != 1.0) {
         auto scaled = [share](int v) { return static_cast<int>(std::lround(v * share)); };
-        r = QRect(scaled(r.left()), scaled(r.top()), scaled(r.width()), scaled(r.height()));
+        auto size = [share](int v) { return std::max(1, static_cast<int>(std::floor(v * share))); };
+        r = QRect(scaled(r.left()), scaled(r.top()), size(r.width()), size(r.height()));
     }
     if (r.size() == img.size()) {
         p.drawImage(r.topLeft(), img);

@@ -198,6 +198,9 @@ protected:
         do {
             Command("show");
             Command("where");
+            // The state's line may come first, right after the line end read last.
+            if (m_read > 0)
+                --m_read;
             const size_t from = m_read;
             if (::testing::AssertionResult r = Output("\n" + state + "\n"); !r)
                 return r;
@@ -409,6 +412,58 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
 }
 
+// Back to the router selection page, with the mouse, from the pages after it on the file road, and
+// the wizard started again on that page: the task list highlights that page's own "Router Selection"
+// (not the model page's of the same name), and the router list has the keyboard at once.
+TEST_F(WizardWindowTest, BackOnTheRouterSelectionItsOwnTaskIsHighlightedAndItsListTakesTheArrowKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnWelcome());
+    Press("alt+n", "Router or File Selection");
+    Press("alt+n", "Type of Setup");
+    Press("alt+n", "Router Model and Options");
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_x.Size(m_window, width, height));
+    Press("", "Type of Setup", width - 260, height - 20);
+    Press("", "Router or File Selection", width - 260, height - 20);
+    const std::string tasks = "Tasks:\n"
+                              "    Find and Connect\n"
+                              "  >   [x] Router Selection\n"
+                              "      [x] Setup Type\n"
+                              "      [ ] Router Selection\n";
+    ASSERT_TRUE(PageShows(tasks, "SelectRouterState"));
+    ASSERT_TRUE(m_x.Key("Down"));
+    ASSERT_TRUE(PageShows("        Create File for Heron Router\n      * Add a New Heron Router\n", "SelectRouterState"));
+    Picture("12-router-selection-back");
+
+    // Left there and started again: the same.
+    ASSERT_TRUE(m_x.Key("alt+x"));
+    const std::string frameTitle = m_x.Title(m_window);
+    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
+    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
+    ASSERT_NE(question, 0u);
+    m_x.Focus(question);
+    ASSERT_TRUE(m_x.Key("alt+y"));
+    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
+    int status = -1;
+    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+    m_program = -1;
+    ::close(m_input);
+    ::close(m_output);
+    m_input = m_output = -1;
+    m_printed.clear();
+    m_read = 0;
+    m_program = Spawn({}, "", true);
+    ASSERT_GT(m_program, 0);
+    m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Router or File Selection"); }, kWait);
+    ASSERT_NE(m_window, 0u) << m_printed;
+    m_x.Focus(m_window);
+    ASSERT_TRUE(PageShows(tasks, "SelectRouterState"));
+    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+    ASSERT_TRUE(m_x.Key("Up"));
+    ASSERT_TRUE(PageShows("      * Create File for Heron Router\n        Add a New Heron Router\n", "SelectRouterState"));
+    Picture("13-router-selection-resumed");
+}
+
 // Typing into an address field after a click, in the real window: the user's clicks and keys through
 // XTEST on the LAN address page. An address typed after a click into any of its boxes ends as typed;
 // one that is no address is refused in the help pane.
@@ -513,6 +568,31 @@ TEST_F(LargeScaleWindowTest, TheWizardFitsTheScreenAtTwiceTheScale)
     ASSERT_NE(m_window, 0u) << m_printed;
     Picture("07-welcome-scale-2");
     ExpectOnScreen(m_window, true);
+
+    // A long road in the task list, and the LAN page's picture of the router's ports, at this
+    // scale: to look at (the current task in sight, the picture whole).
+    const struct {
+        const char* state;
+        const char* command;
+    } pages[] = {{"SplashState", nullptr},
+                 {"SelectRouterState", "select 10001 Create File for Heron Router"},
+                 {"SetupType\\TypeOfSetup", nullptr},
+                 {"SetupType\\QueryModel", "select 1046 Serial"},
+                 {"HeronSetup\\HeronSelectWANIFDState", nullptr},
+                 {"SetupWAN\\WANDestinationDState", nullptr},
+                 {"SetupLayer12\\SelectEncapsulationDState", nullptr}};
+    for (const auto& page : pages) {
+        ASSERT_TRUE(AtState(page.state));
+        if (page.command)
+            Command(page.command);
+        Command("next");
+    }
+    ASSERT_TRUE(AtState("SetupLayer3\\IPD"));
+    ASSERT_TRUE(OnPage("WAN IP Address and Mask"));
+    Picture("14-wan-address-scale-2");
+    Command("jump SetupLayer3\\ConfigLANIfsS");
+    ASSERT_TRUE(OnPage("LAN IP Address and Mask"));
+    Picture("15-lan-address-scale-2");
 }
 
 // The monitor's main window: in the middle of the screen, resizable down to the size its pages

@@ -201,8 +201,9 @@ QRect Extent(const QImage& image, QRgb colour)
     return box;
 }
 
-// When the fonts are drawn smaller to fit a small screen, pictures shrink by the same share, their
-// places in the window with them, so they still fit the controls laid out in the smaller units.
+// When the fonts are drawn smaller to fit a small screen, pictures shrink by the share the dialog
+// units shrank, their places in the window with them, so they still fit the controls laid out in
+// the smaller units.
 TEST_F(DrawingTest, PicturesShrinkWithTheFonts)
 {
     CWnd parent;
@@ -221,9 +222,11 @@ TEST_F(DrawingTest, PicturesShrinkWithTheFonts)
 
     // A screen too small for the largest window: the fonts, and so the pictures, shrink.
     window::qt::FitFontsToScreen(100, 100);
-    const double share = window::qt::FontScale();
+    ASSERT_LT(window::qt::FontScale(), 1.0);
+    const double share = window::qt::PictureScale();
     ASSERT_LT(share, 1.0);
     auto scaled = [share](int v) { return static_cast<int>(std::lround(v * share)); };
+    auto size = [share](int v) { return static_cast<int>(std::floor(v * share)); };
     painter.Invalidate();
     picture.Invalidate();
     Settle();
@@ -232,8 +235,9 @@ TEST_F(DrawingTest, PicturesShrinkWithTheFonts)
     const bool cutSmaller = cut();
     window::qt::FitFontsToScreen(1 << 20, 1 << 20);
     EXPECT_EQ(window::qt::FontScale(), 1.0);
-    EXPECT_EQ(red, QRect(scaled(20), scaled(10), scaled(40), scaled(20)));
-    EXPECT_EQ(blue, QRect(0, 0, scaled(32), scaled(32)));
+    EXPECT_EQ(window::qt::PictureScale(), 1.0);
+    EXPECT_EQ(red, QRect(scaled(20), scaled(10), size(40), size(20)));
+    EXPECT_EQ(blue, QRect(0, 0, size(32), size(32)));
     EXPECT_FALSE(cutSmaller) << "the layout check measures the picture as drawn";
     EXPECT_TRUE(cut()) << "at full size, 32 pixels in a 30-pixel control";
 }

@@ -5,6 +5,7 @@
 #include "Window/RichEditCtrl.h"
 #include "Window/TreeCtrl.h"
 #include "Window/WindowImpl.h"
+#include "WindowQt/Fonts.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/Look.h"
 
@@ -104,7 +105,8 @@ void StandIn(const std::string& className)
         window::RegisterWindowClass(window::WindowClass{className, nullptr, nullptr, 0});
 }
 
-TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
+// The resource files the build produced.
+std::vector<std::filesystem::path> BuiltResourceFiles()
 {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(TRELLAN_BIN_DIR)) {
@@ -112,6 +114,12 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
         if (name.size() > 8 && name.compare(name.size() - 8, 8, ".rc.json") == 0)
             files.push_back(entry.path());
     }
+    return files;
+}
+
+TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
+{
+    const std::vector<std::filesystem::path> files = BuiltResourceFiles();
     ASSERT_FALSE(files.empty()) << "no resource files in " << TRELLAN_BIN_DIR;
     int checked = 0;
     for (const auto& file : files) {
@@ -150,6 +158,58 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Each font size a smaller screen (or a larger scale factor) brings: every picture of every
+// template still shows whole in its control, though the dialog units shrink by whole pixels.
+TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
+{
+    const std::vector<std::filesystem::path> files = BuiltResourceFiles();
+    ASSERT_FALSE(files.empty()) << "no resource files in " << TRELLAN_BIN_DIR;
+    struct FullSize {
+        ~FullSize() { window::qt::FitFontsToScreen(1 << 20, 1 << 20); }
+    } restore;
+    std::set<double> scales;
+    for (int width = 720; width >= 200; width -= 4) {
+        window::qt::FitFontsToScreen(width, 1 << 20);
+        if (window::qt::FontScale() < 1.0)
+            scales.insert(window::qt::FontScale());
+    }
+    ASSERT_GE(scales.size(), 2u);
+    for (const double scale : scales) {
+        // The width that brings this font size.
+        for (int width = 720; width >= 200 && window::qt::FontScale() != scale; width -= 4)
+            window::qt::FitFontsToScreen(width, 1 << 20);
+        for (const auto& file : files) {
+            ASSERT_TRUE(window::SetModuleResourceFile(nullptr, file.string())) << window::LastResourceError();
+            auto script = window::ScriptOf(nullptr);
+            ASSERT_NE(script, nullptr) << file << ": " << window::LastResourceError();
+            for (const auto& [id, tmpl] : script->dialogs) {
+                const std::string where = file.filename().string() + "#" + std::to_string(id) + " at " +
+                                          std::to_string(scale);
+                for (const window::ControlTemplate& c : tmpl.controls)
+                    StandIn(c.className);
+                CWnd host;
+                CDialog dialog;
+                CWnd* parent = nullptr;
+                if (tmpl.style & WS_CHILD) {
+                    ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+                    parent = &host;
+                }
+                ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
+                dialog.ShowWindow(SW_SHOW);
+                Settle();
+                std::vector<LayoutProblem> cut;
+                for (const LayoutProblem& p : window::qt::CheckLayout(dialog, where))
+                    if (p.kind == LayoutProblem::Picture)
+                        cut.push_back(p);
+                EXPECT_TRUE(cut.empty()) << window::qt::Describe(cut);
+                dialog.DestroyWindow();
+                if (::IsWindow(host.m_hWnd))
+                    host.DestroyWindow();
+            }
+        }
+    }
 }
 
 }  // namespace
