@@ -130,18 +130,38 @@ TEST_F(SecondStart, AFailedApplyComesBackOnTheApplyPage)
 }
 
 // Left on each page after the user's answers there (before Next): the next start comes back on
-// that page showing what it showed. Before a router is chosen nothing is kept.
-class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {};
+// that page showing what it showed; on the backup line's road Back from it shows the page before as
+// it was left, and Next there comes back to it. Before a router is chosen nothing is kept.
+class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {
+protected:
+    // The page and its fields as the user sees them, without the task list.
+    std::string PageShown()
+    {
+        const std::string view = View();
+        const size_t page = view.find("\nPage:\n");
+        return page == std::string::npos ? view : view.substr(page);
+    }
+    void Back()
+    {
+        void* window = nullptr;
+        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+        ASSERT_TRUE(window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack));
+        Settle();
+    }
+};
 
 TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
 {
     const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
     ASSERT_EQ(StartWizard(), S_OK);
+    std::string pageBefore;
+    bool backupRoad = false;
     for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
         SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
         ASSERT_EQ(Current(), steps[at].state) << View();
         for (const Action& action : steps[at].actions)
             ASSERT_EQ(Do(action), "") << View();
+        const std::string page = PageShown();
         if (at >= 2) {
             const std::string before = View();
             Leave();
@@ -152,16 +172,27 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
             ASSERT_EQ(Current(), steps[at].state) << View();
             EXPECT_EQ(View(), before);
         }
+        backupRoad = (backupRoad || steps[at].state == "SetupWAN\\SelectBackupDState") &&
+                     steps[at].state != "SetupWAN\\AnotherWANConnectionDState" &&
+                     steps[at].state != "SetupMisc\\RouterSecurity";
+        if (backupRoad) {
+            // What the user chose on the page left and did not take on with Next is not kept by Back.
+            ASSERT_NO_FATAL_FAILURE(Back());
+            ASSERT_EQ(Current(), steps[at - 1].state) << View();
+            EXPECT_EQ(PageShown(), pageBefore);
+            ASSERT_TRUE(Next());
+            ASSERT_EQ(Current(), steps[at].state) << View();
+            for (const Action& action : steps[at].actions)
+                ASSERT_EQ(Do(action), "") << View();
+        }
+        pageBefore = page;
         Walk({{steps[at].state, {}, steps[at].then}});
     }
 }
 
 std::vector<Shape> LeftShapes()
 {
-    std::vector<Shape> out;
-    for (const Shape& s : AllShapes())
-        if (s.name != "LeasedLineWithIsdnBackup")
-            out.push_back(s);
+    std::vector<Shape> out = AllShapes();
     out.push_back(FirewallWithServers());
     return out;
 }
