@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::ValuesIn(LeftShapes()),
 // the user changes it (the kernel then holds the PC's address as leased) and goes on.
 class RestartPageRoad : public SecondStart, public ::testing::WithParamInterface<bool> {
 protected:
+    static constexpr const char* kInitialRestart = "QorvConnect\\RestartToCompleteSetup";
     static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
     static constexpr const char* kFactoryAddress = "10.0.0.1";
     static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
@@ -214,9 +215,10 @@ protected:
     class FixedNet : public localsys::LinuxNetSource {
     public:
         bool leased = false;
+        std::string address = "10.30.0.5";
         std::vector<localsys::LinuxInterface> Interfaces() override
         {
-            return {{"eth0", "10.30.0.5", "255.255.255.0", true, false, leased}};
+            return {{"eth0", address, "255.255.255.0", true, false, leased}};
         }
         std::string RouteTable() override
         {
@@ -319,6 +321,91 @@ TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
         return;
     EXPECT_NE(View().find("Your router has been successfully setup and tested."), std::string::npos) << View();
     FinishAndExpectANewSetup(shape.router);
+}
+
+// A provider's configuration file beside the program ("autoload.cfg": the router's as a first run
+// saved it, now saying the PC takes a fixed address on the router's LAN) starts the wizard on a PC
+// of a country the program has providers' files for: the restart page before the connection has
+// the PC take that address. Left there, the next start comes back on it showing what it showed,
+// and the resumed page takes the PC on to the router, where the file is applied.
+TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackWhereItWasLeft)
+{
+    if (!m_network.empty())
+        GTEST_SKIP() << "no network of the test's own here: " << m_network;
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape, kFactoryAddress);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::vector<Step> steps;
+    for (const Step& step : Steps(shape, false))
+        if (step.state != "QorvConnect\\RouterConnectionType")
+            steps.push_back(step);
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(steps);
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    std::string file;
+    for (const std::string& line : CommandLines(hub_test::ReadFile(Cwd(shape.router + ".CFG")))) {
+        const std::string key = line.substr(0, line.find('='));
+        if (key == "SetForceStaticAddressOnPCAlways")
+            file += key + "=1\r\n";
+        else if (key == "SetAutomaticChangeIPStackWhenNeededByTrellan")
+            file += key + "=0\r\n";
+        else if (key == "ForceStaticIPAddress")
+            file += key + "=10.30.0.5\r\n";
+        else if (key == "ForceStaticIPMask")
+            file += key + "=255.255.255.0\r\n";
+        else
+            file += line + "\r\n";
+    }
+    ASSERT_NE(file.find("SetForceStaticAddressOnPCAlways=1"), std::string::npos) << file;
+    EndProgram();
+    CHostPC* host = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    host->ClearRouterList(0);
+    CHostPC::ReleaseInstance();
+    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    hub_test::WriteFile(Cwd("autoload.cfg"), file);
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    std::filesystem::create_directories(Cwd("ServiceProvider/Germany"));
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/provider.cfg"), file);
+    // The same router factory-fresh, of the family the providers' files serve; the PC elsewhere.
+    Shape wren = shape;
+    wren.routerModel = "WN-B";
+    FreshRouter(wren, kFactoryAddress);
+    if (HasFatalFailure())
+        return;
+    m_net.address = "10.40.0.5";
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk({{"SplashState", {}},
+          {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, "Add a New Wren Router")}},
+          {"QorvConnect\\RouterConnectionType", {}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kInitialRestart) << View();
+    const std::string before = View();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(Kept());
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kInitialRestart) << View();
+    EXPECT_EQ(View(), before);
+    ASSERT_TRUE(Next());
+    if (!GetParam()) {
+        // The page says what to change by hand and waits until the PC has done it.
+        ASSERT_EQ(Current(), kInitialRestart) << View();
+        ASSERT_NE(View().find("10.30.0.5"), std::string::npos) << View();
+        m_net.address = "10.30.0.5";
+        ASSERT_TRUE(Next());
+    }
+    Walk({{"QorvConnect\\Connect", {}, Step::Wait}});
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Current(), "SetupType\\ReviewSettings") << View();
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkManager, RestartPageRoad, ::testing::Bool(),
