@@ -326,9 +326,10 @@ TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
 // A provider's configuration file beside the program ("autoload.cfg": the router's as a first run
 // saved it, now saying the PC takes a fixed address on the router's LAN) starts the wizard on a PC
 // of a country the program has providers' files for: the restart page before the connection has
-// the PC take that address. Left there, the next start comes back on it showing what it showed,
-// and the resumed page takes the PC on to the router, where the file is applied.
-TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackWhereItWasLeft)
+// the PC take that address. Left there, the next start comes back on it showing what it showed;
+// from it the PC goes on to the router, the file's settings are applied (the router's LAN moving
+// to the file's network while the session goes through it), and the setup finished keeps nothing.
+TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackAndTheSetupFinishedAfterItKeepsNothing)
 {
     if (!m_network.empty())
         GTEST_SKIP() << "no network of the test's own here: " << m_network;
@@ -347,8 +348,11 @@ TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackWhereItWasLeft)
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
     }
+    // The router's configuration file, written whole at once.
+    const std::string saved = Cwd(shape.router + ".CFG");
+    ASSERT_TRUE(SettleUntil([&] { return hub_test::ReadFile(saved).find("RouterModel=") != std::string::npos; }));
     std::string file;
-    for (const std::string& line : CommandLines(hub_test::ReadFile(Cwd(shape.router + ".CFG")))) {
+    for (const std::string& line : CommandLines(hub_test::ReadFile(saved))) {
         const std::string key = line.substr(0, line.find('='));
         if (key == "SetForceStaticAddressOnPCAlways")
             file += key + "=1\r\n";
@@ -367,7 +371,7 @@ TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackWhereItWasLeft)
     ASSERT_EQ(CHostPC::Instance(&host), S_OK);
     host->ClearRouterList(0);
     CHostPC::ReleaseInstance();
-    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    std::filesystem::remove(saved);
     hub_test::WriteFile(Cwd("autoload.cfg"), file);
     hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
     std::filesystem::create_directories(Cwd("ServiceProvider/Germany"));
@@ -402,10 +406,25 @@ TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackWhereItWasLeft)
         m_net.address = "10.30.0.5";
         ASSERT_TRUE(Next());
     }
+    m_net.address = "10.30.0.5";  // as NetworkManager made it
     Walk({{"QorvConnect\\Connect", {}, Step::Wait}});
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(Current(), "SetupType\\ReviewSettings") << View();
+    // The file's settings go to the router as they are.
+    ASSERT_EQ(Current(), "SetupType\\ReviewSettings") << View();
+    constexpr int kSkipScreens = 1041, kSetupAndTest = 1040;
+    Walk({{"SetupType\\ReviewSettings", {Click(kSkipScreens)}, Step::Wait},
+          {"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait},
+          {"SetupTest\\SetupAndTest", {}, Step::Wait},
+          {"SetupTest\\SaveToFile", {}},
+          {"SetupTest\\StartMonitor", {}},
+          {"SetupTest\\GermanSuccessState", {}, Step::Stay}});
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    EXPECT_NE(View().find("Your router has been successfully setup."), std::string::npos) << View();
+    FinishAndExpectANewSetup(shape.router);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkManager, RestartPageRoad, ::testing::Bool(),
