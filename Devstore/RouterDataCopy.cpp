@@ -239,6 +239,14 @@ CRouterData& CRouterData::operator=(CRouterData& source)
         }
         return S_OK;
     });
+    // The interface the session reaches the router through, by its identity, which the copied
+    // interfaces keep.
+    CInterface* through = nullptr;
+    CInterface* mine = nullptr;
+    long id = -1;
+    if (connection && m_pCurrentConnection && SUCCEEDED(connection->GetConnectedInterface(&through)) && through &&
+        SUCCEEDED(through->GetUniqueID(&id)) && SUCCEEDED(GetInterfaceByID(id, &mine)) && mine)
+        m_pCurrentConnection->SetConnectedInterface(mine);
     return *this;
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Resource.h"
 #include "Stagemain/StagemainShared.h"
 #include "Wizcore/StateTypes.h"
+#include "Wizcore/StateWalk.h"
 
 #include <vector>
 
@@ -242,6 +243,8 @@ HRESULT RestoreWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group,
         hr = machine->GetStateFromId(id, target);
     if (SUCCEEDED(hr) && (!*target || *target == root))
         hr = E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = BroadcastStateMessage(root, MT_SETUP_RESTORED, 0, group);
     if (FAILED(hr)) {
         *target = nullptr;
         sink.Undo(machine);

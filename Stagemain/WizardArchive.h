@@ -51,7 +51,8 @@ HRESULT WriteWizardTree(ITLStateMachine* machine, ITLState* root, DWORD group, c
                         const std::vector<widgetry::PageField>& fields = {});
 
 // Rebuilds the tree below root from file (states created with INIT_RESTORED, each told
-// MT_SETUP_STREAM_IN right after its creation). S_OK with *target the state that was current;
+// MT_SETUP_STREAM_IN right after its creation, then every state MT_SETUP_RESTORED once the tree is
+// whole). S_OK with *target the state that was current;
 // (and the page's fields in *fields when given); S_FALSE for an archive of an earlier version
 // (nothing restored); a failure otherwise (a state
 // that cannot take its record back too), after

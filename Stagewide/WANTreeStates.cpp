@@ -295,7 +295,9 @@ HRESULT CWANIFSState::OnInit(DWORD initFlags)
 
 HRESULT CWANIFSState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_STATE_REBUILD)
+    // A restored folder's addressing child comes from the archive after every rebuild of the
+    // restore: it gets its connection once the tree is whole.
+    if (msg != MT_STATE_REBUILD && msg != MT_SETUP_RESTORED)
         return 1;
     if (param != 0)
         return 0;
@@ -303,8 +305,10 @@ HRESULT CWANIFSState::OnMessage(DWORD, DWORD msg, LPARAM param)
     get_ChildCount(&count);
     for (int i = 0; i < count; ++i) {
         ITLState* child = nullptr;
-        if (SUCCEEDED(GetChildState(i, &child)) && child && strcasecmp(StateNameText(child).c_str(), "SetupLayer3\\Layer3S") == 0)
-            return SetLayer3Context(child);
+        if (SUCCEEDED(GetChildState(i, &child)) && child && strcasecmp(StateNameText(child).c_str(), "SetupLayer3\\Layer3S") == 0) {
+            const HRESULT hr = SetLayer3Context(child);
+            return msg == MT_SETUP_RESTORED && SUCCEEDED(hr) ? 0 : hr;
+        }
     }
     return 1;
 }

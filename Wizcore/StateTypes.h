@@ -57,6 +57,9 @@ inline constexpr DWORD MT_GET_STATE_MACHINE = 20002;
 inline constexpr DWORD MT_SETUP_STREAM_IN = 20501;
 inline constexpr DWORD MT_SETUP_STREAM_OUT = 20502;
 inline constexpr DWORD MT_SETUP_SAVE_RESTORE_FILE = 20503;
+// Broadcast from the main state once a restored tree is whole: a state whose children came from
+// the archive after its own record gives them what they take from it. A failure fails the restore.
+inline constexpr DWORD MT_SETUP_RESTORED = 20505;
 inline constexpr DWORD MT_STATE_REBUILD = 21006;
 
 // Registry: the product key under HKEY_LOCAL_MACHINE and its "States" key, and the prefix of a

@@ -296,6 +296,34 @@ TEST_F(ArchiveTest, CopyCarriesAndComparesTheRootsFlags)
     }
 }
 
+// A model the session already has takes a loaded model's values: the interface the session
+// reaches the router through stays named, now the copy's own.
+TEST_F(ArchiveTest, AnAssignedModelKeepsTheInterfaceTheSessionGoesThrough)
+{
+    CInterface* second = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&second, INTERFACE_ETHERNET, 1, -1), S_OK);
+    CCurrentConnection* cc = nullptr;
+    ASSERT_EQ(m_root->GetCurrentConnection(&cc), S_OK);
+    ASSERT_EQ(cc->SetConnectedInterface(second), S_OK);
+    long id = -1;
+    second->GetUniqueID(&id);
+
+    CRouterData session(CMessageTarget::NewGroup());
+    session = *m_root;
+    CCurrentConnection* assigned = nullptr;
+    ASSERT_EQ(session.GetCurrentConnection(&assigned), S_OK);
+    CInterface* through = nullptr;
+    ASSERT_EQ(assigned->GetConnectedInterface(&through), S_OK);
+    ASSERT_NE(through, nullptr);
+    EXPECT_NE(through, second);
+    long throughID = -1;
+    through->GetUniqueID(&throughID);
+    EXPECT_EQ(throughID, id);
+    CInterface* own = nullptr;
+    EXPECT_EQ(session.GetInterface(&own, INTERFACE_ETHERNET, 1, -1), S_OK);
+    EXPECT_EQ(through, own);
+}
+
 TEST_F(ArchiveTest, CopyWithoutAKeyStillPutsEveryObjectOnTheCopy)
 {
     AddRecords(*m_root);

@@ -130,18 +130,38 @@ TEST_F(SecondStart, AFailedApplyComesBackOnTheApplyPage)
 }
 
 // Left on each page after the user's answers there (before Next): the next start comes back on
-// that page showing what it showed. Before a router is chosen nothing is kept.
-class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {};
+// that page showing what it showed; on the backup line's road Back from it shows the page before as
+// it was left, and Next there comes back to it. Before a router is chosen nothing is kept.
+class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {
+protected:
+    // The page and its fields as the user sees them, without the task list.
+    std::string PageShown()
+    {
+        const std::string view = View();
+        const size_t page = view.find("\nPage:\n");
+        return page == std::string::npos ? view : view.substr(page);
+    }
+    void Back()
+    {
+        void* window = nullptr;
+        ASSERT_TRUE(m_app && SUCCEEDED(m_app->get_MainWindow(&window)) && window);
+        ASSERT_TRUE(window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack));
+        Settle();
+    }
+};
 
 TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
 {
     const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
     ASSERT_EQ(StartWizard(), S_OK);
+    std::string pageBefore;
+    bool backupRoad = false;
     for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
         SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
         ASSERT_EQ(Current(), steps[at].state) << View();
         for (const Action& action : steps[at].actions)
             ASSERT_EQ(Do(action), "") << View();
+        const std::string page = PageShown();
         if (at >= 2) {
             const std::string before = View();
             Leave();
@@ -152,16 +172,27 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
             ASSERT_EQ(Current(), steps[at].state) << View();
             EXPECT_EQ(View(), before);
         }
+        backupRoad = (backupRoad || steps[at].state == "SetupWAN\\SelectBackupDState") &&
+                     steps[at].state != "SetupWAN\\AnotherWANConnectionDState" &&
+                     steps[at].state != "SetupMisc\\RouterSecurity";
+        if (backupRoad) {
+            // What the user chose on the page left and did not take on with Next is not kept by Back.
+            ASSERT_NO_FATAL_FAILURE(Back());
+            ASSERT_EQ(Current(), steps[at - 1].state) << View();
+            EXPECT_EQ(PageShown(), pageBefore);
+            ASSERT_TRUE(Next());
+            ASSERT_EQ(Current(), steps[at].state) << View();
+            for (const Action& action : steps[at].actions)
+                ASSERT_EQ(Do(action), "") << View();
+        }
+        pageBefore = page;
         Walk({{steps[at].state, {}, steps[at].then}});
     }
 }
 
 std::vector<Shape> LeftShapes()
 {
-    std::vector<Shape> out;
-    for (const Shape& s : AllShapes())
-        if (s.name != "LeasedLineWithIsdnBackup")
-            out.push_back(s);
+    std::vector<Shape> out = AllShapes();
     out.push_back(FirewallWithServers());
     return out;
 }
@@ -176,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::ValuesIn(LeftShapes()),
 // the user changes it (the kernel then holds the PC's address as leased) and goes on.
 class RestartPageRoad : public SecondStart, public ::testing::WithParamInterface<bool> {
 protected:
+    static constexpr const char* kInitialRestart = "QorvConnect\\RestartToCompleteSetup";
     static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
     static constexpr const char* kFactoryAddress = "10.0.0.1";
     static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
@@ -183,9 +215,10 @@ protected:
     class FixedNet : public localsys::LinuxNetSource {
     public:
         bool leased = false;
+        std::string address = "10.30.0.5";
         std::vector<localsys::LinuxInterface> Interfaces() override
         {
-            return {{"eth0", "10.30.0.5", "255.255.255.0", true, false, leased}};
+            return {{"eth0", address, "255.255.255.0", true, false, leased}};
         }
         std::string RouteTable() override
         {
@@ -287,6 +320,110 @@ TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
     if (HasFatalFailure())
         return;
     EXPECT_NE(View().find("Your router has been successfully setup and tested."), std::string::npos) << View();
+    FinishAndExpectANewSetup(shape.router);
+}
+
+// A provider's configuration file beside the program ("autoload.cfg": the router's as a first run
+// saved it, now saying the PC takes a fixed address on the router's LAN) starts the wizard on a PC
+// of a country the program has providers' files for: the restart page before the connection has
+// the PC take that address. Left there, the next start comes back on it showing what it showed;
+// from it the PC goes on to the router, the file's settings are applied (the router's LAN moving
+// to the file's network while the session goes through it), and the setup finished keeps nothing.
+TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackAndTheSetupFinishedAfterItKeepsNothing)
+{
+    if (!m_network.empty())
+        GTEST_SKIP() << "no network of the test's own here: " << m_network;
+    const Shape shape = RouterShapes()[2];
+    FreshRouter(shape, kFactoryAddress);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::vector<Step> steps;
+    for (const Step& step : Steps(shape, false))
+        if (step.state != "QorvConnect\\RouterConnectionType")
+            steps.push_back(step);
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk(steps);
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    // The router's configuration file, written whole at once.
+    const std::string saved = Cwd(shape.router + ".CFG");
+    ASSERT_TRUE(SettleUntil([&] { return hub_test::ReadFile(saved).find("RouterModel=") != std::string::npos; }));
+    std::string file;
+    for (const std::string& line : CommandLines(hub_test::ReadFile(saved))) {
+        const std::string key = line.substr(0, line.find('='));
+        if (key == "SetForceStaticAddressOnPCAlways")
+            file += key + "=1\r\n";
+        else if (key == "SetAutomaticChangeIPStackWhenNeededByTrellan")
+            file += key + "=0\r\n";
+        else if (key == "ForceStaticIPAddress")
+            file += key + "=10.30.0.5\r\n";
+        else if (key == "ForceStaticIPMask")
+            file += key + "=255.255.255.0\r\n";
+        else
+            file += line + "\r\n";
+    }
+    ASSERT_NE(file.find("SetForceStaticAddressOnPCAlways=1"), std::string::npos) << file;
+    EndProgram();
+    CHostPC* host = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    host->ClearRouterList(0);
+    CHostPC::ReleaseInstance();
+    std::filesystem::remove(saved);
+    hub_test::WriteFile(Cwd("autoload.cfg"), file);
+    hub_test::WriteFile(Cwd("Country.dat"), "Country=Germany\r\n");
+    std::filesystem::create_directories(Cwd("ServiceProvider/Germany"));
+    hub_test::WriteFile(Cwd("ServiceProvider/Germany/provider.cfg"), file);
+    // The same router factory-fresh, of the family the providers' files serve; the PC elsewhere.
+    Shape wren = shape;
+    wren.routerModel = "WN-B";
+    FreshRouter(wren, kFactoryAddress);
+    if (HasFatalFailure())
+        return;
+    m_net.address = "10.40.0.5";
+    ASSERT_EQ(StartWizard(), S_OK);
+    Walk({{"SplashState", {}},
+          {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, "Add a New Wren Router")}},
+          {"QorvConnect\\RouterConnectionType", {}}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kInitialRestart) << View();
+    const std::string before = View();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(Kept());
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kInitialRestart) << View();
+    EXPECT_EQ(View(), before);
+    ASSERT_TRUE(Next());
+    if (!GetParam()) {
+        // The page says what to change by hand and waits until the PC has done it.
+        ASSERT_EQ(Current(), kInitialRestart) << View();
+        ASSERT_NE(View().find("10.30.0.5"), std::string::npos) << View();
+        m_net.address = "10.30.0.5";
+        ASSERT_TRUE(Next());
+    }
+    m_net.address = "10.30.0.5";  // as NetworkManager made it
+    Walk({{"QorvConnect\\Connect", {}, Step::Wait}});
+    if (HasFatalFailure())
+        return;
+    // The file's settings go to the router as they are.
+    ASSERT_EQ(Current(), "SetupType\\ReviewSettings") << View();
+    constexpr int kSkipScreens = 1041, kSetupAndTest = 1040;
+    Walk({{"SetupType\\ReviewSettings", {Click(kSkipScreens)}, Step::Wait},
+          {"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait},
+          {"SetupTest\\SetupAndTest", {}, Step::Wait},
+          {"SetupTest\\SaveToFile", {}},
+          {"SetupTest\\StartMonitor", {}},
+          {"SetupTest\\GermanSuccessState", {}, Step::Stay}});
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    EXPECT_NE(View().find("Your router has been successfully setup."), std::string::npos) << View();
     FinishAndExpectANewSetup(shape.router);
 }
 
