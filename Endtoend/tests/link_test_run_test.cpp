@@ -86,7 +86,7 @@ protected:
         ASSERT_EQ(StartWizard(), S_OK);
         std::vector<Step> steps = Part(0, m_test);
         steps.back().then = Step::Stay;  // its answers given, Next below
-        Walk(steps);
+        WalkSeen(steps);
         if (HasFatalFailure())
             return;
         m_sim->HoldAtCommand(prefix);
@@ -123,7 +123,7 @@ protected:
     // From the test on to the end of the run; the router ends set up with the user's secrets.
     void FinishAndCheck(size_t from)
     {
-        Walk(Part(from, m_steps.size()));
+        WalkSeen(Part(from, m_steps.size()));
         if (HasFatalFailure()) {
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
             return;
@@ -211,7 +211,7 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
 TEST_F(LinkTestRun, TheExitQuestionSaysWhatLeavingKeeps)
 {
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(Part(0, m_test));
+    WalkSeen(Part(0, m_test));
     if (HasFatalFailure())
         return;
     ASSERT_NE(Current(), "SplashState");
@@ -219,7 +219,7 @@ TEST_F(LinkTestRun, TheExitQuestionSaysWhatLeavingKeeps)
     EXPECT_NE(m_question.find("will be saved"), std::string::npos) << m_question;
     const auto apply = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.state == "SetupTest\\SetupAndTest"; });
     ASSERT_NE(apply, m_steps.end());
-    Walk(Part(m_test, static_cast<size_t>(apply - m_steps.begin()) + 1));
+    WalkSeen(Part(m_test, static_cast<size_t>(apply - m_steps.begin()) + 1));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;

@@ -262,8 +262,8 @@ protected:
         WalkOnRouter(steps);
     }
 
-    // Walks the steps; the welcome page shows only while the PC has no router recorded. The
-    // setup's own page is waited out, however soon it ends.
+    // Walks the steps, each search and link test seen; the welcome page shows only while the PC
+    // has no router recorded. The setup's own page is waited out, however soon it ends.
     void WalkOnRouter(std::vector<Step> steps)
     {
         if (!steps.empty() && steps.front().state == "SplashState" && Current() != "SplashState")
@@ -271,7 +271,7 @@ protected:
         const auto setup = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; });
         const std::vector<Step> after(setup == steps.end() ? steps.end() : setup + 1, steps.end());
         steps.erase(setup, steps.end());
-        Walk(steps);
+        WalkSeen(steps);
         if (!HasFatalFailure() && !after.empty()) {
             EXPECT_TRUE(SettleUntil([&] { return Current() != kSetup; }));
             Walk(after);

@@ -78,7 +78,7 @@ TEST_F(SecondStart, ARouterSetUpOverTheNetworkKeepsNothing)
         return;
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(Steps(shape, false));
+    WalkSeen(Steps(shape, false));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -100,7 +100,7 @@ TEST_F(SecondStart, AFailedApplyComesBackOnTheApplyPage)
     ASSERT_NE(apply, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), apply - 1));
+    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
     if (HasFatalFailure())
         return;
     // The apply starts as the page before it is left; the router refuses the line after its name.
@@ -343,7 +343,7 @@ TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackAndTheSetupFinishedA
             steps.push_back(step);
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(steps);
+    WalkSeen(steps);
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;

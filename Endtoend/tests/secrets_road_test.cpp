@@ -128,25 +128,6 @@ protected:
         ASSERT_EQ(StartWizard(), S_OK);
     }
 
-    // Walks the steps; the apply is held at the configuration's name until the test has seen its
-    // page.
-    void WalkHeld(const std::vector<Step>& steps)
-    {
-        for (size_t i = 0; i < steps.size() && !HasFatalFailure(); ++i) {
-            if (i + 1 < steps.size() && steps[i + 1].state == kApply) {
-                m_sim->HoldAtCommand("hostname ");
-                Walk({steps[i]});
-                if (HasFatalFailure())
-                    return;
-                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kApply; })) << View();
-                ASSERT_EQ(Current(), kApply) << View();
-                m_sim->ReleaseHeld();
-            } else {
-                Walk({steps[i]});
-            }
-        }
-    }
-
     // The router's local users, line passwords and enable secrets in a configuration.
     struct Held {
         std::vector<std::string> users;
@@ -214,14 +195,14 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
     if (!road.leaveOn.empty()) {
         at = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.state == road.leaveOn; });
         ASSERT_NE(at, steps.end());
-        Walk({steps.begin(), at});
+        WalkSeen({steps.begin(), at});
         if (HasFatalFailure()) {
             ADD_FAILURE() << "the router's last lines:\n" << LastLines();
             return;
         }
         ASSERT_NO_FATAL_FAILURE(LeaveAndStartAgain());
     }
-    WalkHeld({at, steps.end()});
+    WalkSeen({at, steps.end()});
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -257,7 +238,7 @@ TEST_P(FileRoadTest, TheRouterEndsWithTheFilesSecretsOrTheOnesTyped)
     MoveClock();
     // The first run saves the router's configuration file.
     ASSERT_EQ(StartWizard(), S_OK);
-    WalkHeld(Shared::Steps(shape, false));
+    WalkSeen(Shared::Steps(shape, false));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
@@ -294,13 +275,13 @@ TEST_P(FileRoadTest, TheRouterEndsWithTheFilesSecretsOrTheOnesTyped)
     }
     ASSERT_EQ(StartWizard(), S_OK);
     const auto review = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kReviewPopUp; });
-    WalkHeld({steps.begin(), review});
+    WalkSeen({steps.begin(), review});
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), kReviewPopUp) << View();
     EXPECT_EQ(page_view::DescribeControl(kSkip).find("(disabled)") == std::string::npos, road.withSecrets)
         << page_view::DescribeControl(kSkip);
-    WalkHeld({review, steps.end()});
+    WalkSeen({review, steps.end()});
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -331,7 +312,7 @@ TEST_F(TemplateSecurityPageTest, BackGoesToTheFieldsAndNextComesBackToIt)
     ASSERT_NE(security, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk({steps.begin(), security});
+    WalkSeen({steps.begin(), security});
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), security->state) << View();
