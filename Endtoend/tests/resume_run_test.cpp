@@ -2,6 +2,7 @@
 // the wizard reaches (the Exit button, the setup kept in "TRELLAN.STM"), starts the program again,
 // finds the same page with the same answers and task list, and goes on to the next page. What the
 // run leaves (files, what the router received, the last page) is what a run without a break leaves.
+#include "Endtoend/tests/LinuxPcRoad.h"
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/StartedAgain.h"
@@ -909,94 +910,11 @@ TEST_F(SearchAgainTest, ASearchLeftWithBackFindsTheRouterWhenChosenAgain)
     FinishAndCheck();
 }
 
-// A Linux PC with a fixed address on the network the router's LAN is moved to, its adapter managed
-// by NetworkManager (whose answers are given and its calls recorded); the router, found at its
-// factory address in a network of the test's own, serves the LAN by DHCP, so after the setup the
-// PC is to take its address from it.
-class ResumedOnLinuxTest : public ResumedRun {
+// On a Linux PC whose adapter NetworkManager manages.
+class ResumedOnLinuxTest : public OnALinuxPc<ResumedRun> {
 protected:
-    static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
-    static constexpr const char* kReboot = "QorvConnect\\RebootIPStackState";
-    static constexpr const char* kFactoryAddress = "10.0.0.1";
-    static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
-
-    class FixedNet : public localsys::LinuxNetSource {
-    public:
-        std::vector<localsys::LinuxInterface> Interfaces() override
-        {
-            return {{"eth0", "10.30.0.5", "255.255.255.0", true, false}};
-        }
-        // eth0 on 10.30.0.0/24, default route through 10.30.0.254.
-        std::string RouteTable() override
-        {
-            return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                   "eth0\t00000000\tFE001E0A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                   "eth0\t00001E0A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
-        }
-    };
-
-    void SetUp() override
-    {
-        // before any thread: the test's own network, where 10.0.0.0/8 is local
-        m_network = routersim::EnterPrivateNetwork(kFactoryAddress, 8);
-        ResumedRun::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_system.SetLinux(true);
-        CHostPC::ReleaseInstance();  // the host object is made for the PC's system
-        m_previous = localsys::SetLinuxNetSource(&m_net);
-        m_launcher.SetDefault(Ran(std::string("GENERAL.CON-UUID:") + kUuid + "\nipv4.method:manual\n"));
-        setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (m_root + "/common").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ResumedRun::TearDown();
-        localsys::SetLinuxNetSource(m_previous);
-        unsetenv("TRELLAN_NMCLI");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_CONFIG_DIRS");
-    }
-    static platform::ProcessResult Ran(const std::string& out)
-    {
-        platform::ProcessResult r;
-        r.started = true;
-        r.exitCode = 0;
-        r.out = out;
-        return r;
-    }
-    // The router's road for this PC: the PC's settings choose the network, and the LAN on the
-    // PC's network is served by the router's DHCP server.
-    static std::vector<Step> Road(const Shape& shape)
-    {
-        std::vector<Step> steps;
-        bool lan = false;
-        for (Step step : Steps(shape, false)) {
-            if (step.state == "QorvConnect\\RouterConnectionType")
-                continue;
-            if (step.state == "SetupMisc\\RouterSecurity")
-                lan = true;
-            if (step.state == "SetupTest\\StartMonitor")
-                steps.push_back({kReboot, {}});
-            if (lan && step.state == "SetupLayer3\\IPD") {
-                step.actions = {Type(kIpAddress, "10.30.0.1"), Type(kIpMask, "255.255.255.0"), endtoend::Check(kDhcp)};
-                steps.push_back(step);
-                // The router hands the PCs their name servers (no WINS server).
-                steps.push_back({"SetupMisc\\DNSIP", {Type(kPrimaryDns, "10.9.9.53")}});
-                steps.push_back({"SetupMisc\\WINSAddress", {}});
-                continue;
-            }
-            steps.push_back(step);
-        }
-        return steps;
-    }
-
-    std::string m_network;
-    FixedNet m_net;
-    localsys::LinuxNetSource* m_previous = nullptr;
-    platform::RecordingLauncher m_launcher;
-    platform::ScopedLauncher m_useLauncher{&m_launcher};
+    void SetUp() override { SetUpOnLinux(true); }
+    static std::vector<Step> Road(const Shape& shape) { return OnALinuxPc::Road(shape, Step::Next); }
 };
 
 // The router is set up and tested; the PC is still to take its address from the router when the

@@ -3,6 +3,7 @@
 // page with what the user typed there, an apply that failed), the next start opens where it
 // should: a finished setup keeps nothing and the wizard starts afresh; a setup left half-way comes
 // back on the page left, showing what it showed.
+#include "Endtoend/tests/LinuxPcRoad.h"
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/StartedAgain.h"
@@ -200,91 +201,14 @@ std::vector<Shape> LeftShapes()
 INSTANTIATE_TEST_SUITE_P(Shapes, LeftHalfWay, ::testing::ValuesIn(LeftShapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
-// A Linux PC with a fixed address on the network the router's LAN is moved to; the router, found at
-// its factory address in a network of the test's own, serves the LAN by DHCP, so after the apply
-// the restart page has the PC take its address from the router. With NetworkManager (its answers
-// given, its calls recorded) the switch is made on Next; without it the page says what to change,
+// With NetworkManager the switch to DHCP is made on Next; without it the page says what to change,
 // the user changes it (the kernel then holds the PC's address as leased) and goes on.
-class RestartPageRoad : public SecondStart, public ::testing::WithParamInterface<bool> {
+class RestartPageRoad : public OnALinuxPc<SecondStart>, public ::testing::WithParamInterface<bool> {
 protected:
     static constexpr const char* kInitialRestart = "QorvConnect\\RestartToCompleteSetup";
-    static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
-    static constexpr const char* kFactoryAddress = "10.0.0.1";
-    static constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034, kPrimaryDns = 1032;
 
-    class FixedNet : public localsys::LinuxNetSource {
-    public:
-        bool leased = false;
-        std::string address = "10.30.0.5";
-        std::vector<localsys::LinuxInterface> Interfaces() override
-        {
-            return {{"eth0", address, "255.255.255.0", true, false, leased}};
-        }
-        std::string RouteTable() override
-        {
-            return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                   "eth0\t00000000\tFE001E0A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                   "eth0\t00001E0A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
-        }
-    };
-
-    void SetUp() override
-    {
-        m_network = routersim::EnterPrivateNetwork(kFactoryAddress, 8);
-        SecondStart::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_system.SetLinux(true);
-        CHostPC::ReleaseInstance();
-        m_previous = localsys::SetLinuxNetSource(&m_net);
-        if (GetParam()) {
-            platform::ProcessResult ran;
-            ran.started = true;
-            ran.exitCode = 0;
-            ran.out = std::string("GENERAL.CON-UUID:") + kUuid + "\nipv4.method:manual\n";
-            m_launcher.SetDefault(ran);
-        }
-        // without NetworkManager nmcli cannot be started
-        setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (m_root + "/common").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        SecondStart::TearDown();
-        localsys::SetLinuxNetSource(m_previous);
-        unsetenv("TRELLAN_NMCLI");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_CONFIG_DIRS");
-    }
-    static std::vector<Step> Road(const Shape& shape)
-    {
-        std::vector<Step> steps;
-        bool lan = false;
-        for (Step step : Steps(shape, false)) {
-            if (step.state == "QorvConnect\\RouterConnectionType")
-                continue;
-            if (step.state == "SetupMisc\\RouterSecurity")
-                lan = true;
-            if (step.state == "SetupTest\\StartMonitor")
-                steps.push_back({kReboot, {}, Step::Stay});
-            if (lan && step.state == "SetupLayer3\\IPD") {
-                step.actions = {Type(kIpAddress, "10.30.0.1"), Type(kIpMask, "255.255.255.0"), endtoend::Check(kDhcp)};
-                steps.push_back(step);
-                steps.push_back({"SetupMisc\\DNSIP", {Type(kPrimaryDns, "10.9.9.53")}});
-                steps.push_back({"SetupMisc\\WINSAddress", {}});
-                continue;
-            }
-            steps.push_back(step);
-        }
-        return steps;
-    }
-
-    std::string m_network;
-    FixedNet m_net;
-    localsys::LinuxNetSource* m_previous = nullptr;
-    platform::RecordingLauncher m_launcher;
-    platform::ScopedLauncher m_useLauncher{&m_launcher};
+    void SetUp() override { SetUpOnLinux(GetParam()); }
+    static std::vector<Step> Road(const Shape& shape) { return OnALinuxPc::Road(shape, Step::Stay); }
 };
 
 TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
@@ -300,7 +224,7 @@ TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
     ASSERT_NE(reboot, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    Walk(std::vector<Step>(steps.begin(), reboot + 1));
+    WalkSeen(std::vector<Step>(steps.begin(), reboot + 1));
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
@@ -398,24 +322,30 @@ TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackAndTheSetupFinishedA
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kInitialRestart) << View();
     EXPECT_EQ(View(), before);
-    ASSERT_TRUE(Next());
     if (!GetParam()) {
+        ASSERT_TRUE(Next());
         // The page says what to change by hand and waits until the PC has done it.
         ASSERT_EQ(Current(), kInitialRestart) << View();
         ASSERT_NE(View().find("10.30.0.5"), std::string::npos) << View();
         m_net.address = "10.30.0.5";
-        ASSERT_TRUE(Next());
     }
-    m_net.address = "10.30.0.5";  // as NetworkManager made it
-    Walk({{"QorvConnect\\Connect", {}, Step::Wait}});
+    Seen(kConnect, [&] {
+        ASSERT_TRUE(Next());
+        m_net.address = "10.30.0.5";  // as NetworkManager made it
+    });
+    Walk({{kConnect, {}, Step::Wait}});
     if (HasFatalFailure())
         return;
     // The file's settings go to the router as they are.
     ASSERT_EQ(Current(), "SetupType\\ReviewSettings") << View();
     constexpr int kSkipScreens = 1041, kSetupAndTest = 1040;
-    Walk({{"SetupType\\ReviewSettings", {Click(kSkipScreens)}, Step::Wait},
-          {"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait},
-          {"SetupTest\\SetupAndTest", {}, Step::Wait},
+    Walk({{"SetupType\\ReviewSettings", {Click(kSkipScreens)}, Step::Wait}});
+    if (HasFatalFailure())
+        return;
+    Seen(kApply, [&] { Walk({{"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait}}); });
+    if (HasFatalFailure())
+        return;
+    Walk({{"SetupTest\\SetupAndTest", {}, Step::Wait},
           {"SetupTest\\SaveToFile", {}},
           {"SetupTest\\StartMonitor", {}},
           {"SetupTest\\GermanSuccessState", {}, Step::Stay}});
