@@ -142,6 +142,18 @@ void WizardRunTest::StopClock()
         m_mover.join();
 }
 
+void WizardRunTest::EndWizard()
+{
+    StopClock();
+    if (!m_app)
+        return;
+    m_app->EndTree();
+    Settle();
+    m_app->Release();
+    m_app = nullptr;
+    m_session.Pump();
+}
+
 std::string WizardRunTest::Do(const Action& action)
 {
     std::string error;

@@ -75,6 +75,8 @@ protected:
     // frame's ticks then come once a second.
     void MoveClock();
     void StopClock();
+    // Ends the wizard as the user does (Finish): the tree and the host object go.
+    void EndWizard();
 
     // Walks the steps; a step on the wrong state, or an action the page refuses, fails the test
     // with the page as the user sees it. A step whose Next starts a request waits until the

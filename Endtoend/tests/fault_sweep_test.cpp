@@ -221,18 +221,6 @@ protected:
         Walk(AfterTheTest());
     }
 
-    void EndWizard()
-    {
-        StopClock();
-        if (!m_app)
-            return;
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-    }
-
     // The wizard at rest: no request of the model out and the same state for a while. The platform
     // clock's time when it came to rest.
     uint64_t Rest()

@@ -234,19 +234,6 @@ const std::vector<Change>& Changes()
 
 class SecondRunTest : public SimulatorRunTest, public ::testing::WithParamInterface<Change> {
 protected:
-    // Ends the wizard as the user does (Finish).
-    void EndWizard()
-    {
-        StopClock();
-        if (!m_app)
-            return;
-        m_app->EndTree();
-        Settle();
-        m_app->Release();
-        m_app = nullptr;
-        m_session.Pump();
-    }
-
     // A first run on a factory-fresh router with the steps; the router's running configuration.
     void FirstRun(const Shape& shape, std::vector<Step> steps)
     {
