@@ -158,6 +158,16 @@ void CQueryModelDlg::OnModelChanged()
             cards->SetCurSel(at >= 0 ? at : 0);
         }
     }
+    EnableOptions();
+}
+
+void CQueryModelDlg::EnableOptions()
+{
+    CString model;
+    GetItem(1, model);
+    const _MODEL_DB_INFO* info = m_pTable && !model.IsEmpty() ? m_pTable->Find(model.Str()) : nullptr;
+    if (info == nullptr)
+        return;
     const struct {
         int id;
         int on;
@@ -268,6 +278,8 @@ HRESULT CQueryModelState::OnEnterState(DWORD, ITLState** next)
             return hr;
         m_pPage->SetOption(o.number, supported);
     }
+    // PAT goes with NAT: its box follows the NAT just set.
+    m_pPage->EnableOptions();
     m_pPage->ClearErrorIndicator();
     ShowTopic(true);
     return 0;

@@ -35,6 +35,8 @@ public:
     BOOL OnInitDialog() override;
 
     void OnModelChanged();
+    // The options the selected model offers enabled; PAT only while NAT is off.
+    void EnableOptions();
     void OnNATClicked();
 
 private:

@@ -131,8 +131,8 @@ TEST_F(SecondStart, AFailedApplyComesBackOnTheApplyPage)
 }
 
 // Left on each page after the user's answers there (before Next): the next start comes back on
-// that page showing what it showed; on the backup line's road Back from it shows the page before as
-// it was left, and Next there comes back to it. Before a router is chosen nothing is kept.
+// that page showing what it showed; Back from it shows the page before as it was left, and Next
+// there comes back to it. Before a router is chosen nothing is kept.
 class LeftHalfWay : public SecondStart, public ::testing::WithParamInterface<Shape> {
 protected:
     // The page and its fields as the user sees them, without the task list.
@@ -149,14 +149,66 @@ protected:
         ASSERT_TRUE(window::ScriptedUser(static_cast<CWizardFrame*>(window)).Click(CWizardNavBar::kBack));
         Settle();
     }
+    // On the page of step at, its answers given: Back shows the page before as it was left (what
+    // the user chose on this page and did not take on with Next is not kept), Next there comes
+    // back to this page, and its answers are given again.
+    void BackAndNextAgain(const std::vector<Step>& steps, size_t at, const std::string& pageBefore)
+    {
+        ASSERT_NO_FATAL_FAILURE(Back());
+        ASSERT_EQ(Current(), steps[at - 1].state) << View();
+        // The NAT pool page entered again fills the form not chosen (its fields disabled) from
+        // the answer too: the range's network and mask, or the network's first and last address.
+        if (steps[at - 1].state == "SetupLayer3\\NATPoolD")
+            EXPECT_EQ(WithoutDisabledFields(PageShown()), WithoutDisabledFields(pageBefore));
+        else
+            EXPECT_EQ(PageShown(), pageBefore);
+        ASSERT_TRUE(Next());
+        ASSERT_EQ(Current(), steps[at].state) << View();
+        for (const Action& action : steps[at].actions)
+            ASSERT_EQ(Do(action), "") << View();
+    }
+    static std::string WithoutDisabledFields(const std::string& page)
+    {
+        std::string out;
+        size_t from = 0;
+        while (from < page.size()) {
+            const size_t end = std::min(page.find('\n', from), page.size());
+            const std::string line = page.substr(from, end - from);
+            if (line.find(" edit ") == std::string::npos || line.find("(disabled)") == std::string::npos)
+                out += line + "\n";
+            from = end + 1;
+        }
+        return out;
+    }
+    // Back is checked from the setup type's page on (the router list has its own Back test).
+    static constexpr size_t kFirstBack = 3;
 };
+
+// Without a resume: each page's Back and Next on a first walk.
+TEST_P(LeftHalfWay, BackOnAFirstWalkShowsThePageBeforeAsLeft)
+{
+    const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
+    ASSERT_EQ(StartWizard(), S_OK);
+    std::string pageBefore;
+    for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
+        SCOPED_TRACE("back at step " + std::to_string(at) + ", " + steps[at].state);
+        ASSERT_EQ(Current(), steps[at].state) << View();
+        for (const Action& action : steps[at].actions)
+            ASSERT_EQ(Do(action), "") << View();
+        const std::string page = PageShown();
+        if (at >= kFirstBack) {
+            ASSERT_NO_FATAL_FAILURE(BackAndNextAgain(steps, at, pageBefore));
+        }
+        pageBefore = page;
+        Walk({{steps[at].state, {}, steps[at].then}});
+    }
+}
 
 TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
 {
     const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
     ASSERT_EQ(StartWizard(), S_OK);
     std::string pageBefore;
-    bool backupRoad = false;
     for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
         SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
         ASSERT_EQ(Current(), steps[at].state) << View();
@@ -173,20 +225,40 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
             ASSERT_EQ(Current(), steps[at].state) << View();
             EXPECT_EQ(View(), before);
         }
-        backupRoad = (backupRoad || steps[at].state == "SetupWAN\\SelectBackupDState") &&
-                     steps[at].state != "SetupWAN\\AnotherWANConnectionDState" &&
-                     steps[at].state != "SetupMisc\\RouterSecurity";
-        if (backupRoad) {
-            // What the user chose on the page left and did not take on with Next is not kept by Back.
+        if (at >= kFirstBack) {
+            ASSERT_NO_FATAL_FAILURE(BackAndNextAgain(steps, at, pageBefore));
+        }
+        pageBefore = page;
+        Walk({{steps[at].state, {}, steps[at].then}});
+    }
+}
+
+// A page entered again: gone back to from the page after it and left there, the next start comes
+// back on it showing what it showed, and Next goes on to the page after it.
+TEST_P(LeftHalfWay, APageGoneBackToAndLeftComesBackAsShown)
+{
+    const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
+    ASSERT_EQ(StartWizard(), S_OK);
+    for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
+        SCOPED_TRACE("back and left at step " + std::to_string(at) + ", " + steps[at].state);
+        ASSERT_EQ(Current(), steps[at].state) << View();
+        for (const Action& action : steps[at].actions)
+            ASSERT_EQ(Do(action), "") << View();
+        if (at >= kFirstBack) {
             ASSERT_NO_FATAL_FAILURE(Back());
             ASSERT_EQ(Current(), steps[at - 1].state) << View();
-            EXPECT_EQ(PageShown(), pageBefore);
+            const std::string before = View();
+            Leave();
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(StartWizard(), S_OK) << View();
+            ASSERT_EQ(Current(), steps[at - 1].state) << View();
+            EXPECT_EQ(View(), before);
             ASSERT_TRUE(Next());
             ASSERT_EQ(Current(), steps[at].state) << View();
             for (const Action& action : steps[at].actions)
                 ASSERT_EQ(Do(action), "") << View();
         }
-        pageBefore = page;
         Walk({{steps[at].state, {}, steps[at].then}});
     }
 }

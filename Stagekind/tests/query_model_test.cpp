@@ -171,6 +171,22 @@ TEST_F(QueryModelTest, ABuiltInInterfaceAndTheSameCardNumberOnAndNothingChangedR
     EXPECT_EQ(again, first);
 }
 
+// Entered on data that has NAT (a resumed setup, a page gone back to): PAT is held with it.
+TEST_F(QueryModelTest, TheOptionsShownFromTheDataHoldPATWithNAT)
+{
+    Open("WN-D,x,firewall,NAT,PAT,no,no,no,no,none,1,0\n");
+    RouterData().SetRouterModel("WN-D");
+    RouterData().AddSupportedService(SERVICE_NAT);
+    RouterData().AddSupportedService(SERVICE_PAT);
+    ASSERT_EQ(Start("SetupType\\QueryModel"), S_OK);
+    ASSERT_EQ(Current(), "SetupType\\QueryModel");
+    EXPECT_TRUE(Checked(CQueryModelDlg::kNAT));
+    EXPECT_TRUE(Checked(CQueryModelDlg::kPAT));
+    EXPECT_FALSE(Enabled(CQueryModelDlg::kPAT));
+    User().Click(CQueryModelDlg::kNAT);
+    EXPECT_TRUE(Enabled(CQueryModelDlg::kPAT));
+}
+
 TEST_F(QueryModelTest, AMalformedDatabaseIsRefusedOnEntry)
 {
     Open("WN-B,x,no\n");
