@@ -242,6 +242,29 @@ protected:
         EXPECT_TRUE(m_x.SavePicture(m_window, path, kWait)) << path;
     }
 
+    // Exit, its question (pictured as picture, when named) answered Yes: the program ends with
+    // status 0; what it printed on the way out is read (it has ended: the pipe ends too).
+    void ExitAnsweredYes(const std::string& picture = "")
+    {
+        ASSERT_TRUE(m_x.Key("alt+x"));
+        const std::string frameTitle = m_x.Title(m_window);
+        const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
+        const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
+        ASSERT_NE(question, 0u);
+        if (!picture.empty())
+            Picture(picture);
+        m_x.Focus(question);
+        ASSERT_TRUE(m_x.Key("alt+y"));
+        ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
+        int status = -1;
+        ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
+        m_program = -1;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(m_output, buf, sizeof buf)) > 0;)
+            m_printed.append(buf, static_cast<size_t>(n));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
+    }
+
     // A key (or a click at x, y) that moves the wizard to the page; waits for the page drawn.
     void Press(const std::string& key, const std::string& page, int x = -1, int y = -1)
     {
@@ -392,23 +415,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
 
     // Exit asks first (a message box over the frame); Yes ends the program and keeps the wizard's
     // state for the next start.
-    ASSERT_TRUE(m_x.Key("alt+x"));
-    const std::string frameTitle = m_x.Title(m_window);
-    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
-    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
-    ASSERT_NE(question, 0u);
-    Picture("07-exit-question");
-    m_x.Focus(question);
-    ASSERT_TRUE(m_x.Key("alt+y"));
-    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
-    int status = -1;
-    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
-    m_program = -1;
-    // What it printed on the way out (it has ended: the pipe ends too).
-    char buf[4096];
-    for (ssize_t n; (n = ::read(m_output, buf, sizeof buf)) > 0;)
-        m_printed.append(buf, static_cast<size_t>(n));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweredYes("07-exit-question"));
     EXPECT_TRUE(std::filesystem::exists(m_root + "/data/TRELLAN.STM"));
 }
 
@@ -436,17 +443,7 @@ TEST_F(WizardWindowTest, BackOnTheRouterSelectionItsOwnTaskIsHighlightedAndItsLi
     Picture("12-router-selection-back");
 
     // Left there and started again: the same.
-    ASSERT_TRUE(m_x.Key("alt+x"));
-    const std::string frameTitle = m_x.Title(m_window);
-    const std::string product = frameTitle.substr(0, frameTitle.find(" - "));
-    const WindowId question = m_x.WaitForWindow([&](const std::string& t) { return t == product; }, kWait);
-    ASSERT_NE(question, 0u);
-    m_x.Focus(question);
-    ASSERT_TRUE(m_x.Key("alt+y"));
-    ASSERT_TRUE(m_x.WaitForWindowGone(m_window, kWait));
-    int status = -1;
-    ASSERT_EQ(::waitpid(m_program, &status, 0), m_program);
-    m_program = -1;
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweredYes());
     ::close(m_input);
     ::close(m_output);
     m_input = m_output = -1;

@@ -182,40 +182,25 @@ protected:
     }
     // Back is checked from the setup type's page on (the router list has its own Back test).
     static constexpr size_t kFirstBack = 3;
+
+    void WalkGoingBack(bool leaving);
 };
 
-// Without a resume: each page's Back and Next on a first walk.
-TEST_P(LeftHalfWay, BackOnAFirstWalkShowsThePageBeforeAsLeft)
+// Walks the file road; on each page, its answers given, the wizard is left and started again
+// (when leaving) and must come back as it showed, then Back shows the page before as it was left
+// and Next comes back.
+void LeftHalfWay::WalkGoingBack(bool leaving)
 {
     const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
     ASSERT_EQ(StartWizard(), S_OK);
     std::string pageBefore;
     for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
-        SCOPED_TRACE("back at step " + std::to_string(at) + ", " + steps[at].state);
+        SCOPED_TRACE((leaving ? "left at step " : "back at step ") + std::to_string(at) + ", " + steps[at].state);
         ASSERT_EQ(Current(), steps[at].state) << View();
         for (const Action& action : steps[at].actions)
             ASSERT_EQ(Do(action), "") << View();
         const std::string page = PageShown();
-        if (at >= kFirstBack) {
-            ASSERT_NO_FATAL_FAILURE(BackAndNextAgain(steps, at, pageBefore));
-        }
-        pageBefore = page;
-        Walk({{steps[at].state, {}, steps[at].then}});
-    }
-}
-
-TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
-{
-    const std::vector<Step> steps = FileSteps(GetParam(), Cwd("copy.qorv"));
-    ASSERT_EQ(StartWizard(), S_OK);
-    std::string pageBefore;
-    for (size_t at = 0; at + 1 < steps.size() && !HasFatalFailure(); ++at) {
-        SCOPED_TRACE("left at step " + std::to_string(at) + ", " + steps[at].state);
-        ASSERT_EQ(Current(), steps[at].state) << View();
-        for (const Action& action : steps[at].actions)
-            ASSERT_EQ(Do(action), "") << View();
-        const std::string page = PageShown();
-        if (at >= 2) {
+        if (leaving && at >= 2) {
             const std::string before = View();
             Leave();
             if (HasFatalFailure())
@@ -231,6 +216,17 @@ TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
         pageBefore = page;
         Walk({{steps[at].state, {}, steps[at].then}});
     }
+}
+
+// Without a resume: each page's Back and Next on a first walk.
+TEST_P(LeftHalfWay, BackOnAFirstWalkShowsThePageBeforeAsLeft)
+{
+    WalkGoingBack(false);
+}
+
+TEST_P(LeftHalfWay, EachPageComesBackWithWhatItShowed)
+{
+    WalkGoingBack(true);
 }
 
 // A page entered again: gone back to from the page after it and left there, the next start comes
