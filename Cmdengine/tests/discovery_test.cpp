@@ -172,14 +172,18 @@ TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
 {
     using Fault = routersim::Simulator::DnsFault;
     Settings();
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
     for (Fault fault : {Fault::WrongId, Fault::ForeignAddress, Fault::OtherSender}) {
         m_sim->SetDnsFault(fault, false);
         m_listener->Clear();
-        EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), E_FAIL) << static_cast<int>(fault);
+        {
+            // the wait for an answer that never counts, run fast
+            platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+            EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), E_FAIL) << static_cast<int>(fault);
+        }
         EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
         EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
-        // the right answer behind the wrong one is taken
+        // the right answer behind the wrong one is taken, on the real clock: a busy machine's
+        // late answer is still in time
         m_sim->SetDnsFault(fault, true);
         m_cc->SetCurrentIPAddress("");
         EXPECT_EQ(m_qorv->ResolveName(&m_request, m_root.get(), &m_target), S_OK) << static_cast<int>(fault);
