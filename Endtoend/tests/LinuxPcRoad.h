@@ -63,6 +63,8 @@ protected:
         setenv("TRELLAN_NMCLI", "/opt/net/nmcli", 1);
         setenv("XDG_CONFIG_HOME", (this->m_root + "/config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (this->m_root + "/common").c_str(), 1);
+        if (!m_network.empty())
+            GTEST_SKIP() << "no network of the test's own here: " << m_network;
     }
     void TearDown() override
     {

@@ -921,8 +921,6 @@ protected:
 // wizard is left. Started again there, the wizard still knows the router was tested.
 TEST_F(ResumedOnLinuxTest, ARouterTestedBeforeTheWizardWasLeftIsStillTestedOnItsLastPage)
 {
-    if (!m_network.empty())
-        GTEST_SKIP() << "no network of the test's own here: " << m_network;
     const Shape shape = RouterShapes()[2];
     FreshRouter(shape, kFactoryAddress);
     if (IsSkipped() || HasFatalFailure())

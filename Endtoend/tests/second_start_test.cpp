@@ -281,8 +281,6 @@ protected:
 
 TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
 {
-    if (!m_network.empty())
-        GTEST_SKIP() << "no network of the test's own here: " << m_network;
     const Shape shape = RouterShapes()[2];
     FreshRouter(shape, kFactoryAddress);
     if (IsSkipped() || HasFatalFailure())
@@ -323,8 +321,6 @@ TEST_P(RestartPageRoad, TheSetupFinishedAfterTheRestartPageKeepsNothing)
 // to the file's network while the session goes through it), and the setup finished keeps nothing.
 TEST_P(RestartPageRoad, TheProviderFilesRestartPageComesBackAndTheSetupFinishedAfterItKeepsNothing)
 {
-    if (!m_network.empty())
-        GTEST_SKIP() << "no network of the test's own here: " << m_network;
     const Shape shape = RouterShapes()[2];
     FreshRouter(shape, kFactoryAddress);
     if (IsSkipped() || HasFatalFailure())
