@@ -18,7 +18,33 @@
 namespace {
 
 using window::qt::LayoutProblem;
-using LayoutTest = QtWindowTest;
+void StandIn(const std::string& className);
+
+class LayoutTest : public QtWindowTest {
+protected:
+    // The template shown as the program shows it (a page in a window of its size) and checked;
+    // navigation: the letters of the wizard's bar, for a page.
+    void ShownAndChecked(const window::DialogTemplate& tmpl, const std::string& where, const std::string& navigation,
+                         std::vector<LayoutProblem>& problems)
+    {
+        for (const window::ControlTemplate& c : tmpl.controls)
+            StandIn(c.className);
+        CWnd host;
+        CDialog dialog;
+        CWnd* parent = nullptr;
+        if (tmpl.style & WS_CHILD) {
+            ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+            parent = &host;
+        }
+        ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
+        dialog.ShowWindow(SW_SHOW);
+        Settle();
+        problems = window::qt::CheckLayout(dialog, where, navigation);
+        dialog.DestroyWindow();
+        if (::IsWindow(host.m_hWnd))
+            host.DestroyWindow();
+    }
+};
 // The wizard frame's navigation bar (Back, Next, Exit, Help).
 constexpr UINT kNavigationBar = 2501;
 
@@ -135,25 +161,10 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
                     navigation += letter;
         for (const auto& [id, tmpl] : script->dialogs) {
             const std::string where = file.filename().string() + "#" + std::to_string(id);
-            for (const window::ControlTemplate& c : tmpl.controls)
-                StandIn(c.className);
-            // A child template (a page) is shown in a window of its size.
-            CWnd host;
-            CDialog dialog;
-            CWnd* parent = nullptr;
-            if (tmpl.style & WS_CHILD) {
-                ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
-                parent = &host;
-            }
-            ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
-            dialog.ShowWindow(SW_SHOW);
-            Settle();
             const bool page = (tmpl.style & WS_CHILD) && id != kNavigationBar;
-            const auto problems = window::qt::CheckLayout(dialog, where, page ? navigation : "");
+            std::vector<LayoutProblem> problems;
+            ASSERT_NO_FATAL_FAILURE(ShownAndChecked(tmpl, where, page ? navigation : "", problems));
             EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
-            dialog.DestroyWindow();
-            if (::IsWindow(host.m_hWnd))
-                host.DestroyWindow();
             ++checked;
         }
     }
@@ -187,26 +198,12 @@ TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
             for (const auto& [id, tmpl] : script->dialogs) {
                 const std::string where = file.filename().string() + "#" + std::to_string(id) + " at " +
                                           std::to_string(scale);
-                for (const window::ControlTemplate& c : tmpl.controls)
-                    StandIn(c.className);
-                CWnd host;
-                CDialog dialog;
-                CWnd* parent = nullptr;
-                if (tmpl.style & WS_CHILD) {
-                    ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
-                    parent = &host;
-                }
-                ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
-                dialog.ShowWindow(SW_SHOW);
-                Settle();
-                std::vector<LayoutProblem> cut;
-                for (const LayoutProblem& p : window::qt::CheckLayout(dialog, where))
+                std::vector<LayoutProblem> problems, cut;
+                ASSERT_NO_FATAL_FAILURE(ShownAndChecked(tmpl, where, "", problems));
+                for (const LayoutProblem& p : problems)
                     if (p.kind == LayoutProblem::Picture)
                         cut.push_back(p);
                 EXPECT_TRUE(cut.empty()) << window::qt::Describe(cut);
-                dialog.DestroyWindow();
-                if (::IsWindow(host.m_hWnd))
-                    host.DestroyWindow();
             }
         }
     }
