@@ -221,24 +221,21 @@ protected:
         Walk(AfterTheTest());
     }
 
-    // The wizard at rest: no request of the model out and the same state for a while. The platform
-    // clock's time when it came to rest.
-    uint64_t Rest()
+    // Settles until the wizard is at rest: no request of the model out and the same state for a
+    // while.
+    void Rest()
     {
         std::string state = Current();
         auto since = Clock::now();
-        uint64_t quiet = platform::CurrentClock()->MonotonicMs();
         SettleUntil([&] {
             const std::string now = Current();
             if (now != state || (Model() && Model()->GetOutstandingRequests() > 0)) {
                 state = now;
                 since = Clock::now();
-                quiet = platform::CurrentClock()->MonotonicMs();
                 return false;
             }
             return Clock::now() - since > std::chrono::milliseconds(300);
         });
-        return quiet;
     }
 
     struct Outcome {
@@ -265,13 +262,25 @@ protected:
         EXPECT_TRUE(SettleUntil([&] { return Model() && Model()->IsConnected() != S_OK; }));
         if (at >= 0)
             m_sim->FaultAtLine(at + 1, fault);
-        // when the faulted line arrives, on the platform clock (the program's waits run on it)
-        std::atomic<uint64_t> faulted{0};
+        // When the faulted line arrives and when the model last had a request out after it, on the
+        // platform clock (the program's waits run on it). The watcher sees the run end as the
+        // program ends it, however late a busy machine lets the test look at the page.
+        CModel* model = Model();
+        if (!model) {
+            ADD_FAILURE() << "no model";
+            return out;
+        }
+        std::atomic<uint64_t> faulted{0}, busy{0};
         std::atomic<bool> stop{false};
         std::thread watcher([&] {
-            while (at >= 0 && !stop && !faulted) {
-                if (m_sim->ReceivedLines().size() > static_cast<size_t>(at))
-                    faulted = platform::CurrentClock()->MonotonicMs();
+            while (at >= 0 && !stop) {
+                const uint64_t now = platform::CurrentClock()->MonotonicMs();
+                if (!faulted) {
+                    if (m_sim->ReceivedLines().size() > static_cast<size_t>(at))
+                        faulted = now;
+                } else if (model->GetOutstandingRequests() > 0) {
+                    busy = now;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
@@ -279,11 +288,10 @@ protected:
             EXPECT_EQ(Do(Click(CSetupAndTestDlg::kStartStop)), "");
         else
             EXPECT_TRUE(Next());
-        uint64_t ended = 0;
         for (int pages = 0; pages < 12; ++pages) {
             const std::string state = Current();
             SettleUntil([&] { return Current() != state || !(Model() && Model()->GetOutstandingRequests() > 0); });
-            ended = Rest();
+            Rest();
             out.pages.push_back(View());
             out.last = Current();
             if (out.last == "SetupTest\\SetupCompleted" || !NextEnabled())
@@ -293,7 +301,7 @@ protected:
         stop = true;
         watcher.join();
         if (faulted)
-            out.seconds = ended > faulted ? static_cast<double>(ended - faulted) / 1000.0 : 0.0;
+            out.seconds = busy > faulted ? static_cast<double>(busy - faulted) / 1000.0 : 0.0;
         out.stream = m_sim->ReceivedLines();
         out.error = page_view::ShownError();
         out.error = out.error.substr(0, out.error.find_first_of("\r\n"));
