@@ -396,6 +396,25 @@ std::vector<std::string> CommandLines(const std::string& text)
 }
 
 // The lines of a that b lacks ("-") and of b that a lacks ("+").
+RequestWatch::RequestWatch(CModel* model)
+    : m_busy(platform::CurrentClock()->MonotonicMs())
+{
+    m_watcher = std::thread([this, model] {
+        while (!m_stop) {
+            const uint64_t now = platform::CurrentClock()->MonotonicMs();
+            if (model && model->GetOutstandingRequests() > 0)
+                m_busy = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+RequestWatch::~RequestWatch()
+{
+    m_stop = true;
+    m_watcher.join();
+}
+
 std::string Diff(const std::string& a, const std::string& b)
 {
     auto lines = [](const std::string& text) {

@@ -146,4 +146,21 @@ std::vector<std::string> CommandLines(const std::string& text);
 // The lines of a that b lacks ("-") and of b that a lacks ("+").
 std::string Diff(const std::string& a, const std::string& b);
 
+// Watches a model from a thread of its own: the platform clock's time when it last had a request
+// out (its start when none). That is where a run ends as the program ends it, however late a busy
+// machine lets the test look at the page.
+class RequestWatch {
+public:
+    explicit RequestWatch(CModel* model);
+    ~RequestWatch();
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+    uint64_t LastBusyMs() const { return m_busy; }
+
+private:
+    std::atomic<uint64_t> m_busy;
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
+};
+
 }  // namespace endtoend

@@ -262,28 +262,17 @@ protected:
         EXPECT_TRUE(SettleUntil([&] { return Model() && Model()->IsConnected() != S_OK; }));
         if (at >= 0)
             m_sim->FaultAtLine(at + 1, fault);
-        // When the faulted line arrives and when the model last had a request out after it, on the
-        // platform clock (the program's waits run on it). The watcher sees the run end as the
-        // program ends it, however late a busy machine lets the test look at the page.
-        CModel* model = Model();
-        if (!model) {
-            ADD_FAILURE() << "no model";
-            return out;
-        }
-        std::atomic<uint64_t> faulted{0}, busy{0};
+        // when the faulted line arrives, on the platform clock (the program's waits run on it)
+        std::atomic<uint64_t> faulted{0};
         std::atomic<bool> stop{false};
         std::thread watcher([&] {
-            while (at >= 0 && !stop) {
-                const uint64_t now = platform::CurrentClock()->MonotonicMs();
-                if (!faulted) {
-                    if (m_sim->ReceivedLines().size() > static_cast<size_t>(at))
-                        faulted = now;
-                } else if (model->GetOutstandingRequests() > 0) {
-                    busy = now;
-                }
+            while (at >= 0 && !stop && !faulted) {
+                if (m_sim->ReceivedLines().size() > static_cast<size_t>(at))
+                    faulted = platform::CurrentClock()->MonotonicMs();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
+        const RequestWatch requests(Model());
         if (again)
             EXPECT_EQ(Do(Click(CSetupAndTestDlg::kStartStop)), "");
         else
@@ -301,7 +290,9 @@ protected:
         stop = true;
         watcher.join();
         if (faulted)
-            out.seconds = busy > faulted ? static_cast<double>(busy - faulted) / 1000.0 : 0.0;
+            out.seconds = requests.LastBusyMs() > faulted
+                              ? static_cast<double>(requests.LastBusyMs() - faulted) / 1000.0
+                              : 0.0;
         out.stream = m_sim->ReceivedLines();
         out.error = page_view::ShownError();
         out.error = out.error.substr(0, out.error.find_first_of("\r\n"));

@@ -192,10 +192,11 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
     m_sim->SetSilent(true);
     const size_t boxes = m_session.backend.messageBoxes.size();
     const uint64_t clicked = platform::CurrentClock()->MonotonicMs();
+    const RequestWatch watch(Model());
     ASSERT_EQ(Do(Click(kSkipAll)), "");
     m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; }));
-    const double seconds = static_cast<double>(platform::CurrentClock()->MonotonicMs() - clicked) / 1000.0;
+    const double seconds = static_cast<double>(watch.LastBusyMs() - clicked) / 1000.0;
     // told on the test page, before it is left; the wizard goes back to the connection's pages
     ASSERT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << View();
     EXPECT_NE(m_session.backend.messageBoxes.back().text.find("does not answer"), std::string::npos)
