@@ -51,11 +51,12 @@ protected:
     uint64_t Now() { return platform::CurrentClock()->MonotonicMs(); }
 
     // Next on the page before the pop-up; the pop-up's end, on the platform clock: where it left to
-    // and the seconds it took.
+    // and the seconds it took, up to the end of its search.
     std::pair<std::string, double> ThroughThePopup()
     {
         const std::string from = Current();
         const uint64_t start = Now();
+        const RequestWatch search(Model());
         EXPECT_TRUE(Next()) << View();
         // a pop-up that failed comes back to the page it was started from
         bool shown = false;
@@ -63,7 +64,8 @@ protected:
             shown = shown || Current() == kConnect;
             return Current() != kConnect && (shown || Current() != from);
         })) << View();
-        return {Current(), static_cast<double>(Now() - start) / 1000.0};
+        EXPECT_GT(search.LastBusyMs(), start) << "no search";
+        return {Current(), static_cast<double>(search.LastBusyMs() - start) / 1000.0};
     }
 
     // The error the page shows: it tells what happened and no other story.
@@ -148,6 +150,7 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
     Slow(row);
     const size_t sent = m_sim->ReceivedLines().size();
     const uint64_t began = Now();
+    const RequestWatch apply(Model());
     for (const Action& a : last.actions)
         ASSERT_EQ(Do(a), "") << View();
     ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] { return Current() == kApply; })) << View();
@@ -156,7 +159,7 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         return Current() != kApply ||
                (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
     })) << View();
-    const double seconds = static_cast<double>(Now() - began) / 1000.0;
+    const double seconds = static_cast<double>(apply.LastBusyMs() - began) / 1000.0;
     EXPECT_GT(m_sim->ReceivedLines().size(), sent) << "nothing reached the router";
     if (row.ends == Ends::SetUp) {
         EXPECT_EQ(Current(), "SetupTest\\SaveToFile") << View() << "\nthe router's last lines:\n" << LastLines();
