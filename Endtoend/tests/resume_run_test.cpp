@@ -366,7 +366,9 @@ protected:
                 ASSERT_EQ(Current(), kApply) << View();
                 m_started = m_sim->ReceivedLines().size();
                 ExpectApplyWaits(m_started);
-                m_sim->ReleaseHeld();
+                LetTheLeftSessionEnd();
+                if (HasFatalFailure())
+                    return;
                 Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
             } else if (linkTesting) {
                 // the link test waits for the user's Start: nothing has gone to the router
@@ -405,6 +407,14 @@ protected:
     size_t m_started = 0;
     // Where a search is held: over the network, after the router answered discovery.
     SearchLeave m_search = SearchLeaves()[1];
+
+    // Lets go of the line held for the program that went and waits until the router has ended that
+    // program's session: the new one then finds the router's lines free, however slow the machine.
+    void LetTheLeftSessionEnd()
+    {
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
+    }
 
     // The apply page of a resumed run waits for the user's Start: nothing has gone to the router.
     void ExpectApplyWaits(size_t received)
@@ -716,7 +726,9 @@ TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
     ASSERT_EQ(Current(), kApply) << View();
     ExpectApplyWaits(m_sim->ReceivedLines().size());
     // the line held for the wizard that went is let go only now
-    m_sim->ReleaseHeld();
+    LetTheLeftSessionEnd();
+    if (HasFatalFailure())
+        return;
     Seen(kApply, [&] { ASSERT_EQ(Do(Click(kStartStop)), ""); });
     if (!HasFatalFailure())
         Walk({*apply});
