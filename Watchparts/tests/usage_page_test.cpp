@@ -76,6 +76,18 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Root()->IsRouterConnected() && Model(); })) << m_waiter.Seen();
     }
     routersim::Simulator& Sim() { return *m_sims[0]; }
+    // Refresh clicked while the router works on its answer (the click's own messages could
+    // otherwise take the whole answer in); then the answer comes and the page takes it.
+    void ClickRefreshAndAnswer(CTechSupportPage* page)
+    {
+        Sim().HoldAtCommand("show tech");
+        window::ScriptedUser user(page);
+        EXPECT_TRUE(user.Click(CTechSupportPage::kRefresh));
+        EXPECT_TRUE(page->RefreshPending());
+        ASSERT_TRUE(PumpUntil([&] { return Sim().Holding(); })) << m_waiter.Seen();
+        Sim().ReleaseHeld();
+        ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); })) << m_waiter.Seen();
+    }
 
     CModel* Model()
     {
@@ -352,9 +364,7 @@ TEST_F(WatchedRouterTest, SupportTextIsAskedForShownSavedAndPrintedWithoutSecret
 
     // The same text again ends the request as well (once the first one has ended).
     ASSERT_TRUE(PumpUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
-    EXPECT_TRUE(user.Click(CTechSupportPage::kRefresh));
-    EXPECT_TRUE(page->RefreshPending());
-    ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); })) << m_waiter.Seen();
+    ASSERT_NO_FATAL_FAILURE(ClickRefreshAndAnswer(page));
     EXPECT_GT(Lines("show tech"), asked);
     page->GetDlgItemText(CTechSupportPage::kText, shown);
     EXPECT_EQ(shown.GetString(), text);
@@ -400,17 +410,19 @@ TEST_F(WatchedRouterTest, SupportTextIsAskedForShownSavedAndPrintedWithoutSecret
     EXPECT_FALSE(fs::exists(printPath));
 }
 
-// A request that ends without the text (cancelled while the router is slow to answer) ends the
+// A request that ends without the text (cancelled while the router works on its answer) ends the
 // wait and is told; Refresh then asks again.
 TEST_F(WatchedRouterTest, SupportTextThatCannotBeReadIsToldAndAskedForAgain)
 {
     WatchRouter();
-    Sim().SetAnswerDelayMs(500);
     CTechSupportPage* page = NewSupportPage();
     ASSERT_NE(page, nullptr);
+    Sim().HoldAtCommand("show tech");
     ASSERT_EQ(page->SetInfo(Model()), S_OK);
     ASSERT_TRUE(page->RefreshPending());
+    ASSERT_TRUE(PumpUntil([&] { return Sim().Holding(); }));
     Model()->CancelRequest(page->RequestHandle(), FALSE);
+    Sim().ReleaseHeld();
     ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); })) << m_waiter.Seen();
     CString shown;
     page->GetDlgItemText(CTechSupportPage::kText, shown);
@@ -418,12 +430,8 @@ TEST_F(WatchedRouterTest, SupportTextThatCannotBeReadIsToldAndAskedForAgain)
     EXPECT_FALSE(page->GetDlgItem(CTechSupportPage::kSave)->IsWindowEnabled());
     ASSERT_NE(Model(), nullptr) << m_waiter.Seen();
 
-    Sim().SetAnswerDelayMs(0);
     ASSERT_TRUE(PumpUntil([&] { return Model()->GetOutstandingRequests() == 0; }));
-    window::ScriptedUser user(page);
-    EXPECT_TRUE(user.Click(CTechSupportPage::kRefresh));
-    EXPECT_TRUE(page->RefreshPending());
-    ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); })) << m_waiter.Seen();
+    ASSERT_NO_FATAL_FAILURE(ClickRefreshAndAnswer(page));
     page->GetDlgItemText(CTechSupportPage::kText, shown);
     EXPECT_NE(std::string(shown.GetString()).find("show running-config"), std::string::npos) << shown.GetString();
     EXPECT_TRUE(page->GetDlgItem(CTechSupportPage::kSave)->IsWindowEnabled());
