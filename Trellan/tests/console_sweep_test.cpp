@@ -12,6 +12,7 @@
 #include "Window/TreeCtrl.h"
 #include "Window/Window.h"
 #include "Window/WindowImpl.h"
+#include "Window/tests/ShownTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@
 #include <strings.h>
 
 namespace {
-
-// A class a template names that this program does not register: a plain window in its place.
-void StandIn(const std::string& className)
-{
-    if (!className.empty() && !window::FindClass(className))
-        window::RegisterWindowClass(window::WindowClass{className, nullptr, nullptr, 0});
-}
 
 bool Is(const std::string& className, const char* name) { return ::strcasecmp(className.c_str(), name) == 0; }
 
@@ -151,24 +145,17 @@ TEST_F(ConsoleSweepTest, EveryControlOfEveryTemplateIsShownAndTakesTheCommandOfI
         auto script = window::ScriptOf(nullptr);
         ASSERT_NE(script, nullptr) << file << ": " << window::LastResourceError();
         for (const auto& [templateId, tmpl] : script->dialogs) {
-            for (const window::ControlTemplate& c : tmpl.controls)
-                StandIn(c.className);
             for (const window::ControlTemplate& c : tmpl.controls) {
                 if (c.id <= 0 || c.id == 0xFFFF || !(c.style & WS_VISIBLE))
                     continue;
                 const std::string where = file.filename().string() + "#" + std::to_string(templateId) + " control " +
                                           std::to_string(c.id);
                 // A fresh window for each control (a click may end it); a page in a window of its size.
-                CWnd host;
-                CDialog dialog;
-                CWnd* parent = nullptr;
-                if (tmpl.style & WS_CHILD) {
-                    ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
-                    parent = &host;
-                }
-                ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
-                dialog.ShowWindow(SW_SHOW);
-                m_winApp.m_pMainWnd = parent ? parent : &dialog;
+                windowtest::ShownTemplate shown;
+                const std::string error = shown.Show(tmpl);
+                ASSERT_EQ(error, "") << where;
+                CDialog& dialog = shown.dialog;
+                m_winApp.m_pMainWnd = shown.Top();
                 m_session.Pump();
                 CWnd* w = window::FindControl(&dialog, c.id);
                 ASSERT_NE(w, nullptr) << where;
@@ -197,10 +184,7 @@ TEST_F(ConsoleSweepTest, EveryControlOfEveryTemplateIsShownAndTakesTheCommandOfI
                     }
                 }
                 m_winApp.m_pMainWnd = nullptr;
-                if (::IsWindow(dialog.m_hWnd))
-                    dialog.DestroyWindow();
-                if (::IsWindow(host.m_hWnd))
-                    host.DestroyWindow();
+                shown.Close();
                 m_session.Pump();
             }
         }

@@ -5,6 +5,7 @@
 #include "Window/RichEditCtrl.h"
 #include "Window/TreeCtrl.h"
 #include "Window/WindowImpl.h"
+#include "Window/tests/ShownTemplate.h"
 #include "WindowQt/Fonts.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/Look.h"
@@ -18,7 +19,6 @@
 namespace {
 
 using window::qt::LayoutProblem;
-void StandIn(const std::string& className);
 
 class LayoutTest : public QtWindowTest {
 protected:
@@ -27,22 +27,11 @@ protected:
     void ShownAndChecked(const window::DialogTemplate& tmpl, const std::string& where, const std::string& navigation,
                          std::vector<LayoutProblem>& problems)
     {
-        for (const window::ControlTemplate& c : tmpl.controls)
-            StandIn(c.className);
-        CWnd host;
-        CDialog dialog;
-        CWnd* parent = nullptr;
-        if (tmpl.style & WS_CHILD) {
-            ASSERT_TRUE(host.CreateEx(0, nullptr, "Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
-            parent = &host;
-        }
-        ASSERT_TRUE(dialog.CreateIndirect(tmpl, parent)) << where << ": " << window::LastResourceError();
-        dialog.ShowWindow(SW_SHOW);
+        windowtest::ShownTemplate shown;
+        const std::string error = shown.Show(tmpl);
+        ASSERT_EQ(error, "") << where;
         Settle();
-        problems = window::qt::CheckLayout(dialog, where, navigation);
-        dialog.DestroyWindow();
-        if (::IsWindow(host.m_hWnd))
-            host.DestroyWindow();
+        problems = window::qt::CheckLayout(shown.dialog, where, navigation);
     }
 };
 // The wizard frame's navigation bar (Back, Next, Exit, Help).
@@ -122,13 +111,6 @@ TEST_F(LayoutTest, TheCheckFindsSharedMnemonicsEntriesCutOffPanesTooShortAndText
     EXPECT_EQ(window::qt::Mnemonic("A&&B &go"), 'G');
     EXPECT_EQ(window::qt::Mnemonic("A && B"), 0);
     EXPECT_EQ(window::qt::Mnemonic("&&"), 0);
-}
-
-// A class a template names that this program does not register: a plain window in its place.
-void StandIn(const std::string& className)
-{
-    if (!className.empty() && !window::FindClass(className))
-        window::RegisterWindowClass(window::WindowClass{className, nullptr, nullptr, 0});
 }
 
 // The resource files the build produced.
