@@ -127,6 +127,39 @@ HRESULT CConnectState::StartErase()
     return hr;
 }
 
+HRESULT CConnectState::StartWhenIdle(bool erase)
+{
+    CModel* model = nullptr;
+    const HRESULT hr = GetModel(model);
+    if (FAILED(hr))
+        return hr;
+    if (!m_bRequestPending && model->GetOutstandingRequests() > 0) {
+        m_bConnectWhenIdle = true;
+        m_bEraseWhenIdle = erase;
+        return E_PENDING;
+    }
+    m_bConnectWhenIdle = false;
+    return erase ? StartErase() : StartConnection();
+}
+
+void CConnectState::StartIfIdle(CModel& model)
+{
+    if (!m_bConnectWhenIdle || m_bCancelPending || model.GetOutstandingRequests() > 0)
+        return;
+    const HRESULT hr = StartWhenIdle(m_bEraseWhenIdle);
+    if (hr == E_PENDING)
+        return;
+    if (hr == E_UNEXPECTED) {
+        // a cancel of every request is still ending; its all-complete report follows
+        m_bConnectWhenIdle = true;
+        return;
+    }
+    m_nReason = NCR_CONNECT_FAILED;
+    m_bUnfinished = true;
+    Leave();
+    CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
+}
+
 bool CConnectState::EraseByFlags(CModel& model, CRouterData& data, int setDefault)
 {
     if (!setDefault)
@@ -269,7 +302,7 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     }
     if (m_pDlg)
         m_pDlg->SetRange(m_nBudget, 1);
-    hr = erase ? StartErase() : StartConnection();
+    hr = StartWhenIdle(erase);
     if (hr != E_PENDING) {
         Leave();
         CloseDialog();
@@ -292,6 +325,7 @@ void CConnectState::Leave()
 void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
 {
     m_nBudget = 0;
+    m_bConnectWhenIdle = false;
     if (m_pSaved)
         data = *m_pSaved;  // undoes what the abandoned attempt changed
     model.Disconnect();
@@ -326,7 +360,8 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
 
     switch (msg) {
     case MT_MODEL_ROUTER_NOT_CONNECTED: {
-        if (m_bAbandoned)
+        // while the start waits, a report of the attempt before it, whose close it waits for
+        if (m_bAbandoned || m_bConnectWhenIdle)
             return 0;
         m_bRequestPending = false;
         char address[64] = {};
@@ -356,7 +391,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     }
     case MT_MODEL_ROUTER_CONNECTED: {
-        if (m_bAbandoned)
+        if (m_bAbandoned || m_bConnectWhenIdle)
             return 0;
         m_bRequestPending = false;
         m_bUnfinished = false;
@@ -374,13 +409,14 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         return 0;
     }
     case MT_MODEL_ALL_REQUESTS_COMPLETE:
-        if (m_bCancelPending) {
+        if (m_bCancelPending)
             EndAbandonedAttempt(*model, *data);
-        } else if (m_bConnectWhenIdle) {
-            m_bConnectWhenIdle = false;
-            StartConnection();
-        }
+        else
+            StartIfIdle(*model);
         return 0;
+    case MT_MODEL_REQUEST_COMPLETE:
+        StartIfIdle(*model);
+        return 1;
     case MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE:
         m_bEraseWanted = false;
         m_bErasing = false;
@@ -420,9 +456,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         // While the cancelled requests still end, no request can start: the connection waits
         // for them.
         m_bEraseFailed = true;
-        m_bConnectWhenIdle = model->GetOutstandingRequests() > 0;
-        if (!m_bConnectWhenIdle)
-            StartConnection();
+        StartWhenIdle(false);
         return 0;
     case MT_GUI_TIMER:
         if (m_bCancelPending || !m_pDlg || device == DEVICE_TYPE_FILE || m_nBudget == 0)
@@ -433,8 +467,9 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (m_nBudget == kDelayedStart) {
             int discovering = 0;
             if (SUCCEEDED(data->DiscoveringNewRouter(&discovering)) && discovering)
-                StartConnection();  // passed over while an attempt is still running
+                StartWhenIdle(false);  // passed over while an attempt is still running
         }
+        StartIfIdle(*model);
         if (m_nBudget == 0) {
             m_bCancelPending = true;
             m_bAbandoned = true;

@@ -51,6 +51,11 @@ private:
     // EstablishConnection unless one is pending. The model's answer (E_PENDING when started).
     HRESULT StartConnection();
     HRESULT StartErase();
+    // The erase or the connection, once no request of an earlier attempt runs: the close of an
+    // abandoned attempt would end the new session or cancel its search. E_PENDING while it waits.
+    HRESULT StartWhenIdle(bool erase);
+    // A start that waits, tried again as requests end; one that cannot start ends the attempt.
+    void StartIfIdle(CModel& model);
     // Ends the wait cursor and sends Next.
     void Leave();
     void CloseDialog();
@@ -74,7 +79,8 @@ private:
     bool m_bEraseWanted = false;
     bool m_bErasing = false;
     bool m_bEraseFailed = false;      // the erase asked for failed; the session is opened without it
-    bool m_bConnectWhenIdle = false;  // that opening waits for the cancelled requests to end
+    bool m_bConnectWhenIdle = false;  // the start waits for the requests before it to end
+    bool m_bEraseWhenIdle = false;    // ... and is the erase
     bool m_bRequestPending = false;
     bool m_bActive = false;  // between an entry that showed the pop-up and the exit
 };

@@ -193,6 +193,37 @@ TEST_F(ConnectTest, ARouterThatNeverAnswersSpendsTheBudgetAndTheCablePageClaimsI
     EXPECT_EQ(log->connectedBroadcasts, 0);
 }
 
+// Next on the cable page while the abandoned attempt's session is still being closed (its last
+// probe waits on a router that said nothing): the new search waits for that close, which neither
+// ends the new session nor cancels its search, and the router that answers again is set up.
+TEST_F(ConnectTest, TheSearchAfterAnAbandonedOneWaitsForItsClose)
+{
+    UseSimulator();
+    RightCredentials();
+    m_sim->SetSilent(true);
+    SelectRouter(false);
+    ASSERT_EQ(Current(), kConnect);
+    Ticks(CConnectState::kBudget);
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+    // the clock stands still: the close's probe waits
+    ASSERT_EQ(RootModel()->GetOutstandingRequests(), 1);
+    const int sessions = m_sim->ConnectionCount();
+    m_sim->SetSilent(false);
+    Next();
+    ASSERT_EQ(Current(), kConnect);
+    EXPECT_FALSE(Connect()->RequestPending());
+    EXPECT_EQ(RootModel()->GetOutstandingRequests(), 1);
+    EXPECT_EQ(m_sim->ConnectionCount(), sessions);
+    MoveClock();
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS") << Page()->ShownRtfID();
+    EXPECT_EQ(Connect()->Reason(), 0);
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    EXPECT_GT(m_sim->ConnectionCount(), sessions);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+}
+
 TEST_F(ConnectTest, ARouterTheFamilyCannotSetUpGoesBackToTheSelection)
 {
     const struct {
