@@ -128,12 +128,21 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         ExpectTold(page_view::ShownError(), row.ends == Ends::TooSlow ? kTooSlow : kNotAnswering);
         // the page's advice followed once the router answers again: the same way, at once (a router
         // told as too slow is switched off and on first, as the page says)
+        const std::string left = "open sessions " + std::to_string(m_sim->OpenSessions()) + ", saved " +
+                                 std::to_string(m_sim->SaveCount()) + ", requests " +
+                                 std::to_string(Model() ? Model()->GetOutstandingRequests() : -1);
         Prompt();
         if (row.ends == Ends::TooSlow)
             m_sim->SwitchOffAndOn();
         const int sessions = m_sim->ConnectionCount();
+        const int queries = m_sim->DnsQueries();
+        const size_t requests = m_sim->HttpRequests().size();
         const auto [again, moreSeconds] = ThroughThePopup();
-        EXPECT_EQ(again, "SetupType\\TypeOfSetup") << View();
+        EXPECT_EQ(again, "SetupType\\TypeOfSetup")
+            << View() << "\ndiscovery queries " << queries << " -> " << m_sim->DnsQueries() << ", set-up requests "
+            << requests << " -> " << m_sim->HttpRequests().size() << ", factory-fresh " << m_sim->FactoryFresh()
+            << ", saved " << m_sim->SaveCount() << ", open sessions " << m_sim->OpenSessions()
+            << "\nafter the first pop-up: " << left << "\nthe router's last lines:\n" << LastLines();
         EXPECT_GT(m_sim->ConnectionCount(), sessions) << "no new session over the network";
         EXPECT_LT(moreSeconds, CConnectState::kBudget);
         return;
