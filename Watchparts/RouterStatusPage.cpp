@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -270,6 +271,16 @@ void CRouterStatusPage::RefillErrorLog()
     LONG count = 0;
     if (FAILED(m_pErrorManager->get_ErrorCount(&count)))
         return;
+    // The row the user chose is chosen again in the new log (an error logged meanwhile refills it).
+    struct Chosen {
+        DWORD kind;
+        CString clock, name, text;
+    };
+    std::optional<Chosen> chosen;
+    const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (const auto* data = selected >= 0 ? reinterpret_cast<const RowData*>(m_list.GetItemData(selected)) : nullptr)
+        chosen = Chosen{data->kind, m_list.GetItemText(selected, 0), m_list.GetItemText(selected, 1),
+                        m_list.GetItemText(selected, 2)};
     ClearRows();
     for (LONG index = 0; index < count; ++index) {
         ITLErrorHandler* handler = nullptr;
@@ -302,6 +313,11 @@ void CRouterStatusPage::RefillErrorLog()
             if (text)
                 m_list.SetItemText(row, 2, platform::BstrToUtf8(text).c_str());
             m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(new RowData{index, kind}));
+            if (chosen && chosen->kind == kind && chosen->clock == m_list.GetItemText(row, 0) &&
+                chosen->name == m_list.GetItemText(row, 1) && chosen->text == m_list.GetItemText(row, 2)) {
+                m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                chosen.reset();
+            }
         }
         ::SysFreeString(name);
         ::SysFreeString(text);

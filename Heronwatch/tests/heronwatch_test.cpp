@@ -723,7 +723,8 @@ TEST_F(HeronwatchTest, LossWhileThePropertiesAreOpenKeepsTheirValues)
 }
 
 // Troubleshoot on an error kind without a repair (a line shut down on the router) shows the
-// error's text over the kind's causes and solutions.
+// error's text over the kind's causes and solutions. The log filled again (another reading logs an
+// error) between the choice and the click keeps the row the user chose.
 TEST_F(HeronwatchTest, TroubleshootOnAShutDownLineShowsItsCausesAndSolutions)
 {
     WatchRouter();
@@ -736,6 +737,12 @@ TEST_F(HeronwatchTest, TroubleshootOnAShutDownLineShowsItsCausesAndSolutions)
     ASSERT_EQ(std::string(list.GetItemText(row, 1).GetString()), " WAN link shutdown. ");
     const std::string logged = list.GetItemText(row, 2).GetString();
     list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    DWORD group = 0;
+    Model()->get_Group(&group);
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_MODEL_ERROR_LOGGED, 0, group);
+    Pump();
+    ASSERT_EQ(list.GetNextItem(-1, LVNI_SELECTED), row);
+    EXPECT_TRUE(page->GetDlgItem(2078)->IsWindowEnabled());
 
     std::string shown;
     bool opened = false;
