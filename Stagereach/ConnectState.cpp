@@ -142,9 +142,9 @@ HRESULT CConnectState::StartWhenIdle(bool erase)
     return erase ? StartErase() : StartConnection();
 }
 
-void CConnectState::StartIfIdle(CModel& model)
+void CConnectState::StartIfIdle()
 {
-    if (!m_bConnectWhenIdle || m_bCancelPending || model.GetOutstandingRequests() > 0)
+    if (!m_bConnectWhenIdle || m_bCancelPending)
         return;
     const HRESULT hr = StartWhenIdle(m_bEraseWhenIdle);
     if (hr == E_PENDING)
@@ -154,7 +154,12 @@ void CConnectState::StartIfIdle(CModel& model)
         m_bConnectWhenIdle = true;
         return;
     }
-    m_nReason = NCR_CONNECT_FAILED;
+    EndUnconnected(NCR_CONNECT_FAILED);
+}
+
+void CConnectState::EndUnconnected(int reason)
+{
+    m_nReason = reason == 0 ? NCR_CONNECT_FAILED : reason;
     m_bUnfinished = true;
     Leave();
     CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
@@ -382,12 +387,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
             if (hr == E_PENDING)
                 return 0;
         }
-        m_nReason = static_cast<int>(param);
-        if (m_nReason == 0)
-            m_nReason = NCR_CONNECT_FAILED;
-        m_bUnfinished = true;
-        Leave();
-        next();
+        EndUnconnected(static_cast<int>(param));
         return 0;
     }
     case MT_MODEL_ROUTER_CONNECTED: {
@@ -412,10 +412,10 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (m_bCancelPending)
             EndAbandonedAttempt(*model, *data);
         else
-            StartIfIdle(*model);
+            StartIfIdle();
         return 0;
     case MT_MODEL_REQUEST_COMPLETE:
-        StartIfIdle(*model);
+        StartIfIdle();
         return 1;
     case MT_QORV_SETTING_FACTORY_DEFAULT_NO_ERASE:
         m_bEraseWanted = false;
@@ -469,7 +469,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
             if (SUCCEEDED(data->DiscoveringNewRouter(&discovering)) && discovering)
                 StartWhenIdle(false);  // passed over while an attempt is still running
         }
-        StartIfIdle(*model);
+        StartIfIdle();
         if (m_nBudget == 0) {
             m_bCancelPending = true;
             m_bAbandoned = true;

@@ -55,7 +55,9 @@ private:
     // abandoned attempt would end the new session or cancel its search. E_PENDING while it waits.
     HRESULT StartWhenIdle(bool erase);
     // A start that waits, tried again as requests end; one that cannot start ends the attempt.
-    void StartIfIdle(CModel& model);
+    void StartIfIdle();
+    // The attempt ended without a connection (reason 0: the connection failed); leaves.
+    void EndUnconnected(int reason);
     // Ends the wait cursor and sends Next.
     void Leave();
     void CloseDialog();
