@@ -81,6 +81,12 @@ void EnableNext(CWizardFrame& frame, bool enable)
             next->EnableWindow(enable ? TRUE : FALSE);
 }
 
+// Moves the wizard on from the pop-up.
+void SendNext()
+{
+    CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
+}
+
 }  // namespace
 
 CConnectState::CConnectState() : m_pSaved(new (std::nothrow) CRouterData(0)) {}
@@ -162,7 +168,7 @@ void CConnectState::EndUnconnected(int reason)
     m_nReason = reason == 0 ? NCR_CONNECT_FAILED : reason;
     m_bUnfinished = true;
     Leave();
-    CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
+    SendNext();
 }
 
 bool CConnectState::EraseByFlags(CModel& model, CRouterData& data, int setDefault)
@@ -334,15 +340,12 @@ void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
     if (m_pSaved)
         data = *m_pSaved;  // undoes what the abandoned attempt changed
     model.Disconnect();
-    m_bUnfinished = true;
-    // a router that was reached is not out of reach: it does not answer, or, once it took the
-    // login and told its version, it is too slow for the budget
-    m_nReason = m_bReached ? NCR_NO_ANSWER : NCR_CONNECT_FAILED;
     m_bTooSlow = m_bAnswered;
     m_bCancelPending = false;
     m_bRequestPending = false;
-    Leave();
-    CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0);
+    // a router that was reached is not out of reach: it does not answer, or, once it took the
+    // login and told its version, it is too slow for the budget
+    EndUnconnected(m_bReached ? NCR_NO_ANSWER : NCR_CONNECT_FAILED);
 }
 
 HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
@@ -361,7 +364,6 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
     CCurrentConnection* cc = nullptr;
     if (FAILED(hr = data->GetCurrentConnection(&cc)))
         return hr;
-    auto next = [] { CMessageTarget::SendMessageEx("ConnectState", __LINE__, MT_WIZARD_NEXT, 0, 0); };
 
     switch (msg) {
     case MT_MODEL_ROUTER_NOT_CONNECTED: {
@@ -405,7 +407,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
                 BroadcastStateMessage(root, MT_STATE_REBUILD, 0);
             }
         }
-        next();
+        SendNext();
         return 0;
     }
     case MT_MODEL_ALL_REQUESTS_COMPLETE:

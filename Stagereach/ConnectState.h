@@ -58,7 +58,7 @@ private:
     void StartIfIdle();
     // The attempt ended without a connection (reason 0: the connection failed); leaves.
     void EndUnconnected(int reason);
-    // Ends the wait cursor and sends Next.
+    // Ends the wait cursor and gives the frame its Next button back.
     void Leave();
     void CloseDialog();
     // The service file's read and its erase flag (step of the entry).
