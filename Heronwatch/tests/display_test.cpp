@@ -45,7 +45,10 @@ std::string Screenshot(CWnd& wnd, const std::string& name)
     return widget->grab().toImage().save(file) ? file.toStdString() : "";
 }
 
-TEST(HeronwatchDisplay, StatusPageWithOneLinkDown)
+// Its model over a registry store of its own: nothing the machine's store holds is loaded.
+class HeronwatchDisplay : public hub_test::IsolatedTest {};
+
+TEST_F(HeronwatchDisplay, StatusPageWithOneLinkDown)
 {
     ASSERT_NE(watchcore::LoadResourceModule(), nullptr);
     watchcore::UseResourceModule();

@@ -5,6 +5,7 @@
 #include "Devstore/TechSupportInfoService.h"
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
+#include "Hubcore/tests/IsolatedTestSupport.h"
 #include "Parcelo/MessageTarget.h"
 #include "Trellan/DisplayLoop.h"
 #include "Watchcore/MonitorModule.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -41,13 +43,18 @@ std::string Screenshot(CWnd& wnd, const std::string& name)
     return widget->grab().toImage().save(file) ? file.toStdString() : "";
 }
 
-class UsageDisplayTest : public ::testing::Test {
+// A model of its own over a registry store of its own: nothing the machine's store holds is loaded.
+class UsageDisplayTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override
     {
+        IsolatedTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(watchcore::LoadResourceModule(), nullptr);
         watchcore::UseResourceModule();
-        ASSERT_EQ(m_model.GetRouterData(&m_data), S_OK);
+        m_model.emplace(CMessageTarget::NewGroup(), 11, 2, 9, nullptr);
+        ASSERT_EQ(m_model->GetRouterData(&m_data), S_OK);
         m_data->SetRouterName("Branch");
         m_host = new CFrameWnd;
         ASSERT_TRUE(m_host->Create(nullptr, "Branch", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480)));
@@ -57,9 +64,11 @@ protected:
     {
         if (m_host)
             m_host->DestroyWindow();
+        m_model.reset();
+        IsolatedTest::TearDown();
     }
 
-    CModel m_model{CMessageTarget::NewGroup(), 11, 2, 9, nullptr};
+    std::optional<CModel> m_model;
     CRouterData* m_data = nullptr;
     CFrameWnd* m_host = nullptr;
 };
@@ -78,7 +87,7 @@ TEST_F(UsageDisplayTest, UsagePageWithMovingGraphs)
     CUsagePage* page = nullptr;
     ASSERT_EQ(CUsagePage::Create(1000, &page, m_host), S_OK);
     CInterface* const watched[4] = {lan[0], lan[1], wan, nullptr};
-    ASSERT_EQ(page->Watch(&m_model, watched), S_OK);
+    ASSERT_EQ(page->Watch(&*m_model, watched), S_OK);
     page->ShowWindow(SW_SHOW);
     // Traffic that rises and falls over a few minutes of samples; each sample drawn, and none keeps
     // a drawing object behind.
@@ -140,7 +149,7 @@ TEST_F(UsageDisplayTest, TechSupportPageWithTheRoutersText)
     kvt->SetHomePageURL("www.branch.example/help");
     CTechSupportPage* page = nullptr;
     ASSERT_EQ(CTechSupportPage::Create(&page, m_host), S_OK);
-    ASSERT_EQ(page->SetInfo(&m_model), S_OK);
+    ASSERT_EQ(page->SetInfo(&*m_model), S_OK);
     page->ShowWindow(SW_SHOW);
     CService* service = nullptr;
     ASSERT_EQ(m_data->GetService(&service, SERVICE_TECH_SUPPORT_INFO, 0), S_OK);
