@@ -251,6 +251,8 @@ void CTimeFieldEdit::OnSetFocus(CWnd*)
     Range(m_nMin, m_nMax);
     CString text;
     GetWindowText(text);
+    // The up-down starts from the part's value; the text stays as the user left it (an empty part
+    // stays empty) until they type or step.
     int position = m_nMin;
     if (m_kind == kAmPm) {
         const std::string upper = Upper(text.Str());
@@ -259,9 +261,9 @@ void CTimeFieldEdit::OnSetFocus(CWnd*)
         position = value;
     }
     m_pSpin->SetRange32(m_nMin, m_nMax);
-    m_pSpin->SetBuddy(this);
+    m_pSpin->SetBuddy(nullptr);  // no buddy to write the position into
     m_pSpin->SetPos(position);
-    SetWindowText(m_kind == kAmPm ? CString(position ? "PM" : "AM") : TwoDigits(position));
+    m_pSpin->SetBuddy(this);
 }
 
 void CTimeFieldEdit::OnKillFocus(CWnd* next)
@@ -816,6 +818,8 @@ LRESULT CTimeEdit::OnSettled(WPARAM, LPARAM)
 
 LRESULT CTimeEdit::OnReplaced(WPARAM, LPARAM lParam)
 {
+    // The part holds another value now, selected to be typed over: what is typed next begins anew.
+    m_run.Restart();
     Refuse(static_cast<UINT>(lParam));
     return 0;
 }

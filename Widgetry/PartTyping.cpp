@@ -53,11 +53,60 @@ void TypingRun::Restart()
     m_after.reset();
 }
 
-TypingRun::Answer TypingRun::Refuse(Refusal why, std::string value)
+TypingRun::Answer TypingRun::Refuse(TypedParts& field, Refusal why, std::string value)
 {
     m_refusal = why;
     m_refusedValue = value;
+    // The field as the refusal leaves it: what follows belongs to the same run, also after a
+    // refused first character.
+    m_after = Take(field);
     return {Verdict::kRefused, why, std::move(value)};
+}
+
+bool TypingRun::Whole(const PartLayout& layout, int parts) const
+{
+    const int digitParts = m_lastTakesDigits ? parts : parts - 1;
+    return !layout.overflows && digitParts > 0 && static_cast<int>(layout.texts.size()) >= digitParts &&
+           !layout.texts[static_cast<size_t>(digitParts - 1)].empty();
+}
+
+namespace {
+
+// The same number (a time's hours are shown with their "0"), or the same text.
+bool SameNumber(const std::string& a, const std::string& b)
+{
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return a == b || (digits(a) && digits(b) && std::stoi(a) == std::stoi(b));
+}
+
+}  // namespace
+
+bool TypingRun::Shows(TypedParts& field, const PartLayout& layout, int part, const std::string& value) const
+{
+    const int digitParts = m_lastTakesDigits ? field.PartCount() : field.PartCount() - 1;
+    for (int k = 0; k < digitParts && k < static_cast<int>(layout.texts.size()); ++k) {
+        const std::string shown = k == part && !value.empty() ? value : field.PartText(k);
+        if (!SameNumber(shown, layout.texts[static_cast<size_t>(k)]))
+            return false;
+    }
+    return true;
+}
+
+TypingRun::Answer TypingRun::LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole)
+{
+    if (whole.overflows || typed.find_first_of("0123456789") == std::string::npos)
+        return Refuse(field, Refusal::kNoFit);
+    for (size_t k = 0; k < whole.texts.size(); ++k) {
+        const std::string& text = whole.texts[k];
+        if (!text.empty() && !field.Holds(static_cast<int>(k), text, k + 1 < whole.texts.size()))
+            return Refuse(field, Refusal::kTooLarge, text);
+    }
+    field.Lay(whole);
+    m_typed = typed;
+    m_after = Take(field);
+    return {Verdict::kLaid, Refusal::kNone, {}};
 }
 
 TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
@@ -69,34 +118,27 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
         return {Verdict::kRefused, m_refusal, m_refusedValue};
     const bool digit = ch >= '0' && ch <= '9';
     std::string value;
-    switch (field.Take(part, ch, value)) {
+    const PartFit fit = field.Take(part, ch, value);
+    if (fit == PartFit::kNotAPart)
+        return Refuse(field, Refusal::kNotAPart);
+    if (digit || ch == '.') {
+        // What was typed makes a whole value from the first part on, or has nowhere else to go:
+        // it is laid there, whatever the parts it went into held before.
+        const std::string typed = m_typed + ch;
+        const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
+        if (fit == PartFit::kNoRoom || (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
+            return LayWhole(field, typed, whole);
+    }
+    switch (fit) {
     case PartFit::kTakes:
         if (digit || ch == '.')
             m_typed += ch;
         return {};
-    case PartFit::kNotAPart:
-        return Refuse(Refusal::kNotAPart);
     case PartFit::kTooLarge:
-        return Refuse(Refusal::kTooLarge, value);
-    case PartFit::kNoRoom:
-        break;
+        return Refuse(field, Refusal::kTooLarge, value);
+    default:
+        return Refuse(field, Refusal::kNoFit);
     }
-    if (!digit && ch != '.')
-        return Refuse(Refusal::kNoFit);
-    // Nowhere to go: what was typed is a value from the first part on.
-    const std::string typed = m_typed + ch;
-    const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
-    if (whole.overflows)
-        return Refuse(Refusal::kNoFit);
-    for (size_t k = 0; k < whole.texts.size(); ++k) {
-        const std::string& text = whole.texts[k];
-        if (!text.empty() && !field.Holds(static_cast<int>(k), text, k + 1 < whole.texts.size()))
-            return Refuse(Refusal::kTooLarge, text);
-    }
-    field.Lay(whole);
-    m_typed = typed;
-    m_after = Take(field);
-    return {Verdict::kLaid, Refusal::kNone, {}};
 }
 
 void TypingRun::Settled(TypedParts& field)

@@ -4,10 +4,13 @@
 // click or double click, a key that moves the caret or deletes, a paste, or anything else that
 // changed the field meanwhile (a selection made by the display, the page filling it). Each part takes
 // a character by its own rules while it can; a character with nowhere to go (past the last part, no
-// room left in a part) makes the run an address or time typed from the field's first part, which is
-// laid there whole when it fits. What does not fit even from the first part, a value above a part's
-// highest and a character no part takes are refused, and so is the rest of the run, so the field
-// never ends as another value without the refusal still standing. User-interface thread only.
+// room left in a part), or one that makes the run a whole value from the first part (every part that
+// takes digits reached, the last with a digit), makes the run an address or time typed from the
+// field's first part, which is laid there whole when it fits, whatever the parts it went into held.
+// What does not fit even from the first part (a separator alone among them), a value above a part's
+// highest and a character no part takes are refused, and so is the rest of the run, the run's first
+// character too, so the field never ends as another value without the refusal still standing.
+// User-interface thread only.
 #pragma once
 
 #include <optional>
@@ -94,7 +97,14 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     static Snapshot Take(TypedParts& field);
-    Answer Refuse(Refusal why, std::string value = {});
+    Answer Refuse(TypedParts& field, Refusal why, std::string value = {});
+    // Whether a layout from the first part reaches the last part that takes digits with a digit.
+    bool Whole(const PartLayout& layout, int parts) const;
+    // Whether the field, once part takes a digit as value (or a separator), shows the layout's
+    // numbers in the parts that take digits: the parts' own rules then keep to what was typed.
+    bool Shows(TypedParts& field, const PartLayout& layout, int part, const std::string& value) const;
+    // Lays what was typed from the first part, or refuses it when it does not fit there.
+    Answer LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole);
 
     int m_width;
     bool m_lastTakesDigits;

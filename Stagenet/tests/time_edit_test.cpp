@@ -114,8 +114,9 @@ TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithA
     EXPECT_EQ(Beeps(), before + 2);
     EXPECT_EQ(Fields(kStart), "12|59");
 
-    // An hour of 30 becomes 23 when the part is left by Tab.
-    SelectAll(0);
+    // An hour of 30 becomes 23 when the part is left by Tab (the hours selected again with a double
+    // click: the refusal stopped what was typed until then).
+    User().DoubleClick(kHours);
     Type("3");
     Type("0");
     EXPECT_EQ(Fields(kStart), "23|59");
@@ -149,7 +150,8 @@ TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)
         {true, "a paste", nullptr, "8:30\n", {"08:30", "08:30", "08:30"}, 0},
         {true, "a paste of a part", nullptr, "8:3", {nullptr, nullptr, nullptr}, 1},
         {false, "one digit", "8", nullptr, {"none", "07:08", "08:00"}, 0},
-        {false, "Backspace, one digit", "\b8", nullptr, {"none", "07:08", "08:00"}, 0},
+        // Backspace in the empty minutes goes back to the hours, where the 8 begins a new time.
+        {false, "Backspace, one digit", "\b8", nullptr, {"none", "none", "08:00"}, 0},
         {false, "with a colon", "8:30pm", nullptr, {"20:30", "20:30", "20:30"}, 0},
         {false, "without", "0830pm", nullptr, {"20:30", "20:30", "20:30"}, 0},
         {false, "a paste", nullptr, "8:30 PM", {"20:30", "20:30", "20:30"}, 0},
@@ -212,11 +214,13 @@ TEST_F(TimeEditTest, ATimeTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
         {true, "minutes above 59", "7:75", nullptr, nullptr},
         {true, "a third part", "7:45:1", nullptr, nullptr},
         {true, "a letter", "7:4x", nullptr, nullptr},
+        {true, "a letter first", "x7:45", nullptr, nullptr},
         {false, "with a colon and p", "7:45p", "19:45", nullptr},
         {false, "without, pm", "0745pm", "19:45", nullptr},
         {false, "with a blank and am", "7:45 am", "07:45", "07:45"},
         {false, "a digit after AM/PM", "7:45p1", nullptr, nullptr},
         {false, "a letter", "7:4x", nullptr, nullptr},
+        {false, "a letter first", "x7:45p", nullptr, nullptr},
     };
     for (bool form : {true, false}) {
         const std::vector<std::string> ways = {"Alt+E", "click hours", "click minutes", "double click hours",
@@ -337,6 +341,60 @@ TEST_F(TimeEditTest, AOrPChoosesTheHalfOfTheDayAndAnIncompleteTimeIsToldOnNext)
     EXPECT_TRUE(Page()->GetDlgItem(CCostControlTopic::kStartIndicator)->IsWindowVisible());
     const std::string help = HelpText();
     EXPECT_NE(help.find("not complete"), std::string::npos) << help;
+}
+
+// A refused first key stops the rest of what is typed: the time is kept and the words stay. A
+// separator after the last part has nowhere to go and is refused too.
+TEST_F(TimeEditTest, ARefusedFirstKeyStopsTheRestOfWhatIsTyped)
+{
+    Open(true);
+    ClickOnPage(CCostControlTopic::kRestrictTime);
+    CTimeEdit& edit = TimeField(kStart);
+    for (const char* typed : {"x5", ":5", "x07:05"}) {
+        SCOPED_TRACE(typed);
+        edit.SetTime("07:05");
+        User().SetRoot(&edit);
+        User().Click(kMinutes, edit.Field(1).PosFromChar(2));  // after "05"
+        Type(typed);
+        EXPECT_EQ(Fields(kStart), "07|05");
+        EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kNotATimeHelpId));
+    }
+}
+
+// After the refusal of an incomplete time, the emptied hours stay empty when the field takes the
+// focus back: Next refuses again until the user types them.
+TEST_F(TimeEditTest, EmptiedHoursStayEmptyAfterTheRefusalUntilTheUserTypesThem)
+{
+    for (bool form : {true, false}) {
+        SCOPED_TRACE(form ? "24-hour" : "12-hour");
+        Open(form);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        CTimeEdit& edit = TimeField(kStart);
+        edit.SetTime("01:30");
+        User().SetRoot(&edit);
+        User().DoubleClick(kHours);
+        User().PressKey(VK_DELETE);
+        const std::string emptied = form ? "|30" : "|30|AM";
+        ASSERT_EQ(Fields(kStart), emptied);
+        for (int round = 0; round < 2; ++round) {
+            Next();
+            EXPECT_EQ(Current(), kCostControl);
+            EXPECT_EQ(Fields(kStart), emptied);
+            const std::string help = HelpText();
+            EXPECT_NE(help.find("not complete"), std::string::npos) << help;
+        }
+        EXPECT_EQ(::GetFocus(), edit.Field(0).m_hWnd);
+        Type("7");
+        Next();
+        EXPECT_EQ(Current(), "PageHarness\\End");
+        CKVTSettings* kvt = nullptr;
+        ASSERT_EQ(RouterData().GetKVTSettings(&kvt), S_OK);
+        char start[101] = {};
+        kvt->GetStartTime(start, sizeof start);
+        EXPECT_STREQ(start, "07:30");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(TimeEditTest, MinutesLeftByMouseAreNotCheckedAndTheTimeIsNotValid)

@@ -306,6 +306,67 @@ TEST_F(EditsTest, AnAddressTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
     }
 }
 
+// A whole address typed after a click on either side of (or inside) the first octet, or Home, ends
+// as that address or is refused; a refused first key stops the rest of what is typed; a separator
+// with nowhere to go is refused. A refusal leaves the field as it was, and its words stay.
+TEST_F(EditsTest, AWholeAddressTypedAfterAClickOrHomeInTheFirstOctetEndsAsTypedOrIsRefused)
+{
+    const struct {
+        const char* fill;
+        const char* way;  // "left N", "inside N", "right N": a click in octet N; "Home"
+        const char* typed;
+        const char* shown;
+        bool refused;  // and nothing changed after the refusal
+    } cases[] = {
+        {"10.1.1.1", "right 1", "1.2.3.4", "1.2.3.4", false},
+        {"10.1.1.1", "inside 1", "1.2.3.4", "1.2.3.4", false},
+        {"10.1.1.1", "left 1", "1.2.3.4", "1.2.3.4", false},
+        {"10.1.1.1", "Home", "1.2.3.4", "1.2.3.4", false},
+        {"10.1.1.1", "right 1", "9.9.9.9", "9.9.9.9", false},
+        {"10.1.1.1", "inside 1", "9.9.9.9", "9.9.9.9", false},
+        {"10.1.1.1", "left 1", "9.9.9.9", "10.1.1.1", true},  // 910
+        {"10.1.1.1", "Home", "9.9.9.9", "10.1.1.1", true},
+        {"1.1.1.1", "right 1", "1.2.3.4", "1.2.3.4", false},
+        {"1.1.1.1", "left 1", "9.9.9.9", "9.9.9.9", false},
+        {"1.1.1.1", "Home", "1.2.3.4", "1.2.3.4", false},
+        {"10.1.1.1", "right 1", "1.2.3.45", "1.2.3.45", false},
+        {"10.1.1.1", "right 1", "1.2.3.456", "1.2.3.45", true},
+        {"192.168.1.25", "right 4", "60", "192.168.1.25", true},  // 256: the 0 after it is not taken either
+        {"192.168.1.25", "right 4", "x0", "192.168.1.25", true},
+        {"192.168.1.25", "right 4", ".5", "192.168.1.25", true},  // no octet after the fourth
+        {"192.168.1.250", "right 4", "0", "0...", false},         // a new address from the first octet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fill) + ", " + c.way + ", " + c.typed);
+        ip.SetIP(c.fill);
+        const std::string way = c.way;
+        if (way == "Home") {
+            user.Focus(1100);
+            user.PressKey(VK_TAB);
+            user.PressKey(VK_END);
+            user.PressKey(VK_HOME);
+        } else {
+            CIPOctetEdit& octet = ip.Octet(way.back() - '1');
+            const int length = octet.GetWindowTextLength();
+            const int at = way.rfind("left", 0) == 0 ? 0 : way.rfind("inside", 0) == 0 ? length / 2 : length;
+            ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(at))));
+        }
+        dialog.heard.clear();
+        user.TypeText(c.typed);
+        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
+            return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
+        });
+        EXPECT_EQ(ip.GetIP().Str(), c.shown);
+        if (!c.refused) {
+            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
+            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
+        }
+        user.PressKey(VK_TAB);
+    }
+}
+
 TEST_F(EditsTest, APastedNumberGoesIntoItsOctetOnlyWhenItFitsThere)
 {
     ip.SetIP("10.20.30.40");
