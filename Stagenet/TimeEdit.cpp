@@ -688,6 +688,9 @@ BOOL CTimeEdit::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     // A part's text changed: the dialog hears it as the control's.
     if (HIWORD(wParam) == EN_CHANGE && PartOf(LOWORD(wParam)) >= 0) {
+        // The user changed the control (the focus is in it): a refusal's words have been read.
+        if (FocusedField())
+            m_note.Hide();
         Notify(EN_CHANGE);
         return TRUE;
     }
@@ -784,7 +787,7 @@ void CTimeEdit::Refuse(UINT helpId)
                                                         static_cast<LPARAM>(helpId))
                                  : 0;
     if (!heard)
-        ::MessageBeep(MB_ICONEXCLAMATION);
+        m_note.Show(*this, helpId);
 }
 
 LRESULT CTimeEdit::OnTyped(WPARAM wParam, LPARAM lParam)

@@ -12,8 +12,9 @@
 // again when it fits (widgetry::TypingRun). In AM/PM, A or P chooses the half of the day (an M after
 // it changes nothing). What does not fit even from the hours, a letter anywhere else and a paste
 // that is no time are refused, and so is the rest of what is typed until the caret is put
-// somewhere: the dialog hears WM_FIELD_REFUSED, and a dialog that does not answer leaves the control
-// to beep. A part left with a value out of its range gets its highest value, told the same way. A
+// somewhere: the dialog hears WM_FIELD_REFUSED; for a dialog that does not answer (one without a
+// help pane) the control shows the words at the dialog's foot itself and beeps
+// (widgetry::RefusalNote). A part left with a value out of its range gets its highest value, told the same way. A
 // paste of a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a
 // number or of AM or PM goes into its field when it fits. The dialog hears EN_CHANGE, with the
 // control's id, when a part's text changes.
@@ -21,6 +22,7 @@
 
 #include "Platform/CString.h"
 #include "Widgetry/PartTyping.h"
+#include "Widgetry/RefusalNote.h"
 #include "Window/Controls.h"
 #include "Window/Gdi.h"
 #include "Window/Wnd.h"
@@ -138,7 +140,8 @@ private:
     // The field that has the focus, or null.
     CTimeFieldEdit* FocusedField();
     void FocusField(int index, Place place);
-    // Tells the dialog the refusal (help section helpId), or beeps when it does not answer.
+    // Tells the dialog the refusal (help section helpId), or shows it in a note when it does not
+    // answer.
     void Refuse(UINT helpId);
 
     // The fields as the typing run sees them (parts 0 to FieldCount() - 1).
@@ -168,4 +171,5 @@ private:
     int m_nReturnStart = 0;
     int m_nReturnEnd = 0;
     widgetry::TypingRun m_run{2, true};
+    widgetry::RefusalNote m_note;
 };

@@ -1,6 +1,7 @@
 #include "Widgetry/IPEditControl.h"
 
 #include "Widgetry/FrameMessages.h"
+#include "Widgetry/WizardTopic.h"
 #include "Window/App.h"
 #include "Window/DC.h"
 
@@ -294,7 +295,7 @@ LRESULT CIPEditControl::OnOctetRange(WPARAM, LPARAM lParam)
     CWnd* parent = GetParent();
     const LRESULT heard = parent ? parent->SendMessage(WM_IPEDIT_OUT_OF_RANGE, static_cast<WPARAM>(GetDlgCtrlID()), lParam) : 0;
     if (!heard)
-        ::MessageBeep(MB_ICONEXCLAMATION);
+        m_note.Show(*this, CWizardTopic::kOctetRangeHelpId);
     return 0;
 }
 
@@ -312,6 +313,9 @@ void CIPEditControl::OnEnable(BOOL enable)
 
 void CIPEditControl::OnEditChange(UINT)
 {
+    // The user changed the field (the focus is in it): a refusal's words have been read.
+    if (FocusedPart() >= 0)
+        m_note.Hide();
     Notify(EN_CHANGE);
 }
 
@@ -394,7 +398,7 @@ void CIPEditControl::Refuse(const widgetry::TypingRun::Answer& answer)
                                                         static_cast<LPARAM>(kNotAnAddressHelpId))
                                  : 0;
     if (!heard)
-        ::MessageBeep(MB_ICONEXCLAMATION);
+        m_note.Show(*this, kNotAnAddressHelpId);
 }
 
 LRESULT CIPEditControl::OnTyped(WPARAM wParam, LPARAM lParam)

@@ -13,8 +13,9 @@
 // and is laid there again when it fits (widgetry::TypingRun). What does not fit even from the first
 // octet, a digit that would make an octet larger than 255 and any character other than a digit, "."
 // and a blank are refused, and so is the rest of what is typed until the caret is put somewhere: the
-// parent hears WM_IPEDIT_OUT_OF_RANGE (a number above 255) or WM_FIELD_REFUSED, and a parent that
-// does not answer leaves the field to beep. A paste of a whole address sets the field; a paste of a
+// parent hears WM_IPEDIT_OUT_OF_RANGE (a number above 255) or WM_FIELD_REFUSED; for a parent that
+// does not answer (a dialog without a help pane) the field shows the words at the dialog's foot
+// itself and beeps (widgetry::RefusalNote). A paste of a whole address sets the field; a paste of a
 // number goes into the octet when it fits; any other paste is refused in the same way. Otherwise
 // values are not checked: GetIP answers what was typed. User-interface thread only.
 #pragma once
@@ -22,6 +23,7 @@
 #include "Platform/CString.h"
 #include "Widgetry/IPOctetEdit.h"
 #include "Widgetry/PartTyping.h"
+#include "Widgetry/RefusalNote.h"
 #include "Window/Gdi.h"
 #include "Window/Wnd.h"
 
@@ -78,7 +80,7 @@ private:
     // The octet number (1 to 4) of a child id; 0 for another id.
     static int OctetOf(WPARAM id);
     void Notify(UINT code);
-    // Tells the parent what was refused (or beeps when it does not answer).
+    // Tells the parent what was refused (or shows it in a note when it does not answer).
     void Refuse(const widgetry::TypingRun::Answer& answer);
 
     // The octets as the typing run sees them (parts 0 to 3).
@@ -103,4 +105,5 @@ private:
     int m_nLastStart = 0;
     int m_nLastEnd = 0;
     widgetry::TypingRun m_run{3, true};
+    widgetry::RefusalNote m_note;
 };

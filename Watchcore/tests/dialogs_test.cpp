@@ -3,6 +3,7 @@
 #include "Watchcore/ConnectDialogs.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Widgetry/RefusalNote.h"
 
 #include <map>
 
@@ -195,6 +196,65 @@ TEST_F(DialogTest, ConnectionDialogChecksWhatItStores)
             EXPECT_EQ(dialog.m_RouterInfo.pPackage, Package("Wren Router"));
             c.check(dialog.m_RouterInfo);
         }
+    }
+}
+
+// Add New Router and Router Properties have no help pane: what the address field refuses is shown
+// in words at the dialog's foot (with a beep) until the user changes the field.
+TEST_F(DialogTest, ConnectionDialogShowsWhatItsAddressFieldRefusesInWords)
+{
+    const struct {
+        int mode;
+        const char* typed;
+        const char* shown;
+        const char* words;
+    } cases[] = {
+        {0, "10.1.1.300", "10.1.1.30", "The number is out of range."},
+        {0, "1.2.3.4.5x", "1.2.3.4", "This is not an address."},
+        {2, "10.1.1.300", "10.1.1.30", "The number is out of range."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.typed);
+        m_headless->beeps.clear();
+        CRouterConnectionDlg dialog(CString(c.mode == 0 ? "Add New Router" : "Router Properties"), nullptr, c.mode);
+        if (c.mode == 2) {
+            std::strcpy(dialog.m_RouterInfo.szName, "Branch");
+            std::strcpy(dialog.m_RouterInfo.szAddress, "10.0.0.1");
+            dialog.m_RouterInfo.dwConnect = 2;
+        }
+        m_headless->PushModalScript([&](CDialog& d) {
+            window::ScriptedUser u(&d);
+            if (c.mode == 0) {
+                SetText(d, 3282, "Branch");
+                u.Check(3284);
+            }
+            u.Replace(3281, c.typed);
+            EXPECT_EQ(static_cast<CIPEditControl*>(d.GetDlgItem(3281))->GetIP(), c.shown);
+            CWnd* note = d.GetDlgItem(static_cast<int>(widgetry::RefusalNote::kId));
+            ASSERT_TRUE(note && note->IsWindowVisible());
+            const std::string words = Text(d, static_cast<int>(widgetry::RefusalNote::kId));
+            EXPECT_EQ(words.rfind(c.words, 0), 0u) << words;
+            EXPECT_FALSE(m_headless->beeps.empty());
+            // Below every other control, inside the dialog.
+            CRect client, shown;
+            d.GetClientRect(&client);
+            note->GetWindowRect(&shown);
+            d.ScreenToClient(&shown);
+            EXPECT_TRUE(shown.left >= 0 && shown.right <= client.right && shown.bottom <= client.bottom);
+            for (CWnd* child = d.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+                CRect r;
+                child->GetWindowRect(&r);
+                d.ScreenToClient(&r);
+                if (child != note && child->IsWindowVisible() && child->GetDlgCtrlID() != 3280) {
+                    EXPECT_LE(r.bottom, shown.top) << child->GetDlgCtrlID();
+                }
+            }
+            // The user changes the field: the words go.
+            u.PressKey(VK_BACK);
+            EXPECT_FALSE(note->IsWindowVisible());
+            u.Click(IDCANCEL);
+        });
+        dialog.DoModal();
     }
 }
 

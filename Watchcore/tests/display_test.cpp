@@ -8,6 +8,7 @@
 #include "Watchcore/ConnectDialogs.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
+#include "Widgetry/RefusalNote.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/tests/QtDisplay.h"
 
@@ -93,6 +94,17 @@ TEST_F(DisplayTest, ConnectionDialogsFitAndArePictured)
         const auto problems = window::qt::CheckLayout(dialog, "watchcore.rc.json#3077");
         EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
         ExpectPictured(dialog, "router-connection");
+        // What the address field refuses, in words at the dialog's foot: they fit it too.
+        window::ScriptedUser user(&dialog);
+        user.Check(3284);
+        user.Replace(3281, "10.1.1.300");
+        qt_test::RunDisplayUntil();
+        CWnd* note = dialog.GetDlgItem(static_cast<int>(widgetry::RefusalNote::kId));
+        ASSERT_TRUE(note && note->IsWindowVisible());
+        EXPECT_EQ(Text(dialog, static_cast<int>(widgetry::RefusalNote::kId)).rfind("The number is out of range.", 0), 0u);
+        const auto refused = window::qt::CheckLayout(dialog, "watchcore.rc.json#3077");
+        EXPECT_TRUE(refused.empty()) << window::qt::Describe(refused);
+        ExpectPictured(dialog, "router-connection-refusal");
         dialog.DestroyWindow();
     }
     {

@@ -15,6 +15,7 @@
 #include "Watchcore/MonitorModule.h"
 #include "Watchparts/CostControlDlg.h"
 #include "Watchparts/IsdnUsagePage.h"
+#include "Widgetry/RefusalNote.h"
 #include "WindowQt/LayoutCheck.h"
 #include "WindowQt/tests/QtDisplay.h"
 
@@ -101,6 +102,18 @@ TEST_F(IsdnDisplayTest, PageWithCallsAndCostControlFitAndArePictured)
         CCostControlDlg dialog(nullptr);
         ASSERT_TRUE(dialog.Create(CCostControlDlg::IDD));
         Picture(dialog, "isdn.rc.json#4400", "cost-control");
+        // What a time field refuses, in words at the dialog's foot: they fit it too.
+        window::ScriptedUser user(&dialog);
+        user.Check(CCostControlDlg::kRestrictTime);
+        user.SetRoot(&dialog.StartControl());
+        user.Click(dialog.StartControl().FieldId(0));
+        user.TypeText("x");
+        CWnd* note = dialog.GetDlgItem(static_cast<int>(widgetry::RefusalNote::kId));
+        ASSERT_TRUE(note && note->IsWindowVisible());
+        CString words;
+        note->GetWindowText(words);
+        EXPECT_EQ(words.Str().rfind("This is not a time.", 0), 0u) << words.Str();
+        Picture(dialog, "isdn.rc.json#4400", "cost-control-refusal");
         dialog.DestroyWindow();
     }
 }
