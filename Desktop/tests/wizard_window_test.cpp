@@ -499,7 +499,7 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     constexpr int kAddress = 1011;
     const char* fills[] = {"1.1.1.1", "11.1.1.1", "11.11.1.1", "11.11.11.1", "11.11.11.11"};
     std::string before;
-    int boxX[4] = {0, 0, 0, 0}, boxY = 0;
+    int boxX[4] = {0, 0, 0, 0}, boxRight[4] = {0, 0, 0, 0}, boxY = 0;
     for (int k = 0; k < 5; ++k) {
         Command(std::string("set ") + std::to_string(kAddress) + " " + fills[k]);
         ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + fills[k] + "\""));
@@ -515,6 +515,7 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
         if (k > 0) {
             ASSERT_GE(right - left, 3) << fills[k];
             boxX[k - 1] = (left + right) / 2;
+            boxRight[k - 1] = right;  // on the last digit's right edge: the caret goes after it
             boxY = (top + bottom) / 2;
         }
         before = now;
@@ -544,6 +545,24 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("1.2.3.4.5");
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
     Picture("10-address-refused");
+
+    // A whole address of a one-digit first number, typed after a click just right of the first
+    // box's two digits: that address.
+    Command(std::string("set ") + std::to_string(kAddress) + " 10.1.1.1");
+    ASSERT_TRUE(Output("1011 edit \"IP Address\": \"10.1.1.1\""));
+    ClickSeen(boxRight[0], boxY);
+    Type("1.2.3.4");
+    ASSERT_TRUE(PageShows("\"1.2.3.4\"", "SetupLayer3\\IPD"));
+
+    // A refused first key after a click right of the last box's digits: nothing after it is taken
+    // and the words stay.
+    Command(std::string("set ") + std::to_string(kAddress) + " 192.168.1.25");
+    ASSERT_TRUE(Output("1011 edit \"IP Address\": \"192.168.1.25\""));
+    ClickSeen(boxX[0], boxY);  // the caret away from the last box first
+    ClickSeen(boxRight[3], boxY);
+    Type("60");
+    ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
+    ASSERT_TRUE(PageShows("The number is out of range.", "SetupLayer3\\IPD"));
 }
 
 // At twice the scale on a screen 1280 pixels wide the whole frame still fits it.
