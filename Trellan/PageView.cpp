@@ -1,5 +1,6 @@
 #include "Trellan/PageView.h"
 
+#include "Widgetry/RefusalNote.h"
 #include "Widgetry/ToolCtrl.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
@@ -627,8 +628,17 @@ std::string PaneText(CWizardTopic* page, bool& error)
 std::string ShownError()
 {
     bool error = false;
-    std::string text = PaneText(dynamic_cast<CWizardTopic*>(ShownWindow()), error);
-    return error ? text : std::string();
+    CWnd* shown = ShownWindow();
+    std::string text = PaneText(dynamic_cast<CWizardTopic*>(shown), error);
+    if (error)
+        return text;
+    // A dialog without a help pane shows what a field refused in a note at its foot.
+    CWnd* note = shown ? shown->GetDlgItem(static_cast<int>(widgetry::RefusalNote::kId)) : nullptr;
+    if (!note || !note->IsWindowVisible())
+        return "";
+    CString words;
+    note->GetWindowText(words);
+    return words.Str();
 }
 
 std::string ShownHelp(bool& error)

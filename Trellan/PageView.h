@@ -30,7 +30,8 @@ CDialog* ModalDialog();
 std::string Describe(const std::string& stateName);
 // One control's line(s) as Describe shows them; "" when the window has no such control.
 std::string DescribeControl(int id);
-// The error text the shown page's help area shows now; "" when it shows none.
+// The error text the shown page's help area shows now (in a dialog without one, what a field's
+// refusal note says); "" when it shows none.
 std::string ShownError();
 // The help or error text the shown page's help area shows now (error: whether it is an error).
 std::string ShownHelp(bool& error);

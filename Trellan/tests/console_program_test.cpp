@@ -259,6 +259,9 @@ TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
     p.Type("check 3284");
     p.Type("uncheck 3287");
     p.Type("set 3283 " + std::to_string(port));
+    // A mistyped address: the dialog has no help pane, the field's refusal is told in words.
+    p.Type("set 3281 10.1.1.300");
+    p.WaitFor("Error: The number is out of range.");
     p.Type("set 3281 127.0.0.1");
     p.Type("click 1");
     // The login, then the router's window.
