@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -446,6 +449,43 @@ TEST_F(HandSetupTest, AnAppendRunOnTheConsoleTakesNothingBack)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(Lacking(), "") << m_sim->RunningConfig();
+}
+
+// A router this program set up whose record is lost (a file of an earlier version, another PC's),
+// then worked on by its owner: an Append run over telnet takes nothing back.
+class RecordLostTest : public SecondRunTest {};
+
+TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    const std::string file = Cwd(shape.router + ".CFG");
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string was = text.str();
+    // the router's file holds the record, without a secret typed in clear
+    for (const char* secret : {kPassword, kEnable})
+        EXPECT_EQ(was.find(secret), std::string::npos) << secret;
+    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
+    ASSERT_NE(lost, was);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+    for (const OwnerLine& o : OwnersLines())
+        m_sim->ConfigLine(o.section, o.line);
+    m_sim->SaveRunningConfig();
+    const std::multiset<std::string> expected = Held(m_sim->RunningConfig());
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(SecondSteps(shape, unchanged));
+    if (HasFatalFailure())
+        return;
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_EQ(Beside(expected, running), "") << running;
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
