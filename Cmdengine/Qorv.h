@@ -26,6 +26,7 @@
 #include "Platform/WinTypes.h"
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -308,10 +309,13 @@ private:
     HRESULT QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                                  HRESULT* status, bool discovered);
     HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Takes back the setup lines the router's running configuration holds that this setup's
-    // commands (sent) did not write, in configuration mode; the session's login user stays.
+    // Takes back the setup lines the router's running configuration holds in a form the record
+    // names that this setup's commands (sent) did not write, in configuration mode; the user
+    // keepUser (the session's login) stays. first: only the recorded lines the router would
+    // refuse beside a changed form of them, before the setup writes its own.
     HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                              const std::vector<std::string>& sent);
+                              const std::vector<std::string>& sent, const char* keepUser,
+                              const std::set<std::string>& record, bool first);
 };
 
 class CQorvClassFactory {

@@ -15,6 +15,7 @@
 #include "Cmdengine/RequestWait.h"
 #include "Cmdengine/SetupLines.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
@@ -26,7 +27,9 @@
 #include "Parcelo/AsyncObject.h"
 #include "Platform/Time.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,57 @@ private:
     CCommandTarget* m_target;
     std::vector<std::string> m_sent;
 };
+
+// The record of what this program wrote on the router (SetupLines.h) goes with the router's other
+// data: one free setting of the model per line, saved in and read from the router's file with the
+// rest. A line the setting cannot carry is left out of the record (it stays on the router).
+constexpr const char* kWrittenLine = "Written line ";
+
+bool IsWrittenLine(CGUISetting* setting)
+{
+    return setting && setting->KeyText().rfind(kWrittenLine, 0) == 0;
+}
+
+std::set<std::string> WrittenRecord(CRouterData* root)
+{
+    std::set<std::string> record;
+    int count = 0;
+    if (FAILED(root->GetNumberOfGUISettings(&count)))
+        return record;
+    for (int i = 0; i < count; ++i) {
+        CGUISetting* setting = nullptr;
+        char value[256] = "";
+        if (SUCCEEDED(root->GetGUISetting(i, &setting)) && IsWrittenLine(setting) &&
+            SUCCEEDED(setting->GetValue(value, sizeof value - 1)) && *value)
+            record.insert(value);
+    }
+    return record;
+}
+
+HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
+{
+    for (int i = 0, count = 0; SUCCEEDED(root->GetNumberOfGUISettings(&count)) && i < count;) {
+        CGUISetting* setting = nullptr;
+        if (SUCCEEDED(root->GetGUISetting(i, &setting)) && IsWrittenLine(setting)) {
+            if (FAILED(root->ReleaseGUISetting(i)))
+                return E_FAIL;
+        } else {
+            ++i;
+        }
+    }
+    int n = 0;
+    for (const std::string& form : forms) {
+        if (FAILED(CGUISetting::ValidateText(form.c_str())))
+            continue;
+        CGUISetting* setting = nullptr;
+        HRESULT hr = root->AddGUISetting((kWrittenLine + std::to_string(++n)).c_str(), &setting);
+        if (SUCCEEDED(hr) && setting)
+            hr = setting->SetValue(form.c_str());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
 
 } // namespace
 
@@ -368,13 +422,23 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return hr;
     }
 
-    // What an earlier setup left on a router that carries a configuration: each line this setup
-    // does not write again is taken back once it has written its own.
-    int configured = 0;
+    // What an earlier setup of this program wrote on the router (its record): each line this setup
+    // does not write again is taken back once it has written its own; a line the router would
+    // refuse beside its changed form goes first. The user the session logged in with stays (read
+    // before the setup names its own).
+    std::set<std::string> record;
+    char loggedIn[1024] = "";
     CCurrentConnection* connection = nullptr;
-    if (!file && SUCCEEDED(root->GetCurrentConnection(&connection)) && connection)
-        connection->GetTrellanRouter(&configured);
-    SentRecord sent(target, configured != 0);
+    if (!file && SUCCEEDED(root->GetCurrentConnection(&connection)) && connection) {
+        record = WrittenRecord(root);
+        connection->GetUserNameA(loggedIn, sizeof loggedIn);
+    }
+    const bool statics = std::any_of(record.begin(), record.end(), [](const std::string& form) {
+        return form.rfind("|ip nat inside source static ", 0) == 0;
+    });
+    if (statics && FAILED(hr = WithdrawLeftLines(request, root, target, {}, loggedIn, record, true)))
+        return hr;
+    SentRecord sent(target, !file);
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
         AbandonFileText(target);
@@ -460,7 +524,7 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
 
     if (request->IsShutdown(0))
         return E_ABORT;
-    if (configured && FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop())))
+    if (!record.empty() && FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop(), loggedIn, record, false)))
         return hr;
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
@@ -480,6 +544,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
                 return hr;
             if (FAILED(hr = SaveRunningConfig(request, root, target)))
                 return hr;
+            // saved: what this run wrote is the router's record from now on (a record kept only
+            // in part takes back less, never more)
+            KeepWrittenRecord(root, cmdengine::WrittenForms(sent.Stop()));
         } else {
             if (FAILED(hr = write("\r\n")) || FAILED(hr = write("end\r\n")))
                 return hr;
@@ -497,7 +564,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
 }
 
 HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                                 const std::vector<std::string>& sent)
+                                 const std::vector<std::string>& sent, const char* keepUser,
+                                 const std::set<std::string>& record, bool first)
 {
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
@@ -508,13 +576,10 @@ HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CComm
         if (FAILED(hr = target->Send("show running-config\r\n", listing.data(), kConfigListing)))
             return hr;
     }
-    CCurrentConnection* cc = nullptr;
-    char login[1024] = "";
-    if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc)
-        cc->GetUserNameA(login, sizeof login);
-    const std::string text = cmdengine::WithdrawalText(
-        cmdengine::HeldSetupLines(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size()))),
-        cmdengine::SentSetupKeys(sent), login);
+    const auto held =
+        cmdengine::ListedLines(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size())));
+    const std::string text = first ? cmdengine::ReplacedFirstText(held, record)
+                                   : cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys(sent), record, keepUser);
     if (text.empty())
         return S_OK;
     if (request->IsShutdown(0))

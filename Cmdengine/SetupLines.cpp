@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 namespace cmdengine {
@@ -12,6 +13,8 @@ namespace cmdengine {
 namespace {
 
 constexpr const char* kBlanks = " \t\r\v\f";
+// The longest form a record keeps (as the router's data file keeps a line).
+constexpr size_t kLongestForm = 511;
 
 std::string Lower(std::string_view text)
 {
@@ -226,18 +229,132 @@ std::vector<std::string> Affirmative(std::string_view line, bool* negated)
     return w;
 }
 
+// The section a kind's line opens whose lines go with it (a pool, a routing process, a dial-peer,
+// a time range), as a form names it; empty for another kind.
+std::string BodySection(const Kind& kind, const std::vector<std::string>& w)
+{
+    if (kind.order == kDhcpPool)
+        return Lower("dhcp " + w[3]);
+    if (kind.order == kRouting || kind.order == kDialPeer || kind.order == kTimeRange)
+        return Lower(kind.key);
+    return {};
+}
+
+bool IsInterfaceType(const std::string& word)
+{
+    static const char* const kTypes[] = {"ethernet", "fastethernet", "serial", "bri", "dialer", "async",
+                                         "loopback", "virtual-template", "tunnel", "bvi", "cable-modem",
+                                         "group-async"};
+    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return word == t; });
+}
+
+// A line's form in a record: its section, then its words in lower case one blank apart, an
+// interface's number joined to its type ("serial 0" as "serial0"); from a secret's word on
+// nothing is kept ("username NAME password ..." as "username name").
+std::string Form(const std::string& section, const std::vector<std::string>& w)
+{
+    static const char* const kSecretWords[] = {"password", "secret", "key", "key-string", "authentication-key"};
+    std::string line;
+    std::string before;
+    for (const std::string& word : w) {
+        const std::string l = Lower(word);
+        if (std::any_of(std::begin(kSecretWords), std::end(kSecretWords), [&](const char* s) { return l == s; }))
+            break;
+        const bool joined = IsInterfaceType(before) && !l.empty() && std::isdigit(static_cast<unsigned char>(l[0]));
+        line += (line.empty() || joined ? "" : " ") + l;
+        before = l;
+    }
+    return Lower(section) + "|" + line;
+}
+
+// What a line names that a setup may take back: an access list by number, a translation's pool,
+// a time range, an inspection rule.
+std::vector<std::string> NamesOf(const std::vector<std::string>& w, bool inInterface)
+{
+    std::vector<std::string> l;
+    for (const std::string& x : w)
+        l.push_back(Lower(x));
+    const size_t n = l.size();
+    std::vector<std::string> names;
+    auto list = [&](size_t i) {
+        if (i < n && IsNumber(l[i]))
+            names.push_back("access-list " + l[i]);
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (l[i] == "access-class" || l[i] == "access-group" || l[i] == "distribute-list" || l[i] == "list")
+            list(i + 1);
+        if (l[i] == "pool" && l[0] == "ip" && l[1] == "nat")
+            names.push_back("ip nat pool " + l[i + 1]);
+        if (l[i] == "time-range" && i > 0)
+            names.push_back("time-range " + l[i + 1]);
+    }
+    if (n >= 3 && l[0] == "match" && l[1] == "ip" && l[2] == "address")
+        for (size_t i = 3; i < n; ++i)
+            list(i);
+    if (n >= 4 && l[0] == "snmp-server" && l[1] == "community")
+        list(n - 1);
+    if (inInterface && n == 4 && l[0] == "ip" && l[1] == "inspect" && (l[3] == "in" || l[3] == "out"))
+        names.push_back("ip inspect name " + l[2]);
+    return names;
+}
+
+// A banner's text (or another delimited text block) that starts on this line: the delimiter that
+// ends it, and whether it ends on this line already. False for any other line.
+bool TextBlock(std::string_view line, std::string* delimiter, bool* endsHere)
+{
+    const std::vector<std::string> w = Words(line);
+    if (w.empty() || Lower(w[0]) != "banner")
+        return false;
+    static const char* const kTypes[] = {"motd", "login", "exec", "incoming", "slip-ppp", "prompt-timeout",
+                                         "config-save"};
+    size_t at = line.find_first_not_of(kBlanks);
+    at = line.find_first_of(kBlanks, at);
+    if (at != std::string_view::npos && w.size() >= 2 &&
+        std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return Lower(w[1]) == t; }))
+        at = line.find_first_of(kBlanks, line.find_first_not_of(kBlanks, at));
+    at = at == std::string_view::npos ? std::string_view::npos : line.find_first_not_of(kBlanks, at);
+    if (at == std::string_view::npos) {
+        // no delimiter on the line: the text ends at a line that is the next one's first character
+        delimiter->clear();
+        *endsHere = false;
+        return true;
+    }
+    const std::string_view rest = line.substr(at);
+    *delimiter = rest.substr(0, rest.rfind("^C", 0) == 0 ? 2 : 1);
+    *endsHere = rest.find(*delimiter, delimiter->size()) != std::string_view::npos;
+    return true;
+}
+
+bool Named(const std::string& key, const std::string& name)
+{
+    const std::string k = Lower(key);
+    return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
+}
+
 }  // namespace
 
-std::vector<HeldLine> HeldSetupLines(std::string_view config)
+std::vector<HeldLine> ListedLines(std::string_view config)
 {
-    std::vector<HeldLine> held;
-    std::string header, section;
+    std::vector<HeldLine> listed;
+    std::string header, section, body, owner;
+    std::string delimiter;
+    bool inText = false, firstTextLine = false;
     while (!config.empty()) {
         const size_t end = config.find('\n');
         std::string_view line = config.substr(0, end);
         config.remove_prefix(end == std::string_view::npos ? config.size() : end + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.remove_suffix(1);
+        if (inText) {
+            // a banner's text up to its delimiter (one the listing left out: the first character
+            // of its first line)
+            if (firstTextLine && delimiter.empty() && !line.empty())
+                delimiter = std::string(1, line[0]);
+            else if (!delimiter.empty() && line.find(delimiter) != std::string_view::npos)
+                inText = false;
+            firstTextLine = false;
+            continue;
+        }
         if (line.empty() || line[0] == '!')
             continue;
         const bool indented = line[0] == ' ' || line[0] == '\t';
@@ -246,21 +363,114 @@ std::vector<HeldLine> HeldSetupLines(std::string_view config)
         if (w.empty())
             continue;
         if (!indented) {
+            bool endsHere = false;
+            if (TextBlock(line, &delimiter, &endsHere)) {
+                inText = !endsHere;
+                firstTextLine = true;
+                header = section = body = owner = "";
+                continue;
+            }
             header = negated ? std::string() : std::string(line);
             section = negated ? std::string() : SectionOf(w);
+            body = owner = "";
             if (negated)
                 continue;
-            // a line that cannot go back to the router as it stands is none the setup wrote
-            if (const auto kind = GlobalKind(w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str())))
-                held.push_back({"", kind->key, kind->withdraw, kind->order});
+            HeldLine h;
+            if (const auto kind = GlobalKind(w)) {
+                body = BodySection(*kind, w);
+                owner = body.empty() ? "" : kind->key;
+                h.form = Form("", w);
+                // a line that cannot go back to the router as it stands is none the setup wrote
+                if (SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str()))) {
+                    h.key = kind->key;
+                    h.withdraw = kind->withdraw;
+                    h.order = kind->order;
+                    h.refusedBeside = kind->order == kStatic;
+                }
+            }
+            h.names = NamesOf(w, false);
+            if (!h.key.empty() || !h.names.empty())
+                listed.push_back(std::move(h));
             continue;
         }
-        if (section.empty() || negated || FAILED(CheckCommandArgument(header.c_str())))
+        if (negated)
             continue;
-        if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str())))
-            held.push_back({header, SectionKey(section, kind->key), kind->withdraw, kind->order});
+        HeldLine h;
+        h.section = header;
+        h.names = NamesOf(w, section.rfind("interface ", 0) == 0);
+        if (!section.empty() && SUCCEEDED(CheckCommandArgument(header.c_str()))) {
+            if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str()))) {
+                h.key = SectionKey(section, kind->key);
+                h.withdraw = kind->withdraw;
+                h.order = kind->order;
+                h.form = Form(section, w);
+            }
+        }
+        if (!body.empty()) {
+            h.owner = owner;
+            h.form = Form(body, w);
+        }
+        if (!h.key.empty() || !h.owner.empty() || !h.names.empty())
+            listed.push_back(std::move(h));
     }
+    return listed;
+}
+
+std::vector<HeldLine> HeldSetupLines(std::string_view config)
+{
+    std::vector<HeldLine> held;
+    for (HeldLine& h : ListedLines(config))
+        if (!h.withdraw.empty())
+            held.push_back(std::move(h));
     return held;
+}
+
+std::set<std::string> WrittenForms(const std::vector<std::string>& sent)
+{
+    std::set<std::string> forms;
+    std::string section;       // an interface's, as SectionOf names it
+    std::string body;          // a section whose every line goes with it
+    auto keep = [&](std::string form) {
+        if (form.size() <= kLongestForm)
+            forms.insert(std::move(form));
+    };
+    for (const std::string& piece : sent) {
+        std::string_view rest = piece;
+        while (!rest.empty()) {
+            const size_t end = rest.find_first_of("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            bool negated = false;
+            const std::vector<std::string> w = Affirmative(line, &negated);
+            if (w.empty())
+                continue;
+            const std::string first = Lower(w[0]);
+            const auto kind = GlobalKind(w);
+            const std::string started = SectionOf(w);
+            if (first == "exit" || first == "end" || first == "!" || ((kind || !started.empty()) && negated)) {
+                section = body = "";
+                continue;
+            }
+            if (negated)
+                continue;
+            if (kind) {
+                keep(Form("", w));
+                body = BodySection(*kind, w);
+                section = body.empty() ? started : "";
+                continue;
+            }
+            if (!started.empty()) {
+                section = started;
+                body = "";
+                continue;
+            }
+            if (!body.empty())
+                keep(Form(body, w));
+            else if (!section.empty() && SectionKind(section, w))
+                keep(Form(section, w));
+        }
+    }
+    return forms;
 }
 
 std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
@@ -289,11 +499,41 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 }
 
 std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
-                           std::string_view keepUser)
+                           const std::set<std::string>& record, std::string_view keepUser)
 {
+    // the keys a run may take back: not written again, every line of them (and of their section)
+    // still in a recorded form
+    std::set<std::string> taken, owners;
+    for (const HeldLine& h : held)
+        if (!h.key.empty() && !h.withdraw.empty() && !written.count(h.key) && h.key != "username " + std::string(keepUser))
+            taken.insert(h.key);
+    for (const HeldLine& h : held) {
+        const bool recorded = record.count(h.form) != 0;
+        if (!recorded && !h.key.empty())
+            taken.erase(h.key);
+        if (!recorded && !h.owner.empty())
+            taken.erase(h.owner);
+    }
+    // what a line that stays names stays too
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const HeldLine& h : held) {
+            if ((!h.key.empty() && taken.count(h.key)) || (!h.owner.empty() && taken.count(h.owner)))
+                continue;
+            for (const std::string& name : h.names)
+                for (auto at = taken.begin(); at != taken.end();)
+                    if (Named(*at, name)) {
+                        at = taken.erase(at);
+                        changed = true;
+                    } else {
+                        ++at;
+                    }
+        }
+    }
+
     std::vector<const HeldLine*> left;
     for (const HeldLine& h : held)
-        if (!written.count(h.key) && h.key != "username " + std::string(keepUser))
+        if (!h.withdraw.empty() && taken.count(h.key))
             left.push_back(&h);
     std::stable_sort(left.begin(), left.end(), [](const HeldLine* a, const HeldLine* b) { return a->order < b->order; });
 
@@ -323,6 +563,22 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
             add(h->withdraw);
     for (const std::string& piece : pieces)
         text += piece + "\r\n|";
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+}  // namespace cmdengine
+
+namespace cmdengine {
+
+std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+{
+    std::string text;
+    for (const HeldLine& h : held)
+        if (h.refusedBeside && h.section.empty() && !h.withdraw.empty() && record.count(h.form) &&
+            text.find(h.withdraw + "\r\n") == std::string::npos)
+            text += h.withdraw + "\r\n|";
     if (!text.empty())
         text.pop_back();
     return text;

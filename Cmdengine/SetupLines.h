@@ -8,6 +8,12 @@
 // pool and rule of the translation, a connection's access list, translation mark and inspection by direction, its DHCP
 // helper and each number it dials. A key a setup's commands name (also in a "no" form) is that
 // setup's own; the others it leaves behind.
+//
+// A later setup takes back only what an earlier one of this program wrote there: the record of
+// the lines it wrote (each line's form, without secrets) is kept with the router's data, and a
+// key is taken back only when every line the router holds of it is still in a recorded form and
+// no line that stays names it (an access class, a community, an access group, a translation
+// rule).
 #pragma once
 
 #include <set>
@@ -20,23 +26,43 @@ namespace cmdengine {
 // One line of a running configuration that a setup may have written.
 struct HeldLine {
     std::string section;   // "interface NAME" as the router lists it, empty for a global line
-    std::string key;
-    std::string withdraw;  // the line that takes it back, in its section
+    std::string key;       // empty for a line no setup takes back by itself
+    std::string withdraw;  // the line that takes it back, in its section (empty: goes with its section)
     int order = 0;         // withdrawals go in rising order (a rule before its pool)
+    std::string form;      // the line as a record names it
+    std::string owner;     // the key of the section a line of a pool, a routing process, a dial-peer
+                           // or a time range goes with
+    std::vector<std::string> names;  // what it names: "access-list 5", "ip nat pool NAME", ...
+    bool refusedBeside = false;      // refused beside a changed form of it (a static translation)
 };
 
-// The setup lines a running configuration holds (a global line starts at its first column, a
-// section's lines are indented under it). Other text is passed over.
+// Every command line of a running configuration (a global line starts at its first column, a
+// section's lines are indented under it): the setup lines, the lines of their sections and any
+// line that names an access list, a pool, a time range or an inspection rule. A banner's text and
+// other text is passed over.
+std::vector<HeldLine> ListedLines(std::string_view config);
+
+// The setup lines a running configuration holds: those of ListedLines a setup takes back.
 std::vector<HeldLine> HeldSetupLines(std::string_view config);
+
+// The forms of the setup lines (and the lines of their sections) in commands as sent: the record
+// of what a run wrote. A line's secret is left out ("username NAME" for a user), a line too long
+// for the record is not in it.
+std::set<std::string> WrittenForms(const std::vector<std::string>& sent);
 
 // The keys of the setup lines in commands as sent (each piece one or more lines); a line after
 // "interface NAME" belongs to that interface until another interface is named.
 std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent);
 
-// The text that withdraws each held line whose key is not in written, pieces parted by "|":
-// global lines first, then each interface's lines in its section, each once. The local user
-// `keepUser` (the session's login) is kept. Empty when nothing is to be withdrawn.
+// The text that withdraws each held key that is not in written and that the record holds in the
+// form the router lists, pieces parted by "|": each section's lines in its section first, then the
+// global lines, each once. The local user `keepUser` (the session's login) is kept, and so is
+// whatever a line that stays names. Empty when nothing is to be withdrawn.
 std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
-                           std::string_view keepUser);
+                           const std::set<std::string>& record, std::string_view keepUser);
+
+// The text that takes back, before a run writes its own, the recorded lines the router would
+// refuse beside a changed form of them (the static translations). Empty when there are none.
+std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<std::string>& record);
 
 }  // namespace cmdengine

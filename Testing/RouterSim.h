@@ -237,6 +237,7 @@ public:
 
     // running configuration, for handlers: global lines and blocks
     void ConfigLine(const std::string& section, const std::string& line);  // "no ..." removes
+    void SaveRunningConfig();         // saved as "copy running-config startup-config" saves it
     void SetChannelState(const std::string& channel, const std::string& state);
     std::string ChannelState(const std::string& channel) const;   // "idle" when never set
     int CallCount() const;                            // ISDN calls placed so far

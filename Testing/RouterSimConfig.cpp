@@ -151,7 +151,9 @@ const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secr
                          "description", "isdn switch-type", "bandwidth", "exec-timeout", "password",
                          "ip http server", "logging buffered", "isdn spid1", "isdn spid2", "login",
                          // a DHCP pool's servers and lease, a dial-peer's number: given again, replaced
-                         "dns-server", "netbios-name-server", "default-router", "lease", "destination-pattern"};
+                         "dns-server", "netbios-name-server", "default-router", "lease", "destination-pattern",
+                         // the one name and user a connection gives its peer
+                         "ppp chap hostname", "ppp pap sent-username"};
 
 bool SameSetting(const std::string& a, const std::string& b)
 {

@@ -730,6 +730,8 @@ bool Simulator::CheckUserPassword(const std::string& user, const std::string& pa
 
 void Simulator::ConfigLine(const std::string& section, const std::string& line) { impl_->ApplyConfig(section, line); }
 
+void Simulator::SaveRunningConfig() { impl_->Save(); }
+
 void Simulator::SetChannelState(const std::string& channel, const std::string& state)
 {
     std::lock_guard<std::mutex> g(impl_->mu);

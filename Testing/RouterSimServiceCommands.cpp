@@ -104,6 +104,28 @@ bool PoolDefined(const Config& running, const std::string& pool)
 
 const std::vector<Place> kGlobal = {{Mode::Config, {}}};
 
+// A static translation's inside end ("tcp 192.168.1.20 80", "192.168.1.20") and its outside end,
+// from the words after "static"; false for a line of another form.
+bool StaticEnds(std::vector<std::string> w, std::string* inside, std::string* outside)
+{
+    std::string protocol;
+    if (!w.empty() && (Lower(w[0]) == "tcp" || Lower(w[0]) == "udp")) {
+        protocol = Lower(w[0]) + " ";
+        w.erase(w.begin());
+    }
+    if (!protocol.empty() && w.size() >= 4) {
+        *inside = protocol + w[0] + " " + w[1];
+        *outside = w[2] + " " + w[3];
+        return true;
+    }
+    if (protocol.empty() && w.size() >= 2) {
+        *inside = w[0];
+        *outside = w[1];
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Simulator::Impl::BuildServiceCommands()
@@ -147,6 +169,28 @@ void Simulator::Impl::BuildServiceCommands()
                 running.Remove(header);
         }
         c.Sim().ConfigLine(c.Section(), "no ip nat pool " + w[4]);
+    });
+
+    // A second static translation of the same inside address (and port) is refused, as a router
+    // refuses it: the first one has to go first.
+    Add(kGlobal, "ip nat inside source static TEXT", [this](Context& c, const std::vector<std::string>& w) {
+        std::string inside, outside, similar;
+        if (StaticEnds({w.begin() + 5, w.end()}, &inside, &outside)) {
+            std::lock_guard<std::mutex> g(mu);
+            for (const std::string& line : running.sections[0].lines) {
+                const std::vector<std::string> x = Split(line);
+                std::string in, out;
+                if (x.size() > 5 && StartsWithWords(x, {"ip", "nat", "inside", "source", "static"}) &&
+                    StaticEnds({x.begin() + 5, x.end()}, &in, &out) && Lower(in) == Lower(inside) &&
+                    Lower(line) != Lower(Join(w)))
+                    similar = "(" + in + " -> " + out + ")";
+            }
+        }
+        if (!similar.empty()) {
+            c.Print("% similar static entry " + similar + " already exists\n");
+            return;
+        }
+        c.Sim().ConfigLine(c.Section(), Join(w));
     });
 
     using Show = std::string (*)(const Config&);

@@ -13,8 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& line : held)
         if (FAILED(CheckCommandArgument(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str())))
             std::abort();
-    const std::string withdrawn = cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys({text}), "");
-    if (!withdrawn.empty() && withdrawn.back() == '|')
-        std::abort();
+    // the listing taken as what an earlier setup wrote: the record holds every line of it
+    const auto listed = cmdengine::ListedLines(text);
+    const auto record = cmdengine::WrittenForms({text});
+    const std::string texts[] = {cmdengine::WithdrawalText(listed, cmdengine::SentSetupKeys({text}), record, ""),
+                                 cmdengine::WithdrawalText(listed, {}, record, ""),
+                                 cmdengine::ReplacedFirstText(listed, record)};
+    for (const std::string& withdrawn : texts)
+        if (!withdrawn.empty() && withdrawn.back() == '|')
+            std::abort();
     return 0;
 }

@@ -8,8 +8,11 @@
 #include <vector>
 
 using cmdengine::HeldSetupLines;
+using cmdengine::ListedLines;
+using cmdengine::ReplacedFirstText;
 using cmdengine::SentSetupKeys;
 using cmdengine::WithdrawalText;
+using cmdengine::WrittenForms;
 
 namespace {
 
@@ -107,7 +110,7 @@ TEST(SetupLines, ALaterSetupTakesBackWhatItDoesNotWriteAgain)
          "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|no ip inspect name firewall smtp\r\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WithdrawalText(held, SentSetupKeys(c.sent), "Shop"), c.withdrawn) << c.name;
+        EXPECT_EQ(WithdrawalText(held, SentSetupKeys(c.sent), WrittenForms({kEarlier}), "Shop"), c.withdrawn) << c.name;
 }
 
 TEST(SetupLines, LinesThatCannotGoBackAsTheyStandAreNoneTheSetupWrote)
@@ -124,4 +127,128 @@ TEST(SetupLines, LinesThatCannotGoBackAsTheyStandAreNoneTheSetupWrote)
                                      "access-list 1x0 permit any\n");
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].withdraw, "no ip route 10.0.0.0 255.0.0.0 Serial0");
+}
+
+namespace {
+
+// The earlier setup's lines as the router lists them after its owner worked on it by hand: a user
+// of the owner's, a route and a DHCP range of theirs, list 5 bound to the VTY lines and named by a
+// community, a banner whose text looks like commands, an OSPF process, an access group on a port
+// the setup does not use; list 102 changed by hand.
+const char* const kOwned =
+    "!\n"
+    "hostname Shop\n"
+    "banner motd ^C\n"
+    "Router managed by the IT office - call 555 0100\n"
+    "Username and password of the office only\n"
+    "ip route 10.0.0.0 255.0.0.0 Serial0\n"
+    "^C\n"
+    "banner login #Router managed by hand#\n"
+    "username Shop password 7 0822455D0A16\n"
+    "username owner privilege 15 password 7 1511021F0725\n"
+    "ip dhcp excluded-address 192.168.7.1 192.168.7.10\n"
+    "ip dhcp excluded-address 10.30.0.1 10.30.0.20\n"
+    "ip dhcp pool LAN0\n"
+    " network 192.168.7.0 255.255.255.0\n"
+    " netbios-name-server 192.168.7.5\n"
+    "!\n"
+    "interface Ethernet0\n"
+    " ip nat inside\n"
+    "interface Serial0\n"
+    " ip access-group 102 in\n"
+    "interface Serial1\n"
+    " ip access-group 18 in\n"
+    "!\n"
+    "router ospf 1\n"
+    " network 10.30.0.0 0.0.0.255 area 0\n"
+    "ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\n"
+    "ip route 0.0.0.0 0.0.0.0 Serial0\n"
+    "ip route 192.168.50.0 255.255.255.0 10.30.0.254\n"
+    "access-list 5 permit 10.30.0.0 0.0.0.255\n"
+    "access-list 18 permit 192.168.7.0 0.0.0.255\n"
+    "access-list 102 permit tcp any host 200.2.2.20 eq www\n"
+    "access-list 102 permit tcp any host 200.2.2.20 eq smtp\n"
+    "snmp-server community office RO 5\n"
+    "line vty 0 4\n"
+    " access-class 5 in\n"
+    "end\n";
+
+// What the earlier setup wrote there.
+const std::vector<std::string> kWrote = {
+    "hostname Shop\r\nusername Shop password Read-only-7\r\n",
+    "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\nip dhcp pool LAN0\r\n network 192.168.7.0 255.255.255.0\r\n"
+    " netbios-name-server 192.168.7.5\r\n",
+    "interface ethernet 0\r\n ip nat inside\r\nexit\r\ninterface serial 0\r\n ip access-group 102 in\r\nexit\r\n",
+    "ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\nip route 0.0.0.0 0.0.0.0 serial 0\r\n"
+    "access-list 18 permit 192.168.7.0 0.0.0.255\r\naccess-list 102 permit tcp any host 200.2.2.20 eq www\r\n"};
+
+}  // namespace
+
+TEST(SetupLines, ARecordKeepsTheWrittenLinesWithoutTheirSecrets)
+{
+    const auto forms = WrittenForms(kWrote);
+    EXPECT_TRUE(forms.count("|username shop"));
+    EXPECT_TRUE(forms.count("interface serial0|ip access-group 102 in"));
+    EXPECT_TRUE(forms.count("dhcp lan0|network 192.168.7.0 255.255.255.0"));
+    EXPECT_TRUE(forms.count("|ip route 0.0.0.0 0.0.0.0 serial0"));
+    for (const std::string& form : WrittenForms({"username Shop password Read-only-7\r\n",
+                                                 "username isp privilege 15 secret Ppp-4\r\n"}))
+        EXPECT_EQ(form.find("-"), std::string::npos) << form;
+    EXPECT_TRUE(WrittenForms({"access-list 1 permit " + std::string(600, '1') + "\r\n"}).empty());
+}
+
+// Only what this program wrote and does not write again goes, each in the exact form it wrote: the
+// owner's lines stay, banner text is no command, a list the owner changed or that an owner's line
+// names stays, and so does the user the session logged in with.
+TEST(SetupLines, ALaterSetupTakesBackOnlyWhatItWroteItself)
+{
+    const auto listed = ListedLines(kOwned);
+    const auto record = WrittenForms(kWrote);
+    const struct {
+        const char* name;
+        std::vector<std::string> sent;
+        const char* keepUser;
+        std::string withdrawn;
+    } cases[] = {
+        {"nothing written again", {}, "admin",
+         "ip dhcp pool LAN0\r\n| no netbios-name-server\r\n|exit\r\n|"
+         "interface Ethernet0\r\n| no ip nat inside\r\n|exit\r\n|"
+         "interface Serial0\r\n| no ip access-group 102 in\r\n|exit\r\n|"
+         "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
+         "no ip route 0.0.0.0 0.0.0.0 Serial0\r\n|no ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n|"
+         "no ip dhcp pool LAN0\r\n|no username Shop\r\n"},
+        {"the session logged in as the earlier setup's user", {}, "Shop",
+         "ip dhcp pool LAN0\r\n| no netbios-name-server\r\n|exit\r\n|"
+         "interface Ethernet0\r\n| no ip nat inside\r\n|exit\r\n|"
+         "interface Serial0\r\n| no ip access-group 102 in\r\n|exit\r\n|"
+         "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n|"
+         "no ip route 0.0.0.0 0.0.0.0 Serial0\r\n|no ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n|"
+         "no ip dhcp pool LAN0\r\n"},
+        {"the same setup again", kWrote, "owner", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithdrawalText(listed, SentSetupKeys(c.sent), record, c.keepUser), c.withdrawn) << c.name;
+    // a router with no record keeps everything
+    EXPECT_EQ(WithdrawalText(listed, {}, {}, "owner"), "");
+}
+
+TEST(SetupLines, ABannersTextIsNoCommand)
+{
+    for (const char* banner : {"banner motd ^C\nrouter rip\nusername x\n^C\n", "banner exec #\nrouter rip\n#\n",
+                               "banner #router rip#\n", "banner motd\n%\nrouter rip\n%\n"}) {
+        const std::string config = std::string(banner) + "router ospf 1\n";
+        const auto listed = ListedLines(config);
+        ASSERT_EQ(listed.size(), 1u) << banner;
+        EXPECT_EQ(listed[0].withdraw, "no router ospf 1") << banner;
+    }
+    // a text never ended: nothing after it is read
+    EXPECT_TRUE(ListedLines("banner motd ^C\nrouter rip\n").empty());
+}
+
+TEST(SetupLines, AChangedStaticTranslationGoesBeforeTheRunWritesItsOwn)
+{
+    const auto listed = ListedLines(kOwned + std::string("ip nat inside source static tcp 192.168.7.30 25 200.2.2.30 25\n"));
+    EXPECT_EQ(ReplacedFirstText(listed, WrittenForms(kWrote)),
+              "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n");
+    EXPECT_EQ(ReplacedFirstText(listed, {}), "");
 }

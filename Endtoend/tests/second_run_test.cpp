@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,10 +112,55 @@ std::multiset<std::string> Held(const std::string& config)
     return held;
 }
 
-// The lines of expected the router lacks ("-") and those it holds beyond them ("+").
-std::string Beside(const std::string& expected, const std::string& config)
+// A line its owner typed on the router by hand, in its section ("" for a global line).
+struct OwnerLine {
+    std::string section, line;
+};
+
+// What the owner added by telnet to a router this program set up: a user of their own, a route to
+// another office, list 5 guarding the VTY lines and named by an SNMP community, a reserved DHCP
+// range, a banner whose text reads like commands, an OSPF process and an access group on a port
+// the setup does not use.
+const std::vector<OwnerLine>& OwnersLines()
 {
-    const std::multiset<std::string> a = Held(expected), b = Held(config);
+    static const std::vector<OwnerLine> lines = {
+        {"", "username owner privilege 15 password Owner-pw-1"},
+        {"", "ip route 192.168.50.0 255.255.255.0 10.30.0.254"},
+        {"", "access-list 5 permit 10.30.0.0 0.0.0.255"},
+        {"line vty 0 4", "access-class 5 in"},
+        {"", "snmp-server community office RO 5"},
+        {"", "ip dhcp excluded-address 10.30.0.1 10.30.0.20"},
+        {"", "banner motd ^C"},
+        {"", "Router managed by the IT office - call 555 0100"},
+        {"", "Username policy set by the IT office"},
+        {"", "^C"},
+        {"router ospf 1", "network 10.30.0.0 0.0.0.255 area 0"},
+        {"interface Loopback0", "ip access-group 5 in"},
+    };
+    return lines;
+}
+
+// The owner's lines as Held counts them, with the first line of each section the configuration
+// does not hold yet.
+std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside)
+{
+    std::multiset<std::string> held;
+    for (const OwnerLine& o : OwnersLines()) {
+        if (o.section.empty()) {
+            held.insert(o.line);
+            continue;
+        }
+        if (!beside.count(o.section) && !held.count(o.section))
+            held.insert(o.section);
+        held.insert(o.section + " | " + o.line);
+    }
+    return held;
+}
+
+// The lines of expected the router lacks ("-") and those it holds beyond them ("+").
+std::string Beside(const std::multiset<std::string>& a, const std::string& config)
+{
+    const std::multiset<std::string> b = Held(config);
     std::vector<std::string> missing, extra;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(extra));
@@ -130,6 +178,9 @@ struct Change {
     std::string name;
     std::function<void(std::vector<Step>&)> apply;
     std::function<void(std::vector<Step>&)> firstAnswers = nullptr;  // the first run's, when not the base's
+    // The first run's global lines the second keeps beside those of a first run with the new
+    // answers, by their first words (the local user the session logged in with).
+    std::vector<std::string> kept = {};
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -208,6 +259,9 @@ const std::vector<Change>& Changes()
     static const std::vector<Change> changes = {
         {"ServerRemoved", NoServers()},
         {"ServerMoved", On(kServerPages[2], {Type(kWebServer, "192.168.1.21")})},
+        // the same server at another public address: a router refuses the new translation while
+        // the old one stands
+        {"PublicAddressMoved", On(kServerPages[1], {Type(kWebServer, "200.2.2.21")})},
         {"PoolRemoved",
          [](std::vector<Step>& steps) {
              NoServers()(steps);
@@ -224,7 +278,8 @@ const std::vector<Change>& Changes()
         {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
         {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
-        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")})},
+        // the session logged in as the earlier name's user: that account stays
+        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")}), nullptr, {"username Branch "}},
         {"ToCorporateNetwork", ToCorporateNetwork},
         {"FromCorporateNetwork", ToProvider, ToCorporateNetwork},
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
@@ -296,46 +351,141 @@ protected:
         change.apply(steps);
         return steps;
     }
+
+    // An unbroken first run with the new answers, on a router of its own, then the first run with
+    // the first answers and, after the owner added theirs by hand when owners, the second run with
+    // the change: the router ends as the unbroken run left it, the owner's lines as they were.
+    void SecondRunAfter(bool owners)
+    {
+        const Shape shape = FirstSetup();
+        const Change& change = GetParam();
+
+        std::vector<Step> fresh = FirstSteps(shape, change);
+        change.apply(fresh);
+        if (HasFatalFailure())
+            return;
+        FirstRun(shape, fresh);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const std::string unbroken = m_sim->RunningConfig();
+        EndWizard();
+
+        const std::vector<Step> first = FirstSteps(shape, change);
+        if (HasFatalFailure())
+            return;
+        FirstRun(shape, first);
+        if (HasFatalFailure())
+            return;
+        std::multiset<std::string> expected = Held(unbroken);
+        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+            for (const std::string& start : change.kept)
+                if (line.rfind(start, 0) == 0)
+                    expected.insert(line);
+        if (owners) {
+            for (const OwnerLine& o : OwnersLines())
+                m_sim->ConfigLine(o.section, o.line);
+            m_sim->SaveRunningConfig();
+            for (const std::string& line : HeldOwnersLines(expected))
+                expected.insert(line);
+        }
+        EndWizard();
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        const std::vector<Step> second = SecondSteps(shape, change);
+        if (HasFatalFailure())
+            return;
+        WalkOnRouter(second);
+        if (HasFatalFailure())
+            return;
+
+        const std::string running = m_sim->RunningConfig();
+        EXPECT_EQ(Beside(expected, running), "") << running << "\nunbroken:\n" << unbroken;
+        EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+        CString refused;
+        EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+    }
 };
 
 TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
 {
-    const Shape shape = FirstSetup();
-    const Change& change = GetParam();
+    SecondRunAfter(false);
+}
 
-    // An unbroken first run with the new answers, on a router of its own.
-    std::vector<Step> fresh = FirstSteps(shape, change);
-    change.apply(fresh);
+// The router this program set up, then worked on by its owner by hand and saved.
+TEST_P(SecondRunTest, LeavesTheOwnersLinesAsTheyWere)
+{
+    SecondRunAfter(true);
+}
+
+// A router its owner set up by hand, never by this program.
+class HandSetupTest : public SimulatorRunTest {
+protected:
+    // The owner's lines the router holds, running and saved, that it lacks.
+    std::string Lacking()
+    {
+        std::string lacking;
+        for (const std::string& config : {m_sim->RunningConfig(), m_sim->StartupConfig()}) {
+            const std::multiset<std::string> held = Held(config);
+            for (const std::string& line : HeldOwnersLines({}))
+                if (!held.count(line))
+                    lacking += line + "\n";
+        }
+        return lacking;
+    }
+};
+
+// Reached on its console, appended to: nothing of it is taken back.
+TEST_F(HandSetupTest, AnAppendRunOnTheConsoleTakesNothingBack)
+{
+    const Shape shape = RouterShapes()[0];
+    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    ConsoleRouter(shape);
     if (HasFatalFailure())
         return;
-    FirstRun(shape, fresh);
+    for (const OwnerLine& o : OwnersLines())
+        m_sim->ConfigLine(o.section, o.line);
+    m_sim->SaveRunningConfig();
+    RunAndCheck(shape, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Lacking(), "") << m_sim->RunningConfig();
+}
+
+// A router this program set up whose record is lost (a file of an earlier version, another PC's),
+// then worked on by its owner: an Append run over telnet takes nothing back.
+class RecordLostTest : public SecondRunTest {};
+
+TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
     if (HasFatalFailure() || IsSkipped())
         return;
-    const std::string expected = m_sim->RunningConfig();
     EndWizard();
+    const std::string file = Cwd(shape.router + ".CFG");
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string was = text.str();
+    // the router's file holds the record, without a secret typed in clear
+    for (const char* secret : {kPassword, kEnable})
+        EXPECT_EQ(was.find(secret), std::string::npos) << secret;
+    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
+    ASSERT_NE(lost, was);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+    for (const OwnerLine& o : OwnersLines())
+        m_sim->ConfigLine(o.section, o.line);
+    m_sim->SaveRunningConfig();
+    const std::multiset<std::string> expected = Held(m_sim->RunningConfig());
 
-    // The first run with the first answers, then the second run with the change.
-    const std::vector<Step> first = FirstSteps(shape, change);
-    if (HasFatalFailure())
-        return;
-    FirstRun(shape, first);
-    if (HasFatalFailure())
-        return;
-    EndWizard();
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    const std::vector<Step> second = SecondSteps(shape, change);
+    WalkOnRouter(SecondSteps(shape, unchanged));
     if (HasFatalFailure())
         return;
-    WalkOnRouter(second);
-    if (HasFatalFailure())
-        return;
-
     const std::string running = m_sim->RunningConfig();
-    EXPECT_EQ(Beside(expected, running), "") << running << "\nexpected:\n" << expected;
+    EXPECT_EQ(Beside(expected, running), "") << running;
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
-    CString refused;
-    EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),

@@ -256,3 +256,36 @@ TEST_F(Commands, AnAddressPoolInUseIsNeitherRedefinedNorRemoved)
     EXPECT_FALSE(Has(Cmd("ip nat pool P1 10.2.2.1 10.2.2.9 netmask 255.255.255.0\r\n", "(config)#"), "%"));
     EXPECT_EQ(pools(), "10.2.2.1 10.2.2.9;");
 }
+
+// A router keeps one static translation of an inside address (and port): a second one is refused
+// until the first is gone; the same line again is taken.
+TEST_F(Commands, ASecondStaticTranslationOfAnInsideAddressIsRefused)
+{
+    Cmd("configure terminal\r\n", "(config)#");
+    EXPECT_FALSE(Has(Cmd("ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n", "(config)#"), "%"));
+    EXPECT_FALSE(Has(Cmd("ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n", "(config)#"), "%"));
+    EXPECT_FALSE(Has(Cmd("ip nat inside source static tcp 192.168.1.20 25 200.2.2.20 25\r\n", "(config)#"), "%"));
+    EXPECT_FALSE(Has(Cmd("ip nat inside source static 192.168.1.30 200.2.2.30\r\n", "(config)#"), "%"));
+    for (const char* line : {"ip nat inside source static tcp 192.168.1.20 80 200.2.2.21 80",
+                             "ip nat inside source static 192.168.1.30 200.2.2.31"})
+        EXPECT_TRUE(Has(Cmd(std::string(line) + "\r\n", "(config)#"), "% similar static entry")) << line;
+    EXPECT_FALSE(Has(sim.RunningConfig(), "200.2.2.21"));
+    EXPECT_FALSE(Has(sim.RunningConfig(), "200.2.2.31"));
+    Cmd("no ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n", "(config)#");
+    EXPECT_FALSE(Has(Cmd("ip nat inside source static tcp 192.168.1.20 80 200.2.2.21 80\r\n", "(config)#"), "%"));
+    EXPECT_TRUE(Has(sim.RunningConfig(), "ip nat inside source static tcp 192.168.1.20 80 200.2.2.21 80"));
+}
+
+// A connection gives its peer one CHAP name and one PAP user: a new one takes the old one's place.
+TEST_F(Commands, AConnectionKeepsOneChapNameAndOnePapUser)
+{
+    Cmd("configure terminal\r\n", "(config)#");
+    Cmd("interface dialer 1\r\n", "(config-if)#");
+    for (const char* line : {"ppp chap hostname first", "ppp chap hostname second", "ppp pap sent-username first password x",
+                             "ppp pap sent-username second password y"})
+        EXPECT_FALSE(Has(Cmd(std::string(line) + "\r\n", "(config-if)#"), "%")) << line;
+    const std::string running = sim.RunningConfig();
+    EXPECT_FALSE(Has(running, "first")) << running;
+    EXPECT_TRUE(Has(running, "ppp chap hostname second")) << running;
+    EXPECT_TRUE(Has(running, "ppp pap sent-username second")) << running;
+}
