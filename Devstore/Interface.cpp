@@ -17,7 +17,9 @@
 #include "Platform/Resource.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -856,13 +858,17 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
         });
         if (FAILED(hr))
             return E_FAIL;
+        // Each node has a section of its own: one named twice would make two nodes of one identity.
+        std::set<std::string> listed;
         for (int i = 0; i < count; ++i) {
             std::string key = "Layer2NodeListItem(" + std::to_string(i) + ")";
             std::string child = devstore::ReadIniString(file, section, key.c_str(), "", 128);
+            std::string folded = child;
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
             LAYER_2_TYPE t = LAYER_2_UNKNOWN;
             CLayer2Node::GetType(child.c_str(), &t);
             CLayer2Node* node = nullptr;
-            if (t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
+            if (!listed.insert(folded).second || t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
         }

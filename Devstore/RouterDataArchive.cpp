@@ -179,12 +179,12 @@ HRESULT CRouterData::RestoreArchiveBody(CArchiver& ar)
         ar >> static_cast<CArchiveObject&>(*item);
     }
 
+    int counter = 0;
     HRESULT hr = Locked([&] {
         ar >> static_cast<CArchiveObject&>(*m_pCurrentConnection);
         ar >> static_cast<CArchiveObject&>(*m_pRouterMBoard);
         ar >> static_cast<CArchiveObject&>(*m_pKVTSettings);
         std::string name, model, password, enable, version, user;
-        int counter = 0;
         ar >> m_bStartMonitorOnExit >> name >> model >> password >> enable >> version >> user >>
             counter >> m_bFromCfgFile >> m_bSkipAllTests >> m_bFirewallGenned;
         // Values that could not be set through the setters are not taken.
@@ -253,7 +253,12 @@ HRESULT CRouterData::RestoreArchiveBody(CArchiver& ar)
             return E_FAIL;
         ar >> static_cast<CArchiveObject&>(*item);
     }
-    // Identities handed out later must not repeat restored ones.
+    // The counter as archived (the records made after it was read handed out identities before
+    // they took their own); identities handed out later must not repeat restored ones.
+    Locked([&] {
+        m_lUniqueIDCounter = counter;
+        return S_OK;
+    });
     RaiseCounterAboveIDs();
     return S_OK;
 }

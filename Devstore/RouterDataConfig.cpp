@@ -24,11 +24,13 @@
 #include "Platform/Protect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -594,9 +596,14 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
     if (m_pSkippedDialogs && m_pSkippedDialogs->ReadConfigFile(ini, kind) < 0)
         return S_FALSE;
 
+    // Every object has a section of its own (names are found whatever their case): one listed
+    // twice would be read into two objects of one identity, which a saved file cannot hold.
+    std::set<std::string> listed;
     auto section = [&](const char* key, int i) {
         std::string name = devstore::ReadIniString(ini, kRouterData, Indexed(key, i).c_str(), "", kMaxValue);
-        return complete(name) ? name : std::string();
+        std::string folded = name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+        return complete(name) && listed.insert(folded).second ? name : std::string();
     };
 
     while (SUCCEEDED(ReleaseInterface(0))) {

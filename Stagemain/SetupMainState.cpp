@@ -135,7 +135,10 @@ void CSetupMainState::ShowRestoredFields()
     ITLState* current = nullptr;
     if (!m_pFrame || !StateMachine() || FAILED(StateMachine()->GetCurrentState(&current)) || current != m_pJumpTarget)
         return;
-    widgetry::ShowPageFields(m_pFrame->GetTopic(), fields);
+    // A damaged archive's fields are not shown at all; the user is told.
+    if (!widgetry::ShowPageFields(m_pFrame->GetTopic(), fields))
+        MessageBox(nullptr, stagemain::ResourceText(IDS_RESTORE_FIELDS_REFUSED).GetString(),
+                   stagemain::ResourceText(IDS_SETUP_CAPTION).GetString(), MB_OK);
 }
 
 // ---- messages ----

@@ -20,6 +20,7 @@ inline constexpr UINT IDS_SETUP_RUNNING = 8018;
 inline constexpr UINT IDS_SETUP_CAPTION = 8019;
 inline constexpr UINT IDS_RESTORE_FAILED = 8030;
 inline constexpr UINT IDS_RESTORE_EARLIER_VERSION = 8031;
+inline constexpr UINT IDS_RESTORE_FIELDS_REFUSED = 8032;
 
 class CSetupMainState : public CTrellanState, public ITLSetupMain {
 public:

@@ -28,7 +28,8 @@ struct Reader {
             ReadBoundedText(ar, name, kArchiveNameMax);
             int children = 0, completed = 0;
             ar >> children >> completed;
-            if (name.empty())
+            // A state's name ends at a zero: one inside would make another state.
+            if (name.empty() || name.find(u'\0') != std::u16string::npos)
                 return E_FAIL;
             void* node = nullptr;
             HRESULT hr = sink.AddRestored(parent, name, static_cast<DWORD>(completed), ar, &node);

@@ -2,7 +2,10 @@
 // home ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share). The files the program
 // ships stay beside the program. An earlier version kept the data in the program's folder: those
 // files (router configurations "*.cfg", "TRELLAN.STM", "trellan.ini") are moved to the data
-// folder once; a file the data folder already has stays where it is.
+// folder once. Nothing there is overwritten: a name the data folder already has (whatever its
+// case, a dangling link too) gives the file a new name, "Name (earlier).ext". From a program folder
+// that cannot be changed the files are copied, and the copies are remembered in the data folder
+// ("trellan.copied"), so each is copied and told once.
 #pragma once
 
 #include <string>
@@ -16,12 +19,26 @@ std::string Choose(const char* dataDir, const char* xdgDataHome, const char* hom
 // True for the name of a file an earlier version kept in the program's folder.
 bool IsEarlierData(const std::string& name);
 
-struct Moved {
-    std::vector<std::string> moved;  // names now in the data folder
-    std::vector<std::string> kept;   // names left in the program's folder (taken there, or not movable)
+// The data folder's record of the files copied from the program's folder.
+inline constexpr const char* kCopiedRecord = "trellan.copied";
+// The record's line of one copied file (its name, size and time), without the line's end.
+std::string CopiedLine(const std::string& name, unsigned long long size, long long mtimeNs);
+// True when the record's text holds the line as a whole line.
+bool HasLine(const std::string& record, const std::string& line);
+
+struct Placed {
+    std::string from;  // the name in the program's folder
+    std::string to;    // the name in the data folder
+    bool operator==(const Placed&) const = default;
 };
-// Moves the earlier data files of from into to (which exists).
-Moved MoveEarlierData(const std::string& from, const std::string& to);
+struct Moved {
+    std::vector<Placed> moved;      // now only in the data folder
+    std::vector<Placed> copied;     // copied; the program's folder keeps its own
+    std::vector<std::string> kept;  // left in the program's folder: they could not be copied
+};
+// Moves the earlier data files of from into to (which exists); fromWritable false (the program's
+// folder cannot be changed) copies them.
+Moved MoveEarlierData(const std::string& from, const std::string& to, bool fromWritable = true);
 
 // What the user is told of a move; "" when nothing was found.
 std::string Note(const Moved& result, const std::string& from, const std::string& to);

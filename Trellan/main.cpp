@@ -75,7 +75,9 @@ std::string EnterDataFolder()
     // Only the data of an earlier version's own place moves; a folder the user named is theirs.
     if ((named && *named) || program.empty())
         return {};
-    return data_folder::Note(data_folder::MoveEarlierData(program, folder), program, folder);
+    // A folder the user cannot change keeps its files: they are copied.
+    const bool writable = ::access(program.c_str(), W_OK) == 0;
+    return data_folder::Note(data_folder::MoveEarlierData(program, folder, writable), program, folder);
 }
 
 int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)

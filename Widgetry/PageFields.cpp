@@ -65,6 +65,20 @@ int KindOf(const CWnd* w)
     return PageField::Parts;
 }
 
+bool IsRadio(const CWnd* w)
+{
+    const unsigned type = w->GetStyle() & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+// A box holds unticked and ticked; a three-state box the third state too.
+bool Holds(const CWnd* box, int value)
+{
+    const unsigned type = box->GetStyle() & BS_TYPEMASK;
+    return value == BST_UNCHECKED || value == BST_CHECKED ||
+           (value == BST_INDETERMINATE && (type == BS_3STATE || type == BS_AUTO3STATE));
+}
+
 void Wipe(std::string& text)
 {
     ::explicit_bzero(text.data(), text.size());
@@ -115,10 +129,21 @@ std::vector<PageField> ReadPageFields(CWnd* page)
     return out;
 }
 
-void ShowPageFields(CWnd* page, const std::vector<PageField>& fields)
+bool ShowPageFields(CWnd* page, const std::vector<PageField>& fields)
 {
     if (!page)
-        return;
+        return true;
+    // All or nothing: a field whose control cannot hold its value leaves the page as it is.
+    for (const PageField& field : fields) {
+        CWnd* w = page->GetDlgItem(field.id);
+        if (!w || KindOf(w) != field.kind)
+            continue;
+        if (field.kind == PageField::Check && !Holds(w, field.value))
+            return false;
+        for (const std::string& text : field.texts)
+            if (text.find('\0') != std::string::npos || text.size() > kPageFieldTextMax)
+                return false;
+    }
     // The boxes and picks first: they may open the fields they govern.
     for (int pass : {PageField::Check, PageField::Pick, PageField::Text}) {
         for (const PageField& field : fields) {
@@ -129,11 +154,17 @@ void ShowPageFields(CWnd* page, const std::vector<PageField>& fields)
             if (!w || KindOf(w) != field.kind)
                 continue;
             if (field.kind == PageField::Check) {
-                const int now = static_cast<int>(w->SendMessage(BM_GETCHECK));
-                if (now != field.value && (field.value != 0 || !IsClass(w, "Button") ||
-                                           ((w->GetStyle() & BS_TYPEMASK) != BS_RADIOBUTTON &&
-                                            (w->GetStyle() & BS_TYPEMASK) != BS_AUTORADIOBUTTON)))
+                // A radio button is only ever set by its click; a three-state box may take two.
+                const bool radio = IsRadio(w);
+                const int clicks = Holds(w, BST_INDETERMINATE) ? 2 : 1;
+                for (int click = 0; click < clicks; ++click) {
+                    const int now = static_cast<int>(w->SendMessage(BM_GETCHECK));
+                    if (now == field.value || (radio && field.value == 0))
+                        break;
                     w->SendMessage(BM_CLICK);
+                    if (page->GetDlgItem(field.id) != w)
+                        break;
+                }
             } else if (field.kind == PageField::Pick) {
                 const int count = static_cast<int>(w->SendMessage(CB_GETCOUNT));
                 if (field.value >= 0 && field.value < count &&
@@ -160,6 +191,7 @@ void ShowPageFields(CWnd* page, const std::vector<PageField>& fields)
             }
         }
     }
+    return true;
 }
 
 void WritePageFields(CArchiver& ar, const std::vector<PageField>& fields)
@@ -188,11 +220,22 @@ void ReadPageFields(CArchiver& ar, std::vector<PageField>& fields)
         const bool none = (field.kind == PageField::Check || field.kind == PageField::Pick) && texts == 0;
         if (!one && !parts && !none)
             throw CArchiveException(CArchiveException::badLength, "a field out of bounds");
+        // What a page gives: a control's own id, once; a box unticked, ticked or neither; a pick
+        // or none (-1); no value beside texts.
+        const bool value = field.kind == PageField::Check  ? field.value >= BST_UNCHECKED && field.value <= BST_INDETERMINATE
+                           : field.kind == PageField::Pick ? field.value >= -1
+                                                           : field.value == 0;
+        if (field.id == 0 || !value ||
+            std::any_of(fields.begin(), fields.end(), [&](const PageField& f) { return f.id == field.id; }))
+            throw CArchiveException(CArchiveException::badLength, "a field out of bounds");
         for (int t = 0; t < texts; ++t) {
             std::string text;
             ar >> text;
             if (text.size() > kPageFieldTextMax)
                 throw CArchiveException(CArchiveException::badLength, "text too long");
+            // A control's text ends at a zero byte: one inside could not be shown whole.
+            if (text.find('\0') != std::string::npos)
+                throw CArchiveException(CArchiveException::badLength, "a text with a zero byte");
             field.texts.push_back(std::move(text));
         }
         fields.push_back(std::move(field));

@@ -28,12 +28,14 @@ inline constexpr int kPageFieldPartsMax = 8;
 inline constexpr size_t kPageFieldTextMax = 4096;
 
 std::vector<PageField> ReadPageFields(CWnd* page);
-void ShowPageFields(CWnd* page, const std::vector<PageField>& fields);
+// False, the page left as it was, when a control cannot hold its field's value (a box of two
+// states and the third, a text with a zero byte).
+bool ShowPageFields(CWnd* page, const std::vector<PageField>& fields);
 
 // The fields in an archive: their count, then each field's id, kind, value and texts.
 void WritePageFields(CArchiver& ar, const std::vector<PageField>& fields);
-// CArchiveException for a record out of bounds (too many fields or parts, a text too long, an
-// unknown kind).
+// CArchiveException for a record out of bounds (too many fields or parts, a text too long or with a
+// zero byte, an unknown kind, a value no control gives, an id of none or twice).
 void ReadPageFields(CArchiver& ar, std::vector<PageField>& fields);
 
 }  // namespace widgetry

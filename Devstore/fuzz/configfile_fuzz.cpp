@@ -1,5 +1,6 @@
 // Router configuration files: any text is read; what reads must save, read again and save the
-// same text (sealed passwords compared by what they hold), and its archive must restore.
+// same text (sealed passwords compared by what they hold), and its archive must restore a
+// model that saves the same text.
 #include "Devstore/fuzz/ModelFuzzSupport.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IniFile.h"
@@ -30,6 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const CArchiveException& e) {
             fuzzsupport::Fail("a model read from a file cannot be archived and restored", e.what());
         }
+        // ... as the same model: it saves the same file.
+        const std::string saved = fuzzsupport::ReusedFile("first.cfg");
+        const std::string restored = fuzzsupport::ReusedFile("restored.cfg");
+        CIniFile savedFile(saved.c_str());
+        CIniFile restoredFile(restored.c_str());
+        if (first.SaveConfigFile(&savedFile) != S_OK || again.SaveConfigFile(&restoredFile) != S_OK)
+            fuzzsupport::Fail("a model or its restored archive cannot be saved");
+        const std::string text = modelfuzz::Unsealed(saved);
+        if (text != modelfuzz::Unsealed(restored))
+            fuzzsupport::Fail("a restored archive saves another file",
+                              text + "\n---- then ----\n" + modelfuzz::Unsealed(restored));
+        fuzzsupport::Remove(saved);
+        fuzzsupport::Remove(restored);
     }
     fuzzsupport::Remove(read);
     return 0;

@@ -89,8 +89,9 @@ TEST_F(ArchiveTest, RoundTripsTheModelWithProtectedPasswords)
     char text[64] = {};
     fresh.GetEnablePassword(text, sizeof text);
     EXPECT_STREQ(text, "Enable-Pw-2");
-    // Lines, messages and GUI settings draw identities after the counter is restored.
-    EXPECT_GE(Counter(fresh), Counter(*m_root));
+    // The counter comes back as it was, though lines, messages and GUI settings are made after it
+    // is read: a restored model archives the same again.
+    EXPECT_EQ(Counter(fresh), Counter(*m_root));
 }
 
 TEST_F(ArchiveTest, RestoredCounterStaysAboveRestoredIdentities)

@@ -379,6 +379,9 @@ TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
         {"record key missing", "SERVICE_IPROUTING(7)", "StaticRouteMember(0)", nullptr},
         {"records counted but absent", "SERVICE_DHCPSERVER(5)", "DHCPPoolListCnt", "3"},
         {"servers counted but absent", "SERVICE_DNS(3)", "DNSServerCnt", "2"},
+        {"an interface listed twice", "RouterData", "InterfaceListItem(4)", "Serial interface(3)"},
+        {"an interface listed twice in another case", "RouterData", "InterfaceListItem(4)", "SERIAL INTERFACE(3)"},
+        {"a service listed twice", "RouterData", "ServiceListItem(4)", "SERVICE_DNS(3)"},
     };
     int n = 0;
     for (const Damage& d : cases) {

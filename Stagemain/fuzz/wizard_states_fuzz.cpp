@@ -1,6 +1,7 @@
 // The wizard-state archive restored on arbitrary bytes into the real host's tree, with the wizard's
 // plug-ins registered: every named state is made and reads its own record. A refused archive must
-// leave the tree as it was; what an accepted one made is removed again before the next input.
+// leave the tree as it was; what an accepted one made must save, be restored again in its place and
+// save the same bytes, and is removed again before the next input.
 #include "Platform/Com.h"
 #include "Platform/Protect.h"
 #include "Platform/Registry.h"
@@ -12,6 +13,7 @@
 #include "Trellan/HeadlessLoop.h"
 #include "Window/HeadlessSession.h"
 #include "Wizcore/State.h"
+#include "Wizcore/StateTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +123,80 @@ struct Host {
     }
 };
 
+// A state and its subtree as the archive holds them: name, child count, completed flag, record.
+void WriteStates(CArchiver& ar, ITLState* state, DWORD group)
+{
+    BSTR name = nullptr;
+    int count = 0;
+    DWORD completed = 0;
+    if (FAILED(state->get_StateName(&name)) || FAILED(state->get_ChildCount(&count)) ||
+        FAILED(state->get_Completed(&completed)))
+        Fail("a restored state does not answer");
+    ar << static_cast<const char16_t*>(name) << count << static_cast<int>(completed);
+    SysFreeString(name);
+    state->ProcessMessage(group, MT_SETUP_STREAM_OUT, reinterpret_cast<LPARAM>(&ar), 0);
+    for (int i = 0; i < count; ++i) {
+        ITLState* child = nullptr;
+        if (FAILED(state->GetChildState(i, &child)))
+            Fail("a restored state's child is missing");
+        WriteStates(ar, child, group);
+    }
+}
+
+// What a restore made below the main state (its children from first on), the current state and
+// the page's fields, saved as the program saves them.
+std::vector<BYTE> Saved(Host& host, int first, ITLState* target, const std::vector<widgetry::PageField>& fields)
+{
+    LONG id = 0;
+    if (FAILED(host.app->Machine().GetStateId(target, &id)))
+        Fail("a restored current state has no id");
+    CArchiver ar;
+    ar.CreateForMemoryOut(kWizardArchiveVersion);
+    try {
+        ar << static_cast<long>(id) << host.Children() - first;
+        for (int i = first; i < host.Children(); ++i) {
+            ITLState* made = nullptr;
+            if (FAILED(host.main->GetChildState(i, &made)))
+                Fail("a restored state is missing");
+            WriteStates(ar, made, host.group);
+        }
+        widgetry::WritePageFields(ar, fields);
+    } catch (const CArchiveException& e) {
+        Fail("a restored tree cannot be saved", e.what());
+    }
+    return ar.GetBytes();
+}
+
+// Where two saves part: the offset and the bytes from a little before it in each.
+std::string Difference(const std::vector<BYTE>& one, const std::vector<BYTE>& two)
+{
+    size_t at = 0;
+    while (at < one.size() && at < two.size() && one[at] == two[at])
+        ++at;
+    const auto hex = [at](const std::vector<BYTE>& bytes) {
+        std::string out;
+        char byte[4];
+        for (size_t i = at < 16 ? 0 : at - 16; i < bytes.size() && i < at + 32; ++i) {
+            std::snprintf(byte, sizeof byte, "%02x ", bytes[i]);
+            out += byte;
+        }
+        return out;
+    };
+    return "at byte " + std::to_string(at) + " of " + std::to_string(one.size()) + " and " +
+           std::to_string(two.size()) + "\n" + hex(one) + "\n" + hex(two);
+}
+
+// Removes what a restore made below the main state.
+void RemoveRestored(Host& host, int first)
+{
+    for (int i = host.Children() - 1; i >= first; --i) {
+        ITLState* made = nullptr;
+        if (FAILED(host.main->GetChildState(i, &made)) || FAILED(host.app->Machine().RemoveState(made)))
+            Fail("a restored state could not be removed");
+    }
+    host.session->Pump();
+}
+
 }  // namespace
 
 // The host and the plug-ins are made once, before the first input.
@@ -138,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int before = host.Children();
     const std::string choices = stagemain_test::SharedChoicesText();
     ITLState* target = nullptr;
-    const HRESULT hr = RestoreWizardTree(&host.app->Machine(), host.main, host.group, host.file.c_str(), &target);
+    std::vector<widgetry::PageField> fields;
+    const HRESULT hr =
+        RestoreWizardTree(&host.app->Machine(), host.main, host.group, host.file.c_str(), &target, &fields);
     host.session->Pump();
     if (hr != S_OK) {
         if (target)
@@ -152,13 +230,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!target)
         Fail("a restored archive answered no state");
-    // What the archive made sits below the main state after what was there.
-    for (int i = host.Children() - 1; i >= before; --i) {
-        ITLState* made = nullptr;
-        if (FAILED(host.main->GetChildState(i, &made)) || FAILED(host.app->Machine().RemoveState(made)))
-            Fail("a restored state could not be removed");
-    }
+    // What was restored saves, is restored again in its place and saves the same bytes.
+    const std::vector<BYTE> saved = Saved(host, before, target, fields);
+    RemoveRestored(host, before);
+    fuzzsupport::WriteBytes(host.file, {reinterpret_cast<const char*>(saved.data()), saved.size()});
+    target = nullptr;
+    std::vector<widgetry::PageField> fieldsAgain;
+    if (RestoreWizardTree(&host.app->Machine(), host.main, host.group, host.file.c_str(), &target, &fieldsAgain) !=
+            S_OK ||
+        !target)
+        Fail("a saved archive cannot be restored");
     host.session->Pump();
+    const std::vector<BYTE> again = Saved(host, before, target, fieldsAgain);
+    if (again != saved)
+        Fail("an archive restored again saves other bytes", Difference(saved, again));
+    RemoveRestored(host, before);
     if (host.Tree() != host.tree)
         Fail("removing the restored states left the tree changed");
     host.Leave();

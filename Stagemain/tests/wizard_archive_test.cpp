@@ -82,6 +82,12 @@ TEST(WizardArchiveReader, RefusesWhatItCannotTrust)
         {"a negative count", Archive(1, -1, {})},
         {"a name too long", Archive(1, 1, {{longName.c_str(), 0, 0, 1}})},
         {"an empty name", Archive(1, 1, {{u"", 0, 0, 1}})},
+        {"a name with a zero", [] {
+             CArchiver ar;
+             ar.CreateForMemoryOut(4096);
+             ar << 1L << 1 << std::u16string(u"A\0B", 3) << 0 << 0 << 1;
+             return ar.GetBytes();
+         }()},
         {"more children than records", Archive(1, 2, {{u"A", 0, 0, 1}})},
         {"a value left unread", [] {
              std::vector<BYTE> b = Archive(1, 1, {{u"A", 0, 0, 1}});
@@ -157,6 +163,16 @@ TEST(WizardArchiveReader, ThePageFieldsAfterTheTreeComeBackWithinTheirBounds)
         {"a text too long",
          [](CArchiver& a) { a << 1 << 1011 << PageField::Text << 0 << 1 << std::string(widgetry::kPageFieldTextMax + 1, 'x'); }},
         {"a field missing", [](CArchiver& a) { a << 2 << 1034 << PageField::Check << 1 << 0; }},
+        {"a text with a zero byte",
+         [](CArchiver& a) { a << 1 << 1012 << PageField::Text << 0 << 1 << std::string("Bra\0nch", 7); }},
+        {"a part with a zero byte",
+         [](CArchiver& a) { a << 1 << 1011 << PageField::Parts << 0 << 2 << "10" << std::string("1\0", 2); }},
+        {"a box in a state no box has", [](CArchiver& a) { a << 1 << 1034 << PageField::Check << 3 << 0; }},
+        {"a pick below none", [](CArchiver& a) { a << 1 << 1002 << PageField::Pick << -2 << 0; }},
+        {"a value beside a text", [](CArchiver& a) { a << 1 << 1012 << PageField::Text << 1 << 1 << "x"; }},
+        {"a field of no control", [](CArchiver& a) { a << 1 << 0 << PageField::Check << 1 << 0; }},
+        {"one control twice",
+         [](CArchiver& a) { a << 2 << 1034 << PageField::Check << 1 << 0 << 1034 << PageField::Check << 0 << 0; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

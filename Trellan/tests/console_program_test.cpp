@@ -45,6 +45,18 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(m_root, ec);
     }
+    // A program folder of its own: the program copied, the rest the build put beside it linked.
+    static void ProgramFolder(const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(kBin)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "trellan")
+                std::filesystem::copy_file(entry.path(), folder + "/trellan");
+            else
+                std::filesystem::create_symlink(entry.path(), folder + "/" + name);
+        }
+    }
     std::string Data(const std::string& name = "") const { return m_root + "/data" + (name.empty() ? "" : "/" + name); }
     // Starts the program of the build (or program) on the console.
     void Start(ConsoleProgram& p, const std::vector<std::string>& args = {}, const std::string& program = "")
@@ -196,15 +208,8 @@ TEST_F(ConsoleProgramTest, TheDataLivesInTheUsersDataHomeAndAnEarlierVersionsDat
 {
     const std::string folder = m_root + "/program", home = m_root + "/home";
     const std::string data = home + "/.local/share/trellan";
-    std::filesystem::create_directories(folder);
+    ProgramFolder(folder);
     std::filesystem::create_directories(home);
-    for (const auto& entry : std::filesystem::directory_iterator(kBin)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "trellan")
-            std::filesystem::copy_file(entry.path(), folder + "/trellan");
-        else
-            std::filesystem::create_symlink(entry.path(), folder + "/" + name);
-    }
     hub_test::WriteFile(folder + "/Branch.CFG", "[Router]\r\nName=Branch\r\n");
     hub_test::WriteFile(folder + "/trellan.ini", "[TrellanAdmin]\r\nDiscoveryPort=5353\r\n");
     const std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME="};
@@ -236,6 +241,35 @@ TEST_F(ConsoleProgramTest, TheDataLivesInTheUsersDataHomeAndAnEarlierVersionsDat
     const std::string shown = again.WaitFor("== Type of Setup ==  (SetupType\\TypeOfSetup)\n");
     EXPECT_EQ(shown.find("Your data now lives"), std::string::npos) << shown;
     EXPECT_EQ(again.Finish(), 0);
+}
+
+// An earlier file whose name the data folder has (in another case) moves there under a name of its
+// own; the first start says where, the later ones say nothing, and nothing is overwritten.
+TEST_F(ConsoleProgramTest, AnEarlierFileWhoseNameTheDataFolderHasMovesThereUnderANewNameToldOnce)
+{
+    const std::string folder = m_root + "/program", home = m_root + "/home";
+    const std::string data = home + "/.local/share/trellan";
+    ProgramFolder(folder);
+    std::filesystem::create_directories(data);
+    hub_test::WriteFile(folder + "/branch.cfg", "[Router]\r\nName=Earlier\r\n");
+    hub_test::WriteFile(data + "/Branch.CFG", "[Router]\r\nName=Branch\r\n");
+    const std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME="};
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ConsoleProgram p;
+        ASSERT_TRUE(p.Start(folder + "/trellan", {"--headless"}, m_root, "", env));
+        const std::string shown = p.WaitFor("== Welcome ==");
+        if (start == 1)
+            EXPECT_TRUE(Has(shown, "trellan: Your data now lives in " + data + ". Moved there from " + folder +
+                                       ": \"branch.cfg\" as \"branch (earlier).cfg\". The files the data folder had "
+                                       "of those names are left as they were.\n"));
+        else
+            EXPECT_EQ(shown.find("Your data now lives"), std::string::npos) << shown;
+        EXPECT_EQ(p.Finish(), 0);
+        EXPECT_EQ(hub_test::ReadFile(data + "/Branch.CFG"), "[Router]\r\nName=Branch\r\n");
+        EXPECT_EQ(hub_test::ReadFile(data + "/branch (earlier).cfg"), "[Router]\r\nName=Earlier\r\n");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/branch.cfg"));
+    }
 }
 
 TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)
