@@ -193,6 +193,8 @@ TEST_F(ReadmeRoadTest, TheSimulatorRoadAsWrittenEndsSetUpAndTested)
         // the router's link test and the apply take minutes on a busy machine
         wizard.WaitFor("\n== ", 600);
         const std::string header = wizard.WaitFor(")\n");
+        if (HasFailure())
+            break;   // stuck: what it shows is in the failure
         if (!std::regex_search(header, m, std::regex("^(.*) ==  \\(([^)]+)\\)\n$")))
             continue;   // a message, not a page
         title = m[1];
