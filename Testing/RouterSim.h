@@ -69,6 +69,10 @@ struct Profile {
     std::set<std::string> unsupported;          // command prefixes answered "% Unrecognized command"
     std::string discoveryHost = "router.setup"; // name the DNS server answers
     std::string routerAddress = "127.0.0.1";    // address given in the DNS answer
+    bool routerAddressOnLan = true;             // "show ip arp" lists it on the first Ethernet port;
+                                                // false: an address of no port (a person's
+                                                // loopback), which the LAN port's address leaves
+                                                // alone: the router stays reached there
     int firstVtyLine = 2;                       // absolute line number of vty 0 (HTTP page)
     double reloadSeconds = 60.0;                // the router's reload time (below 0: never back) ...
     double addressMoveSeconds = 0;              // ... the time telnet takes to follow a changed
@@ -95,8 +99,8 @@ struct Profile {
 };
 
 // key=value lines; '#' starts a comment. Keys: hostname model version image user password
-// enable factory_fresh unsupported (repeatable) discovery_host router_address first_vty_line
-// reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
+// enable factory_fresh unsupported (repeatable) discovery_host router_address router_address_on_lan
+// first_vty_line reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
 // show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
 // spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced)

@@ -393,6 +393,7 @@ Profile LoadProfile(const std::string& file)
         else if (key == "unsupported") p.unsupported.insert(v);
         else if (key == "discovery_host") p.discoveryHost = v;
         else if (key == "router_address") p.routerAddress = v;
+        else if (key == "router_address_on_lan") p.routerAddressOnLan = ParseBool(v, where);
         else if (key == "first_vty_line") p.firstVtyLine = static_cast<int>(number_of(v));
         else if (key == "reload_seconds") p.reloadSeconds = number_of(v);
         else if (key == "address_move_seconds") p.addressMoveSeconds = number_of(v);
@@ -916,7 +917,7 @@ std::string Simulator::Impl::ShowIpArp() const
         t += buf;
         if (v.address == profile.routerAddress) routerListed = true;
     }
-    if (!routerListed && !firstEthernet.empty()) {
+    if (!routerListed && !firstEthernet.empty() && profile.routerAddressOnLan) {
         std::snprintf(buf, sizeof buf, "Internet  %-16s %9s  %-14s  ARPA   %s\n", profile.routerAddress.c_str(), "-",
                       "0010.7b3a.1c2d", firstEthernet.c_str());
         t += buf;

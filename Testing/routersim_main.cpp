@@ -17,7 +17,8 @@ void Usage(FILE* to)
                  "usage: routersim [--port N] [--address A] [--console] [--profile FILE]\n"
                  "                 [--http PORT] [--dns PORT] [--baud N] [--help]\n"
                  "  --port N        telnet port (default 2323; 0 picks a free one)\n"
-                 "  --address A     loopback address to listen on (default 127.0.0.1)\n"
+                 "  --address A     loopback address to listen on, the router's address in its\n"
+                 "                  DNS answer (default 127.0.0.1)\n"
                  "  --console       also answer on a pseudo-terminal and print its path\n"
                  "  --profile FILE  key=value profile (model, version, interfaces, faults ...)\n"
                  "  --http PORT     HTTP set-up server of a factory-fresh router\n"
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     int port = 2323, http = -1, dns = -1;
     long baud = -1;
     std::string address = "127.0.0.1", profileFile;
-    bool console = false;
+    bool console = false, addressGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
             }
         } else if (a == "--address") {
             address = value("--address");
+            addressGiven = true;
         } else if (a == "--profile") {
             profileFile = value("--profile");
         } else if (a == "--console") {
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     try {
         routersim::Profile profile = profileFile.empty() ? routersim::Profile() : routersim::LoadProfile(profileFile);
         if (baud >= 0) profile.baud = static_cast<unsigned>(baud);
+        if (addressGiven) profile.routerAddress = address;   // its DNS answer names its sender
         routersim::Simulator sim(profile);
         uint16_t t = sim.StartTelnet(address, static_cast<uint16_t>(port));
         std::printf("telnet %s %u\n", address.c_str(), t);

@@ -508,3 +508,34 @@ TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSa
     EXPECT_TRUE(Came(back.ReadUntil("Username: "), "Username: "));
     EXPECT_FALSE(Client::Telnet(port, "127.0.0.6").Ok());
 }
+
+// A router reached at an address of none of its ports (a person's loopback, as the shipped fresh
+// profile has it): its address table does not put that address on its LAN port, and a new LAN
+// address leaves it reached where it was, on the session that gave it and on new ones.
+TEST(TelnetAddress, ARouterReachedAtAnAddressOfNoPortStaysReachedThereWhenItsLanAddressChanges)
+{
+    EXPECT_FALSE(routersim::LoadProfile(TRELLAN_SOURCE_DIR "/Testing/profiles/fresh.profile").routerAddressOnLan);
+    Profile p;
+    p.routerAddress = "127.0.0.7";
+    p.routerAddressOnLan = false;
+    Simulator sim(p);
+    const uint16_t port = sim.StartTelnet("127.0.0.7");
+    Client c = Client::Telnet(port, "127.0.0.7");
+    c.ReadUntil("Username: ");
+    c.Send("admin\r\nadmin\r\nenable\r\nenable\r\n");
+    c.ReadUntil("Router#");
+    c.Send("show ip arp\r\n");
+    std::string arp = c.ReadUntil("Router#");
+    EXPECT_TRUE(Came(arp, "10.0.0.1 ")) << arp;
+    EXPECT_FALSE(Has(arp, "127.0.0.7")) << arp;
+
+    c.Send("configure terminal\r\ninterface ethernet 0\r\nip address 192.168.1.1 255.255.255.0\r\nend\r\nshow ip arp\r\n");
+    c.ReadUntil("Router#");
+    arp = c.ReadUntil("Router#");
+    EXPECT_TRUE(Came(arp, "192.168.1.1 ")) << arp;
+    EXPECT_FALSE(Has(arp, "127.0.0.7")) << arp;
+    EXPECT_FALSE(Has(arp, "10.0.0.1 ")) << arp;
+    Client again = Client::Telnet(port, "127.0.0.7");
+    ASSERT_TRUE(again.Ok());
+    EXPECT_TRUE(Came(again.ReadUntil("Username: "), "Username: "));
+}

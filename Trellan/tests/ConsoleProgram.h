@@ -102,11 +102,11 @@ public:
     }
 
     // Reads the output until text appears after what earlier waits took; answers the output read
-    // up to and including it. Fails the test when the program ends or a minute passes first (a
-    // bound for a stuck program, not a pace).
-    std::string WaitFor(const std::string& text)
+    // up to and including it. Fails the test when the program ends or a minute (or seconds) passes
+    // first (a bound for a stuck program, not a pace).
+    std::string WaitFor(const std::string& text, int seconds = 60)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             const size_t at = m_all.find(text, m_taken);
             if (at != std::string::npos) {
