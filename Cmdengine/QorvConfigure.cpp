@@ -33,7 +33,6 @@
 namespace {
 
 constexpr DWORD kConfigReply = 1024;
-constexpr DWORD kConfigListing = 32768;
 constexpr int kLastVtyLine = 1000;  // as the VTY line generator takes them
 // Tries to reach the router at its new address, and the pause after each one that failed.
 constexpr int kMoveAttempts = 20;
@@ -366,6 +365,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return hr;
         if (FAILED(hr = write(CTime::GetCurrentTime().Format("\r\nclock set %H:%M:%S %d %B %Y\r\n"))))
             return hr;
+        // a test's changes the router kept are never saved with the setup
+        if (FAILED(hr = PutBackLeftTest(request, root, target)))
+            return hr;
     }
 
     // What an earlier setup left on a router that carries a configuration: each line this setup
@@ -502,10 +504,11 @@ HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CComm
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
         return hr;
-    std::vector<char> listing(kConfigListing, '\0');
+    // read whole, or the run stops before the save: a cut listing is never used
+    std::string listing;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send("show running-config\r\n", listing.data(), kConfigListing)))
+        if (FAILED(hr = target->SendWhole("show running-config\r\n", listing)))
             return hr;
     }
     CCurrentConnection* cc = nullptr;
@@ -513,7 +516,7 @@ HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CComm
     if (SUCCEEDED(root->GetCurrentConnection(&cc)) && cc)
         cc->GetUserNameA(login, sizeof login);
     const std::string text = cmdengine::WithdrawalText(
-        cmdengine::HeldSetupLines(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size()))),
+        cmdengine::HeldSetupLines(listing),
         cmdengine::SentSetupKeys(sent), login);
     if (text.empty())
         return S_OK;
