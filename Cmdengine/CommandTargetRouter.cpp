@@ -55,8 +55,12 @@ HRESULT CCommandTargetRouter::Disconnect()
 
 HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD replySize)
 {
+    if (!Router())
+        return E_UNEXPECTED;
     if (!command || (!reply && replySize != 0))
         return E_POINTER;
+    if (!*command)
+        return S_OK;
     if (reply && replySize > 0)
         reply[0] = '\0';
     std::string whole;

@@ -60,7 +60,7 @@ public:
     // longer than linkwire::ReplyMatcher::kLongestLine is not sent: ROUTER_E_LINE_TOO_LONG.
     HRESULT Send(const char* text, char* reply, DWORD size);
     // The longest reply the std::string form keeps.
-    static constexpr size_t kLongestReply = 4u << 20;
+    static constexpr size_t kLongestReply = 1u << 20;
     // As above, the reply kept whole in reply; one longer than kLongestReply is read to its
     // prompt and answers ROUTER_E_REPLY_TOO_LONG with reply empty.
     HRESULT Send(const char* text, std::string& reply);

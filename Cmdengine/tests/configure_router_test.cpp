@@ -317,13 +317,12 @@ TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
 {
     e2e::Basics(m_root.get());
     m_cc->SetTrellanRouter(1);
-    m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config", [](routersim::Context& c, const std::vector<std::string>&) {
-        const std::string line = "ip host h.example 10.1.1.1\n";
-        std::string text;
-        while (text.size() <= CRouter::kLongestReply)
-            text += line;
-        c.Print(text + "ip nat inside source list 1 interface Dialer1 overload\n");
-    });
+    std::string listing;
+    while (listing.size() <= CRouter::kLongestReply)
+        listing += "ip host h.example 10.1.1.1\n";
+    listing += "ip nat inside source list 1 interface Dialer1 overload\n";
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config",
+                      [&listing](routersim::Context& c, const std::vector<std::string>&) { c.Print(listing); });
     EXPECT_EQ(Run(), ROUTER_E_REPLY_TOO_LONG);
     EXPECT_EQ(m_sim->SaveCount(), 0);
     for (const std::string& line : m_sim->ReceivedLines())
