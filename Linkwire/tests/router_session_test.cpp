@@ -205,10 +205,13 @@ TEST_P(RouterSession, ReplyLargerThanBufferKeepsStartAndReadsToPrompt)
 // A listing far over any fixed buffer (1000 host lines, some 41 KB) is kept whole to its prompt.
 TEST_P(RouterSession, AListingIsReadWhole)
 {
-    LogIn();
+    std::string hosts;
     for (int i = 0; i < 1000; ++i)
-        sim.ConfigLine("", "ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) +
-                               "." + std::to_string(i % 250 + 1));
+        hosts += "ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
+                 std::to_string(i % 250 + 1) + "\n";
+    sim.AddCommand({routersim::Mode::Privileged}, "show running-config",
+                   [&hosts](routersim::Context& c, const std::vector<std::string>&) { c.Print("!\n" + hosts + "end\n"); });
+    LogIn();
     std::string listing;
     ASSERT_EQ(router.Send("show running-config\r\n", listing), S_OK);
     EXPECT_GT(listing.size(), 40000u);
