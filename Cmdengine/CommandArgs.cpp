@@ -4,9 +4,10 @@ bool IsSafeCommandArgument(const char* value)
 {
     if (!value)
         return false;
-    for (const char* p = value; *p; ++p) {
+    size_t length = 0;
+    for (const char* p = value; *p; ++p, ++length) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7f || c == '|' || c == '?')
+        if (c < 0x20 || c == 0x7f || c == '|' || c == '?' || length >= kLongestCommandArgument)
             return false;
     }
     return true;

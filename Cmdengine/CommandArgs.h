@@ -3,10 +3,16 @@
 
 #include "Platform/WinTypes.h"
 
+#include <cstddef>
 #include <initializer_list>
 
+// The longest value a command takes: a longer one makes a line the router may cut or the session
+// cannot tell answered.
+inline constexpr size_t kLongestCommandArgument = 255;
+
 // A value may not carry "|" (MultiSend's cut), "?" (the router's inline help), CR, LF or any
-// other control character: each would change the command the value is put into.
+// other control character: each would change the command the value is put into; nor be longer
+// than kLongestCommandArgument.
 bool IsSafeCommandArgument(const char* value);
 
 // S_OK when every value is safe; E_POINTER for a null value; E_INVALIDARG otherwise. Callers

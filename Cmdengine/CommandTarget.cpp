@@ -37,6 +37,16 @@ HRESULT CCommandTarget::SetNotifyCallback(ROUTER_NOTIFY_CALLBACK callback, DWORD
     return callback ? S_OK : E_POINTER;
 }
 
+HRESULT CCommandTarget::SendWhole(const char* command, std::string& reply)
+{
+    constexpr DWORD kOtherReply = 256 * 1024;
+    reply.clear();
+    std::vector<char> buffer(kOtherReply, '\0');
+    const HRESULT hr = Send(command, buffer.data(), kOtherReply);
+    reply.assign(buffer.data(), ::strnlen(buffer.data(), kOtherReply));
+    return hr;
+}
+
 HRESULT CCommandTarget::WaitForGreeting(DWORD)
 {
     return S_OK;

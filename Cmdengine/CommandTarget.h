@@ -23,6 +23,10 @@ inline constexpr HRESULT CMDTARGET_E_REFUSED = MAKE_HRESULT_VALUE(0x80040301u);
 // that it refused what was sent.
 inline bool IsNoAnswer(HRESULT hr) { return hr == ROUTER_E_TIMEOUT || hr == ROUTER_E_NOT_CONNECTED; }
 
+// Whether a failure means a reply or a line the session could not take whole: nothing of it may
+// be used.
+inline bool IsTooLong(HRESULT hr) { return hr == ROUTER_E_REPLY_TOO_LONG || hr == ROUTER_E_LINE_TOO_LONG; }
+
 // Size of the reply buffer MultiSend uses for each piece.
 inline constexpr DWORD MULTISEND_REPLY_SIZE = 30000;
 
@@ -36,6 +40,10 @@ public:
     virtual HRESULT Connect(const char* address, int port) = 0;
     virtual HRESULT Disconnect();
     virtual HRESULT Send(const char* command, char* reply, DWORD replySize) = 0;
+    // Send with the reply kept whole (a listing): a router's reply longer than
+    // CRouter::kLongestReply answers ROUTER_E_REPLY_TOO_LONG. Other targets: their Send's reply
+    // (up to 256 KB).
+    virtual HRESULT SendWhole(const char* command, std::string& reply);
     virtual HRESULT IsConnected() = 0;
     // Waits for a new session's greeting (up to ms); S_OK at once where there is none to wait for.
     virtual HRESULT WaitForGreeting(DWORD ms);

@@ -5,13 +5,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-
-// Replies are read whole for refusal markers, also where the caller keeps only their start.
-constexpr DWORD kReadWhole = 32768;
-
-} // namespace
-
 CCommandTargetRouter::CCommandTargetRouter() = default;
 
 CCommandTargetRouter::~CCommandTargetRouter()
@@ -62,28 +55,43 @@ HRESULT CCommandTargetRouter::Disconnect()
 
 HRESULT CCommandTargetRouter::Send(const char* command, char* reply, DWORD replySize)
 {
+    if (!Router())
+        return E_UNEXPECTED;
+    if (!command || (!reply && replySize != 0))
+        return E_POINTER;
+    if (!*command)
+        return S_OK;
+    if (reply && replySize > 0)
+        reply[0] = '\0';
+    std::string whole;
+    const HRESULT hr = SendWhole(command, whole);
+    if (reply && replySize > 0) {
+        const size_t kept = std::min<size_t>(whole.size(), replySize - 1);
+        std::memcpy(reply, whole.data(), kept);
+        reply[kept] = '\0';
+    }
+    return hr;
+}
+
+HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
+{
+    reply.clear();
     CRouter* router = Router();
     if (!router)
         return E_UNEXPECTED;
-    if (!command || (!reply && replySize != 0))
+    if (!command)
         return E_POINTER;
     if (!*command)
         return S_OK;
     CConnectionLock hold(this);
     if (StoppedByRefusal())
         return CMDTARGET_E_REFUSED;
-    std::vector<char> whole(std::max(replySize, kReadWhole), '\0');
-    const HRESULT hr = router->Send(command, whole.data(), static_cast<DWORD>(whole.size()));
-    const size_t length = ::strnlen(whole.data(), whole.size());
-    if (reply && replySize > 0) {
-        const size_t kept = std::min<size_t>(length, replySize - 1);
-        std::memcpy(reply, whole.data(), kept);
-        reply[kept] = '\0';
-    }
+    // replies are read whole for refusal markers, also where the caller keeps only their start
+    const HRESULT hr = router->Send(command, reply);
     if (FAILED(hr))
         return hr;
     NoteSent(command);
-    const HRESULT refused = ReadRefusal(command, std::string_view(whole.data(), length));
+    const HRESULT refused = ReadRefusal(command, reply);
     if (refused == CMDTARGET_E_REFUSED) {
         // the transcript names the refused line (credentials already masked)
         CString line;

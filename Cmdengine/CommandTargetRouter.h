@@ -16,6 +16,7 @@ public:
     // Under the connection lock; the empty text answers S_OK without sending. A reply that holds
     // one of the router's refusal markers answers CMDTARGET_E_REFUSED (the reply is kept).
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
+    HRESULT SendWhole(const char* command, std::string& reply) override;
     HRESULT IsConnected() override;
     HRESULT WaitForGreeting(DWORD ms) override;
     HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs) override;

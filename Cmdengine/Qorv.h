@@ -267,6 +267,10 @@ protected:
     // left): the router never keeps them. A router that does not answer is closed and told lost.
     // The answer is the putting back's.
     HRESULT PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // What a test could not put back (the router silent, or the wizard left meanwhile), put back
+    // now from the privileged prompt and forgotten once the router took it. S_OK when there was
+    // nothing to put back.
+    HRESULT PutBackLeftTest(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // The putting back itself, from configuration mode only: a cancel that comes before or while
     // it goes out has it go out again (it changes nothing twice).
     HRESULT RestoreTestForm(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kShowReply = 4096;
-constexpr DWORD kConfigListing = 32768;
 // "isdn autodetect" is tried again this often while the router says the line is not active.
 constexpr int kDetectRetries = 4;
 
@@ -295,15 +294,16 @@ HRESULT CQorvBRIInterface::CheckAutoDetect(CAsyncObject* request, CRouterData* r
     CConnectionLock hold(target);
     if (request->IsShutdown(0))
         return E_ABORT;
-    std::vector<char> reply;
-    if (FAILED(hr = Exchange(target, "show running-config\r\n", kConfigListing, false, &reply)))
+    // read whole: a cut listing may lack the interface's block
+    std::string reply;
+    if (FAILED(hr = target->SendWhole("show running-config\r\n", reply)))
         return hr;
     std::string_view section;
-    if (!FindBRISection(reply.data(), number, &section))
+    if (!FindBRISection(reply.c_str(), number, &section))
         return E_FAIL;
     if (AutoDetectRunning(section))
         return S_OK;
-    return ReadAutoDetectResult(reply.data());
+    return ReadAutoDetectResult(reply.c_str());
 }
 
 HRESULT CQorvBRIInterface::ReadAutoDetectResult(const char* runningConfig)

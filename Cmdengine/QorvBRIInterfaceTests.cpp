@@ -13,7 +13,9 @@
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/TestLogging.h"
 #include "Devstore/BRIInterface.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Layer2Node.h"
 #include "Devstore/routerdata.h"
@@ -31,7 +33,6 @@ namespace {
 
 constexpr DWORD kConfigReply = 1024;
 constexpr DWORD kShowReply = 4096;
-constexpr DWORD kLogReply = 32768;
 
 // Sends format with the dialer number (from 1) of each connection that carries IPX but not IP.
 HRESULT EachIpxOnlyDialer(CInterface* itf, CCommandTarget* target, const char* format, bool multi)
@@ -254,6 +255,24 @@ HRESULT CQorvBRIInterface::PrepareTestLogging(CAsyncObject* request, CRouterData
                                    "configure terminal\r\n|dialer-list %d protocol ip permit\r\n|end\r\n", true);
     if (FAILED(hr))
         return hr;
+    // what the router holds is kept before it changes; a put-back still to do from an earlier
+    // test is what the router held before that test
+    CCurrentConnection* cc = nullptr;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)) || !cc)
+        return FAILED(hr) ? hr : E_FAIL;
+    std::string putBack;
+    if (FAILED(hr = cc->GetTestPutBack(&putBack)))
+        return hr;
+    if (putBack.empty()) {
+        std::string listing;
+        {
+            CConnectionLock hold(target);
+            if (FAILED(hr = target->SendWhole("show running-config\r\n", listing)))
+                return hr;
+        }
+        if (FAILED(hr = cc->SetTestPutBack(LoggingPutBack(listing))))
+            return hr;
+    }
     if (FAILED(hr = Exchange(target, "configure terminal\r\n|no logging console\r\n|logging buffered 8192\r\n|end\r\n",
                              kConfigReply, true)) ||
         FAILED(hr = Exchange(target, "clear logging\r\n\r\n", kConfigReply, false)))
@@ -330,17 +349,17 @@ HRESULT CQorvBRIInterface::RunCallTest(CAsyncObject* request, CRouterData* root,
     if (EitherConnected(channels[0], channels[1]))
         return S_OK;
 
-    std::vector<char> log(kLogReply, '\0');
+    std::string log;
     {
         CConnectionLock hold(target);
         target->SetPrompt("#");
-        hr = target->Send("show logging\r\n", log.data(), kLogReply);
+        hr = target->SendWhole("show logging\r\n", log);
         target->SetPrompt(">#");
     }
     if (FAILED(hr))
         return hr;
     // No call connected: the log names why, else the call simply failed.
-    CHANNEL_STATUS verdict = ReadCallVerdict(log.data());
+    CHANNEL_STATUS verdict = ReadCallVerdict(log.c_str());
     if (verdict == CHANNEL_STATUS_UNKNOWN)
         verdict = CHANNEL_STATUS_CALL_FAILED;
     channels[0]->SetChannelStatus(verdict);
@@ -476,9 +495,15 @@ HRESULT CQorvBRIInterface::RestoreAfterTest(CAsyncObject* request, CRouterData* 
     if (FAILED(hr))
         return hr;
     char reply[kConfigReply] = "";
-    // the test's logging is withdrawn whole: nothing of it may be saved with the setup
-    if (FAILED(hr = target->MultiSend("logging console\r\n|no logging buffered\r\n|end\r\n", reply, sizeof reply)) ||
-        FAILED(hr = target->Send("undebug all\r\n", reply, sizeof reply)))
+    // the logging the router held before the test, exactly (kept until it went out)
+    CCurrentConnection* cc = nullptr;
+    std::string putBack;
+    if (FAILED(hr = root->GetCurrentConnection(&cc)) || !cc || FAILED(hr = cc->GetTestPutBack(&putBack)))
+        return FAILED(hr) ? hr : E_FAIL;
+    if (FAILED(hr = target->MultiSend((LoggingPutBackCommands(putBack) + "end\r\n").c_str(), reply, sizeof reply)))
+        return hr;
+    cc->SetTestPutBack("");
+    if (FAILED(hr = target->Send("undebug all\r\n", reply, sizeof reply)))
         return hr;
     // a test that ended early has left the primary link shut
     if (m_bBackupRemoved && FAILED(hr = RestoreBackup(request, root, target)))

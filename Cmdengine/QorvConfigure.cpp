@@ -36,7 +36,6 @@
 namespace {
 
 constexpr DWORD kConfigReply = 1024;
-constexpr DWORD kConfigListing = 32768;
 constexpr int kLastVtyLine = 1000;  // as the VTY line generator takes them
 // Tries to reach the router at its new address, and the pause after each one that failed.
 constexpr int kMoveAttempts = 20;
@@ -420,6 +419,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return hr;
         if (FAILED(hr = write(CTime::GetCurrentTime().Format("\r\nclock set %H:%M:%S %d %B %Y\r\n"))))
             return hr;
+        // a test's changes the router kept are never saved with the setup
+        if (FAILED(hr = PutBackLeftTest(request, root, target)))
+            return hr;
     }
 
     // What an earlier setup of this program wrote on the router (its record): each line this setup
@@ -570,14 +572,14 @@ HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CComm
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
         return hr;
-    std::vector<char> listing(kConfigListing, '\0');
+    // read whole, or the run stops before the save: a cut listing is never used
+    std::string listing;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send("show running-config\r\n", listing.data(), kConfigListing)))
+        if (FAILED(hr = target->SendWhole("show running-config\r\n", listing)))
             return hr;
     }
-    const auto held =
-        cmdengine::ListedLines(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size())));
+    const auto held = cmdengine::ListedLines(listing);
     const std::string text = first ? cmdengine::ReplacedFirstText(held, record)
                                    : cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys(sent), record, keepUser);
     if (text.empty())

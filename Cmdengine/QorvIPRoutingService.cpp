@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kSource = "Cmdengine/QorvIPRoutingService";
 constexpr DWORD kShowReply = 4096;
-constexpr DWORD kRouteTableReply = 32768;
 constexpr size_t kMaxRouteLines = 1000;
 
 // The network address of a node's IP network; empty when the node has none or it is not valid.
@@ -467,10 +466,14 @@ HRESULT CQorvIPRoutingService::SearchForStaticRoutes(CAsyncObject* request, CRou
             return h;
         if (cmdengine::WaitOnRequest(request, 65000))
             return E_ABORT;
-        std::vector<char> table(kRouteTableReply, '\0');
-        if (FAILED(h = target->MultiSend("show ip route\r\n", table.data(), kRouteTableReply)))
-            return h;
-        for (const LearntRoute& found : ReadLearntRoutes(table.data())) {
+        // the whole table: a cut last line is never read as a route
+        std::string table;
+        {
+            CConnectionLock hold(target);
+            if (FAILED(h = target->SendWhole("show ip route\r\n", table)))
+                return h;
+        }
+        for (const LearntRoute& found : ReadLearntRoutes(table.c_str())) {
             if (found.dialer != rcn && found.dialer != isp)
                 continue;
             CLayer2Node* node = found.dialer == rcn ? rcnNode : ispNode;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kInsideList = 18;
 constexpr DWORD kConfigReply = 1024;
-constexpr DWORD kConfigListing = 32768;
 
 // "access-list 18 permit NET WILDCARD" of an inside connection with a valid IP network; empty
 // for any other.
@@ -70,15 +69,15 @@ std::string TranslationLine(const CStaticTranslation& t)
 
 // The router's running configuration, asked for at the privileged prompt; the session is back in
 // configuration mode afterwards.
-HRESULT ReadRunningConfig(CAsyncObject* request, CCommandTarget* target, std::vector<char>* listing)
+HRESULT ReadRunningConfig(CAsyncObject* request, CCommandTarget* target, std::string* listing)
 {
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
     HRESULT hr = target->Send("end\r\n", reply, sizeof reply);
     if (FAILED(hr))
         return hr;
-    listing->assign(kConfigListing, '\0');
-    if (FAILED(hr = target->Send("show running-config\r\n", listing->data(), kConfigListing)))
+    // read whole: a cut listing may lack the pool it is read for
+    if (FAILED(hr = target->SendWhole("show running-config\r\n", *listing)))
         return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -276,10 +275,10 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
                 return hr;
             PoolReading held{poolName, true};
             if (!file) {
-                std::vector<char> listing;
+                std::string listing;
                 if (FAILED(hr = ReadRunningConfig(request, target, &listing)))
                     return hr;
-                held = ReadPools(std::string_view(listing.data(), ::strnlen(listing.data(), listing.size())), poolName);
+                held = ReadPools(listing, poolName);
             }
             std::string withdraw;
             if (!held.rulePool.empty()) {

@@ -4,13 +4,7 @@
 #include "Devstore/TechSupportInfoService.h"
 #include "Parcelo/AsyncObject.h"
 
-#include <vector>
-
-namespace {
-
-constexpr DWORD kReportSize = 131072;
-
-} // namespace
+#include <string>
 
 HRESULT CQorvTechSupportInfoService::KeepCurrent(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
@@ -21,7 +15,8 @@ HRESULT CQorvTechSupportInfoService::KeepCurrent(CAsyncObject* request, CRouterD
     auto* info = dynamic_cast<CTechSupportInfoService*>(m_pService);
     if (!info)
         return E_FAIL;
-    std::vector<char> report(kReportSize, '\0');
+    // the whole report, or none: support never reads a cut one as the router's
+    std::string report;
     {
         CConnectionLock hold(target);
         DWORD old = 0;
@@ -30,7 +25,7 @@ HRESULT CQorvTechSupportInfoService::KeepCurrent(CAsyncObject* request, CRouterD
             return hr;
         target->SetPrompt("#");
         target->UseDebugFile(0);
-        hr = target->Send("show tech\r\n", report.data(), kReportSize);
+        hr = target->SendWhole("show tech\r\n", report);
         target->UseDebugFile(1);
         const HRESULT restored = target->SetTimeout(old, nullptr);
         target->SetPrompt(">#");
@@ -41,5 +36,5 @@ HRESULT CQorvTechSupportInfoService::KeepCurrent(CAsyncObject* request, CRouterD
         if (request->IsShutdown(0))
             return E_ABORT;
     }
-    return info->SetInfo(report.data());
+    return info->SetInfo(report.c_str());
 }

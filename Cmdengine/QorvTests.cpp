@@ -17,6 +17,7 @@
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/TestLogging.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -278,6 +279,28 @@ HRESULT CQorv::PutBackAfterTest(CQorvInterface* generator, CAsyncObject* request
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     Notify(MT_QORV_ROUTER_DISCONNECTED);
     return hr;
+}
+
+HRESULT CQorv::PutBackLeftTest(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    CCurrentConnection* cc = nullptr;
+    std::string putBack;
+    HRESULT hr = root->GetCurrentConnection(&cc);
+    if (FAILED(hr) || !cc || FAILED(hr = cc->GetTestPutBack(&putBack)))
+        return FAILED(hr) ? hr : E_FAIL;
+    const std::string commands = cmdengine::LoggingPutBackCommands(putBack);
+    if (commands.empty())
+        return cc->SetTestPutBack("");
+    if (FAILED(hr = GoToState(request, root, target, QORV_STATE_CONFIG)))
+        return hr;
+    char reply[kConfigReply] = "";
+    {
+        CConnectionLock hold(target);
+        if (FAILED(hr = target->MultiSend(commands.c_str(), reply, sizeof reply)))
+            return hr;
+    }
+    cc->SetTestPutBack("");
+    return GoToState(request, root, target, QORV_STATE_PRIVILEGED);
 }
 
 HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData* root, CCommandTarget* target)

@@ -1,5 +1,7 @@
 #include "Devstore/CurrentConnection.h"
 
+#include <algorithm>
+
 #include "Devstore/DataMessages.h"
 #include "Devstore/Interface.h"
 #include "Devstore/ModelUtil.h"
@@ -324,6 +326,40 @@ HRESULT CCurrentConnection::SetDiscovered(int value)
     return SetField(m_bDiscovered, value, MT_DATA_CURRENT_CONNECTION_DISCOVERED_CHANGED);
 }
 
+namespace {
+
+// A put-back as the session may send it: printable lines, of a bounded size.
+bool IsPutBackText(const std::string& lines)
+{
+    constexpr size_t kLongest = 1024;
+    return lines.size() <= kLongest && std::all_of(lines.begin(), lines.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return c == '\n' || (u >= 0x20 && u != 0x7f && c != '|' && c != '?');
+           });
+}
+
+} // namespace
+
+HRESULT CCurrentConnection::GetTestPutBack(std::string* lines)
+{
+    if (lines == nullptr)
+        return E_POINTER;
+    return Locked([&] {
+        *lines = m_strTestPutBack;
+        return S_OK;
+    });
+}
+
+HRESULT CCurrentConnection::SetTestPutBack(const std::string& lines)
+{
+    if (!IsPutBackText(lines))
+        return E_INVALIDARG;
+    return Locked([&] {
+        m_strTestPutBack = lines;
+        return S_OK;
+    });
+}
+
 // ---- COM-style properties ----
 
 HRESULT CCurrentConnection::GetBstr(const std::string& field, BSTR* out)
@@ -436,7 +472,7 @@ long CCurrentConnection::OnSaveToArchive(CArchiver& ar)
         std::string password = devstore::SealSecret(m_strPassword);
         std::string enable = devstore::SealSecret(m_strEnablePassword);
         ar << m_strUserName << password << enable << m_strDesiredIPAddress << m_lConnectedInterface
-           << static_cast<int>(m_desiredType) << m_strQorvConfigFilename;
+           << static_cast<int>(m_desiredType) << m_strQorvConfigFilename << m_strTestPutBack;
         return S_OK;
     });
     if (FAILED(hr))
@@ -447,10 +483,12 @@ long CCurrentConnection::OnSaveToArchive(CArchiver& ar)
 long CCurrentConnection::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        std::string user, password, enable;
+        std::string user, password, enable, putBack;
         int desiredType = 0;
         ar >> user >> password >> enable >> m_strDesiredIPAddress >> m_lConnectedInterface >>
-            desiredType >> m_strQorvConfigFilename;
+            desiredType >> m_strQorvConfigFilename >> putBack;
+        if (IsPutBackText(putBack))
+            m_strTestPutBack = putBack;
         m_desiredType = static_cast<CONNECTION_C_TYPE>(desiredType);
         m_strDesiredIPAddress = CIPAddress::Canonical(m_strDesiredIPAddress);
         // Values that could not go into the session are not taken.

@@ -83,6 +83,10 @@ public:
     HRESULT SetConnectedInterface(CInterface* item);
     HRESULT GetDiscovered(int* value);
     HRESULT SetDiscovered(int value);
+    // What a test changed on the router and has still to put back there (router commands, one a
+    // line; empty: nothing): kept until a session has sent it, across a leave too.
+    HRESULT GetTestPutBack(std::string* lines);
+    HRESULT SetTestPutBack(const std::string& lines);
 
 private:
     HRESULT GetText(const std::string& field, char* buffer, unsigned long size);
@@ -106,4 +110,5 @@ private:
     CONNECTION_C_TYPE m_currentType = CONNECTION_C_UNKNOWN;
     long m_lConnectedInterface = 0;
     int m_bDiscovered = 0;
+    std::string m_strTestPutBack;
 };

@@ -7,7 +7,9 @@ namespace linkwire {
 
 namespace {
 
-constexpr size_t kMaxLine = 512;    // longer lines are output, never a prompt
+// A line longer than this is output, never a prompt: its start goes, half the bound at once,
+// so what is kept is far longer than any prompt.
+constexpr size_t kMaxLine = ReplyMatcher::kLongestLine + 512;
 constexpr size_t kMaxHostName = 63; // longest host name a router takes
 constexpr size_t kMaxHosts = 8;     // names one exchange may learn
 constexpr char kBackspace = '\b';
@@ -48,7 +50,7 @@ void AppendToLine(std::string& line, char c)
         return;
     }
     if (line.size() >= kMaxLine)
-        line.erase(0, line.size() - kMaxLine + 1);
+        line.erase(0, line.size() - kMaxLine / 2);
     line.push_back(c);
 }
 
@@ -107,6 +109,15 @@ void ReplyMatcher::SplitSent(std::string_view sent, std::vector<std::string>& li
         }
         // other control characters are not echoed as typed text
     }
+}
+
+bool ReplyMatcher::LinesFit(std::string_view sent)
+{
+    std::vector<std::string> lines;
+    std::string partial;
+    SplitSent(sent, lines, partial);
+    return partial.size() <= kLongestLine &&
+           std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.size() <= kLongestLine; });
 }
 
 bool ReplyMatcher::IsLoginPrompt(std::string_view text)

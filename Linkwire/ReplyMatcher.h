@@ -31,6 +31,11 @@ public:
     // The prompt characters that end a reply; a login prompt ("...name:", "...rd:", "login:")
     // ends it as well.
     static constexpr std::string_view kDefaultPrompt = ">#";
+    // The longest typed line whose echo is checked whole (behind a prompt of any length a router
+    // shows); a longer one cannot be told answered.
+    static constexpr size_t kLongestLine = 4096;
+    // Whether every line of sent (typed lines and the text after the last) is at most kLongestLine.
+    static bool LinesFit(std::string_view sent);
 
     // Starts one exchange. lineSoFar: what the router has printed since its last line end before
     // the send (usually the prompt), so the first answered line can be recognised. cap: how many

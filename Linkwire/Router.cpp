@@ -324,11 +324,37 @@ HRESULT CRouter::Disconnect()
 
 HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
 {
-    const linkwire::CountedWait counted;
     if (!text || (!reply && size != 0))
         return E_POINTER;
     if (reply && size != 0)
         reply[0] = '\0';
+    std::string kept;
+    const HRESULT hr = Exchange(text, size ? size - 1 : 0, &kept);
+    if (reply && size != 0) {
+        std::memcpy(reply, kept.data(), kept.size());
+        reply[kept.size()] = '\0';
+    }
+    return hr;
+}
+
+HRESULT CRouter::Send(const char* text, std::string& reply)
+{
+    reply.clear();
+    if (!text)
+        return E_POINTER;
+    const HRESULT hr = Exchange(text, kLongestReply + 1, &reply);
+    if (reply.size() <= kLongestReply)
+        return hr;
+    reply.clear();
+    return FAILED(hr) ? hr : ROUTER_E_REPLY_TOO_LONG;
+}
+
+HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
+{
+    const linkwire::CountedWait counted;
+    const std::string_view sent(text);
+    if (!linkwire::ReplyMatcher::LinesFit(sent))
+        return ROUTER_E_LINE_TOO_LONG;
 
     std::lock_guard<std::mutex> one(m->exchange);
     std::unique_lock<std::mutex> lk(m->mu);
@@ -337,7 +363,6 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     if (!m->open || !m->link)
         return ROUTER_E_NOT_CONNECTED;
 
-    const std::string_view sent(text);
     std::string unsolicited;
     unsolicited.swap(m->pending);
     linkwire::ReplyMatcher::TrackLine(m->lineSoFar, unsolicited);
@@ -345,7 +370,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     const bool secret = linkwire::MayHoldSecret(sent) || m->Paused() ||
                         linkwire::ReplyMatcher::IsLoginPrompt(m->lineSoFar);
     linkwire::ReplyMatcher matcher;
-    matcher.Begin(sent, m->lineSoFar, size ? size - 1 : 0, m->prompt);
+    matcher.Begin(sent, m->lineSoFar, cap, m->prompt);
     const DWORD timeout = m->timeout;
     linkwire::Transport* link = m->link.get();
     m->heardAtSend = m->heard;
@@ -409,11 +434,7 @@ HRESULT CRouter::Send(const char* text, char* reply, DWORD size)
     m->promptBack = matcher.Done();
     lk.unlock();
 
-    if (reply && size != 0) {
-        const std::string& r = matcher.Reply();
-        std::memcpy(reply, r.data(), r.size());
-        reply[r.size()] = '\0';
-    }
+    *reply = matcher.Reply();
     if (secret || m->Paused()) {
         if (FAILED(hr)) {
             std::lock_guard<std::mutex> g(m->logMu);

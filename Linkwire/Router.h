@@ -13,6 +13,7 @@
 #include "Platform/WinTypes.h"
 
 #include <memory>
+#include <string>
 
 // Called from the library's own thread; must not wait for the command target's lock.
 using ROUTER_NOTIFY_CALLBACK = void (*)(DWORD code, DWORD_PTR context);
@@ -26,6 +27,11 @@ inline constexpr DWORD ROUTER_DEFAULT_TIMEOUT_MS = 12000;
 inline constexpr HRESULT ROUTER_E_TIMEOUT = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 // Send's answer when the session is closed or the link was lost.
 inline constexpr HRESULT ROUTER_E_NOT_CONNECTED = HRESULT_FROM_WIN32(1167); // device not connected
+// Send's answer, before anything is sent, for a text with a line too long to tell answered.
+inline constexpr HRESULT ROUTER_E_LINE_TOO_LONG = MAKE_HRESULT_VALUE(0x80040311u);
+// Send's answer (std::string form) when the reply went on past kLongestReply: read to its
+// prompt, not kept.
+inline constexpr HRESULT ROUTER_E_REPLY_TOO_LONG = MAKE_HRESULT_VALUE(0x80040312u);
 
 namespace linkwire {
 struct RouterSession;
@@ -50,8 +56,14 @@ public:
     // and a NUL (reply may be null with size 0). S_OK when a prompt ended the reply,
     // ROUTER_E_TIMEOUT when the router sent nothing for the time-out, E_ABORT when cancelled,
     // ROUTER_E_NOT_CONNECTED when the link is gone.
-    // With a time-out of 0 the text is sent and S_OK answered without waiting.
+    // With a time-out of 0 the text is sent and S_OK answered without waiting. A text with a line
+    // longer than linkwire::ReplyMatcher::kLongestLine is not sent: ROUTER_E_LINE_TOO_LONG.
     HRESULT Send(const char* text, char* reply, DWORD size);
+    // The longest reply the std::string form keeps.
+    static constexpr size_t kLongestReply = 1u << 20;
+    // As above, the reply kept whole in reply; one longer than kLongestReply is read to its
+    // prompt and answers ROUTER_E_REPLY_TOO_LONG with reply empty.
+    HRESULT Send(const char* text, std::string& reply);
     // Waits for the router's first words on a new session: until it has sent something and then
     // paused for quietMs, at most ms in all (at once when it has spoken before). S_OK when
     // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
@@ -80,5 +92,8 @@ public:
     HRESULT GetPrompt(CString& prompt);
 
 private:
+    // One exchange; at most cap characters of the reply go into *reply.
+    HRESULT Exchange(const char* text, size_t cap, std::string* reply);
+
     std::unique_ptr<linkwire::RouterSession> m;
 };

@@ -29,6 +29,7 @@ enum { kSend, kFirst, kSecond, kRouting };
 // Help texts of a run that stopped: a command the router refused (its line follows), a login the
 // router refused, a setup step that failed without losing the session.
 constexpr UINT kRefusedHelp = 9012, kLoginRefusedHelp = 9013, kNotCompletedHelp = 9014, kLostHelp = 9006;
+constexpr UINT kTooLongHelp = 9015;
 // MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
 
@@ -456,7 +457,7 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (result == E_ABORT && !m_bSessionLost)
             return 0;
         const bool lost = IsNoAnswer(result) || result == E_ABORT || !m_countdown[kSend];
-        StopRun(lost ? kLostHelp : kNotCompletedHelp);
+        StopRun(IsTooLong(result) ? kTooLongHelp : lost ? kLostHelp : kNotCompletedHelp);
         return 0;
     }
     case MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED: {

@@ -10,8 +10,11 @@
 #include "Devstore/TestResults.h"
 #include "SessionTestSupport.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 using namespace qorv_test;
@@ -130,6 +133,32 @@ TEST_F(BRILine, CallVerdicts)
         EXPECT_EQ(ReceivedCount("logging console"), 1) << c.outcome;
         EXPECT_EQ(m_sim->RunningConfig().find("ip route 0.0.0.0"), std::string::npos) << c.outcome;
         EXPECT_EQ(m_sim->RunningConfig().find("logging"), std::string::npos) << c.outcome << m_sim->RunningConfig();
+    }
+}
+
+// The owner's own logging is what the test puts back, exactly.
+TEST_F(BRILine, TheTestPutsBackTheLoggingTheRouterHeld)
+{
+    const std::vector<std::string> owners[] = {{"logging buffered 16384 informational"},
+                                               {"no logging console", "logging buffered 4096"}};
+    for (const auto& lines : owners) {
+        NewRouter();
+        for (const std::string& line : lines)
+            m_sim->ConfigLine("", line);
+        Configure();
+        EXPECT_EQ(m_qorv->TestInterface(m_bri.bri, &m_request, m_root.get(), &m_target), S_OK);
+        std::vector<std::string> logging;
+        std::istringstream config(m_sim->RunningConfig());
+        for (std::string line; std::getline(config, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.find("logging") != std::string::npos)
+                logging.push_back(line);
+        }
+        std::vector<std::string> held = lines;
+        std::sort(held.begin(), held.end());
+        std::sort(logging.begin(), logging.end());
+        EXPECT_EQ(logging, held) << m_sim->RunningConfig();
     }
 }
 
@@ -501,8 +530,9 @@ TEST_F(BRILine, ConnectionTestCancelledWhileTheLinkComesUpIsPutBack)
     EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_SUCCESS), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_TEST_CONNECTION_FAIL), 0);
     EXPECT_EQ(m_sim->CallCount(), 0);
-    // put back as after a finished test, from configuration mode
-    EXPECT_EQ(ReceivedCount("logging console"), 1);
+    // put back as after a finished test, from configuration mode; the logging it never changed
+    // is left alone
+    EXPECT_EQ(ReceivedCount("logging console"), 0);
     EXPECT_EQ(ReceivedCount("undebug all"), 1);
     EXPECT_EQ(m_sim->RunningConfig().find("logging"), std::string::npos) << m_sim->RunningConfig();
     CString refused;

@@ -23,6 +23,14 @@ TEST(CommandArgs, RefusesTextsThatWouldChangeTheCommand)
     EXPECT_EQ(CheckCommandArguments({"ok", "no\r\nshutdown"}), E_INVALIDARG);
 }
 
+// A value too long for one command line of the router is refused before anything is sent.
+TEST(CommandArgs, RefusesAnOverlongValue)
+{
+    EXPECT_EQ(CheckCommandArgument(std::string(kLongestCommandArgument, 'n').c_str()), S_OK);
+    EXPECT_EQ(CheckCommandArgument(std::string(kLongestCommandArgument + 1, 'n').c_str()), E_INVALIDARG);
+    EXPECT_EQ(CheckCommandArguments({"ok", std::string(600, 'u').c_str()}), E_INVALIDARG);
+}
+
 TEST(QorvMessages, RegisteredNamesReachTheBus)
 {
     RegisterQorvMessageNames();

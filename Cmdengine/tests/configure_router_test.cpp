@@ -311,6 +311,42 @@ TEST_F(ConfigureRouter, SavingNeedsTheRoutersConfirmation)
     EXPECT_EQ(m_sim->SaveCount(), 0);
 }
 
+// A router this program set up before whose listing is longer than the session reads whole: the
+// run stops before the save, told as such, and nothing of a cut listing is taken back.
+TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
+{
+    e2e::Basics(m_root.get());
+    m_cc->SetTrellanRouter(1);
+    std::string listing;
+    while (listing.size() <= CRouter::kLongestReply)
+        listing += "ip host h.example 10.1.1.1\n";
+    listing += "ip nat inside source list 1 interface Dialer1 overload\n";
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config",
+                      [&listing](routersim::Context& c, const std::vector<std::string>&) { c.Print(listing); });
+    EXPECT_EQ(Run(), ROUTER_E_REPLY_TOO_LONG);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    for (const std::string& line : m_sim->ReceivedLines())
+        EXPECT_TRUE(line.find("overl") == std::string::npos && line.find("ip host") == std::string::npos) << line;
+}
+
+// What a link test could not put back (the router was silent then) goes out before the setup is
+// saved; the router then keeps the logging it had before the test.
+TEST_F(ConfigureRouter, ALeftPutBackIsDoneBeforeTheSave)
+{
+    e2e::Basics(m_root.get());
+    m_sim->ConfigLine("", "no logging console");
+    m_sim->ConfigLine("", "logging buffered 8192");
+    ASSERT_EQ(m_cc->SetTestPutBack("logging console\nlogging buffered 16384"), S_OK);
+    EXPECT_EQ(Run(), S_OK);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
+    const std::string saved = m_sim->StartupConfig();
+    EXPECT_EQ(saved.find("no logging console"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("logging buffered 16384"), std::string::npos) << saved;
+    std::string left;
+    ASSERT_EQ(m_cc->GetTestPutBack(&left), S_OK);
+    EXPECT_EQ(left, "");
+}
+
 TEST_F(ConfigureRouter, RefusedLoginClosesAndSendsNothingElse)
 {
     e2e::Basics(m_root.get());

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace endtoend {
 namespace {
 
 constexpr const char* kLinkTest = "SetupWAN\\TestingConnPState";
-constexpr int kStartStop = 1007, kSkipAll = 1008;
+constexpr int kStartStop = 1007, kSkipAll = 1008, kDiscoverAddress = 1041;
 
 // The lines the test puts on the router for its own use alone.
 const std::vector<std::string> kTestOnly = {"no logging console", "logging buffered", "debug "};
@@ -107,17 +108,76 @@ protected:
         EXPECT_EQ(m_sim->ReceivedLines().size(), received) << LastLines();
     }
 
-    // Neither the saved nor the running configuration holds a line the test made for itself.
-    void ExpectNothingOfTheTest()
+    // Neither the saved nor the running configuration holds a line the test made for itself; the
+    // owner's own lines of the kind stay there.
+    void ExpectNothingOfTheTest(const std::vector<std::string>& owners = {})
     {
         for (const std::string& config : {m_sim->StartupConfig(), m_sim->RunningConfig()}) {
-            std::vector<std::string> left;
-            for (const std::string& line : CommandLines(config))
+            std::vector<std::string> left, kept;
+            for (const std::string& line : CommandLines(config)) {
+                if (std::find(owners.begin(), owners.end(), line) != owners.end()) {
+                    kept.push_back(line);
+                    continue;
+                }
                 for (const std::string& own : kTestOnly)
                     if (line.rfind(own, 0) == 0)
                         left.push_back(line);
+            }
             EXPECT_EQ(left, std::vector<std::string>{}) << config << "\nthe router's last lines:\n" << LastLines();
+            EXPECT_EQ(kept, owners) << config << "\nthe router's last lines:\n" << LastLines();
         }
+    }
+
+    // From the page shown on to the end of the run, the link test skipped wherever its page shows;
+    // tests skipped, the last page's Next starts the setup, and the provider's address is typed on
+    // the WAN's address page.
+    void WalkOn()
+    {
+        const auto skip = [&] {
+            ASSERT_EQ(Do(Click(kSkipAll)), "");
+            m_sim->ReleaseHeld();
+            ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; })) << View();
+        };
+        const auto find = [&](std::vector<Step>::iterator from) {
+            const std::string at = Current();
+            return std::find_if(from, m_steps.end(), [&](const Step& s) { return s.state == at; });
+        };
+        if (Current() == kLinkTest)
+            skip();
+        if (HasFatalFailure())
+            return;
+        auto from = find(m_steps.begin());
+        ASSERT_NE(from, m_steps.end()) << View();
+        const auto test = std::find_if(from, m_steps.end(), [](const Step& s) { return s.state == kLinkTest; });
+        if (test != m_steps.end() && test != from) {
+            std::vector<Step> before(from, test);
+            before.back().then = Step::Stay;
+            WalkSeen(before);
+            if (HasFatalFailure())
+                return;
+            // skipped before it changes anything, where it shows again
+            m_sim->HoldAtCommand("configure terminal");
+            ASSERT_TRUE(Next());
+            if (Current() == kLinkTest) {
+                ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+                skip();
+            }
+            m_sim->ReleaseHeld();
+            if (HasFatalFailure())
+                return;
+            from = find(test);
+            ASSERT_NE(from, m_steps.end()) << View();
+        }
+        std::vector<Step> rest;
+        std::copy_if(from, m_steps.end(), std::back_inserter(rest), [](const Step& s) {
+            return s.state != kLinkTest && s.state != "SetupTest\\StartSetup";
+        });
+        const auto address = std::find_if(rest.begin(), rest.end(), [](const Step& s) { return s.state == "SetupLayer3\\IPD"; });
+        if (address != rest.end())
+            address->actions.insert(address->actions.begin(), UncheckIfShown(kDiscoverAddress));
+        WalkSeen(rest);
+        if (HasFatalFailure())
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
     }
 
     // From the test on to the end of the run; the router ends set up with the user's secrets.
@@ -206,6 +266,67 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
     // within the apply's bound for a fault (a router is taken as silent after a generous wait)
     EXPECT_LE(seconds, 15.0);
 }
+
+// How the user goes on while the router is silent, after the test changed its logging.
+enum class Away { Stop, SkipAll, Leave };
+struct SilentAway {
+    std::string name;
+    Away away;
+};
+void PrintTo(const SilentAway& row, std::ostream* out) { *out << row.name; }
+
+class PutBackTest : public LinkTestRun, public ::testing::WithParamInterface<SilentAway> {};
+
+// The router falls silent as the user stops the test, skips all tests or leaves, so what the test
+// changed cannot be put back then; it answers again and the user walks on to the end: the setup
+// saved holds nothing of the test, and the owner's own buffered logging is as it was.
+TEST_P(PutBackTest, TheSavedSetupHoldsNothingOfTheTest)
+{
+    const std::string owners = "logging buffered 16384";
+    m_sim->ConfigLine("", owners);
+    IntoTheTest("clear interface");  // its logging changed by then
+    if (HasFatalFailure())
+        return;
+    m_sim->SetSilent(true);
+    switch (GetParam().away) {
+    case Away::Stop:
+        ASSERT_EQ(Do(Click(kStartStop)), "");
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(SettleUntil([&] { return Model() && Model()->GetOutstandingRequests() == 0; })) << View();
+        break;
+    case Away::SkipAll:
+        ASSERT_EQ(Do(Click(kSkipAll)), "");
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; })) << View();
+        break;
+    case Away::Leave:
+        Exit(IDOK, [&] { m_sim->ReleaseHeld(); });
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; }));
+        break;
+    }
+    // the router answers again, still holding the test's logging
+    m_sim->SetSilent(false);
+    ASSERT_TRUE(m_sim->RunningConfig().find("no logging console") != std::string::npos) << m_sim->RunningConfig();
+    if (GetParam().away == Away::Leave) {
+        ASSERT_EQ(StartWizard(), S_OK);
+        ExpectWaiting();
+        if (HasFatalFailure())
+            return;
+    }
+    WalkOn();
+    if (HasFatalFailure())
+        return;
+    Check(m_shape);
+    CheckSecrets(m_shape);
+    ExpectNothingOfTheTest({owners});
+}
+
+INSTANTIATE_TEST_SUITE_P(Silent, PutBackTest,
+                         ::testing::Values(SilentAway{"AtStop", Away::Stop}, SilentAway{"AtSkipAll", Away::SkipAll},
+                                           SilentAway{"AtALeave", Away::Leave}),
+                         [](const ::testing::TestParamInfo<SilentAway>& info) { return info.param.name; });
 
 // The exit question says what leaving keeps: half-way, the setup to come back to; once the router
 // is set up and tested, nothing.

@@ -287,7 +287,7 @@ const std::vector<Change>& Changes()
     return changes;
 }
 
-class SecondRunTest : public SimulatorRunTest, public ::testing::WithParamInterface<Change> {
+class SecondRun : public SimulatorRunTest {
 protected:
     // A first run on a factory-fresh router with the steps; the router's running configuration.
     void FirstRun(const Shape& shape, std::vector<Step> steps)
@@ -406,6 +406,8 @@ protected:
     }
 };
 
+class SecondRunTest : public SecondRun, public ::testing::WithParamInterface<Change> {};
+
 TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
 {
     SecondRunAfter(false);
@@ -490,6 +492,75 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+// Lines the owner adds by hand to a router this program set up, beyond what the session once
+// took whole.
+struct OwnersLines {
+    std::string name;
+    std::vector<std::string> lines;
+};
+void PrintTo(const OwnersLines& row, std::ostream* out) { *out << row.name; }
+
+class OwnersLongLinesTest : public SecondRun, public ::testing::WithParamInterface<OwnersLines> {};
+
+// A second run that unpublishes the server, on a router whose owner added long lines: it ends as
+// an unbroken first run with the new answers, the owner's lines beside it, saved.
+TEST_P(OwnersLongLinesTest, TheSecondRunEndsAsAFirstRunBesideThem)
+{
+    const Shape shape = FirstSetup();
+    const Change& change = Changes().front();
+    ASSERT_EQ(change.name, "ServerRemoved");
+
+    std::vector<Step> fresh = FirstSteps(shape, change);
+    change.apply(fresh);
+    FirstRun(shape, fresh);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::string unbroken = m_sim->RunningConfig();
+    EndWizard();
+
+    FirstRun(shape, FirstSteps(shape, change));
+    if (HasFatalFailure())
+        return;
+    EndWizard();
+    const std::multiset<std::string> before = Held(m_sim->RunningConfig());
+    for (const std::string& line : GetParam().lines)
+        m_sim->ConfigLine("", line);
+    // the owner's lines as the router lists them
+    const std::multiset<std::string> after = Held(m_sim->RunningConfig());
+    std::vector<std::string> owners;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(owners));
+    ASSERT_EQ(owners.size(), GetParam().lines.size());
+    std::string expected = unbroken;
+    for (const std::string& line : owners)
+        expected += line + "\r\n";
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(SecondSteps(shape, change));
+    if (HasFatalFailure())
+        return;
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_EQ(Beside(expected, running), "");
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+    CString refused;
+    EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+}
+
+std::vector<std::string> HostLines()
+{
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 1000; ++i)
+        hosts.push_back("ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
+                        std::to_string(i % 250 + 1));
+    return hosts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, OwnersLongLinesTest,
+                         ::testing::Values(OwnersLines{"ListingOf41KB", HostLines()},
+                                           OwnersLines{"UserNameOf600Characters",
+                                                       {"username " + std::string(600, 'o') + " password 0 Owner-pw-1"}}),
+                         [](const ::testing::TestParamInfo<OwnersLines>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace endtoend

@@ -202,6 +202,43 @@ TEST_P(RouterSession, ReplyLargerThanBufferKeepsStartAndReadsToPrompt)
     EXPECT_EQ(router.Send("show clock\r\n", nullptr, 5), E_POINTER);
 }
 
+// A listing far over any fixed buffer (1000 host lines, some 41 KB) is kept whole to its prompt.
+TEST_P(RouterSession, AListingIsReadWhole)
+{
+    std::string hosts;
+    for (int i = 0; i < 1000; ++i)
+        hosts += "ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
+                 std::to_string(i % 250 + 1) + "\n";
+    sim.AddCommand({routersim::Mode::Privileged}, "show running-config",
+                   [&hosts](routersim::Context& c, const std::vector<std::string>&) { c.Print("!\n" + hosts + "end\n"); });
+    LogIn();
+    std::string listing;
+    ASSERT_EQ(router.Send("show running-config\r\n", listing), S_OK);
+    EXPECT_GT(listing.size(), 40000u);
+    EXPECT_NE(listing.find("ip host host-1999.branch.example 10.1.3.250\r\n"), std::string::npos);
+    EXPECT_TRUE(EndsWith(listing, "\r\nRouter#"));
+    EXPECT_EQ(Send("\r\n"), "\r\nRouter#");
+}
+
+// A line of 600 characters is told answered at its prompt; one longer than the session can tell
+// answered is not sent at all.
+TEST_P(RouterSession, ALongLineIsAnsweredAndAnOverlongOneIsNotSent)
+{
+    LogIn();
+    ASSERT_TRUE(EndsWith(Send("configure terminal\r\n"), "Router(config)#"));
+    const std::string user(600, 'u');
+    const uint64_t before = platform::CurrentClock()->MonotonicMs();
+    EXPECT_TRUE(EndsWith(Send("no username " + user + "\r\n"), "Router(config)#"));
+    EXPECT_LT(platform::CurrentClock()->MonotonicMs() - before, uint64_t{ROUTER_DEFAULT_TIMEOUT_MS});
+    const std::string overlong = "no username " + std::string(5000, 'v') + "\r\n";
+    char reply[64] = "x";
+    EXPECT_EQ(router.Send(overlong.c_str(), reply, sizeof reply), ROUTER_E_LINE_TOO_LONG);
+    EXPECT_STREQ(reply, "");
+    const auto lines = sim.ReceivedLines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("vvvv") != std::string::npos; }));
+    EXPECT_EQ(Send("\r\n"), "\r\nRouter(config)#");
+}
+
 TEST_P(RouterSession, UnsolicitedOutputIsLeftOutOfTheReply)
 {
     LogIn();
@@ -568,7 +605,9 @@ TEST(PeerThatNeverReads, AWriteThatTimesOutFailsTheSession)
         std::string burst;
         for (int i = 0; i < 4096 && !c.fromPeer.empty(); ++i)
             burst += c.fromPeer;
-        const std::string text(65536, 'x');
+        std::string text; // lines the session sends, each short enough to be told answered
+        while (text.size() < 65536)
+            text += std::string(4000, 'x') + "\r\n";
         auto told = [] {
             std::lock_guard<std::mutex> lk(g_notifyMu);
             return !g_notified.empty();
