@@ -221,6 +221,7 @@ HRESULT CSetupMainState::RebuildTaskList()
         return 1;
     m_pHighlight = nullptr;
     m_pLastGroup = nullptr;
+    m_pLastEntry = m_pLastEntryGroup = nullptr;
     list->Delete(0, 0);
     BuildTaskList(GetStateInterface(), 0);
     ITLState* current = nullptr;
@@ -267,6 +268,8 @@ void CSetupMainState::BuildTaskList(ITLState* state, int skip)
                     m_pFrame->AddTaksListDlg(TextOf(text).c_str(), reinterpret_cast<LONG_PTR>(state),
                                              reinterpret_cast<LONG_PTR>(m_pLastGroup), isCurrent, completed);
                     text = nullptr;
+                    m_pLastEntry = state;
+                    m_pLastEntryGroup = m_pLastGroup;
                     if (underCurrent)
                         m_pHighlight = state;
                     DWORD done = 0;
@@ -278,6 +281,12 @@ void CSetupMainState::BuildTaskList(ITLState* state, int skip)
         }
         entry->Release();
     }
+    // A page with no entry of its own or above it belongs to the entry before it under the same
+    // heading (the WAN address page to the address range's "Remote Addressing").
+    ITLState* current = nullptr;
+    if (!skip && !m_pHighlight && m_pLastEntry && m_pLastEntryGroup == m_pLastGroup &&
+        SUCCEEDED(machine->GetCurrentState(&current)) && current == state)
+        m_pHighlight = m_pLastEntry;
     int count = 0;
     state->get_ChildCount(&count);
     for (int i = 0; i < count; ++i) {

@@ -64,6 +64,9 @@ private:
     std::vector<widgetry::PageField> m_restoredFields;
     ITLState* m_pHighlight = nullptr;
     ITLState* m_pLastGroup = nullptr;
+    // The last entry the walk added, and its heading.
+    ITLState* m_pLastEntry = nullptr;
+    ITLState* m_pLastEntryGroup = nullptr;
     CNamedMutex m_ownMutex;
     CNamedMutex m_monitorMutex;
     CString m_strStartOnExit;

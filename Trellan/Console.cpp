@@ -185,6 +185,10 @@ bool CConsoleCommands::Handle(const std::string& line)
                        command.verb == Verb::Help;
     if (waiting != window::ConsoleBackend::Waiting::None && !answers && !looks)
         return Refuse(WaitingNote(*console));
+    // A message box of the display: the console shows and answers it as its own.
+    const window::DisplayedBox* const box = console ? nullptr : window::ShownBox();
+    if (box && !answers && !looks)
+        return Refuse("a message box waits: " + window::BoxHint(box->buttons) + " (show prints it again)");
     CDialog* const dialog = page_view::ModalDialog();
     const bool modal = dialog != nullptr;
     if (modal && (command.verb == Verb::Next || command.verb == Verb::Back || command.verb == Verb::Jump ||
@@ -237,6 +241,8 @@ bool CConsoleCommands::Handle(const std::string& line)
     case Verb::Show:
         if (waiting != window::ConsoleBackend::Waiting::None)
             Print(console->QuestionText());
+        else if (box)
+            Print(box->question);
         else
             ShowPage();
         break;
@@ -244,6 +250,13 @@ bool CConsoleCommands::Handle(const std::string& line)
         Print(Usage());
         break;
     case Verb::Answer: {
+        if (box) {
+            const std::string error = window::AnswerShownBox(command.id);
+            if (!error.empty())
+                return Refuse(error);
+            moves = true;
+            break;
+        }
         if (!console && !modal)
             return Refuse("nothing waits for an answer");
         // A dialog's buttons answer it as their captions say.

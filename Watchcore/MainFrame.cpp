@@ -5,6 +5,7 @@
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Bstr.h"
+#include "Stagekind/ModelDB.h"
 #include "Watchcore/MonBaseDlg.h"
 #include "Watchcore/MonitorIds.h"
 #include "Watchcore/MonitorModule.h"
@@ -399,25 +400,18 @@ std::string CMainFrame::PackageContents(const std::string& rtf) const
     if (FAILED(CHostPC::Instance(&host)) || !host || FAILED(host->GetPackage(m_nHelpPackage, &package)) || !package ||
         end == std::string::npos)
         return rtf;
-    std::string models;
-    for (char c : std::string(package->szSupportedTypes)) {
-        const bool gap = c == ',' || c == ' ';
-        if (!gap)
-            models += c;
-        else if (!models.empty() && models.back() != ',')
-            models += ',';
-    }
-    while (!models.empty() && models.back() == ',')
-        models.pop_back();
-    std::string added = "{\\b " + RtfEscaped(std::string(package->szName) + watchcore::LoadText(3754).GetString()) + "}\\par ";
-    if (!models.empty()) {
-        std::string listed;
-        for (char c : models)
-            listed += c == ',' ? std::string(", ") : std::string(1, c);
-        added += RtfEscaped("The " + std::string(package->szName) + " routers this program sets up and watches: " +
-                            listed + ".") +
-                 "\\par ";
-    }
+    // The models the wizard's model page offers for the package: those of its list the model
+    // database describes, but the ones only a configuration template sets up.
+    std::string listed;
+    CModelDB table;
+    if (table.Read(CModelDB::kFileName, package->szSupportedTypes))
+        for (const _MODEL_DB_INFO& m : table.Models())
+            if (!CModelDB::IsTemplateOnly(m.strModel))
+                listed += (listed.empty() ? "" : ", ") + m.strModel;
+    const std::string name = package->szName;
+    std::string added = "{\\b " + RtfEscaped(name + watchcore::LoadText(3754).GetString()) + "}\\par ";
+    if (!listed.empty())
+        added += RtfEscaped("The " + name + " models this program sets up and watches: " + listed + ".") + "\\par ";
     return rtf.substr(0, end) + added + rtf.substr(end);
 }
 

@@ -1,5 +1,7 @@
 #include "Widgetry/WizardNavBar.h"
 
+#include "Parcelo/MessageTarget.h"
+#include "Widgetry/FrameMessages.h"
 #include "Widgetry/WizardFrame.h"
 #include "Window/Controls.h"
 #include "Window/DC.h"
@@ -35,8 +37,24 @@ BOOL CWizardNavBar::OnInitDialog()
     return TRUE;
 }
 
+namespace {
+
+// Whether leaving now keeps the setup to come back to, as the exit question asks it.
+bool LeavingKeeps()
+{
+    BOOL kept = FALSE;
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_SETUP_WILL_KEEP, reinterpret_cast<LPARAM>(&kept), 0);
+    return kept != FALSE;
+}
+
+}  // namespace
+
 BOOL CWizardNavBar::PreTranslateMessage(MSG* msg)
 {
+    // Exit's tip says what leaving keeps now, as the exit question does.
+    if (msg && msg->message == WM_MOUSEMOVE && ::IsWindow(m_toolTip.m_hWnd))
+        if (CWnd* exit = GetDlgItem(kExit); exit && msg->hwnd == exit->m_hWnd)
+            m_toolTip.UpdateTipText(LeavingKeeps() ? 2503 : 2505, exit);
     if (::IsWindow(m_toolTip.m_hWnd))
         m_toolTip.RelayEvent(msg);
     return CDialog::PreTranslateMessage(msg);

@@ -4,6 +4,7 @@
 #include "Window/Help.h"
 #include "Window/Menu.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <strings.h>
@@ -149,6 +150,71 @@ UINT FindMenuItem(HMENU menu, const std::string& wanted, int depth, std::string&
     return 0;
 }
 
+std::vector<int> BoxButtons(UINT type)
+{
+    return ButtonsOf(type);
+}
+
+std::string BoxQuestion(const std::string& caption, const std::string& text, const std::vector<int>& buttons)
+{
+    std::string labels;
+    for (int b : buttons)
+        if (const BUTTON* button = ButtonOf(b))
+            labels += std::string(labels.empty() ? "" : " ") + "[" + button->label + "]";
+    return "== Message: " + caption + " ==\n" + Lines(text) + "Buttons: " + labels + "  (type: " + BoxHint(buttons) + ")\n";
+}
+
+std::string BoxHint(const std::vector<int>& buttons)
+{
+    std::string words;
+    for (int b : buttons)
+        if (const BUTTON* button = ButtonOf(b))
+            words += std::string(words.empty() ? "" : "|") + button->word;
+    return "answer " + words;
+}
+
+std::string BoxRefusal(const std::vector<int>& buttons, int asked)
+{
+    const BUTTON* button = ButtonOf(asked);
+    return std::string("the message box has no button \"") + (button ? button->word : "?") + "\": " + BoxHint(buttons);
+}
+
+namespace {
+std::vector<DisplayedBox*>& DisplayedBoxes()
+{
+    static std::vector<DisplayedBox*> boxes;
+    return boxes;
+}
+}  // namespace
+
+void BoxShown(DisplayedBox* box)
+{
+    if (box)
+        DisplayedBoxes().push_back(box);
+}
+
+void BoxClosed(DisplayedBox* box)
+{
+    auto& boxes = DisplayedBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), box), boxes.end());
+}
+
+const DisplayedBox* ShownBox()
+{
+    return DisplayedBoxes().empty() ? nullptr : DisplayedBoxes().back();
+}
+
+std::string AnswerShownBox(int button)
+{
+    DisplayedBox* box = DisplayedBoxes().empty() ? nullptr : DisplayedBoxes().back();
+    if (!box)
+        return "nothing waits for an answer";
+    if (std::find(box->buttons.begin(), box->buttons.end(), button) == box->buttons.end() || !box->answer)
+        return BoxRefusal(box->buttons, button);
+    box->answer(button);
+    return "";
+}
+
 ConsoleBackend* Console()
 {
     return dynamic_cast<ConsoleBackend*>(&Backend());
@@ -227,13 +293,7 @@ int ConsoleBackend::MessageBox(HWND owner, const std::string& text, const std::s
     Question q;
     q.kind = Waiting::Box;
     q.buttons = ButtonsOf(type);
-    std::string buttons, words;
-    for (int b : q.buttons) {
-        const BUTTON* button = ButtonOf(b);
-        buttons += std::string(buttons.empty() ? "" : " ") + "[" + button->label + "]";
-        words += std::string(words.empty() ? "" : "|") + button->word;
-    }
-    q.text = "== Message: " + caption + " ==\n" + Lines(text) + "Buttons: " + buttons + "  (type: answer " + words + ")\n";
+    q.text = BoxQuestion(caption, text, q.buttons);
     if (!Ask(q)) {
         q.answer = ClosingAnswer(q.buttons);
         Print(std::string("(the input ended: the message box is closed, answered ") + ButtonOf(q.answer)->word + ")\n");
@@ -260,11 +320,7 @@ std::string ConsoleBackend::AnswerBox(int button)
             return "";
         }
     }
-    std::string words;
-    for (int b : q.buttons)
-        words += std::string(words.empty() ? "" : "|") + ButtonOf(b)->word;
-    const BUTTON* asked = ButtonOf(button);
-    return std::string("the message box has no button \"") + (asked ? asked->word : "?") + "\": answer " + words;
+    return BoxRefusal(q.buttons, button);
 }
 
 bool ConsoleBackend::FileDialog(FileDialogRequest& request)
@@ -357,12 +413,8 @@ std::string ConsoleBackend::AnswerHint() const
         return "";
     const Question& q = *m_questions.back();
     switch (q.kind) {
-    case Waiting::Box: {
-        std::string words;
-        for (int b : q.buttons)
-            words += std::string(words.empty() ? "" : "|") + ButtonOf(b)->word;
-        return "answer " + words;
-    }
+    case Waiting::Box:
+        return BoxHint(q.buttons);
     case Waiting::File:
         return "file PATH, or answer cancel";
     case Waiting::Menu:

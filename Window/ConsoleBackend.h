@@ -96,6 +96,28 @@ private:
 // The console backend in use; null when another kind is.
 ConsoleBackend* Console();
 
+// A message box as the console asks it: its buttons (IDOK .. IDNO) by its type, its question
+// printed, what answers it ("answer yes|no"), and why a button it lacks cannot answer it.
+std::vector<int> BoxButtons(UINT type);
+std::string BoxQuestion(const std::string& caption, const std::string& text, const std::vector<int>& buttons);
+std::string BoxHint(const std::vector<int>& buttons);
+std::string BoxRefusal(const std::vector<int>& buttons, int asked);
+
+// A message box the display shows, for the console beside it: the display's backend names it
+// while it waits (BoxShown, then BoxClosed), and the console shows and answers the innermost one.
+// User-interface thread.
+struct DisplayedBox {
+    std::string question;  // as the console prints one (BoxQuestion)
+    std::vector<int> buttons;
+    std::function<void(int button)> answer;  // closes the box with that button
+};
+void BoxShown(DisplayedBox* box);
+void BoxClosed(DisplayedBox* box);
+// The innermost box the display shows; null when none.
+const DisplayedBox* ShownBox();
+// Answers it with one of its buttons: "" when taken, else why not.
+std::string AnswerShownBox(int button);
+
 // The items of a menu as the console lists them, one a line, pop-ups' items indented under their
 // names: "  ID Text [x] (disabled)".
 void ListMenu(HMENU menu, int depth, std::string& out);

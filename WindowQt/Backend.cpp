@@ -20,6 +20,7 @@
 
 #include "Platform/Clock.h"
 #include "Window/App.h"
+#include "Window/ConsoleBackend.h"
 #include "Window/Dialog.h"
 #include "Window/Frame.h"
 #include "Window/Help.h"
@@ -605,7 +606,20 @@ int QtBackend::MessageBox(HWND owner, const std::string& text, const std::string
         }
         box.move(frame.topLeft());
     }
+    // The console beside the display asks and answers the box too.
+    window::DisplayedBox shown;
+    for (const Choice& c : choices)
+        shown.buttons.push_back(c.answer);
+    shown.question = BoxQuestion(caption, text, shown.buttons);
+    shown.answer = [&box, &choices](int answer) {
+        for (const Choice& c : choices)
+            if (c.answer == answer)
+                if (QAbstractButton* b = box.button(c.button))
+                    b->click();
+    };
+    BoxShown(&shown);
     box.exec();
+    BoxClosed(&shown);
     QAbstractButton* clicked = box.clickedButton();
     for (const Choice& c : choices)
         if (clicked && box.standardButton(clicked) == c.button)

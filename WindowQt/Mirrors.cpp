@@ -138,6 +138,20 @@ void WrapTreeRows(QTreeWidget* view)
     }
 }
 
+// Wraps a tree's rows again for the width they have now; the highlighted row, taller or pushed
+// down by the rows before it, is scrolled whole into the view again.
+void RewrapTreeRows(QTreeWidget* view)
+{
+    WrapTreeRows(view);
+    QTreeWidgetItem* current = view->currentItem();
+    if (!current || !current->isSelected())
+        return;
+    const QRect row = view->visualItemRect(current);
+    const QRect room = view->viewport()->rect();
+    if (row.isValid() && (row.top() < room.top() || row.bottom() > room.bottom()))
+        view->scrollToItem(current);
+}
+
 // Wraps a tree's rows again whenever the width its labels have changes (the viewport is laid out
 // after the tree is placed, and again when a scroll bar comes or goes).
 class RowWrapper : public QObject {
@@ -148,7 +162,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Resize && watched == m_view->viewport()) {
-            WrapTreeRows(m_view);
+            RewrapTreeRows(m_view);
         }
         return false;
     }
@@ -584,7 +598,7 @@ void QtBackend::ApplyGeometry(Mirror& m)
         if (o->geometry() != g) {
             o->setGeometry(g);
             if (m.kind == Kind::TreeView)
-                WrapTreeRows(static_cast<QTreeWidget*>(o));
+                RewrapTreeRows(static_cast<QTreeWidget*>(o));
         }
         break;
     }
@@ -938,7 +952,7 @@ void QtBackend::SyncTree(Mirror& m)
     // Where the selected row stood: the view follows it when the rows before it moved it, and
     // leaves the user's scrolling alone when nothing did.
     QTreeWidgetItem* const was = view->currentItem();
-    const int wasTop = was ? view->visualItemRect(was).top() : 0;
+    const QRect wasRow = was ? view->visualItemRect(was) : QRect();
     auto forget = [&m](QTreeWidgetItem* gone) {
         std::unordered_set<QTreeWidgetItem*> all{gone};
         std::vector<QTreeWidgetItem*> todo{gone};
@@ -998,14 +1012,16 @@ void QtBackend::SyncTree(Mirror& m)
     WrapTreeRows(view);
     auto found = m.treeItems.find(selected);
     QTreeWidgetItem* current = found == m.treeItems.end() ? nullptr : found->second;
-    if (view->currentItem() != current) {
+    // The core's row current and highlighted: the view's current row may already be that row
+    // without its highlight (cleared while the core had none selected).
+    if (view->currentItem() != current || (current && !current->isSelected())) {
         if (current)
             view->setCurrentItem(current);
         else
             view->clearSelection();
     }
-    // The selected row whole in sight, wherever the rows before it went.
-    if (current && (current != was || view->visualItemRect(current).top() != wasTop))
+    // The selected row whole in sight, wherever the rows before it went and however tall it grew.
+    if (current && (current != was || view->visualItemRect(current) != wasRow))
         view->scrollToItem(current);
 }
 

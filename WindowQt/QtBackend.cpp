@@ -2,10 +2,13 @@
 
 #include <QApplication>
 
+#include "Platform/NamedMutex.h"
+#include "Platform/Path.h"
 #include "Window/MessageQueue.h"
 #include "Window/Wnd.h"
 #include "WindowQt/Backend.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <sys/socket.h>
@@ -53,6 +56,39 @@ bool Listening(const std::string& path)
     return ok;
 }
 
+// A folder of the user's alone, as Qt wants its runtime folder: made with mode 0700, or one of
+// the user's already there with exactly that mode (never a link).
+bool PrivateFolder(const std::string& dir)
+{
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+// Without a session's runtime folder (a start as root, from a service) Qt warns on the console
+// at every start and picks one itself: the program gives it one of its own in its runtime folder.
+// That folder is pinned first, so that it stays where it was (it follows XDG_RUNTIME_DIR).
+void GiveRuntimeFolder()
+{
+    const std::string given = Env("XDG_RUNTIME_DIR");
+    if (!given.empty() && given[0] == '/')
+        return;
+    const std::string own = platform::RuntimeFolder();
+    if (!own.empty()) {
+        ::setenv("TRELLAN_RUNTIME_DIR", own.c_str(), 1);
+        if (const std::string qt = platform::JoinPath(own, "qt"); PrivateFolder(qt)) {
+            ::setenv("XDG_RUNTIME_DIR", qt.c_str(), 1);
+            return;
+        }
+    }
+    // No runtime folder of the program's: a new private one (mkdtemp makes it mode 0700).
+    char made[] = "/tmp/trellan-qt-XXXXXX";
+    if (::mkdtemp(made))
+        ::setenv("XDG_RUNTIME_DIR", made, 1);
+}
+
 }  // namespace
 
 bool DisplayAvailable(std::string* why)
@@ -94,6 +130,7 @@ bool InstallBackend(int& argc, char** argv, std::string* why)
         return true;
     if (!DisplayAvailable(why))
         return false;
+    GiveRuntimeFolder();
     App() = std::make_unique<QApplication>(argc, argv);
     WindowQueue() = MessageQueue::ForThisThread();
     SetBackend(std::make_shared<QtBackend>());

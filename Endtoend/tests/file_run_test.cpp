@@ -15,6 +15,8 @@
 #include "Localsys/IPAddress.h"
 #include "Localsys/IniFile.h"
 #include "Parcelo/MessageTarget.h"
+#include "Widgetry/WizardFrame.h"
+#include "Widgetry/TaskListCtrl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -200,6 +202,32 @@ TEST_F(WizardRunTest, AddressesTypedAfterClicksReachTheFilesAsTypedWithoutLeadin
                              "192.168.7.20 80 200.2.2.20 80", "address 200.2.2.16 200.2.2.19",
                              "address 200.2.2.21 200.2.2.30"})
         EXPECT_NE(commands.find(line), std::string::npos) << line << "\n" << commands;
+}
+
+// A road with NAT, page by page: the task list has a current row on each page, on the window and
+// on the console; the WAN address page's is the "Remote Addressing" of the address range before it.
+TEST_F(WizardRunTest, EveryPageOfARoadWithNatHasItsCurrentTaskRow)
+{
+    const Shape shape = FirewallWithServers();
+    ASSERT_EQ(StartWizard(), S_OK);
+    const std::vector<Step> steps = FileSteps(shape, Cwd("copy.qorv"));
+    bool wanAddress = false;
+    for (const Step& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(Walk({step}));
+        if (Current() == "SetupTest\\SetupCompleted")
+            break;
+        void* window = nullptr;
+        ASSERT_EQ(m_app->get_MainWindow(&window), S_OK);
+        CTaskListCtrl* list = nullptr;
+        ASSERT_EQ(static_cast<CWizardFrame*>(window)->GetTaskListControl(&list), S_OK);
+        const HTREEITEM row = list->GetSelectedItem();
+        EXPECT_NE(row, nullptr) << "no current row on " << Current() << "\n" << View();
+        EXPECT_NE(View().find("\n  > "), std::string::npos) << "no current row on the console on " << Current() << "\n" << View();
+        if (Current() == "SetupLayer3\\IPD" && row && list->CTreeCtrl::GetParentItem(row) != nullptr &&
+            std::string(list->GetItemText(row).Str()) == "Remote Addressing")
+            wanAddress = true;
+    }
+    EXPECT_TRUE(wanAddress) << "the WAN address page is not under \"Remote Addressing\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FileRunTest, ::testing::ValuesIn(AllShapes()),

@@ -129,6 +129,29 @@ TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithA
     EXPECT_EQ(Fields(kStart), "07|59");
 }
 
+// An hour out of range in a 12-hour field is told with words that hold for that field: 13 and 0
+// are out of range beside AM/PM.
+TEST_F(TimeEditTest, AnHourOutOfRangeIsToldWithTheRangeOfTheFieldsForm)
+{
+    const struct {
+        bool twentyFour;
+        const char* typed;
+        const char* range;
+    } cases[] = {{false, "13:45", "with AM or PM, hours are from 1 to 12"}, {false, "0:45", "with AM or PM, hours are from 1 to 12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(c.twentyFour);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        FocusPart(kStart, kHours);
+        SelectAll(0);
+        Type(c.typed);
+        EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kTimeRangeHelpId));
+        EXPECT_NE(HelpText().find(c.range), std::string::npos) << HelpText();
+        TearDown();
+        SetUp();
+    }
+}
+
 // Entered with Alt and the label's letter, whatever the field held: a time typed or pasted over it
 // ends as typed, and what cannot be a time is refused with a beep.
 TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)

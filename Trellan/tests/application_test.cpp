@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -221,6 +222,17 @@ TEST(ProgramTest, RegistersPluginsAndStartsTheRootTheCommandLineNames)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("with the display"), std::string::npos) << out;
     EXPECT_NE(out.find("\nMonitor\n"), std::string::npos) << out;
+    // Without a session's runtime folder (a start as root): Qt gets a private one of the
+    // program's, and the console hears nothing of it.
+    out = RunProgram({"-s", "monitor"}, "where\nexit\n", store, &status,
+                     "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen TRELLAN_RUNTIME_DIR='" + folder + "/run'");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\nMonitor\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
+    struct stat qt {};
+    ASSERT_EQ(::lstat((folder + "/run/qt").c_str(), &qt), 0);
+    EXPECT_TRUE(S_ISDIR(qt.st_mode));
+    EXPECT_EQ(qt.st_mode & 07777, 0700u);
     out = RunProgram({}, "", store, &status, "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(status, kNoDisplayStatus) << out;
     EXPECT_NE(out.find("trellan: no display"), std::string::npos) << out;

@@ -2,13 +2,16 @@
 // user's clicks on its buttons move the wizard, and it goes with the tree.
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include "Trellan/Console.h"
 #include "Trellan/DisplayLoop.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardNavBar.h"
 #include "Widgetry/WizardTopic.h"
+#include "Window/ConsoleBackend.h"
 #include "Window/Window.h"
 #include "WindowQt/Backend.h"
 #include "WindowQt/tests/QtDisplay.h"
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +91,46 @@ TEST_F(DisplayLoopTest, TheWizardFrameIsAWindowOfTheDisplayWhoseButtonsMoveTheWi
     Settle([&shown] { return shown.isNull(); });
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+// A message box of the display is the console's question too: show prints it, another command
+// is refused while it waits, and answer takes one of its buttons (and only one of them).
+TEST_F(DisplayLoopTest, TheConsoleShowsAndAnswersTheDisplaysMessageBox)
+{
+    Script("Monitor", {.children = "Toy\\Page3"});
+    ASSERT_EQ(m_app->Start("Monitor"), S_OK);
+    Settle();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    CConsoleCommands console(*m_app, out);
+    EXPECT_FALSE(console.Handle("answer no"));  // nothing asks yet
+    std::vector<bool> taken;
+    // Typed once the box shows, as a person at the console would.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (!window::ShownBox())
+            return;
+        typist.stop();
+        for (const char* line : {"show", "next", "answer ok", "answer no"})
+            taken.push_back(console.Handle(line));
+    });
+    typist.start(10);
+    const int answer = ::MessageBox(nullptr, "Connection to router lost.  Reconnect?", "Kolvex Trellan", MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(window::ShownBox(), nullptr);
+    std::rewind(out);
+    std::string printed;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
+        printed.append(buf, n);
+    std::fclose(out);
+    EXPECT_NE(printed.find("== Message: Kolvex Trellan ==\nConnection to router lost.  Reconnect?\nButtons: [Yes] [No]  (type: answer yes|no)\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("a message box waits: answer yes|no"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("the message box has no button \"ok\": answer yes|no"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("nothing waits for an answer", printed.find("== Message")), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Cmdengine/QorvMessages.h"
 #include "Platform/NamedMutex.h"
+#include "Stagekind/ModelDB.h"
 #include "Watchcore/MonitorIds.h"
 #include "Widgetry/RtfBufManList.h"
 #include "Window/Help.h"
@@ -169,7 +170,7 @@ TEST_F(FrameTest, TheMenusCommandsWorkBeforeAnyRouterIsMonitored)
     EXPECT_FALSE(Frame()->IsWindowVisible());
 }
 
-// The monitor with the packages' help text beside the program.
+// The monitor with the packages' help text and the model database beside the program.
 class HelpTest : public FrameTest {
 protected:
     void SetUp() override
@@ -178,6 +179,8 @@ protected:
         if (HasFatalFailure())
             return;
         std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + kHelpText, Cwd(kHelpText));
+        // The model database the wizard's model page reads, which Help Contents follows.
+        std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + CModelDB::kFileName, Cwd(CModelDB::kFileName));
     }
     void TearDown() override
     {
@@ -247,6 +250,20 @@ TEST_F(HelpTest, EachPackagesHelpContentsShowsItsOwnPackage)
         const _PACKAGE_INFO* package = nullptr;
         ASSERT_EQ(Host()->GetPackage(i, &package), S_OK);
         EXPECT_NE(shown.back().find(std::string(package->szName) + " Help Contents"), std::string::npos) << shown.back();
+        // The models are those the wizard's model page offers for the package, and no other.
+        CModelDB table;
+        ASSERT_TRUE(table.Read(CModelDB::kFileName, package->szSupportedTypes));
+        std::string offered;
+        for (const _MODEL_DB_INFO& m : table.Models())
+            if (!CModelDB::IsTemplateOnly(m.strModel))
+                offered += (offered.empty() ? "" : ", ") + m.strModel;
+        ASSERT_FALSE(offered.empty());
+        EXPECT_NE(shown.back().find("The " + std::string(package->szName) + " models this program sets up and watches: " +
+                                    offered + "."),
+                  std::string::npos)
+            << shown.back();
+        for (const char* other : {"WN-H", "WN-T", "Router routers"})
+            EXPECT_EQ(shown.back().find(other), std::string::npos) << shown.back();
     }
     EXPECT_NE(shown[0], shown[1]);
 }

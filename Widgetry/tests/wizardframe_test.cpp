@@ -165,6 +165,27 @@ TEST_F(WizardFrameTest, ExitAsksWhenThePageAsksThenSendsExitAndHidesTheFrame)
     }
 }
 
+// Exit's tip says what leaving keeps at the moment the pointer comes to it, as the question does.
+TEST_F(WizardFrameTest, ExitsTipFollowsWhatLeavingKeeps)
+{
+    ASSERT_EQ(Show(page.get()), S_OK);
+    CToolTipCtrl& tips = frame->GetNavBar()->ToolTip();
+    bool kept = true;
+    BusLog bus;
+    bus.onMessage = [&](DWORD message, LPARAM param) {
+        if (message == MT_SETUP_WILL_KEEP && param)
+            *reinterpret_cast<BOOL*>(param) = kept ? TRUE : FALSE;
+    };
+    user.SetRoot(frame->GetNavBar());
+    for (bool keeps : {true, false, true}) {
+        kept = keeps;
+        ASSERT_TRUE(user.Hover(CWizardNavBar::kExit));
+        EXPECT_EQ(tips.ShownText(), keeps ? "Save current settings and exit the application"
+                                          : "Exit the application; nothing is kept");
+        EXPECT_EQ(tips.GetToolText(Nav(CWizardNavBar::kExit)), tips.ShownText());
+    }
+}
+
 TEST_F(WizardFrameTest, TheEndOfTheSessionExitsWithoutAsking)
 {
     ASSERT_EQ(Show(page.get()), S_OK);

@@ -153,6 +153,30 @@ TEST_F(LayoutTest, EveryDialogTemplateOfTheBuiltResourceFilesFits)
     EXPECT_GT(checked, 0);
 }
 
+// No caption or control text of a template starts or ends with a blank (it shows as a gap in a
+// label and in the words a screen reader speaks).
+TEST_F(LayoutTest, NoTextOfTheBuiltResourceFilesStartsOrEndsWithABlank)
+{
+    const std::vector<std::filesystem::path> files = BuiltResourceFiles();
+    ASSERT_FALSE(files.empty()) << "no resource files in " << TRELLAN_BIN_DIR;
+    const auto padded = [](const std::string& t) { return !t.empty() && (t.front() == ' ' || t.back() == ' '); };
+    std::vector<std::string> found;
+    for (const auto& file : files) {
+        ASSERT_TRUE(window::SetModuleResourceFile(nullptr, file.string())) << window::LastResourceError();
+        auto script = window::ScriptOf(nullptr);
+        ASSERT_NE(script, nullptr) << file << ": " << window::LastResourceError();
+        for (const auto& [id, tmpl] : script->dialogs) {
+            const std::string where = file.filename().string() + "#" + std::to_string(id);
+            if (padded(tmpl.caption))
+                found.push_back(where + " caption \"" + tmpl.caption + "\"");
+            for (const window::ControlTemplate& c : tmpl.controls)
+                if (padded(c.text))
+                    found.push_back(where + " control " + std::to_string(c.id) + " \"" + c.text + "\"");
+        }
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 // Each font size a smaller screen (or a larger scale factor) brings: every picture of every
 // template still shows whole in its control, though the dialog units shrink by whole pixels.
 TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)

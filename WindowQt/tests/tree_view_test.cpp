@@ -90,6 +90,25 @@ TEST_F(TreeViewTest, TheViewHighlightsTheEntryTheCoreSelectsAmongEntriesOfOneNam
     }
 }
 
+// The core drops its selection and selects the same entry again: the view's current row stayed
+// that row while its highlight went, and the highlight comes back.
+TEST_F(TreeViewTest, TheHighlightComesBackWhenTheCoreSelectsTheCurrentRowAgain)
+{
+    const std::vector<HTREEITEM> entries = Build({{"Find and Connect", {"Router Selection", "Setup Type"}}});
+    for (HTREEITEM entry : {entries[0], entries[1]}) {
+        ASSERT_TRUE(tree.SelectItem(entry));
+        Settle();
+        ASSERT_TRUE(tree.SelectItem(nullptr));
+        Settle();
+        EXPECT_TRUE(Highlighted().empty());
+        ASSERT_TRUE(tree.SelectItem(entry));
+        Settle();
+        EXPECT_EQ(Highlighted(), std::vector<std::string>{entry == entries[0] ? "0/0" : "0/1"});
+        ASSERT_NE(View()->currentItem(), nullptr);
+        EXPECT_TRUE(View()->currentItem()->isSelected());
+    }
+}
+
 // A long road in a small list: the selected entry shows whole, scrolled into view, whether it is
 // selected in a tree just built, in one that grew below it, or after its rows wrapped taller.
 TEST_F(TreeViewTest, TheSelectedEntryIsScrolledWholeIntoTheView)
@@ -155,6 +174,35 @@ TEST_F(TreeViewTest, TheSelectedEntryIsScrolledWholeIntoTheView)
     const bool whole = CurrentRowWhole();
     window::qt::FitFontsToScreen(1 << 20, 1 << 20);
     EXPECT_TRUE(whole) << "at the smaller fonts";
+}
+
+// The list laid out again after its rows were filled and the entry selected (the frame placing
+// it at its size): narrower, its rows wrap taller and push the entry down; lower, the foot comes
+// up over it. The selected entry stays whole in the view.
+TEST_F(TreeViewTest, TheSelectedEntryStaysWholeWhenTheListIsLaidOutAgain)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tasks = {
+        {"Find and Connect", {"Router Selection", "Setup Type", "Router Selection"}},
+        {"Connection Type: ISP", {"Connection Selection", "Connection Type", "Serial Connection Type", "Remote Addressing"}},
+        {"WAN Backup", {"Backup Selection", "Next Connection"}},
+        {"Security", {"Router Security"}}};
+    const struct {
+        const char* what;
+        size_t entry;
+        CRect place;
+    } cases[] = {{"narrower", 8, CRect(0, 0, 70, 120)}, {"lower", 9, CRect(0, 0, 110, 70)}, {"both", 6, CRect(0, 0, 80, 60)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRect first(0, 0, 110, 120);
+        tree.MoveWindow(&first);
+        const std::vector<HTREEITEM> entries = Build(tasks);
+        ASSERT_TRUE(tree.SelectItem(entries[c.entry]));
+        Settle();
+        ASSERT_TRUE(CurrentRowWhole());
+        tree.MoveWindow(&c.place);
+        Settle();
+        EXPECT_TRUE(CurrentRowWhole());
+    }
 }
 
 }  // namespace
