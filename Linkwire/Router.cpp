@@ -1,6 +1,7 @@
 #include "Linkwire/Router.h"
 
 #include "Linkwire/ReplyMatcher.h"
+#include "Linkwire/RouterHeard.h"
 #include "Linkwire/SerialTransport.h"
 #include "Linkwire/TelnetTransport.h"
 #include "Platform/Clock.h"
@@ -25,6 +26,10 @@ namespace {
 
 // A reply that keeps coming is waited for up to this many time-outs.
 constexpr ULONGLONG kLongestAnswer = 6;
+
+// What every session of the process has received (HeardFromRouters).
+std::atomic<uint64_t> g_heardChars{0};
+std::atomic<ULONGLONG> g_heardAtMs{0};
 
 // Texts that may carry a credential: their exchange never reaches the transcript.
 bool MayHoldSecret(std::string_view text)
@@ -176,6 +181,8 @@ void RouterSession::ReaderLoop(Transport* t)
             pending += text;
             heard += text.size();
             lastHeardMs = GetTickCount64();
+            g_heardAtMs = lastHeardMs;
+            g_heardChars += text.size();
             cv.notify_all();
         }
         // an answer the link did not take (telnet negotiation) failed it
@@ -277,6 +284,14 @@ struct CountedWait {
 } // namespace
 
 int WaitsInProgress() { return g_waits.load(); }
+
+Heard HeardFromRouters()
+{
+    Heard h;
+    h.chars = g_heardChars.load();
+    h.atMs = g_heardAtMs.load();
+    return h;
+}
 
 } // namespace linkwire
 

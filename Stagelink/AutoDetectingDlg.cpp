@@ -23,6 +23,7 @@ HRESULT CAutoDetectingDlg::Start(int total, int step)
         return E_INVALIDARG;
     m_total = m_remaining = total;
     m_step = step;
+    m_budget.Start(total);
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress))) {
         bar->SetRange32(0, total);
         bar->SetStep(step);
@@ -35,9 +36,10 @@ HRESULT CAutoDetectingDlg::Step()
 {
     if (m_remaining == 0)
         return 0;
-    m_remaining = m_remaining > m_step ? m_remaining - m_step : 0;
+    // the time really left, however late the step comes
+    m_remaining = m_budget.Left();
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
-        bar->StepIt();
+        bar->SetPos(m_total - m_remaining);
     const HRESULT hr = CWizardTopic::SetRemainingString(this, nullptr, m_remaining, kRemaining);
     if (m_remaining == 0)
         CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_AUTODETECT_TIMEOUT, 0, 0);

@@ -1,8 +1,9 @@
 // CAutoDetectingDlg: the detection pop-up (template 3608): a progress bar counting down the
-// budget in ticks, the remaining time and the Stop button, which is enabled only once the router
+// budget on the program's clock, the remaining time and the Stop button, which is enabled only once the router
 // runs detection. Escape does nothing; the pop-up closes when its state hides it.
 #pragma once
 
+#include "Platform/Countdown.h"
 #include "Window/Dialog.h"
 
 class CAutoDetectingDlg : public CDialog {
@@ -14,7 +15,8 @@ public:
 
     // E_INVALIDARG unless 0 < step <= total.
     HRESULT Start(int total, int step);
-    // One step of the countdown; posts MT_AUTODETECT_TIMEOUT once, when it reaches 0.
+    // Shows the time left of the budget (the step is the bar's); posts MT_AUTODETECT_TIMEOUT once,
+    // when none is left.
     HRESULT Step();
     HRESULT EnableStop(BOOL enable);
     HRESULT SetBusy(BOOL busy)
@@ -35,5 +37,6 @@ protected:
 
 private:
     int m_total = 0, m_step = 0, m_remaining = 0;
+    CCountdown m_budget;
     bool m_busy = false;
 };

@@ -9,6 +9,8 @@
 #include "Hubcore/ModelMessages.h"
 #include "Localsys/HostPC.h"
 #include "Localsys/IniFile.h"
+#include "Linkwire/Router.h"
+#include "Linkwire/RouterHeard.h"
 #include "Localsys/ProductManager.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Bstr.h"
@@ -236,9 +238,10 @@ void CConnectState::ReadServiceFile(CModel& model, CRouterData& data, bool& eras
 HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
 {
     m_nReason = 0;
-    m_nBudget = 0;
+    m_budget.Stop();
+    m_bDelayedStart = false;
+    m_heardAtStart = linkwire::HeardFromRouters().chars;
     m_bReached = false;
-    m_bAnswered = false;
     m_bTooSlow = false;
     m_bCancelPending = false;
     m_bAbandoned = false;
@@ -285,7 +288,6 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     if (m_pDlg && m_pDlg->IsMade())
         frame->PopUpWindow(m_pDlg);
 
-    m_nBudget = kDelayedStart;
     int discovering = 0, cableModem = 0;
     if (FAILED(hr = data->DiscoveringNewRouter(&discovering))) {
         Leave();
@@ -294,13 +296,14 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
     data->IsCableModem(&cableModem);
     if (discovering && cableModem) {
         // The modem was just reset: the attempt starts when kDelayedStart seconds are left.
-        m_nBudget = kCableModemBudget;
+        m_budget.Start(kCableModemBudget);
+        m_bDelayedStart = true;
         if (m_pDlg)
-            m_pDlg->SetRange(m_nBudget, 1);
+            m_pDlg->SetRange(kCableModemBudget, 1);
         m_bActive = true;
         return 0;
     }
-    m_nBudget = kBudget;
+    m_budget.Start(kBudget);
     m_bErasing = false;
     bool erase = false;
     if (ReadsServiceFile())
@@ -312,7 +315,7 @@ HRESULT CConnectState::OnEnterState(DWORD flags, ITLState** next)
             erase = EraseByFlags(*model, *data, setDefault) || erase;
     }
     if (m_pDlg)
-        m_pDlg->SetRange(m_nBudget, 1);
+        m_pDlg->SetRange(kBudget, 1);
     hr = StartWhenIdle(erase);
     if (hr != E_PENDING) {
         Leave();
@@ -335,17 +338,16 @@ void CConnectState::Leave()
 
 void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
 {
-    m_nBudget = 0;
+    m_budget.Stop();
     m_bConnectWhenIdle = false;
     if (m_pSaved)
         data = *m_pSaved;  // undoes what the abandoned attempt changed
     model.Disconnect();
-    m_bTooSlow = m_bAnswered;
     m_bCancelPending = false;
     m_bRequestPending = false;
-    // a router that was reached is not out of reach: it does not answer, or, once it took the
-    // login and told its version, it is too slow for the budget
-    EndUnconnected(m_bReached ? NCR_NO_ANSWER : NCR_CONNECT_FAILED);
+    // a router that was reached is not out of reach: it does not answer, or, when it was still
+    // sending as the budget ran out, it is too slow for the budget
+    EndUnconnected(m_bReached || m_bTooSlow ? NCR_NO_ANSWER : NCR_CONNECT_FAILED);
 }
 
 HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
@@ -430,8 +432,6 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
     case MT_QORV_FEATURES_OK:
         if (msg != MT_QORV_SETTING_FACTORY_DEFAULT)
             m_bReached = true;
-        if (msg != MT_QORV_SETTING_FACTORY_DEFAULT && msg != MT_QORV_CHECKING_ROUTER_TYPE)
-            m_bAnswered = true;
         if (m_pDlg && m_pDlg->IsMade()) {
             int stage = 1;
             if (msg == MT_QORV_CHECKING_ROUTER_TYPE)
@@ -460,19 +460,25 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
         m_bEraseFailed = true;
         StartWhenIdle(false);
         return 0;
-    case MT_GUI_TIMER:
-        if (m_bCancelPending || !m_pDlg || device == DEVICE_TYPE_FILE || m_nBudget == 0)
+    case MT_GUI_TIMER: {
+        if (m_bCancelPending || !m_pDlg || device == DEVICE_TYPE_FILE || !m_budget.Running())
             return 0;
-        --m_nBudget;
-        if (m_nBudget > 0)
-            m_pDlg->Tick(m_nBudget);
-        if (m_nBudget == kDelayedStart) {
+        // the time really left: the timer's messages may come late or not at all for a while
+        const int left = m_budget.Left();
+        if (left > 0)
+            m_pDlg->Tick(left);
+        if (m_bDelayedStart && left <= kDelayedStart) {
+            m_bDelayedStart = false;
             int discovering = 0;
             if (SUCCEEDED(data->DiscoveringNewRouter(&discovering)) && discovering)
                 StartWhenIdle(false);  // passed over while an attempt is still running
         }
         StartIfIdle();
-        if (m_nBudget == 0) {
+        if (left == 0) {
+            m_budget.Stop();
+            // the router sent something in this attempt and had not fallen silent: too slow
+            const linkwire::Heard heard = linkwire::HeardFromRouters();
+            m_bTooSlow = heard.chars != m_heardAtStart && GetTickCount64() - heard.atMs < ROUTER_DEFAULT_TIMEOUT_MS;
             m_bCancelPending = true;
             m_bAbandoned = true;
             model->CancelAllRequests(0);
@@ -482,6 +488,7 @@ HRESULT CConnectState::OnMessage(DWORD, DWORD msg, LPARAM param)
                 EndAbandonedAttempt(*model, *data);
         }
         return 0;
+    }
     default:
         return 1;
     }

@@ -1,19 +1,24 @@
 // CConnectState: the connect pop-up of the connection folder ("QorvConnect\Connect"). Entered
 // forward while the model is not connected to a router, it shows the search dialog and asks the
 // model to open the session (or first to erase the router when the chosen service file asks for
-// it), counting a budget of seconds on the frame's ticks. It leaves by sending Next itself when
-// the router is connected, not connected, or the budget is spent and the cancelled requests have
-// ended. A failure goes back to the earlier page that can mend it (23001 cable, 23002 login, 23003
-// and 23004 the selection pages); a connection is followed by the model check and the chosen
-// service file. An erase the service file asked for that failed is followed by a connection
-// without it, and the wizard goes on to the erase page, which says so (MT_CONNECT_ERASE_FAILED).
+// it), counting a budget of seconds on the program's clock (the frame's ticks only show what is
+// left). It leaves by sending Next itself when the router is connected, not connected, or the
+// budget is spent and the cancelled requests have ended. A failure goes back to the earlier page
+// that can mend it (23001 cable, 23002 login, 23003 and 23004 the selection pages); a budget spent
+// while the router was still sending is told as too slow, one spent after a silence as not
+// answering. A connection is followed by the model check and the chosen service file. An erase
+// the service file asked for that failed is followed by a connection without it, and the wizard
+// goes on to the erase page, which says so (MT_CONNECT_ERASE_FAILED).
 //
 // Only one session opening runs at a time: no further request is started while one is pending,
 // once the budget is spent (or the state left) late reports of the abandoned attempt are
 // ignored, and a search left with Back is stopped as the state is left.
 #pragma once
 
+#include "Platform/Countdown.h"
 #include "Wizcore/PopupState.h"
+
+#include <cstdint>
 
 #include <memory>
 
@@ -30,7 +35,8 @@ public:
 
     // Not-connected reason of the last attempt (1 to 7); 0 none.
     int Reason() const { return m_nReason; }
-    int Budget() const { return m_nBudget; }
+    // Seconds of the budget left on the program's clock (0: none running).
+    int Budget() const { return m_budget.Left(); }
     bool RequestPending() const { return m_bRequestPending; }
     CRouterSearchDlg* SearchDialog() const { return m_pDlg; }
 
@@ -70,13 +76,14 @@ private:
 
     CRouterSearchDlg* m_pDlg = nullptr;
     int m_nReason = 0;
-    int m_nBudget = 0;
+    CCountdown m_budget;
+    bool m_bDelayedStart = false;   // the attempt starts when kDelayedStart seconds are left
+    uint64_t m_heardAtStart = 0;    // characters the routers had sent when the attempt began
     std::unique_ptr<CRouterData> m_pSaved;
     bool m_bCancelPending = false;  // the budget's cancel waits for the requests to end
     bool m_bAbandoned = false;      // the budget is spent: the attempt's reports are ignored
     bool m_bReached = false;        // the attempt's session reached the router
-    bool m_bAnswered = false;       // ... which took the login and told its version
-    bool m_bTooSlow = false;        // the budget ran out after that
+    bool m_bTooSlow = false;        // the budget ran out while the router was still sending
     bool m_bUnfinished = false;     // the last attempt ended without a connection
     bool m_bEraseWanted = false;
     bool m_bErasing = false;

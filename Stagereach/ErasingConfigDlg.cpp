@@ -33,6 +33,7 @@ HRESULT CErasingConfigDlg::SetRange(int total, int step)
     m_nTotal = total;
     m_nStep = step;
     m_nRemaining = total;
+    m_budget.Start(total);
     if (CWnd* bar = ::IsWindow(m_hWnd) ? GetDlgItem(kBar) : nullptr) {
         bar->SendMessage(PBM_SETRANGE32, 0, total);
         bar->SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step), 0);
@@ -47,9 +48,10 @@ HRESULT CErasingConfigDlg::Tick()
 {
     if (m_nRemaining == 0)
         return S_OK;
-    m_nRemaining = m_nRemaining > m_nStep ? m_nRemaining - m_nStep : 0;
+    // the time really left, however late the tick comes
+    m_nRemaining = m_budget.Left();
     if (CWnd* bar = ::IsWindow(m_hWnd) ? GetDlgItem(kBar) : nullptr)
-        bar->SendMessage(PBM_STEPIT, 0, 0);
+        bar->SendMessage(PBM_SETPOS, static_cast<WPARAM>(m_nTotal - m_nRemaining), 0);
     if (::IsWindow(m_hWnd))
         CWizardTopic::SetRemainingString(this, nullptr, m_nRemaining, kTime);
     if (m_nRemaining == 0)

@@ -115,7 +115,7 @@ void CRouterSearchDlg::Tick(int secondsLeft)
     if (!IsMade())
         return;
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
-        bar->StepIt();
+        bar->SetPos(m_nRange - secondsLeft);
     CWizardTopic::SetRemainingString(this, nullptr, secondsLeft, kTimeText);
 }
 

@@ -1,6 +1,6 @@
 // CRouterSearchDlg: the modeless "Searching for Router..." pop-up (template 3302) shown while the
 // wizard opens the router session: the stage text, a 21-frame animation, a progress bar and the
-// seconds left. The state moves it on each tick of the frame's clock.
+// seconds left. The state moves it on each tick of the frame's clock, with the time really left.
 #pragma once
 
 #include "Window/Dialog.h"
@@ -19,7 +19,7 @@ public:
     bool IsMade() const { return ::IsWindow(m_hWnd) != FALSE; }
     // Remaining time into 1006, the bar's range 0..seconds and its step.
     void SetRange(int seconds, int step);
-    // The next frame of the stage, the stage's text, one step of the bar and the seconds left.
+    // The next frame of the stage, the stage's text, and the bar and the seconds at secondsLeft.
     void Tick(int secondsLeft);
     // Plays the remaining frames, fills the bar and shows 0 seconds. The pauses run on the clock.
     void Finish();

@@ -9,6 +9,7 @@
 #include "Window/Gdi.h"
 #include "Window/Resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -163,10 +164,10 @@ void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
     static const int bars[] = {0, kSendBar, kFirstBar, kSecondBar, kRoutingBar};
     static const int times[] = {0, kSendTime, kFirstTime, kSecondTime, kRoutingTime};
     const int bar = bars[m_nPhase];
-    const int p = BarPos(bar);
     const int m = BarMax(bar);
-    if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(bar) : nullptr)
-        w->SendMessage(PBM_STEPIT, 0, 0);
+    // the bar shows the part of the phase's budget spent, however late the page is told
+    SetBar(bar, std::clamp(m - seconds, 0, m));
+    const int p = BarPos(bar);
     const bool wide = m_nMode == 2 || m_nMode == 3;
     int k = 5, b = 2;
     switch (m_nPhase) {

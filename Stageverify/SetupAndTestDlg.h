@@ -22,6 +22,7 @@ public:
     void SetBarRanges();
     void ResetRun(bool resetBars);
     void BeginPhase(int phase);
+    // The current phase's bar and time at seconds left of its budget.
     void StepAndShowRemaining(int seconds);
     void ShowRow(int row, bool show);
     void SetPictureMode(int mode)

@@ -11,6 +11,8 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
+#include "Linkwire/Router.h"
+#include "Linkwire/RouterHeard.h"
 #include "Parcelo/MessageTarget.h"
 #include "Stageverify/SetupAndTestDlg.h"
 #include "Stageverify/VerifyMessages.h"
@@ -29,7 +31,14 @@ enum { kSend, kFirst, kSecond, kRouting };
 // Help texts of a run that stopped: a command the router refused (its line follows), a login the
 // router refused, a setup step that failed without losing the session.
 constexpr UINT kRefusedHelp = 9012, kLoginRefusedHelp = 9013, kNotCompletedHelp = 9014, kLostHelp = 9006;
-constexpr UINT kTooLongHelp = 9015;
+// Help of a run that stopped before it read what the router holds whole.
+constexpr UINT kTooLongHelp = 9016;
+// Help of a run whose router answered and then fell silent: the words the connect pop-up uses.
+constexpr UINT kSilentHelp = 9015;
+// While the router's answers keep coming, the phase under way keeps at least the session's silence
+// limit and a little more: a router that keeps answering is never cut off for lack of time, and
+// one that falls silent is told by its session's silence limit.
+constexpr int kKeepWhileAnswered = static_cast<int>(ROUTER_DEFAULT_TIMEOUT_MS / 1000) + 3;
 // MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
 
@@ -86,6 +95,29 @@ void CSetupAndTestState::ClearCountdowns()
 {
     for (int& c : m_countdown)
         c = 0;
+    FollowPhase();
+}
+
+void CSetupAndTestState::FollowPhase()
+{
+    int phase = -1;
+    for (int i = 0; i < 4 && phase < 0; ++i)
+        if (m_countdown[i] > 0)
+            phase = i;
+    if (phase == m_nClockPhase)
+        return;
+    m_nClockPhase = phase;
+    if (phase < 0)
+        m_clock.Stop();
+    else
+        m_clock.Start(m_countdown[phase]);
+}
+
+int CSetupAndTestState::Countdown(int index) const
+{
+    if (index < 0 || index >= 4)
+        return 0;
+    return index == m_nClockPhase && m_countdown[index] > 0 ? m_clock.Left() : m_countdown[index];
 }
 
 void CSetupAndTestState::CancelAll()
@@ -229,12 +261,15 @@ void CSetupAndTestState::StartRun()
     if (SUCCEEDED(model->GetRouterData(&data)) && data && SUCCEEDED(data->GetCurrentConnection(&cc)) && cc)
         cc->SetSetupAndTestComplete(0);
     m_pPage->BeginPhase(1);
+    m_heardAtRun = linkwire::HeardFromRouters().chars;
     Queued([&](DWORD* handle) { return model->ConfigureRouter(handle); });
     m_countdown[kSend] = kSendBudget;
     m_pPage->StepAndShowRemaining(kSendBudget);
     m_countdown[kFirst] = kFirstBudget;
     m_countdown[kSecond] = kSecondBudget;
     m_countdown[kRouting] = kRoutingBudget;
+    m_nClockPhase = -1;  // the send's budget starts now, also over a run under way
+    FollowPhase();
 }
 
 void CSetupAndTestState::RoutingStep()
@@ -307,24 +342,38 @@ void CSetupAndTestState::FailTest(DWORD code)
 
 void CSetupAndTestState::Tick()
 {
-    for (int i = 0; i < 4; ++i) {
-        if (m_countdown[i] <= 0)
-            continue;
-        const int left = --m_countdown[i];
-        if (left > 0) {
-            m_pPage->StepAndShowRemaining(left);
-        } else if (i != kFirst) {
-            m_pPage->ResetRun(true);
-            ClearCountdowns();
-            CancelAll();
-            Send(MT_PROGRESS_TIMEOUT);
-            m_pPage->DisplayHelpText(9008, 1, 1);
-        }
+    FollowPhase();
+    const int i = m_nClockPhase;
+    if (i < 0)
+        return;
+    const linkwire::Heard heard = linkwire::HeardFromRouters();
+    if (m_bRequestOut && heard.chars != m_heardAtRun && GetTickCount64() - heard.atMs < ROUTER_DEFAULT_TIMEOUT_MS)
+        m_clock.KeepAtLeast(kKeepWhileAnswered);
+    const int left = m_clock.Left();
+    if (left > 0) {
+        m_pPage->StepAndShowRemaining(left);
         return;
     }
+    m_countdown[i] = 0;
+    if (i == kFirst) {
+        FollowPhase();  // the first link test's budget only shows its time
+        return;
+    }
+    m_pPage->ResetRun(true);
+    ClearCountdowns();
+    CancelAll();
+    Send(MT_PROGRESS_TIMEOUT);
+    m_pPage->DisplayHelpText(9008, 1, 1);
 }
 
-HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
+HRESULT CSetupAndTestState::OnMessage(DWORD group, DWORD msg, LPARAM param)
+{
+    const HRESULT hr = Handle(group, msg, param);
+    FollowPhase();  // a step that ended starts the next one's budget at once
+    return hr;
+}
+
+HRESULT CSetupAndTestState::Handle(DWORD, DWORD msg, LPARAM param)
 {
     if (!m_pPage)
         return 1;
@@ -436,7 +485,11 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
             m_bSessionLost = true;
             return 0;
         }
-        StopRun(kLostHelp);
+        // a session that was open and is lost: the router fell silent, it is not out of reach
+        if (msg == MT_QORV_IPX_ROUTE_SEARCH_FAILED || (msg == MT_MODEL_ROUTER_NOT_CONNECTED && param == kConnectFailed))
+            StopRun(kLostHelp);
+        else
+            StopRun(kSilentHelp);
         return 0;
     case MT_QORV_LOGIN_INVALID:
     case MT_QORV_ENABLE_PASSWORD_NOT_GOOD:
@@ -456,8 +509,13 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
         // cancelled: by the model when the session was lost, else by this page, which stopped
         if (result == E_ABORT && !m_bSessionLost)
             return 0;
-        const bool lost = IsNoAnswer(result) || result == E_ABORT || !m_countdown[kSend];
-        StopRun(IsTooLong(result) ? kTooLongHelp : lost ? kLostHelp : kNotCompletedHelp);
+        // the router fell silent, or a test could not run, or a step of the setup failed
+        if (IsTooLong(result))
+            StopRun(kTooLongHelp);
+        else if (IsNoAnswer(result) || result == E_ABORT)
+            StopRun(kSilentHelp);
+        else
+            StopRun(!m_countdown[kSend] ? kLostHelp : kNotCompletedHelp);
         return 0;
     }
     case MT_QORV_IPCP_ADDRESS_NOT_DISCOVERED: {

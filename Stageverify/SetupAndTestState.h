@@ -1,16 +1,20 @@
 // CSetupAndTestState: "SetupTest\SetupAndTest", the page that sends the whole configuration to
 // the router (or the chosen template) and then tests the first two WAN interfaces and the
-// routing, each within its budget of frame ticks. Success marks setup and test complete, leaves
-// on its folder whether tests ran and passed (STATE_DATA_SETUP_TESTED) and moves on; a failed
-// test records the node under test (key 20000) and goes back to the state that claims the
-// failure, with the Jump button returning here; a time-out, a lost session, a refused login or
-// command (named) or a request that failed stops the run at once with its help and counts as
-// failed. A run clears the complete mark until it ends well. Passed over for a file target. When
-// the wizard is started again on this page, the run waits for the user's Start.
+// routing, each within its budget of seconds on the program's clock, which the router's answers
+// renew while they come. Success marks setup and test complete, leaves on its folder whether
+// tests ran and passed (STATE_DATA_SETUP_TESTED) and moves on; a failed test records the node
+// under test (key 20000) and goes back to the state that claims the failure, with the Jump button
+// returning here; a time-out, a lost session (told as the router not answering, as the connect
+// pop-up tells it; out of reach only when no session could be opened), a refused login or command
+// (named) or a request that failed stops the run at once with its help and counts as failed. A
+// run clears the complete mark until it ends well. Passed over for a file target. When the wizard
+// is started again on this page, the run waits for the user's Start.
 #pragma once
 
+#include "Platform/Countdown.h"
 #include "Wizcore/TopicState.h"
 
+#include <cstdint>
 #include <functional>
 
 class CInterface;
@@ -20,8 +24,9 @@ class CSetupAndTestState : public CTopicState {
 public:
     CSetupAndTestDlg* Dialog() const { return m_pPage; }
     DWORD ResultCode() const { return m_dwResult; }
-    // Budgets in ticks: sending, first WAN, second WAN, routing.
-    int Countdown(int index) const { return m_countdown[index]; }
+    // Seconds left of the budgets on the program's clock: sending, first WAN, second WAN, routing
+    // (a step still to come: its whole budget; 0: none).
+    int Countdown(int index) const;
 
 protected:
     HRESULT OnInit(DWORD initFlags) override;
@@ -46,6 +51,9 @@ private:
     bool Queued(const std::function<HRESULT(DWORD*)>& request);
     void FailTest(DWORD code);
     void ClearCountdowns();
+    // Starts the clock of the first budget still to come when it is not the one running.
+    void FollowPhase();
+    HRESULT Handle(DWORD group, DWORD msg, LPARAM param);
     void Tick();
     void CancelAll();
     int SetupComplete();
@@ -56,7 +64,10 @@ private:
     CInterface* m_pSecondWan = nullptr;
     int m_bNeedRoutingTest = 0;
     int m_bNeedIpxSearch = 0;
-    int m_countdown[4] = {0, 0, 0, 0};
+    int m_countdown[4] = {0, 0, 0, 0};  // budgets (seconds) of the steps still to come
+    CCountdown m_clock;                  // ... the first of them, on the program's clock
+    int m_nClockPhase = -1;
+    uint64_t m_heardAtRun = 0;           // characters the routers had sent when the run began
     int m_bSkipAllTests = 0;
     int m_nPassedTests = 0;      // tests of this run that passed
     bool m_bRequestOut = false;  // the run waits for the request m_dwRequest

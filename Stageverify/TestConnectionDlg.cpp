@@ -47,6 +47,7 @@ BOOL CTestConnectionDlg::OnInitDialog()
     m_bar.SubclassDlgItem(kBar, this);
     m_bar.SetRange32(0, kLimitSeconds);
     m_bar.SetStep(1);
+    m_limit.Start(kLimitSeconds);
     SetTimer(kTimer, 1000);
     GetDlgItem(kTimeLeft)->ShowWindow(SW_SHOW);
     SetDlgItemText(kStatus, widgetry::LoadText(9066).GetString());
@@ -57,11 +58,10 @@ void CTestConnectionDlg::OnTimer(UINT_PTR id)
 {
     if (id != kTimer || m_finished)
         return;
-    ++m_elapsed;
-    m_bar.StepIt();
-    int remaining = kLimitSeconds - m_elapsed;
-    if (remaining < 0)
-        remaining = 0;
+    // the time really left, however late the timer comes
+    const int remaining = m_limit.Left();
+    m_elapsed = kLimitSeconds - remaining;
+    m_bar.SetPos(m_elapsed);
     CWizardTopic::SetRemainingString(this, nullptr, remaining, kTimeLeft);
     if (m_elapsed >= kLimitSeconds)
         ShowProblem(10150, 0);

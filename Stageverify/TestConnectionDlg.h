@@ -3,6 +3,7 @@
 // sends MT_TESTDLG_CANCEL. The troubleshooting area stays folded away until a problem is shown.
 #pragma once
 
+#include "Platform/Countdown.h"
 #include "Widgetry/RichControlDlg.h"
 #include "Window/Controls.h"
 #include "Window/Dialog.h"
@@ -39,7 +40,8 @@ private:
 
     CProgressCtrl m_bar;
     CRichControlDlg m_problem;
-    int m_elapsed = 0;
+    int m_elapsed = 0;  // seconds of the limit passed on the program's clock
+    CCountdown m_limit;
     bool m_finished = false;
     CRect m_fullWindow, m_closeAt;
 };

@@ -8,6 +8,8 @@
 #include "Window/Gdi.h"
 #include "Window/Resources.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr DWORD MT_TESTDLG_SKIP = 500009;
@@ -93,6 +95,7 @@ HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
     const HRESULT shown = ShowFrame();
     m_total = m_remaining = totalSeconds;
     m_step = stepSeconds;
+    m_budget.Start(totalSeconds);
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress))) {
         bar->SetRange32(0, totalSeconds);
         bar->SetStep(stepSeconds);
@@ -107,7 +110,8 @@ HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
 HRESULT CTestingConnDlg::WaitForStart()
 {
     Reset();
-    CWizardTopic::SetRemainingString(this, nullptr, 0, kRemaining);
+    // no test runs: no time is counted
+    SetDlgItemText(kRemaining, "");
     SetButtonText(kStop, 4550);
     return SetStatusText(4552);
 }
@@ -122,9 +126,10 @@ void CTestingConnDlg::SetButtonText(int id, UINT text)
 
 void CTestingConnDlg::StepProgress()
 {
-    m_remaining = m_remaining > m_step ? m_remaining - m_step : 0;
+    // the time really left, however late the tick comes
+    m_remaining = std::min(m_remaining, m_budget.Left());
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
-        bar->StepIt();
+        bar->SetPos(m_total - m_remaining);
     ShowRemaining(m_remaining);
 }
 
@@ -153,15 +158,18 @@ HRESULT CTestingConnDlg::Tick()
     }
     if (m_remaining == 0)
         return 0;
-    const bool finished = m_remaining <= m_step;
+    const int before = m_remaining;
     StepProgress();
+    const bool finished = m_remaining == 0;
+    // a quarter of a minute ended since the last tick
+    const bool quarter = (before - 1) / 15 * 15 >= m_remaining;
     if (m_fastForward) {
         ShowFrame();
         const int before = m_frame++;
         if (before == 5)
             m_fastForward = false;
     } else {
-        if ((m_remaining % 15 == 0 && m_frame < 3) || (m_frame >= 6 && m_frame <= 8 && m_remaining % 15 == 0))
+        if (quarter && (m_frame < 3 || (m_frame >= 6 && m_frame <= 8)))
             ++m_frame;
         ShowFrame();
     }
@@ -182,6 +190,7 @@ HRESULT CTestingConnDlg::Reset()
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
         bar->SetPos(0);
     m_remaining = 0;
+    m_budget.Stop();
     m_frame = 0;
     m_fastForward = m_completing = false;
     m_closing = 0;

@@ -1,9 +1,10 @@
 // CTestingConnDlg: the connection test pop-up (template 3502): a countdown of the test's budget
-// in ticks of the frame's clock, an animation of the link coming up, the step the router reports,
+// on the program's clock (shown on the frame's ticks), an animation of the link coming up, the step the router reports,
 // Stop Test and Skip All Testing. Every wait runs on the tick: the closing frames after success
 // are shown one a tick and the end is announced two ticks after "Testing completed.".
 #pragma once
 
+#include "Platform/Countdown.h"
 #include "Window/Dialog.h"
 
 class CTestingConnDlg : public CDialog {
@@ -19,14 +20,14 @@ public:
 
     // E_INVALIDARG when either value is 0 or less or total < step.
     HRESULT Start(int totalSeconds, int stepSeconds);
-    // One tick of the countdown and the animation; sends MT_PROGRESS_TIMEOUT once, when the
+    // One tick: the time really left and the animation; sends MT_PROGRESS_TIMEOUT once, when the
     // countdown ends. While completing: the next closing frame; S_FALSE once completing is over.
     HRESULT Tick();
     // Begins the closing animation (the rest of the frames, then "Testing completed.").
     HRESULT Complete();
     bool Completing() const { return m_completing; }
     HRESULT Reset();
-    // The test waits for the user: no countdown, the Stop button reads Start Test (a click still
+    // The test waits for the user: no countdown and no time shown, the Stop button reads Start Test (a click still
     // sends MT_TESTDLG_CANCEL, which the state takes as the start); Start puts the button back.
     HRESULT WaitForStart();
     HRESULT SetFastForward();
@@ -56,6 +57,7 @@ private:
     void ShowRemaining(int seconds);
 
     int m_total = 0, m_step = 0, m_remaining = 0;
+    CCountdown m_budget;
     int m_frame = 0, m_row = 3;
     bool m_fastForward = false;
     bool m_completing = false;

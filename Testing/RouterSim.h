@@ -199,6 +199,7 @@ public:
     void FaultAtLine(int count, LineFault fault);
     void SetRefusePassword(bool on);  // every login and enable password is refused
     void SetAnswerDelayMs(int ms);    // wait before each answer
+    void SetWriteDelayMs(int ms);     // wait before each piece the router writes (echo aside)
     // The answers to lines typed at a login prompt (user name, password, enable password) wait ms;
     // below 0 the router answers nothing more, on any session, from the first such line on.
     void SetLoginAnswerDelayMs(int ms);

@@ -126,6 +126,7 @@ struct Simulator::Impl {
     std::string httpRefusePrefix;       // under mu
     int httpRefuseStatus = 0;
     std::atomic<int> delayMs{0};
+    std::atomic<int> writeDelayMs{0};   // before each piece written (Print)
     std::atomic<int> loginDelayMs{0};   // answers to lines typed at a login prompt (-1: silence)
     std::atomic<uint64_t> bytesOut{0}, bytesIn{0}; // on every session's line, telnet options included
 

@@ -662,6 +662,7 @@ void Simulator::SetSilentLines(int count) { impl_->silentLines = count; }
 void Simulator::DropLinks() { impl_->DropAll(true); }
 void Simulator::SetRefusePassword(bool on) { impl_->refuse = on; }
 void Simulator::SetAnswerDelayMs(int ms) { impl_->delayMs = ms < 0 ? 0 : ms; }
+void Simulator::SetWriteDelayMs(int ms) { impl_->writeDelayMs = ms < 0 ? 0 : ms; }
 void Simulator::SetLoginAnswerDelayMs(int ms) { impl_->loginDelayMs = ms < 0 ? -1 : ms; }
 uint64_t Simulator::BytesSent() const { return impl_->bytesOut; }
 uint64_t Simulator::BytesReceived() const { return impl_->bytesIn; }

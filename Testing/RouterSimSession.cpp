@@ -85,6 +85,8 @@ void Session::SetMode(Mode m, const std::string& sub, const std::string& section
 
 void Session::Print(const std::string& text)
 {
+    if (const int late = impl_.writeDelayMs; late > 0)
+        pauses_.emplace_back(out_.size(), late);
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\n' && (i == 0 || text[i - 1] != '\r')) out_ += '\r';

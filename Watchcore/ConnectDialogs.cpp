@@ -99,6 +99,7 @@ BOOL CConnectProgressDlg::OnInitDialog()
         m_progress.SetRange(0, kBudgetSeconds);
         m_progress.SetStep(1);
     }
+    m_budget.Start(kBudgetSeconds);
     SetTimer(kTimerId, 1000);
     SetRemainingString(kBudgetSeconds - m_nElapsed, kRemaining);
     return TRUE;
@@ -108,9 +109,10 @@ void CConnectProgressDlg::OnTimer(UINT_PTR id)
 {
     if (id != kTimerId)
         return;
-    ++m_nElapsed;
+    // the time really left, however late the timer comes
+    m_nElapsed = kBudgetSeconds - m_budget.Left();
     if (::IsWindow(m_progress.GetSafeHwnd()))
-        m_progress.StepIt();
+        m_progress.SetPos(m_nElapsed);
     SetRemainingString(std::max(0, kBudgetSeconds - m_nElapsed), kRemaining);
     if (m_nElapsed >= kBudgetSeconds) {
         // The budget is spent: give up the attempt and let the user try again.

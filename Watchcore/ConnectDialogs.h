@@ -5,6 +5,7 @@
 
 #include "Localsys/HostPC.h"
 #include "Platform/CString.h"
+#include "Platform/Countdown.h"
 #include "Watchcore/MonBaseDlg.h"
 #include "Widgetry/IPEditControl.h"
 #include "Window/Controls.h"
@@ -31,7 +32,8 @@ private:
     CString m_strRouterName;
     CProgressCtrl m_progress;
     CModel* m_pModel;
-    int m_nElapsed = 0;
+    int m_nElapsed = 0;  // seconds of the budget passed on the program's clock
+    CCountdown m_budget;
 };
 
 // Asks for the login user name and the two passwords, stores them in the router data and starts

@@ -634,8 +634,10 @@ void CMonitorState::ReportNotConnected(LPARAM reason)
         text = 3706;
         break;
     case NCR_QUERY_FAILED:
-    case NCR_NO_ANSWER:  // reached, then silent: not a router out of reach
         text = 3721;
+        break;
+    case NCR_NO_ANSWER:  // reached, then silent: not a router out of reach
+        text = 3726;
         break;
     case NCR_VERSION_TOO_OLD:
         text = 3722;

@@ -125,6 +125,7 @@ BOOL CTroubleshootProgressDlg::OnInitDialog()
     }
     m_progress.SetRange32(0, static_cast<int>(m_dwSeconds));
     m_progress.SetStep(1);
+    m_budget.Start(static_cast<int>(m_dwSeconds));
     SetTimer(kTimerId, 1000);
     SetRemainingString(static_cast<int>(m_dwSeconds) - m_nTicks, 3303);
     model->Release();
@@ -164,9 +165,10 @@ void CTroubleshootProgressDlg::OnTimer(UINT_PTR)
 {
     if (m_bFinished)
         return;
-    ++m_nTicks;
-    if (m_nTicks != static_cast<int>(m_dwSeconds)) {
-        m_progress.StepIt();
+    // the time really left, however late the timer comes
+    m_nTicks = static_cast<int>(m_dwSeconds) - m_budget.Left();
+    if (m_nTicks < static_cast<int>(m_dwSeconds)) {
+        m_progress.SetPos(m_nTicks);
         SetRemainingString(static_cast<int>(m_dwSeconds) - m_nTicks, 3303);
         return;
     }

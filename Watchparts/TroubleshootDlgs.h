@@ -7,6 +7,7 @@
 
 #include "Parcelo/MessageTarget.h"
 #include "Platform/CString.h"
+#include "Platform/Countdown.h"
 #include "Watchcore/MonBaseDlg.h"
 #include "Window/Controls.h"
 #include "Window/RichEditCtrl.h"
@@ -32,6 +33,7 @@ public:
     DWORD Seconds() const { return m_dwSeconds; }
     DWORD Request() const { return m_dwRequest; }
     BOOL Finished() const { return m_bFinished; }
+    // Seconds of the countdown passed.
     int Ticks() const { return m_nTicks; }
 
 protected:
@@ -52,7 +54,8 @@ private:
     DWORD m_dwSeconds = 180;
     DWORD m_dwRequest = 0;
     BOOL m_bFinished = FALSE;
-    int m_nTicks = 0;
+    int m_nTicks = 0;  // seconds passed on the program's clock
+    CCountdown m_budget;
     std::atomic<HWND> m_hPostTo{nullptr};
 };
 

@@ -128,9 +128,14 @@ void WizardRunTest::MoveClock()
     ASSERT_TRUE(clock) << "the headless clock";
     m_stop = false;
     m_mover = std::thread([this, clock] {
+        // the time that really passed, however late a busy machine wakes this thread
+        auto last = std::chrono::steady_clock::now();
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            clock->Advance(10);
+            const auto passed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
+            last += passed;
+            clock->Advance(static_cast<uint64_t>(passed.count()));
         }
     });
 }

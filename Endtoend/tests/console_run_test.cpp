@@ -134,7 +134,7 @@ TEST_F(ConsoleRunTest, AfterTheApplyLostTheRouterNextRefusesAndNothingIsSaved)
     m_sim->DropAtCommand("hostname ");
     Walk({{"SetupTest\\StartSetup", {Click(kSetupAndTest)}, Step::Wait}});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(SettleUntil([] { return page_view::ShownError().find("cannot be reached") != std::string::npos; }))
+    ASSERT_TRUE(SettleUntil([] { return page_view::ShownError().find("does not answer") != std::string::npos; }))
         << View();
     ASSERT_EQ(Current(), "SetupTest\\SetupAndTest");
 

@@ -362,7 +362,7 @@ protected:
                     EXPECT_EQ(o.error, "The router refused a command.") << last;
                     EXPECT_NE(last.find(cmdengine::MaskCredentials(line)), std::string::npos) << last;
                 } else {
-                    EXPECT_EQ(o.error, "The router cannot be reached.") << last;
+                    EXPECT_EQ(o.error, "The router does not answer.") << last;
                 }
             }
             EXPECT_LE(o.seconds, 15.0) << "seconds from the fault to the end of the run";

@@ -1,8 +1,10 @@
 // A factory-fresh router found by discovery that answers late, or stops answering, at the opening
-// (every answer of the session), at the login (the answers to what is typed at its prompts) or
-// at the apply (every answer from the setup's start on). A late router is set up as a prompt one
-// is, within the budget the pop-up shows; a silent one is told as not answering (never as refused
-// or out of reach over the network), and the page's Next tries it again the same way.
+// (every answer of the session, or every piece it writes), at the login (the answers to what is
+// typed at its prompts) or at the apply (every answer from the setup's start on). A late router
+// is set up as a prompt one is, within the budget the pop-up shows; at the apply a router that
+// keeps answering is never cut off for lack of time, however large its setup. A silent one is
+// told as not answering (never as refused or out of reach over the network), one still writing
+// when the pop-up's budget ends as too slow, and the page's Next tries it again the same way.
 #include "Endtoend/tests/SimulatorRun.h"
 
 #include "Platform/Clock.h"
@@ -11,11 +13,13 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace endtoend {
 namespace {
 
-enum class At { Opening, Login, Apply };
+enum class At { Opening, OpeningWrites, Login, Apply };
 
 // How a row ends: set up as a prompt router is, or told as not answering, or as too slow for the
 // pop-up's budget (every answer late, for more answers than the budget has seconds for).
@@ -26,6 +30,10 @@ struct Row {
     At at;
     int lateMs;  // below 0: the router stops answering
     Ends ends;
+    bool largest = false;  // the largest road, else the first of RouterShapes()
+    // the router answers at once again when it has saved the setup (its link test, every answer
+    // as late, would take half an hour)
+    bool promptAfterSave = false;
 };
 
 constexpr const char* kConnect = "QorvConnect\\Connect";
@@ -33,8 +41,49 @@ constexpr const char* kCable = "QorvConnect\\SerialCableInstructions";
 constexpr const char* kApply = "SetupTest\\SetupAndTest";
 constexpr const char* kNotAnswering = "The router does not answer.";
 constexpr const char* kTooSlow = "The router answers too slowly.";
-// The setup's own budget for sending its configuration (seconds the setup page counts down).
+// The setup's own budget for sending its configuration (seconds the setup page counts down), which
+// the router's answers renew while they come.
 constexpr int kApplyBudget = 180;
+// The longest a row's apply may take on the real clock (every answer 10 s late).
+constexpr int kLongestApply = 1500;
+
+// The largest road: ISDN to a provider with address translation, a firewall, two published servers
+// and a second Ethernet, some 170 lines of setup.
+Shape LargestRoad()
+{
+    constexpr int kSwitchType = 1002, kRemoteNumber1 = 1020;
+    constexpr int kPppUser = 1024, kPppPassword = 1025, kCentralRouter = 1041;
+    constexpr int kPoolRange = 1001, kPoolFirst = 1017, kPoolLast = 1018, kIpAddress = 1011, kIpMask = 1012;
+    constexpr int kPublish = 1039, kDmz = 1041, kWebServer = 1042, kMailServer = 1011;
+    Shape s = RouterShapes()[0];
+    s.name = "LargestRoad";
+    s.router = "Edge";
+    s.routerModel = "HN-E";
+    s.routerInterfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                          {"Ethernet1", "QUICC Ethernet", "up", "up", "", ""},
+                          {"BRI0", "BRI with S/T interface", "up", "up", "", ""}};
+    s.phonePorts = false;
+    s.wan = {
+        {"SetupWAN\\WANDestinationDState", {}},  // a service provider
+        {"SetupLayer12\\LDNDState", {}},          // the line's own numbers: none
+        {"SetupLayer12\\ISDNSettingsDState", {Pick(kSwitchType, "AT&T 5ESS")}},
+        {"SetupLayer12\\ISDNPhoneDState", {Type(kRemoteNumber1, "5551234")}},
+        {"SetupLayer12\\PPPDState",
+         {Type(kPppUser, "edge"), Type(kPppPassword, "Ppp-secret-5"), Type(kCentralRouter, "central")}},
+        {"SetupWAN\\TestingConnPState", {}, Step::Wait},
+        // the last address first: an empty one takes the first's network as it gets the focus
+        {"SetupLayer3\\NATPoolD", {Check(kPoolRange), Type(kPoolLast, "200.2.2.30"), Type(kPoolFirst, "200.2.2.16")}},
+        {"SetupLayer3\\IPD", {Type(kIpAddress, "200.1.1.2"), Type(kIpMask, "255.255.255.0")}},
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+        {"SetupFirewall\\InetSrvD", {Click(kPublish)}},
+        {"SetupFirewall\\InetSrvIFD", {Click(kDmz)}},
+        {"SetupFirewall\\InetSrvTypeD", {Check(kWebServer), Check(kMailServer)}},
+        {"SetupFirewall\\InetSrvISPAddrsD", {Type(kWebServer, "200.2.2.20"), Type(kMailServer, "200.2.2.21")}},
+        {"SetupFirewall\\InetSrvLANAddrsD", {}},
+    };
+    s.lan = {{"SetupLayer3\\IPD", {Type(kIpAddress, "192.168.1.1"), Type(kIpMask, "255.255.255.0")}}};
+    return s;
+}
 
 class SlowRouterTest : public SimulatorRunTest, public ::testing::WithParamInterface<Row> {
 protected:
@@ -80,6 +129,8 @@ protected:
     {
         if (row.at == At::Login)
             m_sim->SetLoginAnswerDelayMs(row.lateMs);
+        else if (row.at == At::OpeningWrites)
+            m_sim->SetWriteDelayMs(row.lateMs);
         else if (row.lateMs < 0)
             m_sim->SetSilent(true);
         else
@@ -90,6 +141,7 @@ protected:
     {
         m_sim->SetSilent(false);
         m_sim->SetAnswerDelayMs(0);
+        m_sim->SetWriteDelayMs(0);
         m_sim->SetLoginAnswerDelayMs(0);
     }
 };
@@ -97,7 +149,7 @@ protected:
 TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
 {
     const Row& row = GetParam();
-    const Shape shape = RouterShapes()[0];
+    const Shape shape = row.largest ? LargestRoad() : RouterShapes()[0];
     FreshRouter(shape);
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -164,35 +216,38 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         ASSERT_EQ(Do(a), "") << View();
     ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] { return Current() == kApply; })) << View();
     // the setup and its tests run to their end, or stop with an error on the page
-    ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] {
+    ASSERT_TRUE(SettleFor(kLongestApply, [&] {
+        if (row.promptAfterSave && m_sim->SaveCount() > 0)
+            Prompt();
         return Current() != kApply ||
                (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
     })) << View();
     const double seconds = static_cast<double>(apply.LastBusyMs() - began) / 1000.0;
     EXPECT_GT(m_sim->ReceivedLines().size(), sent) << "nothing reached the router";
     if (row.ends == Ends::SetUp) {
-        EXPECT_EQ(Current(), "SetupTest\\SaveToFile") << View() << "\nthe router's last lines:\n" << LastLines();
+        EXPECT_EQ(Current(), "SetupTest\\SaveToFile") << View() << "\nthe router's last lines:\n" << LastLines()
+                                                       << "\nafter " << seconds << " s";
         EXPECT_GE(m_sim->SaveCount(), 1);
+        if (row.largest) {
+            EXPECT_GE(m_sim->ReceivedLines().size() - sent, 150u) << "a setup smaller than the largest road's";
+        }
         Prompt();
         return;
     }
-    // stopped on the setup page, which tells why; nothing saved
+    // stopped on the setup page, which tells why with the pop-up's words; nothing saved
     EXPECT_EQ(Current(), kApply);
     EXPECT_EQ(m_sim->SaveCount(), 0);
     const std::string error = page_view::ShownError();
-    EXPECT_EQ(error.find("refused"), std::string::npos) << error;
-    if (row.ends == Ends::TooSlow) {
-        EXPECT_NE(error.find("The setup and test took too long."), std::string::npos) << error;
-        EXPECT_LE(seconds, kApplyBudget + 5);
-    } else {
-        EXPECT_NE(error.find("The router cannot be reached."), std::string::npos) << error;
-        EXPECT_LT(seconds, kApplyBudget);
-    }
+    ExpectTold(error, kNotAnswering);
+    EXPECT_EQ(error.find("cannot be reached"), std::string::npos) << error;
+    EXPECT_EQ(error.find("took too long"), std::string::npos) << error;
+    EXPECT_LT(seconds, kApplyBudget);
     Prompt();
 }
 
 // The opening asks the router some ninety things, the setup sends some seventy lines, each waiting
-// for its answer: answers 10 s late do not fit the opening's budget, 3 s late not the setup's.
+// for its answer: answers 10 s late do not fit the opening's budget; the setup takes as long as its
+// answers do.
 const Row kRows[] = {
     {"OpeningLate300ms", At::Opening, 300, Ends::SetUp},
     {"OpeningLate1s", At::Opening, 1000, Ends::SetUp},
@@ -206,12 +261,26 @@ const Row kRows[] = {
     {"LoginSilent", At::Login, -1, Ends::NotAnswering},
     {"ApplyLate300ms", At::Apply, 300, Ends::SetUp},
     {"ApplyLate1s", At::Apply, 1000, Ends::SetUp},
-    {"ApplyLate3s", At::Apply, 3000, Ends::TooSlow},
-    {"ApplyLate10s", At::Apply, 10000, Ends::TooSlow},
+    {"ApplyLate3s", At::Apply, 3000, Ends::SetUp},
+    {"ApplyLate10s", At::Apply, 10000, Ends::SetUp, false, true},
     {"ApplySilent", At::Apply, -1, Ends::NotAnswering},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(kRows),
+// Budgets that follow the work: the largest setup with every answer a second late is set up, and
+// a router that writes something every 3 s, past the pop-up's budget, is told as too slow.
+const Row kBudgetRows[] = {
+    {"ApplyLate1sLargestSetup", At::Apply, 1000, Ends::SetUp, true},
+    {"OpeningWritesLate3s", At::OpeningWrites, 3000, Ends::TooSlow},
+};
+
+std::vector<Row> AllRows()
+{
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    rows.insert(rows.end(), std::begin(kBudgetRows), std::end(kBudgetRows));
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -271,12 +271,19 @@ TEST_F(AutoDetectTest, TheEndOfTheBudgetStopsDetectionAndMarksTheCheckBox)
     auto profile = IsdnProfile();
     profile.isdn.detectPolls = 100000;
     OpenOnSimulator(profile);
-    StopClock();  // the frame ticks once a second; the test sends the budget's ticks itself
+    StopClock();  // the frame ticks once a second; the test moves the budget's time itself
     MoveClockSlowly();
     StartDetection();
     ASSERT_TRUE(SettleUntil([&] { return StopEnabled(); }));
     EXPECT_EQ(Popup()->EndReason(), 0u);
-    Ticks(CAutoDetectingPState::kBudget);
+    // ticks count no time of their own
+    const int before = Popup()->Dialog()->Remaining();
+    for (int i = 0; i < 5; ++i)
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+    EXPECT_GE(Popup()->Dialog()->Remaining(), before - 1);
+    // the budget's time passes while the ticks are held: the one late tick ends it
+    m_clock->Advance(static_cast<uint64_t>(CAutoDetectingPState::kBudget) * 1000);
+    Ticks(1);
     EXPECT_EQ(Popup()->EndReason(), MT_AUTODETECT_TIMEOUT);
     EXPECT_EQ(Popup()->Dialog()->Remaining(), 0);
     ASSERT_TRUE(SettleUntil([&] { return Current() != kPopup; }));

@@ -1,6 +1,7 @@
 // Connecting through the wizard to the router simulator: the connect pop-up, its budget and the
 // pages that claim a failure, over telnet and over the console.
 #include "Cmdengine/QorvMessages.h"
+#include "Linkwire/Router.h"
 #include "Stagereach/ConnectState.h"
 #include "Stagereach/RouterLoginTopic.h"
 #include "Stagereach/RouterSearchDlg.h"
@@ -155,8 +156,8 @@ TEST_F(ConnectTest, ARouterThatNeverAnswersSpendsTheBudgetAndTheCablePageClaimsI
     UseSimulator();
     RightCredentials();
     m_sim->SetSilent(true);
-    // The clock stands still: the session's waits do not end by themselves; the frame's ticks are
-    // sent as the frame sends them.
+    // The clock stands still: the session's waits do not end by themselves; the budget is the
+    // clock's, whatever the number of the frame's ticks.
     SelectRouter(false);
     ASSERT_EQ(Current(), kConnect);
     CConnectState* connect = Connect();
@@ -165,13 +166,18 @@ TEST_F(ConnectTest, ARouterThatNeverAnswersSpendsTheBudgetAndTheCablePageClaimsI
     EXPECT_EQ(connect->Budget(), CConnectState::kBudget);
     // What the abandoned attempt changes is undone.
     RootData()->SetRouterName("Half-Done");
-    Ticks(CConnectState::kBudget - 1);
+    // the session is open and waits for the router's answer
+    ASSERT_TRUE(SettleUntil([&] { return linkwire::WaitsInProgress() > 0; }));
+    Ticks(5);  // ticks without time leave the budget whole
+    EXPECT_EQ(connect->Budget(), CConnectState::kBudget);
+    // the time passes while the ticks are held: the one late tick shows the time really left
+    Elapse(CConnectState::kBudget - 1);
     EXPECT_EQ(Current(), kConnect);
     EXPECT_TRUE(connect->RequestPending());
     CString left;
     connect->SearchDialog()->GetDlgItem(CRouterSearchDlg::kTimeText)->GetWindowText(left);
     EXPECT_EQ(left.Str(), "1 Seconds Remaining");
-    Ticks(1);
+    Elapse(1);
     ASSERT_TRUE(WaitToLeave(kConnect));
     EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
     // it took the connection: reached, then silent
@@ -203,7 +209,9 @@ TEST_F(ConnectTest, TheSearchAfterAnAbandonedOneWaitsForItsClose)
     m_sim->SetSilent(true);
     SelectRouter(false);
     ASSERT_EQ(Current(), kConnect);
-    Ticks(CConnectState::kBudget);
+    // the session is open and waits for the router's answer
+    ASSERT_TRUE(SettleUntil([&] { return linkwire::WaitsInProgress() > 0; }));
+    Elapse(CConnectState::kBudget);
     ASSERT_TRUE(WaitToLeave(kConnect));
     ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
     // the clock stands still: the close's probe waits
@@ -317,11 +325,11 @@ TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
     ASSERT_TRUE(SettleUntil([&] { return (asked += questions()) >= 1; }));
     // When the count passes the point where a delayed attempt would start, the running search
     // still waits: no second one is started.
-    Ticks(CConnectState::kBudget - CConnectState::kDelayedStart + 1);
+    Elapse(CConnectState::kBudget - CConnectState::kDelayedStart + 1);
     EXPECT_EQ(Current(), kConnect);
     EXPECT_TRUE(Connect()->RequestPending());
     EXPECT_EQ(RootModel()->GetOutstandingRequests(), 1);
-    Ticks(CConnectState::kDelayedStart - 1);
+    Elapse(CConnectState::kDelayedStart - 1);
     MoveClock();  // the cancelled search ends
     ASSERT_TRUE(WaitToLeave(kConnect));
     EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");

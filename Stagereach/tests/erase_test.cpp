@@ -153,6 +153,15 @@ protected:
             Settle();
         }
     }
+    // seconds of the clock pass while the host's messages wait (a busy PC); then the frame's one
+    // late tick, handled before anything else the host has pending.
+    void Elapse(int seconds)
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock);
+        clock->Advance(static_cast<uint64_t>(seconds) * 1000);
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+    }
 
     std::unique_ptr<routersim::Simulator> m_sim;
     std::atomic<bool> m_stop{false};
@@ -222,7 +231,8 @@ TEST_F(EraseTest, AFailedOrSpentEraseIsExplainedOnTheChoicePageWhichCompletesIts
             CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_ERROR, 0, 0);
             Settle();
         } else {
-            Ticks(CErasingConfigPState::kBudget);
+            Elapse(CErasingConfigPState::kBudget);
+            Settle();
         }
         ASSERT_EQ(Current(), kChoice);
         EXPECT_EQ(Page()->ShownRtfID(), c.help);
@@ -307,10 +317,13 @@ TEST_F(EraseTest, ASpentBudgetCancelsTheEraseGoesBackAndALateEndIsIgnored)
     ASSERT_NE(Popup(), nullptr);
     EXPECT_EQ(Popup()->Remaining(), CErasingConfigPState::kBudget);
     Moves moves;
-    Ticks(CErasingConfigPState::kBudget - 1);
+    Ticks(5);  // ticks without time leave the budget whole
+    EXPECT_EQ(Popup()->Remaining(), CErasingConfigPState::kBudget);
+    Elapse(CErasingConfigPState::kBudget - 1);
     EXPECT_EQ(Popup()->Remaining(), 1);
     EXPECT_EQ(moves.back, 0);
-    Ticks(1);
+    Elapse(1);
+    Settle();
     EXPECT_EQ(Popup()->Remaining(), 0);
     EXPECT_EQ(moves.back, 1);
     EXPECT_EQ(moves.next, 0);
@@ -333,7 +346,7 @@ TEST_F(EraseTest, ThePopupsRangeRefusesAStepBeyondItsTotal)
         EXPECT_EQ(Popup()->SetRange(total, step), E_INVALIDARG) << total << "/" << step;
     EXPECT_EQ(Popup()->Remaining(), CErasingConfigPState::kBudget);
     EXPECT_EQ(Popup()->SetRange(5, 2), S_OK);
-    Ticks(3);
+    Elapse(5);
     EXPECT_EQ(Popup()->Remaining(), 0);
 }
 

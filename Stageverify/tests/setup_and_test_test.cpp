@@ -1,5 +1,5 @@
 // Applying and testing the setup: the page in the real host and frame, the real model and its
-// request engine, the router simulator on loopback; the budgets counted in the frame's ticks.
+// request engine, the router simulator on loopback; the budgets counted on the program's clock.
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/DNSService.h"
 #include "Devstore/IPNode.h"
@@ -11,6 +11,7 @@
 #include "Hubcore/Model.h"
 #include "Hubcore/TemplateFileParser.h"
 #include "Hubcore/RtrInfo.h"
+#include "Linkwire/RouterHeard.h"
 #include "Parcelo/MessageTarget.h"
 #include "Platform/Clock.h"
 #include "Stageheron/tests/standins/SetupStandIns.h"
@@ -177,6 +178,21 @@ protected:
             Settle();
         }
     }
+    // seconds of the clock pass while the host's messages wait (a busy PC); then the frame's one
+    // late tick, handled before anything else the host has pending.
+    void Elapse(int seconds)
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock);
+        clock->Advance(static_cast<uint64_t>(seconds) * 1000);
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+    }
+    std::string TimeShown(int id)
+    {
+        CString text;
+        Dlg()->GetDlgItemText(id, text);
+        return text.Str();
+    }
 
     SETUP_STANDIN_LOG* StandInLog()
     {
@@ -308,7 +324,8 @@ TEST_F(SetupAndTestTest, AChosenTemplateIsSentInsteadOfTheModelEvenAfterAComplet
 TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
 {
     UseRouter(true);
-    // The router stops answering and the clock stands: only the ticks sent here count.
+    // The router stops answering and the clock stands: only the time moved here counts, not the
+    // number of the frame's ticks.
     m_sim->SetSilent(true);
     StopClock();
     ASSERT_EQ(Start(kPage), S_OK);
@@ -316,11 +333,19 @@ TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
     ASSERT_NE(StateOfPage(), nullptr);
     EXPECT_EQ(StateOfPage()->Countdown(0), 180);
     EXPECT_EQ(Dlg()->Phase(), 1);
-    Ticks(179);
+    Ticks(5);
+    EXPECT_EQ(StateOfPage()->Countdown(0), 180);
+    // the ticks are held while the time passes: the late one shows the time really left
+    Elapse(100);
+    EXPECT_EQ(StateOfPage()->Countdown(0), 80);
+    EXPECT_EQ(TimeShown(CSetupAndTestDlg::kSendTime), "1 Minute, 20 Seconds Remaining");
+    EXPECT_EQ(Dlg()->BarPos(CSetupAndTestDlg::kSendBar), 100);
+    Elapse(79);
     EXPECT_EQ(StateOfPage()->Countdown(0), 1);
     EXPECT_EQ(Dlg()->Phase(), 1);
-    EXPECT_EQ(Dlg()->BarPos(CSetupAndTestDlg::kSendBar), 180);
-    Ticks(1);
+    EXPECT_EQ(Dlg()->BarPos(CSetupAndTestDlg::kSendBar), 179);
+    Elapse(1);
+    Settle();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(StateOfPage()->Countdown(i), 0) << i;
     EXPECT_EQ(Dlg()->Phase(), 0);
@@ -330,6 +355,38 @@ TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
     // Further ticks change nothing.
     Ticks(3);
     EXPECT_EQ(Dlg()->Phase(), 0);
+}
+
+// A router that keeps answering, however slowly, is not cut off for lack of time: its answers
+// renew the budget, and the save that went out is waited for and told as the router did it.
+TEST_F(SetupAndTestTest, ARouterThatKeepsAnsweringIsNotCutOffByTheBudget)
+{
+    UseRouter(true);
+    // every answer takes a moment, and five more seconds pass on the clock before it comes
+    m_sim->SetAnswerDelayMs(200);
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_EQ(Dlg()->Phase(), 1);
+    int seconds = 0;
+    while (seconds < 240 && Current() == kPage && Dlg()->Phase() == 1) {
+        const uint64_t heard = linkwire::HeardFromRouters().chars;
+        Elapse(5);
+        seconds += 5;
+        ASSERT_TRUE(SettleUntil([&] { return linkwire::HeardFromRouters().chars != heard || Dlg()->Phase() != 1; }))
+            << "no answer after " << seconds << " s";
+        Ticks(1);  // the frame's tick after the answer
+        if (Dlg()->Phase() == 1) {
+            EXPECT_GT(StateOfPage()->Countdown(0), 0) << seconds << " s";
+        }
+    }
+    // the send's budget alone would have ended the run by now
+    EXPECT_GE(seconds, 180) << "the setup was too short to outlast the budget";
+    m_sim->SetAnswerDelayMs(0);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage || Dlg()->Phase() == 0; }))
+        << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID();
+    EXPECT_EQ(Current(), kEnd) << HelpText();
+    EXPECT_NE(Dlg()->ShownRtfID(), 9008);
+    EXPECT_EQ(Complete(), 1);
+    EXPECT_GE(m_sim->SaveCount(), 1);
 }
 
 TEST_F(SetupAndTestTest, ARouterThatCannotBeReachedStopsTheRunWithItsHelpAndNothingIsMarked)

@@ -2,6 +2,7 @@
 #include "Stagewide/TestingConnDlg.h"
 #include "Stagewide/TestingConnPState.h"
 #include "Testing/pages/LabelPicture.h"
+#include "Platform/Clock.h"
 #include "Testing/pages/PageHarness.h"
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
@@ -64,7 +65,8 @@ TEST_F(TestingConnDisplayTest, ThePopupIsPicturedInItsPhases)
     dialog.DestroyWindow();
 }
 
-// The budget is an upper bound, not a forecast: the countdown says so until the test ends.
+// The budget is an upper bound, not a forecast: the countdown says so until the test ends, and it
+// tells the time really left however late the ticks come.
 TEST_F(TestingConnDisplayTest, TheCountdownSaysItIsTheLongestTheTestMayTake)
 {
     UsePlugin("Stagewide");
@@ -78,10 +80,22 @@ TEST_F(TestingConnDisplayTest, TheCountdownSaysItIsTheLongestTheTestMayTake)
         dialog.GetDlgItemText(CTestingConnDlg::kRemaining, text);
         return std::string(text.Str());
     };
+    // waiting for Start, before any test ran, no time is told
+    ASSERT_EQ(dialog.WaitForStart(), S_OK);
+    EXPECT_EQ(shown(), "");
+    // the countdown runs on the program's clock, which the test moves
+    auto clock = std::make_shared<platform::ManualClock>(platform::CurrentClock()->MonotonicMs());
+    platform::ScopedClock useClock(clock);
     ASSERT_EQ(dialog.Start(CTestingConnPState::kBudget, 1), S_OK);
     EXPECT_EQ(shown(), "Max: 4 Minutes, 0 Seconds Remaining");
+    dialog.Tick();  // a tick without time
+    EXPECT_EQ(shown(), "Max: 4 Minutes, 0 Seconds Remaining");
+    clock->Advance(1000);
     dialog.Tick();
     EXPECT_EQ(shown(), "Max: 3 Minutes, 59 Seconds Remaining");
+    clock->Advance(100000);  // the ticks come late: the time really left
+    dialog.Tick();
+    EXPECT_EQ(shown(), "Max: 2 Minutes, 19 Seconds Remaining");
     dialog.Complete();
     while (dialog.Tick() != S_FALSE) {
     }

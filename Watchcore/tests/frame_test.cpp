@@ -303,7 +303,8 @@ TEST_F(FrameTest, EachFailureReasonHasItsText)
                  {4, "Failed to query device"},
                  {5, "Unsupported Qorv verion on device"},
                  {6, "Device found does not match expected model"},
-                 {7, "Failed to query device"},
+                 {7, "The router does not answer.\nCheck that the router is powered on and that its cable sits "
+                     "firmly, then connect again."},
                  {8, "Cannot locate device"}};
     ITLState* root = nullptr;
     ASSERT_EQ(m_app->Machine().GetRootState(&root), S_OK);

@@ -190,6 +190,15 @@ protected:
             Settle();
         }
     }
+    // seconds of the clock pass while the host's messages wait (a busy PC); then the frame's one
+    // late tick, handled before anything else the host has pending.
+    void Elapse(int seconds)
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock) << "the headless clock";
+        clock->Advance(static_cast<uint64_t>(seconds) * 1000);
+        CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_GUI_TIMER, 0, 0);
+    }
 
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
