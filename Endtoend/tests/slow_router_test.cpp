@@ -4,6 +4,7 @@
 // is, within the budget the pop-up shows; a silent one is told as not answering (never as refused
 // or out of reach over the network), and the page's Next tries it again the same way.
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 
 #include "Platform/Clock.h"
 #include "Stagereach/ConnectState.h"
@@ -213,6 +214,75 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// ---- A router switched off and on while the wizard was away ----
+// The wizard is left while the apply sends the configuration, or as it saves it, and the router is
+// switched off before it ran the line it held: it comes back factory-fresh. Started again, the
+// apply page waits for Start; Start finds the router the way the search does and sets it up.
+
+struct Away {
+    const char* name;
+    const char* held;  // the line the router holds as the wizard goes; it never runs
+};
+
+void PrintTo(const Away& away, std::ostream* out) { *out << away.name; }
+
+class SwitchedOffAndOnTest : public StartedAgainRun, public ::testing::WithParamInterface<Away> {};
+
+TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainFindsTheRouterAndSetsItUp)
+{
+    constexpr int kStartStop = 1020;
+    const Shape shape = RouterShapes()[0];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Steps(shape, false);
+    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+    ASSERT_NE(apply, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
+    ASSERT_FALSE(HasFatalFailure()) << LastLines();
+    m_sim->HoldAtCommand(GetParam().held);
+    Walk({*(apply - 1)});
+    ASSERT_EQ(Current(), kApply) << View();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    m_sim->DropHeld();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
+    m_sim->SwitchOffAndOn();
+    ASSERT_TRUE(m_sim->FactoryFresh());
+
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kApply) << View();
+    const int queries = m_sim->DnsQueries();
+    ASSERT_EQ(Do(Click(kStartStop)), "") << View();
+    // the setup and its tests run to their end, or stop with an error on the page
+    ASSERT_TRUE(SettleUntil([&] {
+        return Current() != kApply ||
+               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+    })) << View();
+    ASSERT_EQ(Current(), (apply + 1)->state) << View() << "\ndiscovery queries " << queries << " -> "
+                                             << m_sim->DnsQueries() << "\nthe router's last lines:\n" << LastLines();
+    EXPECT_GT(m_sim->DnsQueries(), queries) << "not looked for by discovery";
+    Walk(std::vector<Step>(apply + 1, steps.end()));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
+    CheckSecrets(shape);
+}
+
+const Away kAways[] = {
+    {"LeftAtTheApply", "hostname "},
+    {"LeftAtTheSave", "copy running-config"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SwitchedOffAndOnTest, ::testing::ValuesIn(kAways),
+                         [](const ::testing::TestParamInfo<Away>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace endtoend
