@@ -217,19 +217,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(kRows),
 
 // ---- A router switched off and on while the wizard was away ----
 // The wizard is left while the apply sends the configuration, or as it saves it, and the router is
-// switched off before it ran the line it held: it comes back factory-fresh. Started again, the
-// apply page waits for Start; Start finds the router the way the search does and sets it up.
+// switched off before it ran the line it held: switched on again it is factory-fresh. Started
+// again, the apply page waits for Start; Start finds the router the way the search does and sets
+// it up. A router left off is told as out of reach.
 
 struct Away {
     const char* name;
     const char* held;  // the line the router holds as the wizard goes; it never runs
+    bool backOn;       // switched on again before the wizard comes back (else it stays off)
 };
 
 void PrintTo(const Away& away, std::ostream* out) { *out << away.name; }
 
-class SwitchedOffAndOnTest : public StartedAgainRun, public ::testing::WithParamInterface<Away> {};
+class SwitchedOffAndOnTest : public StartedAgainRun, public ::testing::WithParamInterface<Away> {
+protected:
+    static void ExpectToldUnreachable(const std::string& error)
+    {
+        EXPECT_NE(error.find("The router cannot be reached."), std::string::npos) << error;
+        EXPECT_EQ(error.find("refused"), std::string::npos) << error;
+    }
+};
 
-TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainFindsTheRouterAndSetsItUp)
+TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainLooksForTheRouterAsTheSearchDoes)
 {
     constexpr int kStartStop = 1020;
     const Shape shape = RouterShapes()[0];
@@ -252,18 +261,28 @@ TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainFindsTheRouterAndSetsItUp)
         return;
     m_sim->DropHeld();
     ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
-    m_sim->SwitchOffAndOn();
-    ASSERT_TRUE(m_sim->FactoryFresh());
+    const int queries = m_sim->DnsQueries();
+    if (GetParam().backOn) {
+        m_sim->SwitchOffAndOn();
+        ASSERT_TRUE(m_sim->FactoryFresh());
+    } else {
+        m_sim->Stop();
+    }
 
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
-    const int queries = m_sim->DnsQueries();
     ASSERT_EQ(Do(Click(kStartStop)), "") << View();
     // the setup and its tests run to their end, or stop with an error on the page
     ASSERT_TRUE(SettleUntil([&] {
         return Current() != kApply ||
                (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
     })) << View();
+    if (!GetParam().backOn) {
+        // nothing answers at the address nor to discovery: out of reach, as the page says
+        EXPECT_EQ(Current(), kApply);
+        ExpectToldUnreachable(page_view::ShownError());
+        return;
+    }
     ASSERT_EQ(Current(), (apply + 1)->state) << View() << "\ndiscovery queries " << queries << " -> "
                                              << m_sim->DnsQueries() << "\nthe router's last lines:\n" << LastLines();
     EXPECT_GT(m_sim->DnsQueries(), queries) << "not looked for by discovery";
@@ -277,8 +296,9 @@ TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainFindsTheRouterAndSetsItUp)
 }
 
 const Away kAways[] = {
-    {"LeftAtTheApply", "hostname "},
-    {"LeftAtTheSave", "copy running-config"},
+    {"LeftAtTheApply", "hostname ", true},
+    {"LeftAtTheSave", "copy running-config", true},
+    {"LeftAtTheApplyAndLeftOff", "hostname ", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SwitchedOffAndOnTest, ::testing::ValuesIn(kAways),
