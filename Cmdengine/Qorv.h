@@ -112,7 +112,8 @@ public:
     // through EstablishConnection (found again by discovery when it no longer answers, or no
     // longer takes the kept secrets, at its address); any other router, an opening's own steps
     // and a session kept closed once lost (SetReopenLostSession) log in at the address (Login).
-    // S_OK once the session is open; the failing step's code otherwise.
+    // S_OK once the session is open; ROUTER_E_NOT_CONNECTED when no router was reached, the
+    // failing step's code otherwise.
     HRESULT ReopenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer);
     // only then is the router recorded in the current connection (discovered, not to be erased,
@@ -313,6 +314,8 @@ private:
     // S_OK with nothing sent for a file or any other router; E_ACCESSDENIED, nothing sent, when
     // the model holds no password or no enable password.
     HRESULT SendUserSecrets(CRouterData* root, CCommandTarget* target);
+    // EstablishConnection, with the reason of a failure (NCR_*) in *reason.
+    HRESULT OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason);
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);

@@ -102,10 +102,17 @@ using ParserPtr = std::unique_ptr<CQorvParser, ParserDeleter>;
 
 HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
+    int reason = 0;
+    return OpenAsTheSearchDoes(request, root, target, &reason);
+}
+
+HRESULT CQorv::OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* outReason)
+{
     if (!request || !root || !target)
         return E_POINTER;
     m_bOpening = 1;
-    int reason = 0;
+    int& reason = *outReason;
+    reason = 0;
     HRESULT status = S_OK;
     const bool foundBefore = FoundByDiscovery(root);
     m_dwHeldRefusal = 0;
@@ -143,9 +150,14 @@ HRESULT CQorv::ReopenSession(CAsyncObject* request, CRouterData* root, CCommandT
         return S_OK;
     if (m_bOpening || m_bKeepLostClosed || !FoundByDiscovery(root))
         return Login(request, root, target);
-    hr = EstablishConnection(request, root, target);
+    int reason = 0;
+    hr = OpenAsTheSearchDoes(request, root, target, &reason);
     // the interface status update's failure leaves the session open
-    return SUCCEEDED(hr) || target->IsConnected() == S_OK ? S_OK : hr;
+    if (SUCCEEDED(hr) || target->IsConnected() == S_OK)
+        return S_OK;
+    // found neither at its address nor by discovery: no session, as when one is lost
+    return hr != E_ABORT && (reason == NCR_CONNECT_FAILED || reason == NCR_DISCOVERY_FAILED) ? ROUTER_E_NOT_CONNECTED
+                                                                                            : hr;
 }
 
 bool CQorv::FoundByDiscovery(CRouterData* root)

@@ -29,10 +29,8 @@ enum { kSend, kFirst, kSecond, kRouting };
 // Help texts of a run that stopped: a command the router refused (its line follows), a login the
 // router refused, a setup step that failed without losing the session.
 constexpr UINT kRefusedHelp = 9012, kLoginRefusedHelp = 9013, kNotCompletedHelp = 9014, kLostHelp = 9006;
-// MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to; an
-// opening that found none at the address nor by discovery says NCR_CONNECT_FAILED.
+// MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
-bool FoundNoRouter(LPARAM reason) { return reason == kConnectFailed || reason == NCR_CONNECT_FAILED; }
 
 // The router's first service of the type (services of a type are counted from 0).
 template <class T>
@@ -432,7 +430,7 @@ HRESULT CSetupAndTestState::OnMessage(DWORD, DWORD msg, LPARAM param)
         // While the configuration is sent, the session closes itself after a step that failed
         // for another reason too, and its line reports the close as lost: the end of the request
         // tells which. A router the session could not connect to is plainly out of reach.
-        if (msg != MT_QORV_IPX_ROUTE_SEARCH_FAILED && !(msg == MT_MODEL_ROUTER_NOT_CONNECTED && FoundNoRouter(param)) &&
+        if (msg != MT_QORV_IPX_ROUTE_SEARCH_FAILED && !(msg == MT_MODEL_ROUTER_NOT_CONNECTED && param == kConnectFailed) &&
             m_countdown[kSend] && m_bRequestOut) {
             m_bSessionLost = true;
             return 0;
