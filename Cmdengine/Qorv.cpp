@@ -86,10 +86,15 @@ HRESULT CQorv::GetGeneratedEnableSecret(CRouterData* root, char* buffer, unsigne
 
 HRESULT CQorv::EnsureLoggedIn(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    const HRESULT hr = target->IsConnected();
-    if (FAILED(hr))
-        return hr;
-    return hr == S_FALSE ? Login(request, root, target) : S_OK;
+    return ReopenSession(request, root, target);
+}
+
+void CQorv::TellRefusal(DWORD message)
+{
+    if (m_bRefusalHeld)
+        m_dwHeldRefusal = message;
+    else
+        Notify(message);
 }
 
 HRESULT CQorv::GetCurrentState(QORV_STATE* state, CCommandTarget* target, DWORD probeMs)

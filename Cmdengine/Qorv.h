@@ -109,6 +109,13 @@ public:
     // session. A router that stops answering closes it too, without those messages, and the
     // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // Opens a lost session again the way the search opens it: a router a discovery found goes
+    // through EstablishConnection (found again by discovery when it no longer answers, or no
+    // longer takes the kept secrets, at its address); any other router, an opening's own steps
+    // and a session kept closed once lost (SetReopenLostSession) log in at the address (Login).
+    // S_OK once the session is open; ROUTER_E_NOT_CONNECTED when no router was reached, the
+    // failing step's code otherwise.
+    HRESULT ReopenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer);
     // only then is the router recorded in the current connection (discovered, not to be erased,
     // its address desired over telnet). A failure sets the connection type to not connected and
@@ -276,8 +283,12 @@ protected:
     HRESULT RestoreTestForm(CQorvInterface* generator, CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Finds the Ethernet interface whose ARP line holds the session's address (telnet only).
     HRESULT FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Logs in when the target is not connected.
+    // Opens a lost session again (ReopenSession); S_OK on an open one.
     HRESULT EnsureLoggedIn(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // A refused login or enable password (MT_QORV_LOGIN_INVALID, MT_QORV_ENABLE_PASSWORD_NOT_GOOD):
+    // told at once, or, on the thread of an opening that may still find the router by discovery,
+    // told at its end when discovery did not find it.
+    void TellRefusal(DWORD message);
     // One session message to the session's group (group 0 where given).
     void Notify(DWORD message, LPARAM param = 0, int line = __builtin_LINE()) const;
     void NotifyGroup(DWORD message, LPARAM param, DWORD group, int line = __builtin_LINE()) const;
@@ -290,6 +301,8 @@ protected:
     CThreadFlag m_bQuietClose;    // set around a closing Disconnect that must stay quiet
     CThreadFlag m_bQuietConnect;  // set around a Connect whose failure is tried again
     CThreadFlag m_bWholeRun;      // set around ConfigureRouter's walk
+    CThreadFlag m_bRefusalHeld;   // set around an opening's try at the kept address (TellRefusal)
+    std::atomic<DWORD> m_dwHeldRefusal{0};
     int m_bSecretMadeUp = 0;   // the last HTTP set-up made up the enable secret
     // A discovery opened a router over HTTP that no opening has closed again yet.
     std::atomic<int> m_bOpenedOverHTTP{0};
@@ -306,6 +319,8 @@ private:
     // S_OK with nothing sent for a file or any other router; E_ACCESSDENIED, nothing sent, when
     // the model holds no password or no enable password.
     HRESULT SendUserSecrets(CRouterData* root, CCommandTarget* target);
+    // EstablishConnection, with the reason of a failure (NCR_*) in *reason.
+    HRESULT OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason);
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);

@@ -390,7 +390,7 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return hr;
-    if (hr == S_FALSE && FAILED(hr = Login(request, root, target))) {
+    if (hr == S_FALSE && FAILED(hr = ReopenSession(request, root, target))) {
         Disconnect(request, root, target);
         return hr;
     }

@@ -134,7 +134,11 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
         return hr;
-    if (hr == S_FALSE) {
+    if (hr == S_FALSE && FoundByDiscovery(root)) {
+        // opened as the search opens it, which tells its own failure
+        if (FAILED(hr = ReopenSession(request, root, target)))
+            return hr;
+    } else if (hr == S_FALSE) {
         if (FAILED(hr = Connect(request, root, target))) {
             Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_CONNECT_FAILED);
             return hr;

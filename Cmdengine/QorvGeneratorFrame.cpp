@@ -24,7 +24,7 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
     // inside a whole configuration a closed session was lost: what it held back is not sent anew
     if (hr == S_FALSE && session->ConfiguringWholeRouter())
         return ROUTER_E_NOT_CONNECTED;
-    if (hr == S_FALSE && FAILED(hr = session->Login(request, root, target)))
+    if (hr == S_FALSE && FAILED(hr = session->ReopenSession(request, root, target)))
         return hr;
     Generator* made = nullptr;
     if (FAILED(hr = make(&made)))

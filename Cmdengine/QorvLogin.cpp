@@ -86,7 +86,7 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
     if (FAILED(hr)) {
         if (hr != E_ABORT) {
             if (!IsNoAnswer(hr))
-                Notify(MT_QORV_LOGIN_INVALID);
+                TellRefusal(MT_QORV_LOGIN_INVALID);
             Disconnect(request, root, target);
         }
         cc->SetLoggedIn(0);
@@ -100,7 +100,7 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
     if (FAILED(hr)) {
         if (hr != E_ABORT) {
             if (!IsNoAnswer(hr))
-                Notify(MT_QORV_ENABLE_PASSWORD_NOT_GOOD);
+                TellRefusal(MT_QORV_ENABLE_PASSWORD_NOT_GOOD);
             Disconnect(request, root, target);
         }
         cc->SetLoggedIn(0);

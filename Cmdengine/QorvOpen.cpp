@@ -102,20 +102,33 @@ using ParserPtr = std::unique_ptr<CQorvParser, ParserDeleter>;
 
 HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
+    int reason = 0;
+    return OpenAsTheSearchDoes(request, root, target, &reason);
+}
+
+HRESULT CQorv::OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* outReason)
+{
     if (!request || !root || !target)
         return E_POINTER;
     m_bOpening = 1;
-    int reason = 0;
+    int& reason = *outReason;
+    reason = 0;
     HRESULT status = S_OK;
     const bool foundBefore = FoundByDiscovery(root);
+    m_dwHeldRefusal = 0;
+    m_bRefusalHeld = foundBefore ? 1 : 0;
     HRESULT hr = OpenSession(request, root, target, &reason, &status);
+    m_bRefusalHeld = 0;
+    const DWORD refused = m_dwHeldRefusal.exchange(0);
     // A router an earlier discovery found that cannot be opened at its address may be back in its
     // factory state (switched off and on before a setup was saved): discovery finds it again. When
-    // it does not, the first failure stands.
+    // it does not, the first failure stands, a refusal of the kept secrets told only now.
     if (FAILED(hr) && hr != E_ABORT && foundBefore &&
         (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER) &&
         SUCCEEDED(DiscoverNewDevice(request, root, target)))
         hr = OpenSession(request, root, target, &reason, &status);
+    else if (refused)
+        Notify(refused);
     m_bOpening = 0;
     if (FAILED(hr)) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
@@ -124,6 +137,27 @@ HRESULT CQorv::EstablishConnection(CAsyncObject* request, CRouterData* root, CCo
     // the interface status update's result is the answer; the session is open either way
     Notify(MT_MODEL_ROUTER_CONNECTED, 0);
     return status;
+}
+
+HRESULT CQorv::ReopenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    HRESULT hr = target->IsConnected();
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_OK)
+        return S_OK;
+    if (m_bOpening || m_bKeepLostClosed || !FoundByDiscovery(root))
+        return Login(request, root, target);
+    int reason = 0;
+    hr = OpenAsTheSearchDoes(request, root, target, &reason);
+    // the interface status update's failure leaves the session open
+    if (SUCCEEDED(hr) || target->IsConnected() == S_OK)
+        return S_OK;
+    // found neither at its address nor by discovery: no session, as when one is lost
+    return hr != E_ABORT && (reason == NCR_CONNECT_FAILED || reason == NCR_DISCOVERY_FAILED) ? ROUTER_E_NOT_CONNECTED
+                                                                                            : hr;
 }
 
 bool CQorv::FoundByDiscovery(CRouterData* root)

@@ -142,15 +142,7 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
     if (FAILED(hr))
         return failed(hr);
     if (hr == S_FALSE) {
-        // A router found by discovery is opened as a search opens it: back in its factory state
-        // (switched off and on before a setup was saved), discovery finds it again.
-        if (FoundByDiscovery(root)) {
-            hr = EstablishConnection(request, root, target);
-            if (SUCCEEDED(hr) || target->IsConnected() == S_OK)
-                hr = S_OK;
-        } else {
-            hr = Login(request, root, target);
-        }
+        hr = ReopenSession(request, root, target);
         if (hr == E_ABORT)
             return hr;  // cancelled: no failure of the link
         if (FAILED(hr)) {

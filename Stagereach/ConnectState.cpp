@@ -340,8 +340,26 @@ void CConnectState::EndAbandonedAttempt(CModel& model, CRouterData& data)
 {
     m_budget.Stop();
     m_bConnectWhenIdle = false;
-    if (m_pSaved)
-        data = *m_pSaved;  // undoes what the abandoned attempt changed
+    if (m_pSaved) {
+        // Undoes what the abandoned attempt changed, but for what the router now asks for: the
+        // attempt may have given a router found by discovery secrets of its own making.
+        CCurrentConnection* cc = nullptr;
+        Secret user, password, enable;
+        if (FAILED(data.GetCurrentConnection(&cc)))
+            cc = nullptr;
+        if (cc) {
+            cc->GetUserName(user.text, sizeof user.text);
+            cc->GetPassword(password.text, sizeof password.text);
+            cc->GetEnablePassword(enable.text, sizeof enable.text);
+        }
+        data = *m_pSaved;
+        if (cc) {
+            // an empty one is refused and leaves the one put back
+            cc->SetUserName(user.text);
+            cc->SetPassword(password.text);
+            cc->SetEnablePassword(enable.text);
+        }
+    }
     model.Disconnect();
     m_bCancelPending = false;
     m_bRequestPending = false;

@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,11 +346,31 @@ TEST_F(Discovery, ARouterFoundBeforeThatIsNotFoundAgainKeepsItsFailure)
     platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
     EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), E_FAIL);
     EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_LOGIN_FAILED);
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 1);
     EXPECT_GT(m_sim->DnsQueries(), queries);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
     char address[32] = "";
     m_cc->GetDesiredIPAddress(address, sizeof address);
     EXPECT_STREQ(address, "127.0.0.1");
+}
+
+// One whose lines ask for a password the session does not know, but that answers discovery, is
+// opened by discovery; the refusal at its address is no failure and is not told.
+TEST_F(Discovery, ARouterFoundBeforeThatRefusesTheKeptSecretsIsFoundAgain)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    m_sim->SwitchOffAndOn();
+    m_sim->ConfigLine("line vty 0 4", "login");
+    m_sim->ConfigLine("line vty 0 4", "password Other-9");
+    m_listener->Clear();
+    EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
 }
 
 TEST_F(Discovery, RefusedModelIsClosedButNotSaved)
@@ -496,5 +518,62 @@ TEST_F(DiscoveredAndMoved, ASetupThatStopsAfterTheMoveLeavesTheRouterToTheUsersN
     EXPECT_EQ(m_sim->StartupConfig(), "");
     EXPECT_EQ(LoginAsTheUser("127.0.0.2"), S_OK);
 }
+
+} // namespace
+
+namespace {
+
+// ---- Steps that open a lost session again ----
+// A router found by discovery and switched off and on before anything was saved is factory-fresh
+// again: each step that finds its session lost opens it the way the search does, and the router
+// is found again by discovery, never told as out of reach or refusing.
+struct Reopening {
+    const char* name;
+    std::function<HRESULT(CQorv&, CAsyncObject*, CRouterData*, CCommandTarget*, const std::string& dir)> step;
+};
+void PrintTo(const Reopening& r, std::ostream* out) { *out << r.name; }
+
+class ReopenedLikeTheSearch : public Discovery, public ::testing::WithParamInterface<Reopening> {};
+
+TEST_P(ReopenedLikeTheSearch, ARouterSwitchedOffAndOnIsFoundAgainByDiscovery)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    e2e::Basics(m_root.get());
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    m_sim->SwitchOffAndOn();
+    const int queries = m_sim->DnsQueries();
+    m_listener->Clear();
+    EXPECT_EQ(GetParam().step(*m_qorv, &m_request, m_root.get(), &m_target, Cwd()), S_OK);
+    EXPECT_GT(m_sim->DnsQueries(), queries);
+    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
+}
+
+const Reopening kReopenings[] = {
+    {"TheApply",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
+         return q.ConfigureRouter(r, root, t);
+     }},
+    {"TheErase",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
+         return q.EraseConfig(r, root, t);
+     }},
+    {"ATemplateAndItsSave",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string& dir) {
+         const std::string path = dir + "/generated.txt";
+         std::ofstream(path, std::ios::binary) << "hostname Tmpl\n";
+         return q.SendTemplateFile(path.c_str(), r, root, t);
+     }},
+    {"ARefresh",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
+         return q.KeepRouterCurrent(r, root, t);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, ReopenedLikeTheSearch, ::testing::ValuesIn(kReopenings),
+                         [](const ::testing::TestParamInfo<Reopening>& info) { return std::string(info.param.name); });
 
 } // namespace

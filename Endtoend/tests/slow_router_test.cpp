@@ -6,6 +6,7 @@
 // told as not answering (never as refused or out of reach over the network), one still writing
 // when the pop-up's budget ends as too slow, and the page's Next tries it again the same way.
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Endtoend/tests/StartedAgain.h"
 
 #include "Platform/Clock.h"
 #include "Stagereach/ConnectState.h"
@@ -282,6 +283,95 @@ std::vector<Row> AllRows()
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowRouterTest, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// ---- A router switched off and on while the wizard was away ----
+// The wizard is left while the apply sends the configuration, or as it saves it, and the router is
+// switched off before it ran the line it held: switched on again it is factory-fresh. Started
+// again, the apply page waits for Start; Start finds the router the way the search does and sets
+// it up. A router left off is told as out of reach.
+
+struct Away {
+    const char* name;
+    const char* held;  // the line the router holds as the wizard goes; it never runs
+    bool backOn;       // switched on again before the wizard comes back (else it stays off)
+};
+
+void PrintTo(const Away& away, std::ostream* out) { *out << away.name; }
+
+class SwitchedOffAndOnTest : public StartedAgainRun, public ::testing::WithParamInterface<Away> {
+protected:
+    static void ExpectToldUnreachable(const std::string& error)
+    {
+        EXPECT_NE(error.find("The router cannot be reached."), std::string::npos) << error;
+        EXPECT_EQ(error.find("refused"), std::string::npos) << error;
+    }
+};
+
+TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainLooksForTheRouterAsTheSearchDoes)
+{
+    constexpr int kStartStop = 1020;
+    const Shape shape = RouterShapes()[0];
+    FreshRouter(shape);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<Step> steps = Steps(shape, false);
+    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
+    ASSERT_NE(apply, steps.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
+    ASSERT_FALSE(HasFatalFailure()) << LastLines();
+    m_sim->HoldAtCommand(GetParam().held);
+    Walk({*(apply - 1)});
+    ASSERT_EQ(Current(), kApply) << View();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << LastLines();
+    Leave();
+    if (HasFatalFailure())
+        return;
+    m_sim->DropHeld();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
+    const int queries = m_sim->DnsQueries();
+    if (GetParam().backOn) {
+        m_sim->SwitchOffAndOn();
+        ASSERT_TRUE(m_sim->FactoryFresh());
+    } else {
+        m_sim->Stop();
+    }
+
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kApply) << View();
+    ASSERT_EQ(Do(Click(kStartStop)), "") << View();
+    // the setup and its tests run to their end, or stop with an error on the page
+    ASSERT_TRUE(SettleUntil([&] {
+        return Current() != kApply ||
+               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+    })) << View();
+    if (!GetParam().backOn) {
+        // nothing answers at the address nor to discovery: out of reach, as the page says
+        EXPECT_EQ(Current(), kApply);
+        ExpectToldUnreachable(page_view::ShownError());
+        return;
+    }
+    ASSERT_EQ(Current(), (apply + 1)->state) << View() << "\ndiscovery queries " << queries << " -> "
+                                             << m_sim->DnsQueries() << "\nthe router's last lines:\n" << LastLines();
+    EXPECT_GT(m_sim->DnsQueries(), queries) << "not looked for by discovery";
+    Walk(std::vector<Step>(apply + 1, steps.end()));
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
+    CheckSecrets(shape);
+}
+
+const Away kAways[] = {
+    {"LeftAtTheApply", "hostname ", true},
+    {"LeftAtTheSave", "copy running-config", true},
+    {"LeftAtTheApplyAndLeftOff", "hostname ", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SwitchedOffAndOnTest, ::testing::ValuesIn(kAways),
+                         [](const ::testing::TestParamInfo<Away>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace endtoend

@@ -338,3 +338,36 @@ TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- A search abandoned as it closes a router found by discovery ----
+// The budget runs out twice while the router holds the line after the line password the search
+// made up for it (each search makes up its own): the undo of the abandoned attempt keeps what the
+// router now asks for, and the next search opens the router without its being switched off and on.
+TEST_F(NewRouterConnectTest, ASearchAbandonedAsItClosesTheRouterLeavesItsSecretsKnown)
+{
+    UseFreshRouter();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        m_sim->HoldAtCommand("end");
+        if (attempt == 0)
+            SelectRouter();
+        else
+            Next();
+        ASSERT_EQ(Current(), kConnect);
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
+        Ticks(CConnectState::kBudget);
+        m_sim->ReleaseHeld();
+        ASSERT_TRUE(WaitToLeave(kConnect));
+        ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
+        ASSERT_TRUE(SettleUntil([&] { return RootModel()->GetOutstandingRequests() == 0; }));
+    }
+    Next();
+    ASSERT_TRUE(WaitToLeave(kConnect));
+    EXPECT_EQ(Current(), "SetupType\\SetupTypeSS") << Page()->ShownRtfID();
+    EXPECT_EQ(RootModel()->IsConnected(), S_OK);
+    EXPECT_EQ(log->connectedBroadcasts, 1);
+}
+
+}  // namespace
