@@ -355,10 +355,9 @@ protected:
     // An unbroken first run with the new answers, on a router of its own, then the first run with
     // the first answers and, after the owner added theirs by hand when owners, the second run with
     // the change: the router ends as the unbroken run left it, the owner's lines as they were.
-    void SecondRunAfter(bool owners)
+    void SecondRunAfter(const Change& change, bool owners)
     {
         const Shape shape = FirstSetup();
-        const Change& change = GetParam();
 
         std::vector<Step> fresh = FirstSteps(shape, change);
         change.apply(fresh);
@@ -410,13 +409,13 @@ class SecondRunTest : public SecondRun, public ::testing::WithParamInterface<Cha
 
 TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
 {
-    SecondRunAfter(false);
+    SecondRunAfter(GetParam(), false);
 }
 
 // The router this program set up, then worked on by its owner by hand and saved.
 TEST_P(SecondRunTest, LeavesTheOwnersLinesAsTheyWere)
 {
-    SecondRunAfter(true);
+    SecondRunAfter(GetParam(), true);
 }
 
 // A router its owner set up by hand, never by this program.
@@ -495,13 +494,13 @@ INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes(
 
 // Lines the owner adds by hand to a router this program set up, beyond what the session once
 // took whole.
-struct OwnersLines {
+struct LongOwnerLines {
     std::string name;
     std::vector<std::string> lines;
 };
-void PrintTo(const OwnersLines& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LongOwnerLines& row, std::ostream* out) { *out << row.name; }
 
-class OwnersLongLinesTest : public SecondRun, public ::testing::WithParamInterface<OwnersLines> {};
+class OwnersLongLinesTest : public SecondRun, public ::testing::WithParamInterface<LongOwnerLines> {};
 
 // A second run that unpublishes the server, on a router whose owner added long lines: it ends as
 // an unbroken first run with the new answers, the owner's lines beside it, saved.
@@ -541,7 +540,7 @@ TEST_P(OwnersLongLinesTest, TheSecondRunEndsAsAFirstRunBesideThem)
     if (HasFatalFailure())
         return;
     const std::string running = m_sim->RunningConfig();
-    EXPECT_EQ(Beside(expected, running), "");
+    EXPECT_EQ(Beside(Held(expected), running), "");
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
     CString refused;
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
@@ -557,10 +556,10 @@ std::vector<std::string> HostLines()
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, OwnersLongLinesTest,
-                         ::testing::Values(OwnersLines{"ListingOf41KB", HostLines()},
-                                           OwnersLines{"UserNameOf600Characters",
+                         ::testing::Values(LongOwnerLines{"ListingOf41KB", HostLines()},
+                                           LongOwnerLines{"UserNameOf600Characters",
                                                        {"username " + std::string(600, 'o') + " password 0 Owner-pw-1"}}),
-                         [](const ::testing::TestParamInfo<OwnersLines>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LongOwnerLines>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace endtoend
