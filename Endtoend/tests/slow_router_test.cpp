@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 namespace endtoend {
@@ -36,6 +37,8 @@ struct Row {
     // the apply well past the old fixed budget (0: every answer late)
     int lateLines = 0;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 constexpr const char* kConnect = "QorvConnect\\Connect";
 constexpr const char* kCable = "QorvConnect\\SerialCableInstructions";
