@@ -1,10 +1,11 @@
 // A factory-fresh router found by discovery that answers late, or stops answering, at the opening
 // (every answer of the session, or every piece it writes), at the login (the answers to what is
-// typed at its prompts) or at the apply (every answer from the setup's start on). A late router
-// is set up as a prompt one is, within the budget the pop-up shows; at the apply a router that
-// keeps answering is never cut off for lack of time, however large its setup. A silent one is
-// told as not answering (never as refused or out of reach over the network), one still writing
-// when the pop-up's budget ends as too slow, and the page's Next tries it again the same way.
+// typed at its prompts) or at the apply (every answer from the setup's start on, or its first
+// lines' answers, past the apply's old fixed budget). A late router is set up as a prompt one is,
+// within the budget the pop-up shows; at the apply a router that keeps answering is never cut off
+// for lack of time, however large its setup. A silent one is told as not answering (never as
+// refused or out of reach over the network), one still writing when the pop-up's budget ends as
+// too slow, and the page's Next tries it again the same way.
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/StartedAgain.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 namespace endtoend {
@@ -32,10 +34,12 @@ struct Row {
     int lateMs;  // below 0: the router stops answering
     Ends ends;
     bool largest = false;  // the largest road, else the first of RouterShapes()
-    // the router answers at once again when it has saved the setup (its link test, every answer
-    // as late, would take half an hour)
-    bool promptAfterSave = false;
+    // at the apply: the router answers at once again after this many lines of it, enough to take
+    // the apply well past the old fixed budget (0: every answer late)
+    int lateLines = 0;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 constexpr const char* kConnect = "QorvConnect\\Connect";
 constexpr const char* kCable = "QorvConnect\\SerialCableInstructions";
@@ -45,8 +49,8 @@ constexpr const char* kTooSlow = "The router answers too slowly.";
 // The setup's own budget for sending its configuration (seconds the setup page counts down), which
 // the router's answers renew while they come.
 constexpr int kApplyBudget = 180;
-// The longest a row's apply may take on the real clock (every answer 10 s late).
-constexpr int kLongestApply = 1500;
+// The longest a row's apply may take on the real clock.
+constexpr int kLongestApply = 600;
 
 // The largest road: ISDN to a provider with address translation, a firewall, two published servers
 // and a second Ethernet, some 170 lines of setup.
@@ -217,9 +221,13 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         ASSERT_EQ(Do(a), "") << View();
     ASSERT_TRUE(SettleFor(kApplyBudget * 3, [&] { return Current() == kApply; })) << View();
     // the setup and its tests run to their end, or stop with an error on the page
+    bool late = true;
     ASSERT_TRUE(SettleFor(kLongestApply, [&] {
-        if (row.promptAfterSave && m_sim->SaveCount() > 0)
+        if (late && row.lateLines > 0 &&
+            m_sim->ReceivedLines().size() - sent >= static_cast<size_t>(row.lateLines)) {
             Prompt();
+            late = false;
+        }
         return Current() != kApply ||
                (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
     })) << View();
@@ -229,6 +237,9 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
         EXPECT_EQ(Current(), "SetupTest\\SaveToFile") << View() << "\nthe router's last lines:\n" << LastLines()
                                                        << "\nafter " << seconds << " s";
         EXPECT_GE(m_sim->SaveCount(), 1);
+        if (row.lateLines > 0) {
+            EXPECT_GT(seconds, kApplyBudget) << "the late answers ended within the old fixed budget";
+        }
         if (row.largest) {
             EXPECT_GE(m_sim->ReceivedLines().size() - sent, 150u) << "a setup smaller than the largest road's";
         }
@@ -248,7 +259,7 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
 
 // The opening asks the router some ninety things, the setup sends some seventy lines, each waiting
 // for its answer: answers 10 s late do not fit the opening's budget; the setup takes as long as its
-// answers do.
+// answers do (late ones here for the first 24 or 75 lines, some four minutes, then prompt ones).
 const Row kRows[] = {
     {"OpeningLate300ms", At::Opening, 300, Ends::SetUp},
     {"OpeningLate1s", At::Opening, 1000, Ends::SetUp},
@@ -262,8 +273,8 @@ const Row kRows[] = {
     {"LoginSilent", At::Login, -1, Ends::NotAnswering},
     {"ApplyLate300ms", At::Apply, 300, Ends::SetUp},
     {"ApplyLate1s", At::Apply, 1000, Ends::SetUp},
-    {"ApplyLate3s", At::Apply, 3000, Ends::SetUp},
-    {"ApplyLate10s", At::Apply, 10000, Ends::SetUp, false, true},
+    {"ApplyLate3s", At::Apply, 3000, Ends::SetUp, false, 75},
+    {"ApplyLate10s", At::Apply, 10000, Ends::SetUp, false, 24},
     {"ApplySilent", At::Apply, -1, Ends::NotAnswering},
 };
 
