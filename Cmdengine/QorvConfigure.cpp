@@ -109,7 +109,7 @@ private:
 // The record of what this program wrote on the router (SetupLines.h) goes with the router's other
 // data: one free setting of the model per line, saved in and read from the router's file with the
 // rest. A line the setting cannot carry is left out of the record (it stays on the router).
-constexpr const char* kWrittenLine = "Written line ";
+constexpr const char* kWrittenLine = CRouterData::kWrittenLineKey;
 
 bool IsWrittenLine(CGUISetting* setting)
 {

@@ -33,6 +33,8 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,47 @@ std::vector<std::string> SectionNames(const CIniFile& file)
     return out;
 }
 
+
+bool IsWrittenLine(CGUISetting* setting)
+{
+    return setting && setting->KeyText().rfind(CRouterData::kWrittenLineKey, 0) == 0;
+}
+
+// The record of written lines a root holds: key and value of each.
+using WrittenLines = std::vector<std::pair<std::string, std::string>>;
+
+WrittenLines WrittenRecordOf(CRouterData& root)
+{
+    WrittenLines record;
+    int count = 0;
+    root.GetNumberOfGUISettings(&count);
+    for (int i = 0; i < count; ++i) {
+        CGUISetting* setting = nullptr;
+        char value[256] = "";
+        if (SUCCEEDED(root.GetGUISetting(i, &setting)) && IsWrittenLine(setting) &&
+            SUCCEEDED(setting->GetValue(value, sizeof value - 1)))
+            record.emplace_back(setting->KeyText(), value);
+    }
+    return record;
+}
+
+// Replaces the root's record of written lines by record.
+void PutWrittenRecord(CRouterData& root, const WrittenLines& record)
+{
+    for (int i = 0, count = 0; SUCCEEDED(root.GetNumberOfGUISettings(&count)) && i < count;) {
+        CGUISetting* setting = nullptr;
+        if (SUCCEEDED(root.GetGUISetting(i, &setting)) && IsWrittenLine(setting) &&
+            SUCCEEDED(root.ReleaseGUISetting(i)))
+            continue;
+        ++i;
+    }
+    for (const auto& [key, value] : record) {
+        CGUISetting* setting = nullptr;
+        if (SUCCEEDED(root.AddGUISetting(key.c_str(), &setting)) && setting)
+            setting->SetValue(value.c_str());
+    }
+}
+
 }  // namespace
 
 // ---- kind of file ----
@@ -313,7 +356,7 @@ HRESULT CRouterData::CFGFileAllignment(CIniFile& file)
 
 // ---- writing ----
 
-HRESULT CRouterData::WriteConfigBody(const std::string& result)
+HRESULT CRouterData::WriteConfigBody(const std::string& result, bool withRecord)
 {
     std::vector<SERVICE_TYPE> supported;
     std::vector<CInterface*> interfaces;
@@ -330,6 +373,8 @@ HRESULT CRouterData::WriteConfigBody(const std::string& result)
         settings = m_guiSettings;
         return S_OK;
     });
+    if (!withRecord)
+        settings.erase(std::remove_if(settings.begin(), settings.end(), IsWrittenLine), settings.end());
 
     CIniFile file(result.c_str());
     HRESULT hr = S_OK;
@@ -411,8 +456,9 @@ HRESULT CRouterData::WriteConfigBody(const std::string& result)
     return CFGFileAllignment(file) == S_OK ? S_OK : E_FAIL;
 }
 
-HRESULT CRouterData::SaveConfigFile(CIniFile* file)
+HRESULT CRouterData::SaveConfigFile(CIniFile* file, bool ownFile)
 {
+    ownFile = ownFile || file == nullptr;
     char defName[256] = {};
     GetDefCfgFileName(defName, sizeof defName);
     std::optional<CIniFile> own;
@@ -436,7 +482,27 @@ HRESULT CRouterData::SaveConfigFile(CIniFile* file)
     if (folder.empty())
         return S_FALSE;
     std::string scratch = folder + "/model.cfg";
-    HRESULT hr = WriteConfigBody(scratch);
+    HRESULT hr = S_OK;
+    CONNECTION_C_TYPE desired = CONNECTION_C_UNKNOWN;
+    if (ownFile && m_pCurrentConnection && SUCCEEDED(m_pCurrentConnection->GetDesiredConnectionType(&desired)) &&
+        desired == CONNECTION_C_FILE) {
+        // A run that writes a file writes nothing on the router: its own file keeps the record
+        // it holds, whatever this model carries.
+        unsigned long group = 0;
+        GetGroupID(&group);
+        WrittenLines held;
+        {
+            CRouterData aside(group);
+            CIniFile disk(target.c_str());
+            if (aside.ReadConfigFile(&disk, true) == S_OK)
+                held = WrittenRecordOf(aside);
+        }
+        CRouterData copy(*this);
+        PutWrittenRecord(copy, held);
+        hr = copy.WriteConfigBody(scratch, true);
+    } else {
+        hr = WriteConfigBody(scratch, ownFile);
+    }
     std::string bytes;
     if (SUCCEEDED(hr) && !(platform::ReadWholeFile(scratch, bytes) && platform::WriteFileAtomically(target, bytes)))
         hr = E_FAIL;
@@ -455,8 +521,9 @@ HRESULT CRouterData::SaveConfigFile(CIniFile* file)
 
 // ---- reading ----
 
-HRESULT CRouterData::ReadConfigFile(CIniFile* file)
+HRESULT CRouterData::ReadConfigFile(CIniFile* file, bool ownFile)
 {
+    ownFile = ownFile || file == nullptr;
     std::optional<CIniFile> own;
     if (file == nullptr) {
         std::string name;
@@ -485,8 +552,11 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file)
     devstore::UnreadableSecretsScope unreadable;
     HRESULT hr = scratch.ReadConfigBody(ini, kind);
     if (hr == S_OK) {
+        const WrittenLines kept = ownFile ? WrittenLines{} : WrittenRecordOf(*this);
         TakeSettingsOf(scratch, true);
         TakeListsOf(scratch);
+        if (!ownFile)
+            PutWrittenRecord(*this, kept);
         if (m_pSkippedDialogs)
             m_pSkippedDialogs->ReadConfigFile(ini, kind);
     } else if (hr == E_FAIL) {

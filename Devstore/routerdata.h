@@ -192,12 +192,18 @@ public:
     HRESULT GetDefCfgFileName(char* name, unsigned long size);
 
     // ---- router configuration file ----
+    // The free settings whose key starts so hold the record of the lines this program wrote on
+    // the router: they belong to that router's own file alone.
+    static constexpr const char kWrittenLineKey[] = "Written line ";
     // Null file: the default file (S_FALSE when the router name is empty). S_OK or S_FALSE.
-    HRESULT SaveConfigFile(CIniFile* file);
+    // Only the router's own file (null, or ownFile) carries the record of written lines.
+    HRESULT SaveConfigFile(CIniFile* file, bool ownFile = false);
     // S_OK; E_FAIL for a file of no known kind or without interfaces; S_FALSE on other failures.
     // All or nothing: a failed read changes nothing, but a file without interfaces still gives
     // the root's texts, flags and template-layer settings (the lists stay).
-    HRESULT ReadConfigFile(CIniFile* file);
+    // Only the router's own file (null, or ownFile) brings its record of written lines; any
+    // other file leaves this root's record as it was.
+    HRESULT ReadConfigFile(CIniFile* file, bool ownFile = false);
     HRESULT SetCFGType(CIniFile& file, CFG_TYPE& type);
     HRESULT SaveAdditionalCommands(CIniFile* file);
     HRESULT ReadAdditionalCommands(CIniFile* file);
@@ -302,8 +308,8 @@ protected:
     HRESULT GetAllIPs(std::vector<std::string>& list);
     // Raises the identity counter above every identity held by the lists and settings objects.
     void RaiseCounterAboveIDs();
-    // Builds the whole file at result.
-    HRESULT WriteConfigBody(const std::string& result);
+    // Builds the whole file at result (withRecord: with the record of written lines).
+    HRESULT WriteConfigBody(const std::string& result, bool withRecord);
     // Reads a file of that kind into this root (a scratch root): S_OK, E_FAIL for a file
     // without interfaces (the settings read), S_FALSE for any other failure.
     HRESULT ReadConfigBody(CIniFile& ini, CFG_TYPE kind);

@@ -434,7 +434,8 @@ HRESULT CModel::ReadRouterConfigFile(const char* routerName)
     }
     if (services < 1 || interfaces < 1)
         return S_OK;
-    return m_pRouterData->ReadConfigFile(&file) == S_OK ? S_OK : E_FAIL;
+    // the router's own file: it brings the record of the lines written there
+    return m_pRouterData->ReadConfigFile(&file, true) == S_OK ? S_OK : E_FAIL;
 }
 
 HRESULT CModel::GetRouterData(CRouterData** routerData)

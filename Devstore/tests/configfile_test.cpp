@@ -3,6 +3,7 @@
 #include "FullModelSupport.h"
 #include "Platform/Profile.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/RouterMBoard.h"
 #include "Devstore/RouterNeighborhood.h"
 #include "Devstore/OstraSystemService.h"
@@ -550,6 +551,36 @@ TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile)
     unnamed.SetRouterName("");
     EXPECT_EQ(unnamed.SaveConfigFile(nullptr), S_FALSE);
     EXPECT_EQ(unnamed.ReadConfigFile(nullptr), S_FALSE);
+}
+
+// A run that writes a file writes nothing on the router: the router's own file keeps the record
+// of written lines it holds, whichever record (or none) the model carries; a router run's model
+// writes its own.
+TEST_F(ConfigFileTest, AFileRunLeavesTheRecordOfTheRoutersOwnFile)
+{
+    const auto note = [](CRouterData& root, const char* value) {
+        CGUISetting* setting = nullptr;
+        ASSERT_EQ(root.AddGUISetting("Written line 1", &setting), S_OK);
+        ASSERT_EQ(setting->SetValue(value), S_OK);
+    };
+    note(*m_root, "|ip route 192.168.50.0 255.255.255.0 10.30.0.254");
+    EXPECT_NE(SaveDefault().find("192.168.50.0"), std::string::npos);
+    CCurrentConnection* cc = nullptr;
+    ASSERT_EQ(m_root->GetCurrentConnection(&cc), S_OK);
+    ASSERT_EQ(cc->SetDesiredConnectionType(CONNECTION_C_FILE), S_OK);
+    ASSERT_EQ(m_root->ReleaseGUISetting("Written line 1"), S_OK);
+    std::string text = SaveDefault();
+    EXPECT_NE(text.find("Written line 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("192.168.50.0"), std::string::npos) << text;
+    note(*m_root, "|ip route 10.9.9.0 255.255.255.0 10.30.0.1");
+    text = SaveDefault();
+    EXPECT_NE(text.find("192.168.50.0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10.9.9.0"), std::string::npos) << text;
+
+    ASSERT_EQ(cc->SetDesiredConnectionType(CONNECTION_C_TELNET), S_OK);
+    text = SaveDefault();
+    EXPECT_NE(text.find("10.9.9.0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("192.168.50.0"), std::string::npos) << text;
 }
 
 TEST_F(ConfigFileTest, CopyIsAlwaysOfTheDefaultNamedFile)

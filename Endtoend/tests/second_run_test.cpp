@@ -7,11 +7,13 @@
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
+#include "Localsys/HostPC.h"
 #include "Platform/Registry.h"
 #include "Testing/RouterSim.h"
 #include "Widgetry/RouterListCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -449,6 +451,67 @@ TEST_F(HandSetupTest, AnAppendRunOnTheConsoleTakesNothingBack)
     RunAndCheck(shape, true);
     if (HasFatalFailure())
         return;
+    EXPECT_EQ(Lacking(), "") << m_sim->RunningConfig();
+}
+
+// Reached over telnet from the PC's router list, logged in with the owner's own user, appended
+// to: nothing of it is taken back, the owner's user least of all.
+TEST_F(HandSetupTest, AnAppendRunOverTelnetTakesNothingBack)
+{
+    const Shape shape = RouterShapes()[0];
+    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    m_address = ProcessAddress(44);
+    routersim::Profile profile = FreshProfile(shape, m_address);
+    profile.factoryFresh = false;
+    profile.hostname = shape.router;
+    profile.loginUser = "owner";
+    profile.loginPassword = "Owner-pw-1";
+    profile.enablePassword = "Owner-en-1";
+    m_sim.reset();
+    m_sim = std::make_unique<routersim::Simulator>(profile);
+    const uint16_t port = m_sim->StartTelnet(m_address, 0);
+    for (const OwnerLine& o : OwnersLines())
+        m_sim->ConfigLine(o.section, o.line);
+    m_sim->SaveRunningConfig();
+    CHostPC* host = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    ASSERT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
+    _ROUTER_INFO record{};
+    record.cbSize = sizeof record;
+    std::strncpy(record.szName, shape.router.c_str(), sizeof record.szName - 1);
+    std::strncpy(record.szAddress, m_address.c_str(), sizeof record.szAddress - 1);
+    record.dwConnect = 2;  // telnet
+    record.dwCOMPort = 1;
+    record.dwTelnetPort = port;
+    record.dwUser = 1;
+    record.pPackage = package;
+    ASSERT_EQ(host->SaveRouter(&record, 1), S_OK);
+
+    // the router asks a login: the login page takes the owner's, and the connection is tried again
+    std::vector<Step> steps = {{"SelectRouterState", {Pick(CRouterListCtrl::kControlId, shape.router)}},
+                               {"QorvConnect\\RouterConnectionType", {}},  // the network
+                               {"QorvConnect\\Connect", {}, Step::Wait},
+                               {"QorvConnect\\Login",
+                                {Type(kLoginName, "owner"), Type(kReadLogin, "Owner-pw-1"),
+                                 Type(kEnableLogin, "Owner-en-1")}},
+                               {"QorvConnect\\Connect", {}, Step::Wait},
+                               {"QorvConnect\\EraseConfigDState", {}}};
+    const std::vector<Step> setup = RouterSteps(shape, false);
+    steps.insert(steps.end(), setup.begin() + 4, setup.end());
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    // the first attempt is refused at the login, before it asks privileged mode
+    Walk({steps.begin(), steps.begin() + 2});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return Current() == "QorvConnect\\Login"; })) << View();
+    WalkSeen({steps.begin() + 3, steps.end()});
+    if (HasFatalFailure()) {
+        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+        return;
+    }
+    Check(shape);
     EXPECT_EQ(Lacking(), "") << m_sim->RunningConfig();
 }
 

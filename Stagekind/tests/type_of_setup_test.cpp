@@ -2,6 +2,7 @@
 // model, one that does not is refused, a template goes to a parser, "autoload.cfg" is applied
 // without the page, and the wizard choice drops the template.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -168,6 +169,47 @@ TEST_F(TypeOfSetupTest, AFittingConfigurationFileIsReadAndAnotherRefused)
     EXPECT_EQ(Name(), "FromFile");
     EXPECT_EQ(GetSetupFileName(), "fits.cfg");
     EXPECT_FALSE(HasTemplate());
+}
+
+// Another router's own file (with its record of written lines) read into this model: the
+// model keeps its own record, and a model without one takes none.
+TEST_F(TypeOfSetupTest, AFileReadForThisRouterBringsNoRecordOfWrittenLines)
+{
+    const auto record = [](CRouterData& data) {
+        std::string text;
+        int count = 0;
+        data.GetNumberOfGUISettings(&count);
+        for (int i = 0; i < count; ++i) {
+            CGUISetting* setting = nullptr;
+            char value[256] = "";
+            if (SUCCEEDED(data.GetGUISetting(i, &setting)) && setting->KeyText().rfind("Written line ", 0) == 0 &&
+                SUCCEEDED(setting->GetValue(value, sizeof value - 1)))
+                text += setting->KeyText() + "=" + value + "\n";
+        }
+        return text;
+    };
+    const auto note = [](CRouterData& data, const char* key, const char* value) {
+        CGUISetting* setting = nullptr;
+        ASSERT_EQ(data.AddGUISetting(key, &setting), S_OK);
+        ASSERT_EQ(setting->SetValue(value), S_OK);
+    };
+    {
+        CRouterData copy(RouterData());
+        copy.SetRouterName("FromFile");
+        note(copy, "Written line 1", "|ip route 192.168.50.0 255.255.255.0 10.30.0.254");
+        note(copy, "Written line 2", "|username FromFile");
+        CIniFile ini("FromFile.CFG");
+        ASSERT_EQ(copy.SaveConfigFile(&ini, true), S_OK);
+    }
+    ASSERT_EQ(Start("SetupType\\TypeOfSetup"), S_OK);
+    ChooseFile("FromFile.CFG");
+    ASSERT_EQ(Current(), "PageHarness\\End");
+    EXPECT_EQ(Name(), "FromFile");
+    EXPECT_EQ(record(RouterData()), "");
+
+    note(RouterData(), "Written line 1", "|ip nat inside source list 1 interface Dialer1 overload");
+    EXPECT_EQ(Load("FromFile.CFG"), 0);
+    EXPECT_EQ(record(RouterData()), "Written line 1=|ip nat inside source list 1 interface Dialer1 overload\n");
 }
 
 TEST_F(TypeOfSetupTest, AnISDNSwitchTypeOfAnotherCountryIsRefused)

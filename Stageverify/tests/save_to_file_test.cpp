@@ -1,6 +1,7 @@
 // Saving a copy of the configuration: the page in the real host and frame with the real model,
 // the copies on disk.
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
@@ -164,6 +165,26 @@ TEST_F(SaveToFileTest, AConfigurationCopyGoesUnderItsFinalNameOwnerOnlyAndAnUnre
     EXPECT_NE(Read(folder / "older.cfg").find("Branch-7"), std::string::npos);
     EXPECT_EQ(Mode(folder / "older.cfg"), 0600u);
     EXPECT_TRUE(Others(folder, {"older.cfg"}).empty());
+}
+
+// A copy may set up another router: the record of the lines written on this one stays out of it.
+TEST_F(SaveToFileTest, AConfigurationCopyLeavesTheRecordOfWrittenLinesOut)
+{
+    Open();
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(RouterData().AddGUISetting("Written line 1", &setting), S_OK);
+    ASSERT_EQ(setting->SetValue("|ip route 192.168.50.0 255.255.255.0 10.30.0.254"), S_OK);
+    const fs::path copy = fs::current_path() / "branch.cfg";
+    AskCopy(copy.string(), 0);
+    Next();
+    ASSERT_EQ(Current(), kEnd);
+    const std::string text = Read(copy);
+    EXPECT_NE(text.find("Branch-7"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Written line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("192.168.50.0"), std::string::npos) << text;
+    // the router's own file keeps it
+    ASSERT_EQ(RouterData().SaveConfigFile(nullptr), S_OK);
+    EXPECT_NE(Read(fs::current_path() / "Branch-7.CFG").find("192.168.50.0"), std::string::npos);
 }
 
 TEST_F(SaveToFileTest, ANameThatCannotTakeACopyMarksTheFieldAndStays)
