@@ -331,6 +331,24 @@ bool Named(const std::string& key, const std::string& name)
     return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
 }
 
+// Each line of what a run sent, as its words without a leading "no" (blank lines passed over).
+template <typename Fn>
+void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
+{
+    for (const std::string& piece : sent) {
+        std::string_view rest = piece;
+        while (!rest.empty()) {
+            const size_t end = rest.find_first_of("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            bool negated = false;
+            const std::vector<std::string> w = Affirmative(line, &negated);
+            if (!w.empty())
+                fn(w, negated);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<HeldLine> ListedLines(std::string_view config)
@@ -434,42 +452,32 @@ std::set<std::string> WrittenForms(const std::vector<std::string>& sent)
         if (form.size() <= kLongestForm)
             forms.insert(std::move(form));
     };
-    for (const std::string& piece : sent) {
-        std::string_view rest = piece;
-        while (!rest.empty()) {
-            const size_t end = rest.find_first_of("\r\n");
-            const std::string_view line = rest.substr(0, end);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            bool negated = false;
-            const std::vector<std::string> w = Affirmative(line, &negated);
-            if (w.empty())
-                continue;
-            const std::string first = Lower(w[0]);
-            const auto kind = GlobalKind(w);
-            const std::string started = SectionOf(w);
-            if (first == "exit" || first == "end" || first == "!" || ((kind || !started.empty()) && negated)) {
-                section = body = "";
-                continue;
-            }
-            if (negated)
-                continue;
-            if (kind) {
-                keep(Form("", w));
-                body = BodySection(*kind, w);
-                section = body.empty() ? started : "";
-                continue;
-            }
-            if (!started.empty()) {
-                section = started;
-                body = "";
-                continue;
-            }
-            if (!body.empty())
-                keep(Form(body, w));
-            else if (!section.empty() && SectionKind(section, w))
-                keep(Form(section, w));
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated) {
+        const std::string first = Lower(w[0]);
+        const auto kind = GlobalKind(w);
+        const std::string started = SectionOf(w);
+        if (first == "exit" || first == "end" || first == "!" || ((kind || !started.empty()) && negated)) {
+            section = body = "";
+            return;
         }
-    }
+        if (negated)
+            return;
+        if (kind) {
+            keep(Form("", w));
+            body = BodySection(*kind, w);
+            section = body.empty() ? started : "";
+            return;
+        }
+        if (!started.empty()) {
+            section = started;
+            body = "";
+            return;
+        }
+        if (!body.empty())
+            keep(Form(body, w));
+        else if (!section.empty() && SectionKind(section, w))
+            keep(Form(section, w));
+    });
     return forms;
 }
 
@@ -477,24 +485,14 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 {
     std::set<std::string> keys;
     std::string section;
-    for (const std::string& piece : sent) {
-        std::string_view rest = piece;
-        while (!rest.empty()) {
-            const size_t end = rest.find_first_of("\r\n");
-            const std::string_view line = rest.substr(0, end);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            bool negated = false;
-            const std::vector<std::string> w = Affirmative(line, &negated);
-            if (w.empty())
-                continue;
-            if (std::string started = SectionOf(w); !started.empty())
-                section = std::move(started);
-            if (const auto kind = GlobalKind(w))
-                keys.insert(kind->key);
-            else if (const auto kind = SectionKind(section, w))
-                keys.insert(SectionKey(section, kind->key));
-        }
-    }
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool) {
+        if (std::string started = SectionOf(w); !started.empty())
+            section = std::move(started);
+        if (const auto kind = GlobalKind(w))
+            keys.insert(kind->key);
+        else if (const auto kind = SectionKind(section, w))
+            keys.insert(SectionKey(section, kind->key));
+    });
     return keys;
 }
 

@@ -2,6 +2,7 @@
 // to the router's new address, the save, and the three whole models on the router simulator.
 #include "Cmdengine/CommandTargetFile.h"
 #include "Devstore/CurrentConnection.h"
+#include "Devstore/GUISetting.h"
 #include "Devstore/IPRoutingService.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Line.h"
@@ -316,7 +317,10 @@ TEST_F(ConfigureRouter, SavingNeedsTheRoutersConfirmation)
 TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
 {
     e2e::Basics(m_root.get());
-    m_cc->SetTrellanRouter(1);
+    // a line an earlier setup of this program wrote: its record makes the run read the listing
+    CGUISetting* written = nullptr;
+    ASSERT_EQ(m_root->AddGUISetting((std::string(CRouterData::kWrittenLineKey) + "1").c_str(), &written), S_OK);
+    ASSERT_EQ(written->SetValue("|ip route 10.9.9.0 255.255.255.0 10.1.1.2"), S_OK);
     std::string listing;
     while (listing.size() <= CRouter::kLongestReply)
         listing += "ip host h.example 10.1.1.1\n";
