@@ -155,9 +155,13 @@ HRESULT CQorv::ReopenSession(CAsyncObject* request, CRouterData* root, CCommandT
     // the interface status update's failure leaves the session open
     if (SUCCEEDED(hr) || target->IsConnected() == S_OK)
         return S_OK;
-    // found neither at its address nor by discovery: no session, as when one is lost
-    return hr != E_ABORT && (reason == NCR_CONNECT_FAILED || reason == NCR_DISCOVERY_FAILED) ? ROUTER_E_NOT_CONNECTED
-                                                                                            : hr;
+    // found neither at its address nor by discovery: no session, as when one is lost, and told as
+    // a router out of reach (it never answered this session)
+    if (hr != E_ABORT && (reason == NCR_CONNECT_FAILED || reason == NCR_DISCOVERY_FAILED)) {
+        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_DISCOVERY_FAILED);
+        return ROUTER_E_NOT_CONNECTED;
+    }
+    return hr;
 }
 
 bool CQorv::FoundByDiscovery(CRouterData* root)

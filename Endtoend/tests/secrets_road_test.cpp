@@ -186,6 +186,9 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
         FreshRouter(shape);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // the router's own users before the run (a console router's login): this program never wrote
+    // them, so an Append run keeps them
+    const std::vector<std::string> own = Secrets(m_sim->RunningConfig()).users;
     for (const auto& [name, text] : road.files)
         hub_test::WriteFile(Cwd(name), text);
     const std::vector<Step> steps = road.steps(shape, Cwd());
@@ -211,9 +214,7 @@ TEST_P(SecretsRoadTest, TheRouterEndsWithOnlyTheSecretsTheUserTyped)
     EXPECT_NE(View().find("successfully setup"), std::string::npos) << View();
     EXPECT_GE(m_sim->SaveCount(), 1);
     const std::string router = road.files.empty() ? shape.router : "Tmpl-1";
-    // a router reached over its console may hold users of its own already: as any line of the
-    // setup's kinds that the setup does not write, they are taken back (the erase page warns of it)
-    ExpectOnlyTheTypedSecrets(router, {});
+    ExpectOnlyTheTypedSecrets(router, own);
 }
 
 // A configuration file of the same router chosen on the setup-type page, as a first run saved it

@@ -357,7 +357,7 @@ TEST_F(NewRouterConnectTest, ASearchAbandonedAsItClosesTheRouterLeavesItsSecrets
             Next();
         ASSERT_EQ(Current(), kConnect);
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); }));
-        Ticks(CConnectState::kBudget);
+        Elapse(CConnectState::kBudget);
         m_sim->ReleaseHeld();
         ASSERT_TRUE(WaitToLeave(kConnect));
         ASSERT_EQ(Current(), "QorvConnect\\SerialCableInstructions");

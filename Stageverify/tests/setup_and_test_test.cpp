@@ -362,15 +362,15 @@ TEST_F(SetupAndTestTest, ASpentBudgetCancelsTheRunAndKeepsThePage)
 TEST_F(SetupAndTestTest, ARouterThatKeepsAnsweringIsNotCutOffByTheBudget)
 {
     UseRouter(true);
-    // every answer takes a moment, and five more seconds pass on the clock before it comes
+    // every answer takes a moment, and seven more seconds pass on the clock before it comes
     m_sim->SetAnswerDelayMs(200);
     ASSERT_EQ(Start(kPage), S_OK);
     ASSERT_EQ(Dlg()->Phase(), 1);
     int seconds = 0;
     while (seconds < 240 && Current() == kPage && Dlg()->Phase() == 1) {
         const uint64_t heard = linkwire::HeardFromRouters().chars;
-        Elapse(5);
-        seconds += 5;
+        Elapse(7);
+        seconds += 7;
         ASSERT_TRUE(SettleUntil([&] { return linkwire::HeardFromRouters().chars != heard || Dlg()->Phase() != 1; }))
             << "no answer after " << seconds << " s";
         Ticks(1);  // the frame's tick after the answer
