@@ -434,15 +434,6 @@ std::vector<HeldLine> ListedLines(std::string_view config)
     return listed;
 }
 
-std::vector<HeldLine> HeldSetupLines(std::string_view config)
-{
-    std::vector<HeldLine> held;
-    for (HeldLine& h : ListedLines(config))
-        if (!h.withdraw.empty())
-            held.push_back(std::move(h));
-    return held;
-}
-
 std::set<std::string> WrittenForms(const std::vector<std::string>& sent)
 {
     std::set<std::string> forms;

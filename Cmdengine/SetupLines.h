@@ -42,9 +42,6 @@ struct HeldLine {
 // other text is passed over.
 std::vector<HeldLine> ListedLines(std::string_view config);
 
-// The setup lines a running configuration holds: those of ListedLines a setup takes back.
-std::vector<HeldLine> HeldSetupLines(std::string_view config);
-
 // The forms of the setup lines (and the lines of their sections) in commands as sent: the record
 // of what a run wrote. A line's secret is left out ("username NAME" for a user), a line too long
 // for the record is not in it.

@@ -9,12 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text = qorv_fuzz::AsText(data, size);
-    const auto held = cmdengine::HeldSetupLines(text);
-    for (const auto& line : held)
-        if (FAILED(CheckCommandArgument(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str())))
+    // the lines a setup takes back go back to the router as they stand
+    const auto listed = cmdengine::ListedLines(text);
+    for (const auto& line : listed)
+        if (!line.withdraw.empty() &&
+            (FAILED(CheckCommandArgument(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str()))))
             std::abort();
     // the listing taken as what an earlier setup wrote: the record holds every line of it
-    const auto listed = cmdengine::ListedLines(text);
     const auto record = cmdengine::WrittenForms({text});
     const std::string texts[] = {cmdengine::WithdrawalText(listed, cmdengine::SentSetupKeys({text}), record, ""),
                                  cmdengine::WithdrawalText(listed, {}, record, ""),

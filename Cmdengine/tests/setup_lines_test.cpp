@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-using cmdengine::HeldSetupLines;
 using cmdengine::ListedLines;
 using cmdengine::ReplacedFirstText;
 using cmdengine::SentSetupKeys;
@@ -15,6 +14,16 @@ using cmdengine::WithdrawalText;
 using cmdengine::WrittenForms;
 
 namespace {
+
+// The setup lines a running configuration holds: those of ListedLines a setup takes back.
+std::vector<cmdengine::HeldLine> HeldSetupLines(std::string_view config)
+{
+    std::vector<cmdengine::HeldLine> held;
+    for (cmdengine::HeldLine& h : cmdengine::ListedLines(config))
+        if (!h.withdraw.empty())
+            held.push_back(std::move(h));
+    return held;
+}
 
 // An earlier setup: a published web server, its firewall list on the outside port, a provider's
 // pool, a route, name servers, a DHCP pool, a phone number, a time range and RIP.
