@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -155,17 +156,15 @@ const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secr
                          // the one name and user a connection gives its peer
                          "ppp chap hostname", "ppp pap sent-username"};
 
-bool SameSetting(const std::string& a, const std::string& b)
+// The setting of kSingle a line in lower case names, or none (a secondary address is one more).
+const char* SingleSetting(const std::string& lower)
 {
-    std::string la = Lower(a), lb = Lower(b);
-    if (la == lb) return true;
-    if (la.find(" secondary") != std::string::npos || lb.find(" secondary") != std::string::npos) return false;
+    if (lower.find(" secondary") != std::string::npos) return nullptr;
     for (const char* s : kSingle) {
-        std::string k = s;
-        auto hit = [&](const std::string& x) { return x == k || x.rfind(k + " ", 0) == 0; };
-        if (hit(la) && hit(lb)) return true;
+        const size_t n = std::strlen(s);
+        if (lower.compare(0, n, s) == 0 && (lower.size() == n || lower[n] == ' ')) return s;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -184,10 +183,12 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
         Section* s = Find(header);
         if (!s) return;
         std::string lr = Lower(rest);
+        const char* setting = SingleSetting(lr);
         auto& v = s->lines;
         v.erase(std::remove_if(v.begin(), v.end(), [&](const std::string& x) {
                     std::string lx = Lower(x);
-                    return lx == lr || lx == l || lx.rfind(lr + " ", 0) == 0 || SameSetting(x, rest);
+                    return lx == lr || lx == l || lx.rfind(lr + " ", 0) == 0 ||
+                           (setting && setting == SingleSetting(lx));
                 }),
                 v.end());
         // a "no" form that the router lists (" no ip address", " shutdown" removed by "no shutdown")
@@ -206,12 +207,13 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
     }
     Section& s = Get(header);
     auto& v = s.lines;
+    const char* setting = SingleSetting(l);
     for (auto& x : v) {
-        if (SameSetting(x, line)) {
+        std::string lx = Lower(x);
+        if (lx == l || (setting && setting == SingleSetting(lx))) {
             x = line;
             return;
         }
-        std::string lx = Lower(x);
         if (lx.rfind("no ", 0) == 0 && Lower(x.substr(3)) == l.substr(0, x.size() - 3) &&
             (l.size() == x.size() - 3 || l[x.size() - 3] == ' ')) {
             x = line;   // "no ip address" replaced by "ip address ..."
