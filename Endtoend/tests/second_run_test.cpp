@@ -1,7 +1,8 @@
-// The second setup of a router the wizard set up before (appended to its configuration): for each
-// thing the first setup put on the router, a second one that removes it and one that changes it
-// leave the router running and saving exactly what a first setup with the new answers leaves, and
-// every page of the second setup takes the answers it shows unchanged.
+// The second setup of a router the wizard set up before (appended to its configuration, or erased):
+// for each thing the first setup put on the router, a second one that removes it and one that
+// changes it leave the router running and saving exactly what a first setup with the new answers
+// leaves, beside the lines its owner added by hand (erased, without them), and every page of the
+// second setup takes the answers it shows unchanged.
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
@@ -28,7 +29,7 @@ namespace endtoend {
 namespace {
 
 // Control ids of the pages the runs change.
-constexpr int kAppend = 1001;
+constexpr int kAppend = 1001, kErase = 1002;
 constexpr int kPoolNone = 1007, kPoolRange = 1001, kPoolFirst = 1017, kPoolLast = 1018;
 constexpr int kPublish = 1039, kNoServers = 1038, kWebServer = 1042;
 constexpr int kIpAddress = 1011, kIpMask = 1012, kDhcp = 1034;
@@ -142,6 +143,19 @@ const std::vector<OwnerLine>& OwnersLines()
     return lines;
 }
 
+// Hosts the owner named: 1000 lines, a listing over 32 KB.
+std::vector<std::string> HostLines()
+{
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 1000; ++i)
+        hosts.push_back("ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
+                        std::to_string(i % 250 + 1));
+    return hosts;
+}
+
+// A user whose name has 600 characters: a line longer than the session once read whole.
+std::string LongUserLine() { return "username " + std::string(600, 'o') + " password 0 Owner-pw-1"; }
+
 // The owner's lines as Held counts them, with the first line of each section the configuration
 // does not hold yet.
 std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside)
@@ -183,6 +197,10 @@ struct Change {
     // The first run's global lines the second keeps beside those of a first run with the new
     // answers, by their first words (the local user the session logged in with).
     std::vector<std::string> kept = {};
+    // Erase chosen instead of Append: the router erased ends exactly as the unbroken first run
+    // leaves it, the owner's lines gone with everything else; appended to, it ends as that run
+    // leaves it with the owner's lines as they were.
+    bool erases = false;
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -280,11 +298,15 @@ const std::vector<Change>& Changes()
         {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
         {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
+        // the name the connection gives its peer: one the router holds at a time
+        {"PppUserChanged", On(kPpp, {Type(kPppUser, "outpost")})},
         // the session logged in as the earlier name's user: that account stays
         {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")}), nullptr, {"username Branch "}},
         {"ToCorporateNetwork", ToCorporateNetwork},
         {"FromCorporateNetwork", ToProvider, ToCorporateNetwork},
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
+        {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
+        {"EraseServerRemoved", NoServers(), nullptr, {}, true},
     };
     return changes;
 }
@@ -346,7 +368,10 @@ protected:
                                      {"SelectRouterState", {Pick(CRouterListCtrl::kControlId, shape.router)}},
                                      {"QorvConnect\\RouterConnectionType", {}},  // the network
                                      {"QorvConnect\\Connect", {}, Step::Wait},
-                                     {"QorvConnect\\EraseConfigDState", {endtoend::Check(kAppend)}}});
+                                     {"QorvConnect\\EraseConfigDState",
+                                      {endtoend::Check(change.erases ? kErase : kAppend)}}});
+        if (change.erases)
+            steps.insert(steps.begin() + 5, {"QorvConnect\\ErasingConfigPState", {}, Step::Wait});
         // the secrets are typed again
         Step* security = Find(steps, kSecurity);
         security->actions = {Type(kReadPassword, kPassword), Type(kEnablePassword, kEnable)};
@@ -356,7 +381,8 @@ protected:
 
     // An unbroken first run with the new answers, on a router of its own, then the first run with
     // the first answers and, after the owner added theirs by hand when owners, the second run with
-    // the change: the router ends as the unbroken run left it, the owner's lines as they were.
+    // the change: the router ends as the unbroken run left it, the owner's lines as they were
+    // (erased, without them).
     void SecondRunAfter(const Change& change, bool owners)
     {
         const Shape shape = FirstSetup();
@@ -385,9 +411,22 @@ protected:
         if (owners) {
             for (const OwnerLine& o : OwnersLines())
                 m_sim->ConfigLine(o.section, o.line);
+            // beside them the long user name and the hosts, as the router lists them
+            const std::multiset<std::string> before = Held(m_sim->RunningConfig());
+            std::vector<std::string> longLines = HostLines();
+            longLines.push_back(LongUserLine());
+            for (const std::string& line : longLines)
+                m_sim->ConfigLine("", line);
+            const std::multiset<std::string> after = Held(m_sim->RunningConfig());
+            std::vector<std::string> listed;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(listed));
+            ASSERT_EQ(listed.size(), longLines.size());
             m_sim->SaveRunningConfig();
-            for (const std::string& line : HeldOwnersLines(expected))
-                expected.insert(line);
+            if (!change.erases) {
+                for (const std::string& line : HeldOwnersLines(expected))
+                    expected.insert(line);
+                expected.insert(listed.begin(), listed.end());
+            }
         }
         EndWizard();
         MoveClock();
@@ -400,7 +439,8 @@ protected:
             return;
 
         const std::string running = m_sim->RunningConfig();
-        EXPECT_EQ(Beside(expected, running), "") << running << "\nunbroken:\n" << unbroken;
+        EXPECT_EQ(m_sim->EraseCount(), change.erases ? 1 : 0);
+        EXPECT_EQ(Beside(expected, running), "") << "unbroken:\n" << unbroken;
         EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
         CString refused;
         EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
@@ -609,19 +649,9 @@ TEST_P(OwnersLongLinesTest, TheSecondRunEndsAsAFirstRunBesideThem)
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
 
-std::vector<std::string> HostLines()
-{
-    std::vector<std::string> hosts;
-    for (int i = 0; i < 1000; ++i)
-        hosts.push_back("ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
-                        std::to_string(i % 250 + 1));
-    return hosts;
-}
-
 INSTANTIATE_TEST_SUITE_P(Owners, OwnersLongLinesTest,
                          ::testing::Values(LongOwnerLines{"ListingOf41KB", HostLines()},
-                                           LongOwnerLines{"UserNameOf600Characters",
-                                                       {"username " + std::string(600, 'o') + " password 0 Owner-pw-1"}}),
+                                           LongOwnerLines{"UserNameOf600Characters", {LongUserLine()}}),
                          [](const ::testing::TestParamInfo<LongOwnerLines>& info) { return info.param.name; });
 
 }  // namespace
