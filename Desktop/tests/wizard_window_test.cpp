@@ -637,12 +637,14 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     Command("jump SetupLayer3\\CostControl");
     ASSERT_TRUE(OnPage("Cost Control Settings"));
     constexpr const char* kCost = "SetupLayer3\\CostControl";
-    // The earliest time set at the console, each part once the one before took its text.
+    // The earliest time set at the console, its parts' lines sent at once: each line is taken once
+    // the one before it is done (not inside it while it types).
     auto SetTime = [&](const std::string& hours, const std::string& minutes) {
-        for (const auto& [id, text] : {std::pair{1100, hours}, {1101, minutes}, {1102, std::string("AM")}}) {
+        const std::pair<int, std::string> parts[] = {{1100, hours}, {1101, minutes}, {1102, "AM"}};
+        for (const auto& [id, text] : parts)
             Command("set " + std::to_string(id) + " " + text);
+        for (const auto& [id, text] : parts)
             ASSERT_TRUE(Output(std::to_string(id) + " edit: \"" + text + "\"\n"));
-        }
     };
     Command("check 3305");
     ASSERT_TRUE(Output("3305 check \"Restrict Time of day when Data calls can be made\": [x]"));
