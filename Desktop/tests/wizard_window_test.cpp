@@ -614,7 +614,8 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
 }
 
 // Typing into a time field in the real window: the earliest time of the cost control page (a Wren
-// router with an ISDN port, in a file setup; the PC's 12-hour clock). A refused first key stops the
+// router with an ISDN port, in a file setup, the page jumped to from the WAN interface; the PC's
+// 12-hour clock). A refused first key stops the
 // rest of what is typed and its words stay; hours emptied and refused on Next stay empty, and Next
 // refuses again, until the user types them.
 TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
