@@ -565,23 +565,30 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("192168005002");
     ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
 
-    // A whole address of a one-digit first number over one of a two-digit first number, typed after
-    // a click left of, between or right of the first box's digits, or after Home there: that address;
-    // or refused (910), the field as it was and the words shown.
+    // A whole address of a one-digit first number over one of a one- or two-digit first number,
+    // typed after a click left of, between or right of the first box's digits, or after Home there:
+    // that address; or refused (910), the field as it was and the words shown.
     const struct {
+        const char* fill;
         const char* way;
         const char* typed;
         const char* shown;
         const char* refusal;  // null: taken
     } cells[] = {
-        {"left", "1.2.3.4", "1.2.3.4", nullptr},  {"between", "1.2.3.4", "1.2.3.4", nullptr},
-        {"right", "1.2.3.4", "1.2.3.4", nullptr}, {"Home", "1.2.3.4", "1.2.3.4", nullptr},
-        {"between", "9.9.9.9", "9.9.9.9", nullptr}, {"left", "9.9.9.9", "10.1.1.1", "The number is out of range."},
+        {"10.1.1.1", "left", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "between", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "right", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "Home", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "between", "9.9.9.9", "9.9.9.9", nullptr},
+        {"1.1.1.1", "left", "9.9.9.9", "9.9.9.9", nullptr},
+        {"1.1.1.1", "right", "1.2.3.4", "1.2.3.4", nullptr},
+        {"1.1.1.1", "Home", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "left", "9.9.9.9", "10.1.1.1", "The number is out of range."},
     };
     for (const auto& cell : cells) {
-        SCOPED_TRACE(std::string(cell.way) + ", " + cell.typed);
-        Command(std::string("set ") + std::to_string(kAddress) + " 10.1.1.1");
-        ASSERT_TRUE(Output("1011 edit \"IP Address\": \"10.1.1.1\""));
+        SCOPED_TRACE(std::string(cell.fill) + ", " + cell.way + ", " + cell.typed);
+        Command(std::string("set ") + std::to_string(kAddress) + " " + cell.fill);
+        ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + cell.fill + "\""));
         const std::string way = cell.way;
         ClickSeen(way == "left" ? boxLeft[0] : way == "between" ? boxBetween[0] : boxRight[0], boxY);
         if (way == "Home") {
