@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <type_traits>
 #include <unistd.h>
@@ -86,6 +87,46 @@ struct QtBackend::Input {
     std::string partial;
     std::function<void(const std::string&)> line;
     std::function<void()> end;
+    // Lines read and not yet handled, and the event loop levels of the lines being handled: a line
+    // waits for the one before it to end, unless that one runs a loop of its own (a modal dialog,
+    // a question) where the next lines answer it.
+    std::deque<std::string> lines;
+    std::vector<int> running;
+    bool ended = false;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+    // The next line (or the end) handled as a task of the window thread's queue, when its turn has
+    // come.
+    void Ask()
+    {
+        MessageQueue::ForThisThread()->PostTask([this, alive = std::weak_ptr<int>(alive)] {
+            if (!alive.expired())
+                Next();
+        });
+    }
+    void Next()
+    {
+        const int level = QThread::currentThread()->loopLevel();
+        if (!running.empty() && level <= running.back())
+            return;  // asked again when the line being handled ends
+        if (!lines.empty()) {
+            const std::string text = std::move(lines.front());
+            lines.pop_front();
+            auto handler = line;
+            running.push_back(level);
+            if (handler)
+                handler(text);
+            running.pop_back();
+            if (!lines.empty() || ended)
+                Ask();
+            return;
+        }
+        if (ended) {  // the end of input comes after the last line, as a line would
+            ended = false;
+            if (auto done = end)
+                done();
+        }
+    }
 };
 
 // The primary screen's size, kept for other threads (Qt's screens are the window thread's).
@@ -443,14 +484,15 @@ void QtBackend::WatchInput(int fd, std::function<void(const std::string&)> line,
         m_input->notifier = nullptr;
     }
     m_input->partial.clear();
+    m_input->lines.clear();
+    m_input->ended = false;
     m_input->fd = fd;
     m_input->line = std::move(line);
     m_input->end = std::move(end);
     if (fd < 0)
         return;
-    auto q = MessageQueue::ForThisThread();
     m_input->notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
-    QObject::connect(m_input->notifier, &QSocketNotifier::activated, this, [this, q] {
+    QObject::connect(m_input->notifier, &QSocketNotifier::activated, this, [this] {
         Input& in = *m_input;
         char buf[512];
         const ssize_t n = ::read(in.fd, buf, sizeof buf);
@@ -458,16 +500,11 @@ void QtBackend::WatchInput(int fd, std::function<void(const std::string&)> line,
             return;
         if (n <= 0) {
             in.notifier->setEnabled(false);
-            std::string rest;
-            rest.swap(in.partial);
-            auto line = in.line;
-            auto end = in.end;
-            q->PostTask([rest, line, end] {
-                if (!rest.empty() && line)
-                    line(rest);
-                if (end)
-                    end();
-            });
+            if (!in.partial.empty())
+                in.lines.push_back(std::move(in.partial));
+            in.partial.clear();
+            in.ended = true;
+            in.Ask();
             return;
         }
         in.partial.append(buf, static_cast<size_t>(n));
@@ -477,11 +514,8 @@ void QtBackend::WatchInput(int fd, std::function<void(const std::string&)> line,
             in.partial.erase(0, eol + 1);
             if (!text.empty() && text.back() == '\r')
                 text.pop_back();
-            auto handler = in.line;
-            q->PostTask([text, handler] {
-                if (handler)
-                    handler(text);
-            });
+            in.lines.push_back(std::move(text));
+            in.Ask();
         }
     });
 }

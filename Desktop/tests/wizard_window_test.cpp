@@ -310,6 +310,19 @@ protected:
         ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     }
 
+    // Waits until the window, settled, differs from before by more than a caret; the box of the
+    // change and the window's pixels now.
+    void ChangeDrawn(const std::string& before, int& left, int& top, int& right, int& bottom, std::string& now)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        do {
+            ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+            now = m_x.Pixels(m_window);
+        } while (!(m_x.ChangedBox(m_window, before, now, left, top, right, bottom) && right - left >= 3) &&
+                 std::chrono::steady_clock::now() < deadline);
+        ASSERT_GE(right - left, 3) << "no change drawn";
+    }
+
     // Clicks into the window and waits until the program took the click: the caret moved, so the
     // window's pixels changed, and the window settled again.
     void ClickSeen(int x, int y)
@@ -494,34 +507,46 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     }
     ASSERT_TRUE(AtState("SetupLayer3\\IPD"));
 
-    // Where each box of the address field is: each box in turn given a second digit, the pixels
-    // that change are its digits.
+    // Where each box's digits are (the boxes are right aligned): each box in turn given a second
+    // digit, the pixels that change are its first digit; then its second digit changed, those of its
+    // second.
     constexpr int kAddress = 1011;
-    const char* fills[] = {"1.1.1.1", "11.1.1.1", "11.11.1.1", "11.11.11.1", "11.11.11.11"};
+    const char* fills[] = {"1.1.1.1",     "11.1.1.1",    "11.11.1.1",   "11.11.11.1", "11.11.11.11",
+                           "10.11.11.11", "10.10.11.11", "10.10.10.11", "10.10.10.10"};
     std::string before;
-    int boxX[4] = {0, 0, 0, 0}, boxRight[4] = {0, 0, 0, 0}, boxY = 0;
-    for (int k = 0; k < 5; ++k) {
+    int firstLeft[4] = {}, firstRight[4] = {}, secondLeft[4] = {}, secondRight[4] = {}, boxY = 0;
+    for (int k = 0; k < 9; ++k) {
         Command(std::string("set ") + std::to_string(kAddress) + " " + fills[k]);
         ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + fills[k] + "\""));
-        // Drawn once the change is wider than a caret.
-        int left = 0, top = 0, right = 0, bottom = 0;
         std::string now;
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        do {
+        if (k == 0) {
             ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
             now = m_x.Pixels(m_window);
-        } while (k > 0 && !(m_x.ChangedBox(m_window, before, now, left, top, right, bottom) && right - left >= 3) &&
-                 std::chrono::steady_clock::now() < deadline);
-        if (k > 0) {
-            ASSERT_GE(right - left, 3) << fills[k];
-            boxX[k - 1] = (left + right) / 2;
-            boxRight[k - 1] = right;  // on the last digit's right edge: the caret goes after it
+        } else {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            ASSERT_NO_FATAL_FAILURE(ChangeDrawn(before, left, top, right, bottom, now)) << fills[k];
+            if (k <= 4) {
+                firstLeft[k - 1] = left;
+                firstRight[k - 1] = right;
+            } else {
+                secondLeft[k - 5] = left;
+                secondRight[k - 5] = right;
+            }
             boxY = (top + bottom) / 2;
         }
         before = now;
     }
-    ASSERT_LT(boxX[0], boxX[1]);
-    ASSERT_LT(boxX[2], boxX[3]);
+    // Clicks into a box, left of its digits, between them and right of them.
+    int boxX[4], boxLeft[4], boxBetween[4], boxRight[4];
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_LT(firstRight[n], secondLeft[n]) << n;
+        boxX[n] = (firstLeft[n] + firstRight[n]) / 2;
+        boxLeft[n] = firstLeft[n] - 2;
+        boxBetween[n] = (firstRight[n] + secondLeft[n] + 1) / 2;
+        boxRight[n] = secondRight[n] + 1;
+    }
+    ASSERT_LT(boxRight[0], boxLeft[1]);
+    ASSERT_LT(boxRight[2], boxLeft[3]);
 
     // The issue's own row: a partial address, a click into its third box, a whole address typed.
     Command(std::string("set ") + std::to_string(kAddress) + " 192.168.1.");
@@ -540,19 +565,49 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("192168005002");
     ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
 
+    // A whole address of a one-digit first number over one of a one- or two-digit first number,
+    // typed after a click left of, between or right of the first box's digits, or after Home there:
+    // that address; or refused (910), the field as it was and the words shown.
+    const struct {
+        const char* fill;
+        const char* way;
+        const char* typed;
+        const char* shown;
+        const char* refusal;  // null: taken
+    } cells[] = {
+        {"10.1.1.1", "left", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "between", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "right", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "Home", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "between", "9.9.9.9", "9.9.9.9", nullptr},
+        {"1.1.1.1", "left", "9.9.9.9", "9.9.9.9", nullptr},
+        {"1.1.1.1", "right", "1.2.3.4", "1.2.3.4", nullptr},
+        {"1.1.1.1", "Home", "1.2.3.4", "1.2.3.4", nullptr},
+        {"10.1.1.1", "left", "9.9.9.9", "10.1.1.1", "The number is out of range."},
+    };
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(std::string(cell.fill) + ", " + cell.way + ", " + cell.typed);
+        Command(std::string("set ") + std::to_string(kAddress) + " " + cell.fill);
+        ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + cell.fill + "\""));
+        const std::string way = cell.way;
+        ClickSeen(way == "left" ? boxLeft[0] : way == "between" ? boxBetween[0] : boxRight[0], boxY);
+        if (way == "Home") {
+            ASSERT_TRUE(m_x.Key("Home"));
+        }
+        Type(cell.typed);
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        if (cell.refusal) {
+            ASSERT_TRUE(PageShows(cell.refusal, "SetupLayer3\\IPD"));
+        }
+        ASSERT_TRUE(PageShows(std::string("\"") + cell.shown + "\"", "SetupLayer3\\IPD"));
+    }
+    Picture("16-address-refused-in-the-first-box");
+
     // A fifth number after a click into the second box: refused in the help pane.
     ClickSeen(boxX[1], boxY);
     Type("1.2.3.4.5");
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
     Picture("10-address-refused");
-
-    // A whole address of a one-digit first number, typed after a click just right of the first
-    // box's two digits: that address.
-    Command(std::string("set ") + std::to_string(kAddress) + " 10.1.1.1");
-    ASSERT_TRUE(Output("1011 edit \"IP Address\": \"10.1.1.1\""));
-    ClickSeen(boxRight[0], boxY);
-    Type("1.2.3.4");
-    ASSERT_TRUE(PageShows("\"1.2.3.4\"", "SetupLayer3\\IPD"));
 
     // A refused first key after a click right of the last box's digits: nothing after it is taken
     // and the words stay.
@@ -563,6 +618,96 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("60");
     ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
     ASSERT_TRUE(PageShows("The number is out of range.", "SetupLayer3\\IPD"));
+}
+
+// Typing into a time field in the real window: the earliest time of the cost control page (a Wren
+// router with an ISDN port, in a file setup, the page jumped to from the WAN interface; the PC's
+// 12-hour clock). A refused first key stops the
+// rest of what is typed and its words stay; hours emptied and refused on Next stay empty, and Next
+// refuses again, until the user types them.
+TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnWelcome());
+    const struct {
+        const char* state;
+        const char* command;
+    } pages[] = {{"SplashState", nullptr},
+                 {"SelectRouterState", "select 10001 Create File for Wren Router"},
+                 {"SetupType\\TypeOfSetup", nullptr},
+                 {"SetupType\\QueryModel", "select 1045 WN-A"}};  // its ISDN BRI card
+    for (const auto& page : pages) {
+        ASSERT_TRUE(AtState(page.state));
+        if (page.command)
+            Command(page.command);
+        Command("next");
+    }
+    ASSERT_TRUE(AtState("SetupWAN\\SelectWANIFDState"));
+    Command("jump SetupLayer3\\CostControl");
+    ASSERT_TRUE(OnPage("Cost Control Settings"));
+    constexpr const char* kCost = "SetupLayer3\\CostControl";
+    // The earliest time set at the console, its parts' lines sent at once: each line is taken once
+    // the one before it is done (not inside it while it types).
+    auto SetTime = [&](const std::string& hours, const std::string& minutes) {
+        const std::pair<int, std::string> parts[] = {{1100, hours}, {1101, minutes}, {1102, "AM"}};
+        for (const auto& [id, text] : parts)
+            Command("set " + std::to_string(id) + " " + text);
+        for (const auto& [id, text] : parts)
+            ASSERT_TRUE(Output(std::to_string(id) + " edit: \"" + text + "\"\n"));
+    };
+    Command("check 3305");
+    ASSERT_TRUE(Output("3305 check \"Restrict Time of day when Data calls can be made\": [x]"));
+    FocusSeen();
+
+    // Where the hours' digits end: their second digit changed, the pixels that change.
+    ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
+    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+    const std::string seven = m_x.Pixels(m_window);
+    ASSERT_NO_FATAL_FAILURE(SetTime("08", "05"));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::string eight;
+    ASSERT_NO_FATAL_FAILURE(ChangeDrawn(seven, left, top, right, bottom, eight));
+    const int hoursRight = right + 1, hoursY = (top + bottom) / 2;
+
+    // In 07:05 a letter refused first, then a digit: the digit is not taken, the words stay. Alt+E
+    // gives the hours the keyboard, their digits selected; a click puts the caret after them; End
+    // at the field's end, after AM.
+    for (const char* way : {"alt+e", "click", "End"}) {
+        SCOPED_TRACE(way);
+        ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
+        ASSERT_TRUE(PageShows("Help: ", kCost)) << "the words of a refusal before";
+        if (std::string(way) == "click") {
+            ClickSeen(hoursRight, hoursY);
+        } else {
+            ASSERT_TRUE(m_x.Key("alt+e"));
+        }
+        if (std::string(way) == "End") {
+            ASSERT_TRUE(m_x.Key("End"));
+        }
+        Type("x5");
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        ASSERT_TRUE(PageShows("This is not a time.", kCost));
+        ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"05\"\n  1102 edit: \"AM\"\n", kCost));
+    }
+    Picture("17-time-refused");
+
+    // 01:30 AM, the hours emptied: Next refuses it in words, twice, and the hours stay empty; the
+    // hours typed then, Next takes the time typed.
+    ASSERT_NO_FATAL_FAILURE(SetTime("01", "30"));
+    ASSERT_TRUE(m_x.Key("alt+e"));
+    ASSERT_TRUE(m_x.Key("Delete"));
+    ASSERT_TRUE(PageShows("1100 edit: \"\"\n  1101 edit: \"30\"\n", kCost));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_x.Key("alt+n"));
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        ASSERT_TRUE(PageShows("The earliest time is not complete.", kCost));
+        ASSERT_TRUE(PageShows("1100 edit: \"\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n", kCost));
+    }
+    Picture("18-time-not-complete");
+    Type("7");
+    Press("alt+n", "LAN IP Address and Mask");
+    Press("alt+b", "Cost Control Settings");
+    ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n", kCost));
 }
 
 // At twice the scale on a screen 1280 pixels wide the whole frame still fits it.
