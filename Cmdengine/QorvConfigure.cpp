@@ -107,8 +107,9 @@ private:
 };
 
 // The record of what this program wrote on the router (SetupLines.h) goes with the router's other
-// data: one free setting of the model per line, saved in and read from the router's file with the
-// rest. A line the setting cannot carry is left out of the record (it stays on the router).
+// data: free settings of the model, a line longer than one setting carries kept in parts, saved
+// in and read from the router's file with the rest. A record that does not read whole is none
+// (nothing is taken back).
 constexpr const char* kWrittenLine = CRouterData::kWrittenLineKey;
 
 bool IsWrittenLine(CGUISetting* setting)
@@ -118,18 +119,21 @@ bool IsWrittenLine(CGUISetting* setting)
 
 std::set<std::string> WrittenRecord(CRouterData* root)
 {
-    std::set<std::string> record;
+    std::vector<std::pair<std::string, std::string>> settings;
     int count = 0;
     if (FAILED(root->GetNumberOfGUISettings(&count)))
-        return record;
+        return {};
+    const size_t prefix = std::strlen(kWrittenLine);
     for (int i = 0; i < count; ++i) {
         CGUISetting* setting = nullptr;
-        char value[256] = "";
-        if (SUCCEEDED(root->GetGUISetting(i, &setting)) && IsWrittenLine(setting) &&
-            SUCCEEDED(setting->GetValue(value, sizeof value - 1)) && *value)
-            record.insert(value);
+        char value[CGUISetting::kLongestText + 2] = "";
+        if (FAILED(root->GetGUISetting(i, &setting)) || !IsWrittenLine(setting))
+            continue;
+        if (FAILED(setting->GetValue(value, sizeof value - 1)))
+            return {};
+        settings.emplace_back(setting->KeyText().substr(prefix), value);
     }
-    return record;
+    return cmdengine::RecordFromSettings(settings, CGUISetting::kLongestText).value_or(std::set<std::string>{});
 }
 
 HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
@@ -143,14 +147,11 @@ HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
             ++i;
         }
     }
-    int n = 0;
-    for (const std::string& form : forms) {
-        if (FAILED(CGUISetting::ValidateText(form.c_str())))
-            continue;
+    for (const auto& [key, value] : cmdengine::RecordSettings(forms, CGUISetting::kLongestText)) {
         CGUISetting* setting = nullptr;
-        HRESULT hr = root->AddGUISetting((kWrittenLine + std::to_string(++n)).c_str(), &setting);
+        HRESULT hr = root->AddGUISetting((kWrittenLine + key).c_str(), &setting);
         if (SUCCEEDED(hr) && setting)
-            hr = setting->SetValue(form.c_str());
+            hr = setting->SetValue(value.c_str());
         if (FAILED(hr))
             return hr;
     }

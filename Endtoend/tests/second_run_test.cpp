@@ -256,6 +256,15 @@ void ToProvider(std::vector<Step>& steps)
         Drop(steps, kWins);
 }
 
+// A phone number as long as the phone pages take (239 digits).
+std::string LongNumber()
+{
+    std::string number = "555";
+    while (number.size() < 239)
+        number += std::to_string(number.size() % 10);
+    return number;
+}
+
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
@@ -279,6 +288,10 @@ const std::vector<Change>& Changes()
         {"PhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")})},
         {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
         {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
+        // numbers as long as the pages take: lines longer than one setting of the record holds
+        {"LongPhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")}), On(kPhonePorts, {Type(kPort2, LongNumber())})},
+        {"LongProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")}),
+         On(kRemoteNumbers, {Type(kRemoteNumber1, LongNumber())})},
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
         // the session logged in as the earlier name's user: that account stays
         {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")}), nullptr, {"username Branch "}},
