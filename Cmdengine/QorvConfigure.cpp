@@ -193,8 +193,10 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
     if (FAILED(hr = root->GetRouterName(name, sizeof name)) || FAILED(hr = root->GetPassword(password, sizeof password)) ||
         FAILED(hr = root->GetEnablePassword(enable, sizeof enable)))
         return hr;
-    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password)) || FAILED(CheckTextArgument(enable)))
+    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password)) || FAILED(CheckTextArgument(enable))) {
+        target->NoteUnsent("Router name and passwords");
         return E_INVALIDARG;
+    }
 
     int ipRouting = 0;
     CService* routing = nullptr;
@@ -494,8 +496,10 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return E_FAIL;
         if (FAILED(hr = settings->GetStartTime(start, sizeof start)) || FAILED(hr = settings->GetEndTime(end, sizeof end)))
             return hr;
-        if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
+        if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end))) {
+            target->NoteUnsent("Time range");
             return E_INVALIDARG;
+        }
         if (!file && FAILED(hr = write("no time-range TIME\r\n\r\n")))
             return hr;
         CString text;
