@@ -29,3 +29,19 @@ HRESULT CheckCommandArguments(std::initializer_list<const char*> values)
     }
     return S_OK;
 }
+
+HRESULT CheckCommandLine(const char* line)
+{
+    if (!line)
+        return E_POINTER;
+    size_t length = 0, word = 0;
+    for (const char* p = line; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || c == '|' || c == '?' || ++length > kLongestCommandLine)
+            return E_INVALIDARG;
+        word = c == ' ' ? 0 : word + 1;
+        if (word > kLongestCommandArgument)
+            return E_INVALIDARG;
+    }
+    return S_OK;
+}

@@ -10,6 +10,9 @@
 // cannot tell answered.
 inline constexpr size_t kLongestCommandArgument = 255;
 
+// The longest line a session sends (linkwire::ReplyMatcher::kLongestLine).
+inline constexpr size_t kLongestCommandLine = 4096;
+
 // A value may not carry "|" (MultiSend's cut), "?" (the router's inline help), CR, LF or any
 // other control character: each would change the command the value is put into; nor be longer
 // than kLongestCommandArgument.
@@ -19,3 +22,8 @@ bool IsSafeCommandArgument(const char* value);
 // answer the failure before sending anything.
 HRESULT CheckCommandArgument(const char* value);
 HRESULT CheckCommandArguments(std::initializer_list<const char*> values);
+
+// A whole line made of values (a line read back from the router to be sent again): S_OK when each
+// blank-separated word passes CheckCommandArgument and the line holds no character a value may not
+// carry and is at most kLongestCommandLine; E_POINTER for null; E_INVALIDARG otherwise.
+HRESULT CheckCommandLine(const char* line);

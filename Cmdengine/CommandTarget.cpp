@@ -166,6 +166,20 @@ HRESULT CCommandTarget::GetRefusedCommand(CString& line)
     return m_refused ? S_OK : S_FALSE;
 }
 
+HRESULT CCommandTarget::GetUnsent(CString& what)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    what = m_unsent.c_str();
+    return m_unsent.empty() ? S_FALSE : S_OK;
+}
+
+void CCommandTarget::NoteUnsent(std::string_view what)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (m_unsent.empty())
+        m_unsent = what;
+}
+
 void CCommandTarget::ResumeAfterRefusal()
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);
@@ -239,6 +253,7 @@ CRefusalStop::CRefusalStop(CCommandTarget* target) : m_target(target)
         m_target->m_stopped = false;
         m_target->m_refused = false;
         m_target->m_refusedLine.clear();
+        m_target->m_unsent.clear();
     }
 }
 

@@ -79,6 +79,12 @@ public:
     // The line of the last refused command, credentials masked: S_OK, or S_FALSE and the empty
     // text when no command was refused since the last configuration run (CRefusalStop) began.
     HRESULT GetRefusedCommand(CString& line);
+    // What the run held back unsent (a value or a line too long to send, or unfit for a command):
+    // the setting's name, or a line's start with its credentials masked. S_OK, or S_FALSE and the
+    // empty text when nothing was held back since the last configuration run (CRefusalStop) began.
+    HRESULT GetUnsent(CString& what);
+    // Notes what was held back unsent; the run's first note stays.
+    void NoteUnsent(std::string_view what);
     // Lets the calling thread send again after its run (CRefusalStop) stopped at a refusal, to
     // leave configuration mode or close the session; the refused line stays recorded.
     void ResumeAfterRefusal();
@@ -107,6 +113,7 @@ private:
     std::mutex m_refusalLock;
     std::string m_refusedLine;
     bool m_refused = false;
+    std::string m_unsent;
     // the run that stops at the first refusal: its thread, its nesting and whether it stopped
     std::thread::id m_stopOwner;
     int m_stopDepth = 0;

@@ -1,5 +1,8 @@
 #include "Cmdengine/CommandTargetRouter.h"
 
+#include "Cmdengine/RouterRefusal.h"
+#include "Linkwire/ReplyMatcher.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -88,6 +91,8 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
         return CMDTARGET_E_REFUSED;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
+    if (hr == ROUTER_E_LINE_TOO_LONG)
+        NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
     if (FAILED(hr))
         return hr;
     NoteSent(command);

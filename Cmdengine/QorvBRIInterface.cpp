@@ -281,6 +281,9 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
                     ChopDirectoryNumber(&n, chop);
             }
         }
+        // a number the SPIDs carry goes out whole or not at all
+        if ((writeSpid1 || writeSpid2) && FAILED(CheckCommandArguments({numbers[0].c_str(), numbers[1].c_str()})))
+            return E_INVALIDARG;
         CString piece;
         if (writeSpid1) {
             if (*spid2)

@@ -40,7 +40,7 @@ HRESULT DirectoryNumbers(CRouterData* root, CInterface* itf, std::string numbers
         CBRIInterface* bri = nullptr;
         if (!pots || FAILED(pots->GetBRIInterface(&bri)) || bri != itf)
             continue;
-        char text[240] = "";
+        char text[1024] = "";  // whole: a cut number is never sent
         if (SUCCEEDED(pots->GetPhoneNumber1(text, sizeof text, 1)))
             numbers[0] = text;
         text[0] = '\0';

@@ -107,8 +107,9 @@ private:
 };
 
 // The record of what this program wrote on the router (SetupLines.h) goes with the router's other
-// data: one free setting of the model per line, saved in and read from the router's file with the
-// rest. A line the setting cannot carry is left out of the record (it stays on the router).
+// data: free settings of the model, a line longer than one setting carries kept in parts, saved
+// in and read from the router's file with the rest. A record that does not read whole is none
+// (nothing is taken back).
 constexpr const char* kWrittenLine = CRouterData::kWrittenLineKey;
 
 bool IsWrittenLine(CGUISetting* setting)
@@ -118,18 +119,21 @@ bool IsWrittenLine(CGUISetting* setting)
 
 std::set<std::string> WrittenRecord(CRouterData* root)
 {
-    std::set<std::string> record;
+    std::vector<std::pair<std::string, std::string>> settings;
     int count = 0;
     if (FAILED(root->GetNumberOfGUISettings(&count)))
-        return record;
+        return {};
+    const size_t prefix = std::strlen(kWrittenLine);
     for (int i = 0; i < count; ++i) {
         CGUISetting* setting = nullptr;
-        char value[256] = "";
-        if (SUCCEEDED(root->GetGUISetting(i, &setting)) && IsWrittenLine(setting) &&
-            SUCCEEDED(setting->GetValue(value, sizeof value - 1)) && *value)
-            record.insert(value);
+        char value[CGUISetting::kLongestText + 2] = "";
+        if (FAILED(root->GetGUISetting(i, &setting)) || !IsWrittenLine(setting))
+            continue;
+        if (FAILED(setting->GetValue(value, sizeof value - 1)))
+            return {};
+        settings.emplace_back(setting->KeyText().substr(prefix), value);
     }
-    return record;
+    return cmdengine::RecordFromSettings(settings, CGUISetting::kLongestText).value_or(std::set<std::string>{});
 }
 
 HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
@@ -143,14 +147,11 @@ HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
             ++i;
         }
     }
-    int n = 0;
-    for (const std::string& form : forms) {
-        if (FAILED(CGUISetting::ValidateText(form.c_str())))
-            continue;
+    for (const auto& [key, value] : cmdengine::RecordSettings(forms, CGUISetting::kLongestText)) {
         CGUISetting* setting = nullptr;
-        HRESULT hr = root->AddGUISetting((kWrittenLine + std::to_string(++n)).c_str(), &setting);
+        HRESULT hr = root->AddGUISetting((kWrittenLine + key).c_str(), &setting);
         if (SUCCEEDED(hr) && setting)
-            hr = setting->SetValue(form.c_str());
+            hr = setting->SetValue(value.c_str());
         if (FAILED(hr))
             return hr;
     }
@@ -192,8 +193,10 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
     if (FAILED(hr = root->GetRouterName(name, sizeof name)) || FAILED(hr = root->GetPassword(password, sizeof password)) ||
         FAILED(hr = root->GetEnablePassword(enable, sizeof enable)))
         return hr;
-    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password)) || FAILED(CheckTextArgument(enable)))
+    if (FAILED(CheckWordArgument(name)) || FAILED(CheckTextArgument(password)) || FAILED(CheckTextArgument(enable))) {
+        target->NoteUnsent("Router name and passwords");
         return E_INVALIDARG;
+    }
 
     int ipRouting = 0;
     CService* routing = nullptr;
@@ -493,8 +496,10 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             return E_FAIL;
         if (FAILED(hr = settings->GetStartTime(start, sizeof start)) || FAILED(hr = settings->GetEndTime(end, sizeof end)))
             return hr;
-        if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end)))
+        if (FAILED(CheckTimeArgument(start)) || FAILED(CheckTimeArgument(end))) {
+            target->NoteUnsent("Time range");
             return E_INVALIDARG;
+        }
         if (!file && FAILED(hr = write("no time-range TIME\r\n\r\n")))
             return hr;
         CString text;

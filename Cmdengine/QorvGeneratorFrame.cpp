@@ -7,16 +7,67 @@
 #include "Cmdengine/QorvLineFactory.h"
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceFactory.h"
+#include "Devstore/Interface.h"
+#include "Devstore/Line.h"
+#include "Devstore/Service.h"
 
 #include <memory>
+#include <string>
 
 namespace cmdengine {
 
 namespace {
 
-template <class Generator, class Make>
+// The settings of a model object as the pages name them, for a value its generator held back.
+std::string SettingsOf(CService* service)
+{
+    SERVICE_TYPE type = SERVICE_UNKNOWN;
+    service->GetType(&type);
+    switch (type) {
+    case SERVICE_POTS: return "Analog phone ports";
+    case SERVICE_DNS: return "Name servers";
+    case SERVICE_DHCP: return "DHCP relay";
+    case SERVICE_DHCPSERVER: return "DHCP server";
+    case SERVICE_IPROUTING: return "IP routing";
+    case SERVICE_IPXROUTING: return "IPX routing";
+    case SERVICE_IP_POOL:
+    case SERVICE_NAT:
+    case SERVICE_PAT: return "Address translation";
+    case SERVICE_FIREWALL: return "Firewall";
+    case SERVICE_INETSERVER: return "Internet servers";
+    case SERVICE_USER_LIST: return "Central router name and password";
+    case SERVICE_SECURITY: return "Security server";
+    case SERVICE_TIMERANGEACCLIST: return "Time range";
+    case SERVICE_IPACCESSLIST:
+    case SERVICE_IPXACCESSLIST:
+    case SERVICE_NETBIOSACCESSLIST: return "Access lists";
+    default: return "Router settings";
+    }
+}
+
+std::string SettingsOf(CInterface* itf)
+{
+    char name[256] = "";
+    if (FAILED(itf->GetInterfaceString(name, sizeof name)) || !*name)
+        return "Connection settings";
+    return std::string("Connection on ") + name;
+}
+
+std::string SettingsOf(CLine* line)
+{
+    LINE_TYPE type = LINE_UNKNOWN;
+    line->GetType(&type);
+    switch (type) {
+    case LINE_CONSOLE: return "Console line";
+    case LINE_AUX: return "Auxiliary line";
+    case LINE_VTY: return "Telnet lines";
+    default: return "Asynchronous lines";
+    }
+}
+
+template <class Generator, class Make, class Object>
 HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generator> op, CAsyncObject* request,
-                 CRouterData* root, CCommandTarget* target)
+                 CRouterData* root, CCommandTarget* target, Object* object)
 {
     HRESULT hr = target->IsConnected();
     if (FAILED(hr))
@@ -37,6 +88,9 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
     CRefusalStop run(target);
     hr = (generator.get()->*op)(request, root, target);
     generator.reset();
+    // a value the check refused (too long, or unfit for a command) was not sent: its settings named
+    if (hr == E_INVALIDARG)
+        target->NoteUnsent(SettingsOf(object));
     // A reading the router refused was answered: the session stays for the next one.
     const bool readingRefused = mode == QORV_STATE_PRIVILEGED && hr == CMDTARGET_E_REFUSED;
     if (FAILED(hr) && hr != E_ABORT && !readingRefused)
@@ -65,7 +119,7 @@ HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CService* service, Ge
     auto make = [&](CQorvService** out) {
         return CQorvServiceFactory::Create(session->GetGroup(), service, session->GetVersionText(), out);
     };
-    return RunFrame<CQorvService>(session, mode, make, op, request, root, target);
+    return RunFrame<CQorvService>(session, mode, make, op, request, root, target, service);
 }
 
 HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CInterface* itf, GeneratorOp<CQorvInterface> op,
@@ -76,7 +130,7 @@ HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CInterface* itf, Gene
     auto make = [&](CQorvInterface** out) {
         return CQorvInterfaceFactory::Create(session->GetGroup(), session, itf, session->GetVersionText(), out);
     };
-    return RunFrame<CQorvInterface>(session, mode, make, op, request, root, target);
+    return RunFrame<CQorvInterface>(session, mode, make, op, request, root, target, itf);
 }
 
 HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CLine* line, GeneratorOp<CQorvLine> op,
@@ -87,7 +141,7 @@ HRESULT RunGeneratorFrame(CQorv* session, QORV_STATE mode, CLine* line, Generato
     auto make = [&](CQorvLine** out) {
         return CQorvLineFactory::Create(session->GetGroup(), line, session->GetVersionText(), out);
     };
-    return RunFrame<CQorvLine>(session, mode, make, op, request, root, target);
+    return RunFrame<CQorvLine>(session, mode, make, op, request, root, target, line);
 }
 
 } // namespace cmdengine

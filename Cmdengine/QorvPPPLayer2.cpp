@@ -27,7 +27,8 @@ constexpr DWORD kConfigReply = 1024;
 struct PPPValues {
     INTERFACE_TYPE type = INTERFACE_NONE;
     int position = 0;
-    char phone1[32] = "", phone2[32] = "";
+    // read whole: a number longer than a command takes is refused, never cut
+    char phone1[1024] = "", phone2[1024] = "";
     char idle[1024] = "", hold[1024] = "", load[1024] = "";
     AUTHENTICATION_TYPE auth = AUTHENTICATION_UNKNOWN;
     int callin = 0, multilink = 0;

@@ -148,4 +148,22 @@ std::string MaskCredentials(std::string_view line)
     return std::string(line.substr(0, keep)) + " *****";
 }
 
+std::string LongLineStart(std::string_view command, size_t longest)
+{
+    while (!command.empty()) {
+        const size_t end = command.find_first_of("\r\n");
+        const std::string_view line = command.substr(0, end);
+        command.remove_prefix(end == std::string_view::npos ? command.size() : end + 1);
+        if (line.size() <= longest)
+            continue;
+        std::string shown = MaskCredentials(Trim(line));
+        if (shown.size() > kShownStart) {
+            shown.resize(kShownStart);
+            shown += "...";
+        }
+        return shown;
+    }
+    return {};
+}
+
 } // namespace cmdengine

@@ -25,4 +25,10 @@ bool IsHarmlessRefusal(std::string_view line);
 // "password", "enable", "secret", "key") is replaced by "*****".
 std::string MaskCredentials(std::string_view line);
 
+// The start of the first line of command longer than longest, as it may be shown: credentials
+// masked first, then cut to kShownStart characters with "..." after a cut. Empty when no line is
+// that long.
+inline constexpr size_t kShownStart = 40;
+std::string LongLineStart(std::string_view command, size_t longest);
+
 } // namespace cmdengine

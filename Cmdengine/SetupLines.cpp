@@ -2,10 +2,12 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandValues.h"
+#include "Linkwire/ReplyMatcher.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace cmdengine {
@@ -15,6 +17,7 @@ namespace {
 constexpr const char* kBlanks = " \t\r\v\f";
 // The longest form a record keeps (as the router's data file keeps a line).
 constexpr size_t kLongestForm = 511;
+static_assert(kLongestCommandLine == linkwire::ReplyMatcher::kLongestLine);
 
 std::string Lower(std::string_view text)
 {
@@ -399,7 +402,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
                 owner = body.empty() ? "" : kind->key;
                 h.form = Form("", w);
                 // a line that cannot go back to the router as it stands is none the setup wrote
-                if (SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str()))) {
+                if (SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
                     h.key = kind->key;
                     h.withdraw = kind->withdraw;
                     h.order = kind->order;
@@ -417,7 +420,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
         h.section = header;
         h.names = NamesOf(w, section.rfind("interface ", 0) == 0);
         if (!section.empty() && SUCCEEDED(CheckCommandArgument(header.c_str()))) {
-            if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandArgument(kind->withdraw.c_str()))) {
+            if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
                 h.key = SectionKey(section, kind->key);
                 h.withdraw = kind->withdraw;
                 h.order = kind->order;
@@ -571,6 +574,103 @@ std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<
     if (!text.empty())
         text.pop_back();
     return text;
+}
+
+}  // namespace cmdengine
+
+namespace cmdengine {
+
+namespace {
+
+// A key's number: digits only, no leading zero, not too many.
+std::optional<size_t> KeyNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 6 || text[0] == '0' ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<size_t>(std::stoul(std::string(text)));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> RecordSettings(const std::set<std::string>& forms, size_t longest)
+{
+    std::vector<std::pair<std::string, std::string>> settings;
+    if (longest == 0)
+        return settings;
+    size_t n = 0;
+    for (const std::string& form : forms) {
+        if (form.empty() || form.size() > kLongestForm)
+            continue;
+        const std::string number = std::to_string(++n);
+        if (form.size() <= longest) {
+            settings.emplace_back(number, form);
+            continue;
+        }
+        const size_t parts = (form.size() + longest - 1) / longest;
+        for (size_t k = 0; k < parts; ++k)
+            settings.emplace_back(number + " part " + std::to_string(k + 1) + " of " + std::to_string(parts),
+                                  form.substr(k * longest, longest));
+    }
+    return settings;
+}
+
+std::optional<std::set<std::string>> RecordFromSettings(
+    const std::vector<std::pair<std::string, std::string>>& settings, size_t longest)
+{
+    // each number's parts by their place; a whole form as its only part
+    struct Parts {
+        size_t count = 0;
+        std::vector<std::optional<std::string>> pieces;
+    };
+    std::map<size_t, Parts> lines;
+    for (const auto& [key, value] : settings) {
+        if (value.empty() || value.size() > longest)
+            return std::nullopt;
+        std::string_view rest = key;
+        const size_t blank = rest.find(' ');
+        const auto number = KeyNumber(rest.substr(0, blank));
+        if (!number)
+            return std::nullopt;
+        size_t part = 1, count = 1;
+        if (blank != std::string_view::npos) {
+            rest.remove_prefix(blank);
+            constexpr std::string_view kPart = " part ", kOf = " of ";
+            if (rest.substr(0, kPart.size()) != kPart)
+                return std::nullopt;
+            rest.remove_prefix(kPart.size());
+            const size_t of = rest.find(kOf);
+            const auto k = KeyNumber(rest.substr(0, of));
+            const auto m = of == std::string_view::npos ? std::nullopt : KeyNumber(rest.substr(of + kOf.size()));
+            // a form in parts is longer than one setting holds, and no longer than a record keeps
+            if (!k || !m || *m < 2 || *k > *m || *m * longest > kLongestForm + longest)
+                return std::nullopt;
+            part = *k;
+            count = *m;
+        }
+        Parts& line = lines[*number];
+        if (line.count == 0) {
+            line.count = count;
+            line.pieces.resize(count);
+        }
+        if (line.count != count || line.pieces[part - 1])
+            return std::nullopt;
+        // every part but the last is full
+        if (part < count && value.size() != longest)
+            return std::nullopt;
+        line.pieces[part - 1] = value;
+    }
+    std::set<std::string> forms;
+    for (const auto& [number, line] : lines) {
+        std::string form;
+        for (const auto& piece : line.pieces) {
+            if (!piece)
+                return std::nullopt;
+            form += *piece;
+        }
+        forms.insert(std::move(form));
+    }
+    return forms;
 }
 
 }  // namespace cmdengine

@@ -16,9 +16,11 @@
 // rule).
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cmdengine {
@@ -46,6 +48,17 @@ std::vector<HeldLine> ListedLines(std::string_view config);
 // of what a run wrote. A line's secret is left out ("username NAME" for a user), a line too long
 // for the record is not in it.
 std::set<std::string> WrittenForms(const std::vector<std::string>& sent);
+
+// The record of forms as free settings whose values are at most `longest` characters: each setting
+// a key's end (after the record's key) and its value. A form that fits is one setting ("N"); a
+// longer one is kept in parts ("N part K of M"), each but the last `longest` characters long; an
+// empty form and one longer than a record keeps (511 characters) are left out.
+std::vector<std::pair<std::string, std::string>> RecordSettings(const std::set<std::string>& forms, size_t longest);
+
+// The forms of such settings (the key's end, the value). All or nothing: a key of another shape,
+// an empty value, a part missing, twice or of another length gives no record at all.
+std::optional<std::set<std::string>> RecordFromSettings(
+    const std::vector<std::pair<std::string, std::string>>& settings, size_t longest);
 
 // The keys of the setup lines in commands as sent (each piece one or more lines); a line after
 // "interface NAME" belongs to that interface until another interface is named.

@@ -9,7 +9,7 @@
 namespace {
 constexpr const char* kHeading = "CGUISetting";
 // Longest key or value read from a configuration file.
-constexpr size_t kMaxFileText = 127;
+constexpr size_t kMaxFileText = CGUISetting::kLongestText;
 
 // A key or value the configuration file carries as it is: one line of at most kMaxFileText
 // characters (empty only in a setting not given one yet).

@@ -29,8 +29,10 @@ public:
     // more is not terminated.
     HRESULT GetKey(char* buffer, unsigned long size);
     HRESULT GetValue(char* buffer, unsigned long size);
+    // The longest key or value the configuration file carries back.
+    static constexpr size_t kLongestText = 127;
     // E_INVALIDARG for a text the configuration file cannot carry back as it is: empty, with a
-    // line break, or longer than 127 characters.
+    // line break, or longer than kLongestText.
     HRESULT SetKey(const char* text);
     HRESULT SetValue(const char* text);
     static HRESULT ValidateText(const char* text);

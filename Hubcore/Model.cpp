@@ -665,6 +665,13 @@ HRESULT CModel::GetRefusedCommand(CString& line)
     return target ? target->GetRefusedCommand(line) : E_UNEXPECTED;
 }
 
+HRESULT CModel::GetUnsent(CString& what)
+{
+    what = "";
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    return target ? target->GetUnsent(what) : E_UNEXPECTED;
+}
+
 HRESULT CModel::CancelRequest(DWORD handle, BOOL bWait)
 {
     return m_RequestEngine.CancelRequest(handle, bWait);

@@ -121,6 +121,10 @@ public:
     // CMDTARGET_E_REFUSED), credentials masked: S_OK; S_FALSE and the empty text when none was
     // refused since the last configuration run began; E_UNEXPECTED without a command target.
     HRESULT GetRefusedCommand(CString& line);
+    // What the last configuration run held back unsent (a value or a line too long to send, or
+    // unfit for a command): the setting's name, or a line's start with its credentials masked.
+    // S_OK; S_FALSE and the empty text when nothing; E_UNEXPECTED without a command target.
+    HRESULT GetUnsent(CString& what);
     HRESULT CancelRequest(DWORD handle, BOOL bWait);
     HRESULT CancelAllRequests(BOOL bWait);
     // Requests started and not yet ended.

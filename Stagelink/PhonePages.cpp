@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr unsigned long kNumberSize = 240;
+// A stored number is read whole (as long as a file may carry it): one longer than the field types
+// is shown and kept as it is, never cut.
+constexpr unsigned long kNumberSize = 1024;
 
 bool IsBri(INTERFACE_TYPE kind) { return kind == INTERFACE_BRI || kind == INTERFACE_BRI_LEASED; }
 

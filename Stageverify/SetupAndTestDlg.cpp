@@ -286,15 +286,20 @@ void CSetupAndTestDlg::OnStartStop()
 
 void CSetupAndTestDlg::ShowRefusedCommand(const CString& line)
 {
-    DisplayHelpText(kRefusedHelp, 1, 1);
+    ShowNamedHelp(kRefusedHelp, line);
+}
+
+void CSetupAndTestDlg::ShowNamedHelp(UINT help, const CString& what)
+{
+    DisplayHelpText(help, 1, 1);
     if (!::IsWindow(HelpPane().m_hWnd))
         return;
     for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
         char* section = nullptr;
-        if (FAILED(manager->GetText(kRefusedHelp, &section)) || !section)
+        if (FAILED(manager->GetText(help, &section)) || !section)
             continue;
         std::string text = section;
-        text += "{\\b " + RtfText(line) + "}\\par ";
+        text += "{\\b " + RtfText(what) + "}\\par ";
         manager->SetString(&HelpPane(), text.data());
         return;
     }

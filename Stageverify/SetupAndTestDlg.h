@@ -36,6 +36,8 @@ public:
     void SetRoutingLabel(UINT stringId);
     // The help of a refused command (9012) as error help, the refused line after it.
     void ShowRefusedCommand(const CString& line);
+    // A help as error help, what it names after it (in bold).
+    void ShowNamedHelp(UINT help, const CString& what);
 
     int Phase() const { return m_nPhase; }
     int PictureMode() const { return m_nMode; }

@@ -33,6 +33,8 @@ enum { kSend, kFirst, kSecond, kRouting };
 constexpr UINT kRefusedHelp = 9012, kLoginRefusedHelp = 9013, kNotCompletedHelp = 9014, kLostHelp = 9006;
 // Help of a run that stopped before it read what the router holds whole.
 constexpr UINT kTooLongHelp = 9016;
+// Help of a run that held a value or a line back unsent (the setting or the line's start follows).
+constexpr UINT kUnsentHelp = 9017;
 // Help of a run whose router answered and then fell silent: the words the connect pop-up uses.
 constexpr UINT kSilentHelp = 9015;
 // While the router's answers keep coming, the phase under way keeps at least the session's silence
@@ -319,12 +321,18 @@ void CSetupAndTestState::FailNeutrally(UINT help)
 
 void CSetupAndTestState::StopRun(UINT help)
 {
-    // A command the router refused is named, whatever else the run's end looked like.
+    // A command the router refused, or what the run held back unsent, is named, whatever else
+    // the run's end looked like.
     CModel* model = nullptr;
-    CString refused;
+    CString refused, unsent;
     if (SUCCEEDED(GetModel(model)) && model && model->GetRefusedCommand(refused) == S_OK && !refused.IsEmpty()) {
         FailNeutrally(kRefusedHelp);
         m_pPage->ShowRefusedCommand(refused);
+        return;
+    }
+    if (model && model->GetUnsent(unsent) == S_OK && !unsent.IsEmpty()) {
+        FailNeutrally(kUnsentHelp);
+        m_pPage->ShowNamedHelp(kUnsentHelp, unsent);
         return;
     }
     FailNeutrally(help);

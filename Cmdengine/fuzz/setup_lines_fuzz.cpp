@@ -1,10 +1,17 @@
 // A router's running configuration into the reader of the lines an earlier setup left: no input
-// may crash it or read out of bounds, and each withdrawal it makes is one safe command line.
+// may crash it or read out of bounds, and each withdrawal it makes is one safe command line. The
+// same text as the free settings of a record ("key=value" a line): it reads whole or not at all,
+// and a record kept reads back the same.
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/SetupLines.h"
 #include "FuzzModel.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto listed = cmdengine::ListedLines(text);
     for (const auto& line : listed)
         if (!line.withdraw.empty() &&
-            (FAILED(CheckCommandArgument(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str()))))
+            (FAILED(CheckCommandLine(line.withdraw.c_str())) || FAILED(CheckCommandArgument(line.section.c_str()))))
             std::abort();
     // the listing taken as what an earlier setup wrote: the record holds every line of it
     const auto record = cmdengine::WrittenForms({text});
@@ -23,5 +30,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& withdrawn : texts)
         if (!withdrawn.empty() && withdrawn.back() == '|')
             std::abort();
+    for (const std::set<std::string>& forms : {record, std::set<std::string>{text}}) {
+        const auto kept = cmdengine::RecordSettings(forms, 127);
+        const auto read = cmdengine::RecordFromSettings(kept, 127);
+        // every form a record keeps (not empty, not too long) comes back as it went in
+        std::set<std::string> expected;
+        for (const std::string& form : forms)
+            if (!form.empty() && form.size() <= 511)
+                expected.insert(form);
+        if (!read || *read != expected)
+            std::abort();
+    }
+    std::vector<std::pair<std::string, std::string>> settings;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        const size_t equals = line.find('=');
+        settings.emplace_back(line.substr(0, equals), equals == std::string::npos ? "" : line.substr(equals + 1));
+        at = end + 1;
+    }
+    if (const auto read = cmdengine::RecordFromSettings(settings, 127))
+        for (const std::string& form : *read)
+            if (form.empty() || form.size() > 127 * 5)
+                std::abort();
     return 0;
 }

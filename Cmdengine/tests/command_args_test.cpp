@@ -31,6 +31,23 @@ TEST(CommandArgs, RefusesAnOverlongValue)
     EXPECT_EQ(CheckCommandArguments({"ok", std::string(600, 'u').c_str()}), E_INVALIDARG);
 }
 
+// A line read back to be sent again: longer than one value, each word a value, at most a line.
+TEST(CommandArgs, ALineIsItsWordsAsValuesAndNoLongerThanALine)
+{
+    const std::string word(kLongestCommandArgument, 'n');
+    EXPECT_EQ(CheckCommandLine(("no dialer string " + word + " class DialClass").c_str()), S_OK);
+    EXPECT_EQ(CheckCommandLine(("no dialer string " + word + "n class DialClass").c_str()), E_INVALIDARG);
+    std::string line = "ip host";
+    while (line.size() + 11 <= kLongestCommandLine)
+        line += " 10.0.0.10";
+    EXPECT_EQ(CheckCommandLine(line.c_str()), S_OK);
+    EXPECT_EQ(CheckCommandLine((line + std::string(kLongestCommandLine - line.size() + 1, 'x')).c_str()),
+              E_INVALIDARG);
+    for (const char* bad : {"no username a|b", "no ip route ?", "no x\r\nshutdown", "tab\there"})
+        EXPECT_EQ(CheckCommandLine(bad), E_INVALIDARG) << bad;
+    EXPECT_EQ(CheckCommandLine(nullptr), E_POINTER);
+}
+
 TEST(QorvMessages, RegisteredNamesReachTheBus)
 {
     RegisterQorvMessageNames();

@@ -6,6 +6,8 @@
 #include "Devstore/IPRoutingService.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Line.h"
+#include "Devstore/POTSService.h"
+#include "Devstore/PPPNode.h"
 #include "Devstore/TimeRangeAccListService.h"
 #include "EndToEndModels.h"
 #include "GeneratorTestSupport.h"
@@ -331,6 +333,38 @@ TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
     EXPECT_EQ(m_sim->SaveCount(), 0);
     for (const std::string& line : m_sim->ReceivedLines())
         EXPECT_TRUE(line.find("overl") == std::string::npos && line.find("ip host") == std::string::npos) << line;
+}
+
+// A number as long as the pages take is sent whole, never cut; one longer than a command takes is
+// not sent at all (nor cut), nothing is saved, and the run names its settings.
+TEST_F(ConfigureRouter, ALongNumberIsSentWholeAndATooLongOneIsNamedAndNotSent)
+{
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    CInterface* bri = nullptr;
+    CLayer2Node* node = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&bri, INTERFACE_BRI, 0, -1), S_OK);
+    ASSERT_EQ(bri->GetLayer2Node(0, &node), S_OK);
+    auto* ppp = dynamic_cast<CPPPNode*>(node);
+    ASSERT_NE(ppp, nullptr);
+    const std::string number = "555" + std::string(236, '7');
+    ASSERT_EQ(ppp->SetPhoneNumber1(number.c_str()), S_OK);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_NE(Running().find(" dialer string " + number + " class DialClass\n"), std::string::npos) << Running();
+
+    auto* pots = e2e::Service<CPOTSService>(m_root.get(), SERVICE_POTS);
+    ASSERT_NE(pots, nullptr);
+    ASSERT_EQ(pots->SetServiceEnabled(1), S_OK);
+    ASSERT_EQ(pots->SetPhoneNumber1("5550101"), S_OK);
+    ASSERT_EQ(pots->SetPhoneNumber2(("555" + std::string(297, '8')).c_str()), S_OK);
+    FreshRouter();
+    EXPECT_EQ(Run(), E_INVALIDARG);
+    CString unsent;
+    ASSERT_EQ(m_watched.GetUnsent(unsent), S_OK);
+    EXPECT_EQ(std::string(unsent), "Analog phone ports");
+    for (const std::string& line : m_sim->ReceivedLines())
+        EXPECT_EQ(line.find("5558888888"), std::string::npos) << line;
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
 }
 
 // What a link test could not put back (the router was silent then) goes out before the setup is

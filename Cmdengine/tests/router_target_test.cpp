@@ -248,6 +248,45 @@ TEST_F(RouterTarget, TheTranscriptNamesARefusedLineWithItsCredentialMasked)
     EXPECT_EQ(t.find("Zq9-secret"), std::string::npos) << t;
 }
 
+// A line longer than the session sends is not sent; the run names its start, never a secret on it,
+// and the next run starts without the name.
+TEST_F(RouterTarget, ALineTooLongToSendIsNamedByItsStartAndNotSent)
+{
+    LogIn();
+    char reply[4096] = "";
+    const std::string name(5000, 'o');
+    CString unsent;
+    {
+        CRefusalStop run(&target);
+        const size_t before = Lines().size();
+        EXPECT_EQ(target.Send(("configure terminal\r\nusername " + name + " password 0 Zq9-secret\r\n").c_str(), reply,
+                              sizeof reply),
+                  ROUTER_E_LINE_TOO_LONG);
+        EXPECT_EQ(Lines().size(), before);
+        ASSERT_EQ(target.GetUnsent(unsent), S_OK);
+        EXPECT_EQ(std::string(unsent), "username " + std::string(31, 'o') + "...");
+        EXPECT_EQ(target.Send(("ip host h " + std::string(5000, '1') + "\r\n").c_str(), reply, sizeof reply),
+                  ROUTER_E_LINE_TOO_LONG);
+        ASSERT_EQ(target.GetUnsent(unsent), S_OK);
+        EXPECT_EQ(std::string(unsent), "username " + std::string(31, 'o') + "...");
+    }
+    {
+        CRefusalStop run(&target);
+        EXPECT_EQ(target.GetUnsent(unsent), S_FALSE);
+        EXPECT_EQ(target.Send(("ip host h " + std::string(5000, '1') + "\r\n").c_str(), reply, sizeof reply),
+                  ROUTER_E_LINE_TOO_LONG);
+        ASSERT_EQ(target.GetUnsent(unsent), S_OK);
+        EXPECT_EQ(std::string(unsent), "ip host h " + std::string(30, '1') + "...");
+    }
+    {
+        CRefusalStop run(&target);
+        EXPECT_EQ(target.Send(("enable secret " + std::string(5000, 'Z') + "\r\n").c_str(), reply, sizeof reply),
+                  ROUTER_E_LINE_TOO_LONG);
+        ASSERT_EQ(target.GetUnsent(unsent), S_OK);
+        EXPECT_EQ(std::string(unsent), "enable secret *****");
+    }
+}
+
 // The window thread asks whether the target is connected while the request thread connects it.
 TEST(RouterTargetThreads, IsConnectedIsAskedWhileAnotherThreadConnects)
 {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using cmdengine::ListedLines;
@@ -260,4 +262,71 @@ TEST(SetupLines, AChangedStaticTranslationGoesBeforeTheRunWritesItsOwn)
     EXPECT_EQ(ReplacedFirstText(listed, WrittenForms(kWrote)),
               "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n");
     EXPECT_EQ(ReplacedFirstText(listed, {}), "");
+}
+
+namespace {
+
+// A number longer than one free setting carries, as the setup wrote it in a dial-peer and on a
+// dialer, and as the router lists it.
+const std::string kLongNumber(239, '5');
+
+const std::vector<std::string> kWroteLong = {
+    "dial-peer voice 2 pots\r\n destination-pattern " + kLongNumber + "\r\n port 2\r\n",
+    "interface dialer 1\r\n dialer string " + kLongNumber + " class DialClass\r\nexit\r\n",
+    "ip route 0.0.0.0 0.0.0.0 dialer 1\r\n"};
+
+const std::string kListedLong = "dial-peer voice 2 pots\n destination-pattern " + kLongNumber +
+                                 "\n port 2\n!\ninterface Dialer1\n dialer string " + kLongNumber +
+                                 " class DialClass\n!\nip route 0.0.0.0 0.0.0.0 Dialer1\n";
+
+}  // namespace
+
+// A line longer than one free setting carries is kept in parts, read back whole, and taken back
+// like a short one.
+TEST(SetupLines, ALongWrittenLineIsRecordedAndTakenBackLikeAShortOne)
+{
+    constexpr size_t kLongest = 127;
+    const auto forms = WrittenForms(kWroteLong);
+    ASSERT_TRUE(forms.count("dial-peer voice 2|destination-pattern " + kLongNumber));
+    const auto settings = cmdengine::RecordSettings(forms, kLongest);
+    for (const auto& [key, value] : settings)
+        EXPECT_LE(value.size(), kLongest) << key;
+    const auto record = cmdengine::RecordFromSettings(settings, kLongest);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(*record, forms);
+    EXPECT_EQ(WithdrawalText(ListedLines(kListedLong), {}, *record, ""),
+              "interface Dialer1\r\n| no dialer string " + kLongNumber + " class DialClass\r\n|exit\r\n|"
+              "no ip route 0.0.0.0 0.0.0.0 Dialer1\r\n|no dial-peer voice 2 pots\r\n");
+}
+
+// A record read from a file is whole or none: a part missing, twice, of another length or
+// count, or a key of another shape gives no record (nothing is taken back).
+TEST(SetupLines, ARecordThatDoesNotReadWholeIsNone)
+{
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    const std::string a(4, 'a'), b(2, 'b');
+    const struct {
+        const char* name;
+        Settings settings;
+        bool whole;
+    } cases[] = {
+        {"whole forms, as every earlier file keeps them", {{"1", "|a"}, {"2", "|b"}}, true},
+        {"a form in parts", {{"1 part 2 of 2", b}, {"1 part 1 of 2", a}, {"2", "|x"}}, true},
+        {"a part missing", {{"1 part 1 of 3", a}, {"1 part 3 of 3", b}}, false},
+        {"a part twice", {{"1 part 1 of 2", a}, {"1 part 1 of 2", a}, {"1 part 2 of 2", b}}, false},
+        {"a short part before the last", {{"1 part 1 of 2", b}, {"1 part 2 of 2", b}}, false},
+        {"counts that differ", {{"1 part 1 of 2", a}, {"1 part 2 of 3", b}}, false},
+        {"a whole form and a part of one number", {{"1", a}, {"1 part 1 of 2", a}}, false},
+        {"one part alone", {{"1 part 1 of 1", a}}, false},
+        {"more parts than a record keeps", {{"1 part 1 of 200", a}}, false},
+        {"a key of another shape", {{"1a", a}}, false},
+        {"a number with a leading zero", {{"01", a}}, false},
+        {"an empty value", {{"1", ""}}, false},
+        {"a value longer than a setting holds", {{"1", a + a}}, false},
+    };
+    for (const auto& c : cases) {
+        const auto record = cmdengine::RecordFromSettings(c.settings, 4);
+        EXPECT_EQ(record.has_value(), c.whole) << c.name;
+    }
+    EXPECT_EQ(*cmdengine::RecordFromSettings(cases[1].settings, 4), (std::set<std::string>{a + b, "|x"}));
 }

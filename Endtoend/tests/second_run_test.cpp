@@ -11,6 +11,7 @@
 #include "Localsys/HostPC.h"
 #include "Platform/Registry.h"
 #include "Testing/RouterSim.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/RouterListCtrl.h"
 
 #include <algorithm>
@@ -274,6 +275,15 @@ void ToProvider(std::vector<Step>& steps)
         Drop(steps, kWins);
 }
 
+// A phone number as long as the phone pages take (239 digits).
+std::string LongNumber()
+{
+    std::string number = "555";
+    while (number.size() < 239)
+        number += std::to_string(number.size() % 10);
+    return number;
+}
+
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
@@ -297,6 +307,10 @@ const std::vector<Change>& Changes()
         {"PhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")})},
         {"PhoneNumbersChanged", On(kPhonePorts, {Type(kPort1, "5550201"), Type(kPort2, "5550202")})},
         {"ProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")})},
+        // numbers as long as the pages take: lines longer than one setting of the record holds
+        {"LongPhoneNumberRemoved", On(kPhonePorts, {Type(kPort2, "")}), On(kPhonePorts, {Type(kPort2, LongNumber())})},
+        {"LongProviderNumberChanged", On(kRemoteNumbers, {Type(kRemoteNumber1, "5554321")}),
+         On(kRemoteNumbers, {Type(kRemoteNumber1, LongNumber())})},
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
         // the name the connection gives its peer: one the router holds at a time
         {"PppUserChanged", On(kPpp, {Type(kPppUser, "outpost")})},
@@ -590,6 +604,52 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
     const std::string running = m_sim->RunningConfig();
     EXPECT_EQ(Beside(expected, running), "") << running;
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+}
+
+// A router this program set up whose own file was changed outside the program: an analog port's
+// number longer than a command takes. The second run's pages show it as the file has it; the run
+// sends nothing of it (not cut either), saves nothing, and its page names the setting.
+class TooLongTest : public SecondRunTest {};
+
+TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    const std::string file = Cwd(shape.router + ".CFG");
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string was = text.str();
+    const std::string number = "555" + std::string(297, '7');
+    const std::string changed = std::regex_replace(was, std::regex("PhoneNumber2=5550102"), "PhoneNumber2=" + number);
+    ASSERT_NE(changed, was);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+    const int saves = m_sim->SaveCount();
+    const std::string saved = m_sim->StartupConfig();
+    const size_t received = m_sim->ReceivedLines().size();
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    std::vector<Step> steps = SecondSteps(shape, unchanged);
+    steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }), steps.end());
+    if (Current() != "SplashState")
+        steps.erase(steps.begin());
+    WalkSeen(steps);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kSetup);
+    EXPECT_TRUE(SettleUntil([&] { return !page_view::ShownError().empty(); }));
+    const std::string error = page_view::ShownError();
+    EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), "A setting cannot be sent as it is.") << View();
+    EXPECT_NE(error.find("Analog phone ports"), std::string::npos) << error;
+    EXPECT_EQ(m_sim->SaveCount(), saves);
+    EXPECT_EQ(m_sim->StartupConfig(), saved);
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    for (size_t i = received; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("5557777777"), std::string::npos) << lines[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
