@@ -327,8 +327,9 @@ TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
     while (listing.size() <= CRouter::kLongestReply)
         listing += "ip host h.example 10.1.1.1\n";
     listing += "ip nat inside source list 1 interface Dialer1 overload\n";
+    // a copy: the router's thread prints it, and the router outlives this body's locals
     m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config",
-                      [&listing](routersim::Context& c, const std::vector<std::string>&) { c.Print(listing); });
+                      [listing](routersim::Context& c, const std::vector<std::string>&) { c.Print(listing); });
     EXPECT_EQ(Run(), ROUTER_E_REPLY_TOO_LONG);
     EXPECT_EQ(m_sim->SaveCount(), 0);
     for (const std::string& line : m_sim->ReceivedLines())

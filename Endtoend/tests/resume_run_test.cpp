@@ -800,7 +800,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding() || Current() != kConnect; }));
-        ASSERT_EQ(Current(), kConnect) << View();
+        ASSERT_EQ(Current(), kConnect) << View() << "\nthe router's last lines:\n" << LastLines()
+                                       << "sessions " << m_sim->ConnectionCount() << ", discovery queries "
+                                       << m_sim->DnsQueries() << ", HTTP requests " << m_sim->HttpRequests().size();
         m_sim->ReleaseHeld();
         ASSERT_TRUE(SettleUntil([&] { return Current() != kConnect; }));
         ASSERT_EQ(Current(), "SetupType\\TypeOfSetup") << View() << "\nthe router's last lines:\n" << LastLines();

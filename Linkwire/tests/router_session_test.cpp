@@ -209,8 +209,9 @@ TEST_P(RouterSession, AListingIsReadWhole)
     for (int i = 0; i < 1000; ++i)
         hosts += "ip host host-" + std::to_string(1000 + i) + ".branch.example 10.1." + std::to_string(i / 250) + "." +
                  std::to_string(i % 250 + 1) + "\n";
+    // a copy: the router's thread prints it, and the router outlives this body's locals
     sim.AddCommand({routersim::Mode::Privileged}, "show running-config",
-                   [&hosts](routersim::Context& c, const std::vector<std::string>&) { c.Print("!\n" + hosts + "end\n"); });
+                   [hosts](routersim::Context& c, const std::vector<std::string>&) { c.Print("!\n" + hosts + "end\n"); });
     LogIn();
     std::string listing;
     ASSERT_EQ(router.Send("show running-config\r\n", listing), S_OK);
