@@ -393,6 +393,20 @@ protected:
         return steps;
     }
 
+    // A first run with the change's first answers, the wizard ended: the router's own file and its
+    // text as the run left it.
+    void FirstRunFile(const Shape& shape, const Change& change, std::string& file, std::string& text)
+    {
+        FirstRun(shape, FirstSteps(shape, change));
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        EndWizard();
+        file = Cwd(shape.router + ".CFG");
+        std::stringstream read;
+        read << std::ifstream(file).rdbuf();
+        text = read.str();
+    }
+
     // An unbroken first run with the new answers, on a router of its own, then the first run with
     // the first answers and, after the owner added theirs by hand when owners, the second run with
     // the change: the router ends as the unbroken run left it, the owner's lines as they were
@@ -577,14 +591,10 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
 {
     const Shape shape = FirstSetup();
     const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    FirstRun(shape, FirstSteps(shape, unchanged));
+    std::string file, was;
+    FirstRunFile(shape, unchanged, file, was);
     if (HasFatalFailure() || IsSkipped())
         return;
-    EndWizard();
-    const std::string file = Cwd(shape.router + ".CFG");
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    const std::string was = text.str();
     // the router's file holds the record, without a secret typed in clear
     for (const char* secret : {kPassword, kEnable})
         EXPECT_EQ(was.find(secret), std::string::npos) << secret;
@@ -615,14 +625,10 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
 {
     const Shape shape = FirstSetup();
     const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    FirstRun(shape, FirstSteps(shape, unchanged));
+    std::string file, was;
+    FirstRunFile(shape, unchanged, file, was);
     if (HasFatalFailure() || IsSkipped())
         return;
-    EndWizard();
-    const std::string file = Cwd(shape.router + ".CFG");
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    const std::string was = text.str();
     const std::string number = "555" + std::string(297, '7');
     const std::string changed = std::regex_replace(was, std::regex("PhoneNumber2=5550102"), "PhoneNumber2=" + number);
     ASSERT_NE(changed, was);
