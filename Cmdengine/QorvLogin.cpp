@@ -69,7 +69,9 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         return ROUTER_E_NOT_CONNECTED;
     }
     if (hr == S_FALSE && FAILED(hr = Connect(request, root, target))) {
-        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, 1);
+        // an opening tells its own end once it is over: it may still find the router by discovery
+        if (!m_bOpening)
+            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, 1);
         return hr;
     }
     CCurrentConnection* cc = nullptr;

@@ -56,7 +56,16 @@ HRESULT CModel::EstablishConnection()
 {
     if (!m_pQorv)
         return E_UNEXPECTED;
-    return Queue(BE_EstablishConnection, 0, nullptr);
+    // The opening tells its own end: a session it loses on the way (one a router switched off and
+    // on drops at its address before discovery finds it again) is no lost line. The line is
+    // watched again once the opening has connected.
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    if (target)
+        target->SetNotifyCallback(nullptr, reinterpret_cast<DWORD_PTR>(this));
+    const HRESULT hr = Queue(BE_EstablishConnection, 0, nullptr);
+    if (hr != E_PENDING && target && target->IsConnected() == S_OK)
+        target->SetNotifyCallback(&CModel::_notify, reinterpret_cast<DWORD_PTR>(this));
+    return hr;
 }
 
 HRESULT CModel::Disconnect()

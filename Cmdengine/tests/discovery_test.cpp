@@ -13,10 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using qorv_test::SessionFixture;
@@ -371,6 +373,79 @@ TEST_F(Discovery, ARouterFoundBeforeThatRefusesTheKeptSecretsIsFoundAgain)
     EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+}
+
+// Once the opening has reached the router at its address, the router drops the session and the
+// session's telnet port is one that refuses connections; back to the router's when discovery has
+// found it.
+class LostBeforeTheLogin : public CMessageTarget {
+public:
+    LostBeforeTheLogin(DWORD group, routersim::Simulator* sim, CCurrentConnection* cc, CCommandTarget* target,
+                       int refusing)
+        : CMessageTarget(group, 1, 1), m_sim(sim), m_cc(cc), m_target(target), m_refusing(refusing)
+    {
+        m_cc->get_TelnetPortNumber(&m_port);
+    }
+    ~LostBeforeTheLogin() override { LeaveBus(); }
+    long OnMessage(DWORD, DWORD message, LPARAM) override
+    {
+        if (message == MT_QORV_CHECKING_ROUTER_TYPE && !m_done) {
+            m_done = true;
+            m_sim->DropLinks();
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (m_target->IsConnected() == S_OK && std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_lost = m_target->IsConnected() != S_OK;
+            m_cc->set_TelnetPortNumber(m_refusing);
+        } else if (message == MT_QORV_ROUTER_DISCOVERED) {
+            m_cc->set_TelnetPortNumber(m_port);
+        }
+        return 0;
+    }
+    bool m_lost = false;
+
+private:
+    routersim::Simulator* m_sim;
+    CCurrentConnection* m_cc;
+    CCommandTarget* m_target;
+    int m_refusing;
+    int m_port = 0;
+    bool m_done = false;
+};
+
+// Switched off and on, a router found before drops the session at its address before the login,
+// and the login's new connection there is refused: the opening goes on by discovery and tells
+// only its own end.
+TEST_F(Discovery, ARouterSwitchedOffAndOnThatDropsTheSessionBeforeTheLoginIsFoundAgain)
+{
+    Settings();
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    m_target.Disconnect();
+    m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+    m_sim->SwitchOffAndOn();
+    // a bound port that does not listen refuses every connection
+    const int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(refusing, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    m_listener->Clear();
+    HRESULT hr = E_FAIL;
+    bool lost = false;
+    {
+        LostBeforeTheLogin drop(m_group, m_sim.get(), m_cc, &m_target, ntohs(at.sin_port));
+        hr = m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target);
+        lost = drop.m_lost;
+    }
+    ::close(refusing);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    // the opening's end is told once, as it is
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED) + m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
+    EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), SUCCEEDED(hr) ? 1 : 0);
 }
 
 TEST_F(Discovery, RefusedModelIsClosedButNotSaved)

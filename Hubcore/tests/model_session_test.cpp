@@ -202,4 +202,23 @@ TEST_F(NewRouterSessionTest, OpeningAFactoryFreshRouterFindsItAndLeavesItClosed)
         EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
 }
 
+// Switched off and on while its session is open, the router drops the session (the lost line is
+// told); opened again, it drops the session at its address, and the opening finds it again by
+// discovery without telling that line lost as the opening's end.
+TEST_F(NewRouterSessionTest, ARouterSwitchedOffAndOnIsOpenedAgainWithoutALostLineTold)
+{
+    UseNewRouter();
+    cc->set_TelnetPortNumber(m_port);
+    ASSERT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
+    m_sim->SwitchOffAndOn();
+    ASSERT_TRUE(m_bus->WaitFor(MT_MODEL_ROUTER_NOT_CONNECTED, static_cast<LPARAM>(NCR_CONNECT_FAILED)));
+    const size_t lost = m_bus->Count(MT_MODEL_ROUTER_NOT_CONNECTED);
+    const int sessions = m_sim->ConnectionCount();
+    EXPECT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
+    EXPECT_GT(m_sim->ConnectionCount(), sessions + 1);
+    EXPECT_EQ(m_bus->Count(MT_QORV_ROUTER_DISCOVERED), 2u);
+    EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_NOT_CONNECTED), lost);
+    EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_CONNECTED), 2u);
+}
+
 } // namespace
