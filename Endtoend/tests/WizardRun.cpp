@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -418,6 +419,24 @@ RequestWatch::~RequestWatch()
 {
     m_stop = true;
     m_watcher.join();
+}
+
+void RecordTelnetRouter(const std::string& name, const std::string& address, uint16_t port)
+{
+    CHostPC* host = nullptr;
+    const _PACKAGE_INFO* package = nullptr;
+    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
+    ASSERT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
+    _ROUTER_INFO record{};
+    record.cbSize = sizeof record;
+    std::strncpy(record.szName, name.c_str(), sizeof record.szName - 1);
+    std::strncpy(record.szAddress, address.c_str(), sizeof record.szAddress - 1);
+    record.dwConnect = 2;  // telnet
+    record.dwCOMPort = 1;
+    record.dwTelnetPort = port;
+    record.dwUser = 1;
+    record.pPackage = package;
+    ASSERT_EQ(host->SaveRouter(&record, 1), S_OK);
 }
 
 std::string Diff(const std::string& a, const std::string& b)

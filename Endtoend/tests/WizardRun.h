@@ -146,6 +146,10 @@ std::vector<std::string> CommandLines(const std::string& text);
 // The lines of a that b lacks ("-") and of b that a lacks ("+").
 std::string Diff(const std::string& a, const std::string& b);
 
+// Records a Heron router reached by telnet at address and port in the PC's router list, as the
+// wizard records one it set up, its login user asked for.
+void RecordTelnetRouter(const std::string& name, const std::string& address, uint16_t port);
+
 // Watches a model from a thread of its own: the platform clock's time when it last had a request
 // out (its start when none). That is where a run ends as the program ends it, however late a busy
 // machine lets the test look at the page.

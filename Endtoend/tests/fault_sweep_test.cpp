@@ -133,20 +133,7 @@ protected:
         m_sim.reset();
         m_sim = std::make_unique<routersim::Simulator>(profile);
         m_port = m_sim->StartTelnet(m_address, m_port);
-        CHostPC* host = nullptr;
-        const _PACKAGE_INFO* package = nullptr;
-        ASSERT_EQ(CHostPC::Instance(&host), S_OK);
-        ASSERT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
-        _ROUTER_INFO record{};
-        record.cbSize = sizeof record;
-        std::strncpy(record.szName, kName, sizeof record.szName - 1);
-        std::strncpy(record.szAddress, m_address.c_str(), sizeof record.szAddress - 1);
-        record.dwConnect = 2;  // telnet
-        record.dwCOMPort = 1;
-        record.dwTelnetPort = m_port;
-        record.dwUser = 1;
-        record.pPackage = package;
-        ASSERT_EQ(host->SaveRouter(&record, 1), S_OK);
+        ASSERT_NO_FATAL_FAILURE(RecordTelnetRouter(kName, m_address, m_port));
     }
 
     // From the router list to the connection's test: the recorded router, then the largest setup.

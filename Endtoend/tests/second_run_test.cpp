@@ -541,20 +541,7 @@ TEST_F(HandSetupTest, AnAppendRunOverTelnetTakesNothingBack)
     for (const OwnerLine& o : OwnersLines())
         m_sim->ConfigLine(o.section, o.line);
     m_sim->SaveRunningConfig();
-    CHostPC* host = nullptr;
-    const _PACKAGE_INFO* package = nullptr;
-    ASSERT_EQ(CHostPC::Instance(&host), S_OK);
-    ASSERT_EQ(host->FindPackageEx("Heron Router", &package), S_OK);
-    _ROUTER_INFO record{};
-    record.cbSize = sizeof record;
-    std::strncpy(record.szName, shape.router.c_str(), sizeof record.szName - 1);
-    std::strncpy(record.szAddress, m_address.c_str(), sizeof record.szAddress - 1);
-    record.dwConnect = 2;  // telnet
-    record.dwCOMPort = 1;
-    record.dwTelnetPort = port;
-    record.dwUser = 1;
-    record.pPackage = package;
-    ASSERT_EQ(host->SaveRouter(&record, 1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(RecordTelnetRouter(shape.router, m_address, port));
 
     // the router asks a login: the login page takes the owner's, and the connection is tried again
     std::vector<Step> steps = {{"SelectRouterState", {Pick(CRouterListCtrl::kControlId, shape.router)}},
