@@ -298,7 +298,7 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase)
     u.UnionRect(&w->invalid, &r);
     w->invalid = u;
     w->erase = w->erase || erase;
-    ThisThread().dirty.insert(reinterpret_cast<uintptr_t>(hwnd));
+    MarkDirty(hwnd);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include "Window/WindowImpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <map>
@@ -55,6 +56,17 @@ std::vector<std::unique_ptr<WindowClass>>& Classes()
 
 }  // namespace
 
+// Counts every change that may give the painter work: an invalidated window, or a change of
+// visibility, style or parent. A walk that found nothing to paint need not be done again
+// until it moves.
+std::atomic<uint64_t> g_paintWork{0};
+
+void MarkDirty(HWND hwnd)
+{
+    ThisThread().dirty.insert(reinterpret_cast<uintptr_t>(hwnd));
+    g_paintWork.fetch_add(1, std::memory_order_relaxed);
+}
+
 void HookQueue(const std::shared_ptr<MessageQueue>& q)
 {
     if (ThisThread().hooked)
@@ -62,6 +74,12 @@ void HookQueue(const std::shared_ptr<MessageQueue>& q)
     ThisThread().hooked = true;
     q->SetDispatcher(&DispatchQueued);
     q->SetPainter([]() -> bool {
+        // Hidden windows stay on the list until they are shown; a walk over them all at every
+        // pump would cost more than the pumping itself.
+        static thread_local uint64_t idleAt = ~uint64_t{0};
+        const uint64_t work = g_paintWork.load(std::memory_order_relaxed);
+        if (work == idleAt)
+            return false;
         for (auto it = ThisThread().dirty.begin(); it != ThisThread().dirty.end();) {
             WindowData* w = Lookup(reinterpret_cast<HWND>(*it));
             if (!w || w->invalid.IsRectEmpty()) {
@@ -79,6 +97,7 @@ void HookQueue(const std::shared_ptr<MessageQueue>& q)
                 again->invalid.SetRectEmpty();  // a handler that painted nothing validates too
             return true;
         }
+        idleAt = work;
         return false;
     });
 }
@@ -354,11 +373,12 @@ void InvalidateAll(WindowData& w, bool erase)
     if (w.invalid.IsRectEmpty())
         w.invalid = CRect(0, 0, 1, 1);
     w.erase = w.erase || erase;
-    ThisThread().dirty.insert(reinterpret_cast<uintptr_t>(w.hwnd));
+    MarkDirty(w.hwnd);
 }
 
 void Changed(WindowData& w, unsigned what)
 {
+    g_paintWork.fetch_add(1, std::memory_order_relaxed);
     Backend().WindowChanged(w.hwnd, what);
 }
 

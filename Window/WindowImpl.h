@@ -128,6 +128,8 @@ LRESULT NotifyParent(WindowData& w, UINT code);
 // Sends WM_NOTIFY with a header filled from the window (hdr's first member must be NMHDR).
 LRESULT NotifyParentEx(WindowData& w, UINT code, NMHDR* hdr);
 void InvalidateAll(WindowData& w, bool erase = true);
+// Puts a window with an invalid area on this thread's list to paint.
+void MarkDirty(HWND hwnd);
 // Raw focus change, as SetFocus (WM_KILLFOCUS then WM_SETFOCUS).
 HWND MoveFocus(HWND to);
 // Tells the backend that something it shows changed.
