@@ -43,7 +43,8 @@ inline constexpr UINT WM_IPEDIT_OUT_OF_RANGE = WM_USER + 3002;
 // that shows it answers non-zero; otherwise the field beeps.
 inline constexpr UINT WM_FIELD_REFUSED = WM_USER + 3003;
 // The help sections of the refusals: typing or a paste that is no address, typing that is no
-// time, and hours or minutes beyond their range.
+// time, hours or minutes beyond their range, and typing that is no IPX network number.
 inline constexpr UINT kNotAnAddressHelpId = 2541;
 inline constexpr UINT kNotATimeHelpId = 2542;
 inline constexpr UINT kTimeRangeHelpId = 2543;
+inline constexpr UINT kNotAnIpxNumberHelpId = 2544;

@@ -1,6 +1,6 @@
 #include "Widgetry/IPXEdit.h"
 
-#include "Window/App.h"
+#include "Widgetry/FrameMessages.h"
 
 BEGIN_MESSAGE_MAP(CIPXEdit, CEdit)
     ON_WM_CHAR()
@@ -16,9 +16,15 @@ void CIPXEdit::OnChar(UINT ch, UINT, UINT)
     int start = 0, end = 0;
     GetSel(start, end);
     if (!accepted || (ch >= '0' && GetWindowTextLength() == 8 && start == end)) {
-        ::Beep(0, 0);
+        CWnd* parent = GetParent();
+        const LRESULT heard = parent ? parent->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
+                                                            static_cast<LPARAM>(kNotAnIpxNumberHelpId))
+                                     : 0;
+        if (!heard)
+            m_note.Show(*this, kNotAnIpxNumberHelpId);
         return;
     }
+    m_note.Hide();
     Default();
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Registry.h"
 #include "Stagenet/IPD.h"
 #include "Stagenet/IPXAddressTopic.h"
+#include "Widgetry/FrameMessages.h"
 #include "Stagenet/Layer3Interfaces.h"
 #include "Testing/pages/HarnessRoot.h"
 #include "Devstore/IPRoutingService.h"
@@ -543,6 +544,11 @@ TEST_F(LanAddressingTest, TheLanIpxPageMapsFrameTypesAndRefusesANumberInUse)
     ipx->GetFramingType(&type);
     EXPECT_EQ(type, IPX_FRAMING_SNAP);  // the frame type is taken even when the number is refused
 
+    // A key that is no hexadecimal digit is told in the pane, and the next key taken clears it.
+    TypeInto(CIPXAddressTopic::kNumber, "1A2B.");
+    EXPECT_EQ(page->ShownRtfID(), static_cast<int>(kNotAnIpxNumberHelpId));
+    User().TypeText("\b");
+    EXPECT_NE(page->ShownRtfID(), static_cast<int>(kNotAnIpxNumberHelpId));
     TypeInto(CIPXAddressTopic::kNumber, "1A2B");
     Next();
     char number[16] = {};

@@ -536,23 +536,46 @@ TEST_F(EditsTest, CheckOctTakesOneToThreeDigitsUpTo255)
         EXPECT_FALSE(field.CheckOct(bad)) << bad;
 }
 
-TEST_F(EditsTest, TheIpxEditTakesUpToEightHexDigitsAndBeepsAtTheRest)
+// A refused key is dropped and told in words: to a page that shows them, or in a note at the
+// dialog's foot, gone at the next key taken.
+TEST_F(EditsTest, TheIpxEditTakesUpToEightHexDigitsAndTellsTheRestInWords)
 {
     CIPXEdit ipx;
     ASSERT_TRUE(ipx.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(200, 10, 300, 30), &dialog, 1200));
     EXPECT_EQ(ipx.GetLimitText(), 8u);
+    const std::string refused = "1200 refused " + std::to_string(kNotAnIpxNumberHelpId);
+    auto note = [&]() -> std::string {
+        CWnd* shown = dialog.GetDlgItem(static_cast<int>(widgetry::RefusalNote::kId));
+        if (!shown || !shown->IsWindowVisible())
+            return "";
+        CString words;
+        shown->GetWindowText(words);
+        return words.Str();
+    };
     user.Type(1200, "aBc12g-9F0");
     CString text;
     ipx.GetWindowText(text);
     EXPECT_EQ(text, "aBc129F0");
+    EXPECT_EQ(dialog.heard, (std::vector<std::string>{refused, refused}));
     EXPECT_EQ(backend->beeps.size(), 2u);
+    EXPECT_EQ(note(), "");  // 9F0 was taken after the refusal
     user.TypeText("1");  // a ninth digit with nothing selected
+    EXPECT_EQ(note().rfind("This is not an IPX network number.", 0), 0u) << note();
     EXPECT_EQ(backend->beeps.size(), 3u);
     ipx.SetSel(0, 1);
     user.TypeText("d");  // replaces the selection
     ipx.GetWindowText(text);
     EXPECT_EQ(text, "dBc129F0");
+    EXPECT_EQ(note(), "");
     EXPECT_EQ(backend->beeps.size(), 3u);
+
+    // A page shows the words itself: no note.
+    dialog.answerRange = true;
+    dialog.heard.clear();
+    ipx.SetSel(0, 1);
+    user.TypeText("z");
+    EXPECT_EQ(dialog.heard, std::vector<std::string>{refused});
+    EXPECT_EQ(note(), "");
 }
 
 TEST_F(EditsTest, ThePhoneEditDropsWhatCannotBeInANumberSilently)
