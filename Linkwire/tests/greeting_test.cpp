@@ -73,12 +73,13 @@ TEST_F(Greeting, APromptFollowedByLateMessagesAnswersOnceTheLineIsQuiet)
 {
     // the prompt, then a console message that ends the line without a new prompt
     Serve({{0, "\r\nRouter#"}, {40, "\r\n%LINK-3-UPDOWN: Interface Serial0, changed state to up\r\n"}});
-    CRouter router;
-    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
     // a hundred real ms are one of this clock's: the message comes well within the settle time,
-    // and a busy machine's delays stay far inside the budget
+    // and a busy machine's delays stay far inside the budget; the session opens on this clock, so
+    // what it hears is timed on it however late this thread goes on
     platform::ScopedClock slow(std::make_shared<platform::ScaledClock>(0.01));
     const ULONGLONG start = GetTickCount64();
+    CRouter router;
+    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
     EXPECT_EQ(router.WaitUntilAnswered(500, 30), S_OK);
     const ULONGLONG spent = GetTickCount64() - start;
     EXPECT_GE(spent, 30u);
