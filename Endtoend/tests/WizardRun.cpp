@@ -97,30 +97,31 @@ HRESULT WizardRunTest::StartWizard()
     return hr;
 }
 
-void WizardRunTest::Settle()
+bool WizardRunTest::Settle()
 {
-    for (int round = 0; round < 100; ++round)
+    bool ran = false;
+    for (int round = 0; round < 100; ++round) {
         if (m_session.Pump() + m_loop.RunPending() == 0)
             break;
+        ran = true;
+    }
+    return ran;
 }
 
 bool WizardRunTest::SettleUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto last = std::chrono::steady_clock::now();
-    while (last < deadline) {
+    const auto settle = [&] {
         CModel* model = Model();
         const bool working = model && model->GetOutstandingRequests() > 0;
-        Settle();
+        const bool ran = Settle();
         const auto now = std::chrono::steady_clock::now();
         if (working)
             m_requestTime += now - last;
         last = now;
-        if (done())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
+        return ran;
+    };
+    return hub_test::SettleUntil(settle, done, std::chrono::seconds(60));
 }
 
 void WizardRunTest::MoveClock()

@@ -66,10 +66,10 @@ protected:
 
     // Starts the host at the wizard's root; the welcome page shows.
     HRESULT StartWizard();
-    // Runs what is pending: the window messages and the host's tasks.
-    void Settle();
-    // Settles until done holds; the model's reports come from its workers, so this waits (without
-    // sleeping) up to a hang guard of 60 s.
+    // Runs what is pending: the window messages and the host's tasks; says whether anything ran.
+    bool Settle();
+    // Settles until done holds; the model's reports come from its workers, so this waits (napping
+    // once nothing has come in for a few milliseconds) up to a hang guard of 60 s.
     bool SettleUntil(const std::function<bool()>& done);
     // The clock moves on with real time (the session's waits for a quiet line run on it); the
     // frame's ticks then come once a second.

@@ -7,15 +7,41 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace hub_test {
+
+// Runs settle (which says whether anything ran) until done holds; false when guard of real time
+// passed first. A worker's answer mostly comes within a few milliseconds; after that the router is
+// on its way, and a short nap leaves the processor to the workers of a busy machine.
+inline bool SettleUntil(const std::function<bool()>& settle, const std::function<bool()>& done,
+                        std::chrono::steady_clock::duration guard)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + guard;
+    auto idleSince = clock::now();
+    while (clock::now() < deadline) {
+        const bool ran = settle();
+        if (done())
+            return true;
+        if (ran)
+            idleSince = clock::now();
+        if (clock::now() - idleSince < std::chrono::milliseconds(5))
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {

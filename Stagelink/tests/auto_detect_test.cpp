@@ -167,14 +167,7 @@ protected:
     }
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        return PageTest::SettleUntil(done, std::chrono::seconds(60));
     }
     // Ticks of the frame's clock, as the frame sends them.
     void Ticks(int n)

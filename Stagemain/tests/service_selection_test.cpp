@@ -265,7 +265,7 @@ protected:
         // The router answers in real time.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (model->IsConnected() != S_OK && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(model->IsConnected(), S_OK);
         EXPECT_EQ(root->SetData(STATE_DATA_MODEL, reinterpret_cast<DWORD_PTR>(model.get())), S_OK);
         return model;
@@ -740,7 +740,7 @@ TEST_F(ServiceSelectionTest, TheSameFileForAConnectedRouterIsAppliedWholeOrAsTem
     // The router answers in real time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (model->IsConnected() != S_OK && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(model->IsConnected(), S_OK);
     ASSERT_EQ(root->SetData(STATE_DATA_MODEL, reinterpret_cast<DWORD_PTR>(model.get())), S_OK);
     int interfaces = 0;

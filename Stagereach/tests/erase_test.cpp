@@ -88,14 +88,7 @@ protected:
     // A hang guard only: a loaded machine may take long over the real waits of a search.
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        return PageTest::SettleUntil(done, std::chrono::seconds(90));
     }
     // The page's model is the simulator's router, connected unless asked otherwise.
     void UseRouter(bool connect = true)

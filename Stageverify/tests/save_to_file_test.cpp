@@ -75,14 +75,7 @@ protected:
     // Runs what is pending until done holds, with a hang guard.
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        return PageTest::SettleUntil(done, std::chrono::seconds(20));
     }
     // Files of the folder other than those named.
     static std::vector<std::string> Others(const fs::path& folder, std::initializer_list<const char*> known)

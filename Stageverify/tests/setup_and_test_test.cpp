@@ -88,14 +88,7 @@ protected:
     }
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        return PageTest::SettleUntil(done, std::chrono::seconds(60));
     }
     // The model of the page is the simulator's router, its session open when connect is set.
     // With a down link: the router's Serial0 line is down, the model has it as its WAN link, and

@@ -98,14 +98,7 @@ protected:
     }
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        return PageTest::SettleUntil(done, std::chrono::seconds(60));
     }
     CTestingConnPState* Test() { return dynamic_cast<CTestingConnPState*>(State(kTest)); }
     int SkipAllSet()

@@ -158,8 +158,9 @@ HRESULT PageTest::Start(const std::string& pageState)
     return hr;
 }
 
-void PageTest::Settle()
+bool PageTest::Settle()
 {
+    bool ran = false;
     for (int round = 0; round < 100; ++round) {
         int done = 0;
         if (m_session)
@@ -168,9 +169,16 @@ void PageTest::Settle()
             done += headless->RunPending();
         if (done == 0)
             break;
+        ran = true;
     }
     if (m_display == Display::Offscreen)
         qt_test::RunDisplayUntil();
+    return ran;
+}
+
+bool PageTest::SettleUntil(const std::function<bool()>& done, std::chrono::seconds guard)
+{
+    return hub_test::SettleUntil([this] { return Settle(); }, done, guard);
 }
 
 void PageTest::RunFor(uint64_t ms)

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,8 +77,12 @@ protected:
     void SetStateData(DWORD key, DWORD_PTR value);
     // Starts the host at the page: the frame shows it. The host's failure.
     HRESULT Start(const std::string& pageState);
-    // Runs what is pending: the window messages, the host's tasks and (Qt) the display.
-    void Settle();
+    // Runs what is pending: the window messages, the host's tasks and (Qt) the display; says
+    // whether any window message or task ran.
+    bool Settle();
+    // Settles until done holds (the model's reports come from its workers), napping once nothing
+    // has come in for a few milliseconds; false when guard of real time passed first.
+    bool SettleUntil(const std::function<bool()>& done, std::chrono::seconds guard);
     // Headless: runs the clock on by ms, firing the timers that fall due (the frame's ticks).
     void RunFor(uint64_t ms);
 
