@@ -782,12 +782,7 @@ void CTimeEdit::Lay(const widgetry::PartLayout& layout)
 
 void CTimeEdit::Refuse(UINT helpId)
 {
-    CWnd* dialog = GetParent();
-    const LRESULT heard = dialog ? dialog->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
-                                                        static_cast<LPARAM>(helpId))
-                                 : 0;
-    if (!heard)
-        m_note.Show(*this, helpId);
+    m_note.Tell(*this, helpId);
 }
 
 LRESULT CTimeEdit::OnTyped(WPARAM wParam, LPARAM lParam)

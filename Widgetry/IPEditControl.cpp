@@ -393,12 +393,7 @@ void CIPEditControl::Refuse(const widgetry::TypingRun::Answer& answer)
         OnOctetRange(0, std::atoi(answer.value.c_str()));
         return;
     }
-    CWnd* parent = GetParent();
-    const LRESULT heard = parent ? parent->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
-                                                        static_cast<LPARAM>(kNotAnAddressHelpId))
-                                 : 0;
-    if (!heard)
-        m_note.Show(*this, kNotAnAddressHelpId);
+    m_note.Tell(*this, kNotAnAddressHelpId);
 }
 
 LRESULT CIPEditControl::OnTyped(WPARAM wParam, LPARAM lParam)

@@ -16,12 +16,7 @@ void CIPXEdit::OnChar(UINT ch, UINT, UINT)
     int start = 0, end = 0;
     GetSel(start, end);
     if (!accepted || (ch >= '0' && GetWindowTextLength() == 8 && start == end)) {
-        CWnd* parent = GetParent();
-        const LRESULT heard = parent ? parent->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(GetDlgCtrlID()),
-                                                            static_cast<LPARAM>(kNotAnIpxNumberHelpId))
-                                     : 0;
-        if (!heard)
-            m_note.Show(*this, kNotAnIpxNumberHelpId);
+        m_note.Tell(*this, kNotAnIpxNumberHelpId);
         return;
     }
     m_note.Hide();

@@ -1,5 +1,6 @@
 #include "Widgetry/RefusalNote.h"
 
+#include "Widgetry/FrameMessages.h"
 #include "Widgetry/ResourceText.h"
 #include "Window/App.h"
 #include "Window/DC.h"
@@ -64,6 +65,16 @@ bool RefusalNote::Place(CWnd& dialog, const CString& words)
                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return true;
+}
+
+void RefusalNote::Tell(CWnd& field, UINT textId)
+{
+    CWnd* parent = field.GetParent();
+    const LRESULT heard = parent ? parent->SendMessage(WM_FIELD_REFUSED, static_cast<WPARAM>(field.GetDlgCtrlID()),
+                                                        static_cast<LPARAM>(textId))
+                                 : 0;
+    if (!heard)
+        Show(field, textId);
 }
 
 void RefusalNote::Show(CWnd& field, UINT textId)

@@ -14,6 +14,9 @@ public:
     // The note's id in its dialog.
     static constexpr UINT kId = 2539;
 
+    // Tells the field's parent (WM_FIELD_REFUSED, with the help section textId) that the field
+    // refused what was typed or pasted; a parent that does not show it gets the note.
+    void Tell(CWnd& field, UINT textId);
     // Shows string textId of the current resource module for the field, in the field's parent.
     void Show(CWnd& field, UINT textId);
     // Hides the note when it shows.
