@@ -5,13 +5,9 @@
 #include "Devstore/Interface.h"
 #include "EndToEndModels.h"
 #include "GeneratorTestSupport.h"
+#include "Linkwire/tests/LoopbackListener.h"
 #include "Platform/Registry.h"
 #include "SessionTestSupport.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -128,18 +124,14 @@ TEST_F(Discovery, EnableSecretFromTheSetting)
 TEST_F(Discovery, NoAnswerTimesOut)
 {
     // a port where nobody answers
-    const int quiet = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(quiet, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(quiet, reinterpret_cast<sockaddr*>(&a), &len);
-    m_dnsPort = ntohs(a.sin_port);
-    Settings();
-    platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
-    EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
-    ::close(quiet);
+    {
+        const LoopbackPort quiet(SOCK_DGRAM);
+        ASSERT_TRUE(quiet.Ok());
+        m_dnsPort = quiet.Port();
+        Settings();
+        platform::ScopedClock fast(std::make_shared<platform::ScaledClock>(100.0));
+        EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
+    }
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERY_TIMEOUT), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 0);
@@ -198,17 +190,13 @@ TEST_F(Discovery, AnswersToAnotherQuestionOrFromAnotherHostAreIgnored)
 TEST_F(Discovery, ASetUpServerThatCannotBeReachedFailsWithoutAMessage)
 {
     // a port that takes no connection
-    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &len);
-    m_httpPort = ntohs(a.sin_port);
-    Settings();
-    EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
-    ::close(closed);
+    {
+        const LoopbackPort closed;
+        ASSERT_TRUE(closed.Ok());
+        m_httpPort = closed.Port();
+        Settings();
+        EXPECT_EQ(m_qorv->DiscoverNewDevice(&m_request, m_root.get(), &m_target), E_FAIL);
+    }
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_DISCOVERED), 1);
     EXPECT_EQ(m_listener->Count(MT_QORV_HTTP_NOT_CONFIGURED), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_NOT_CONNECTED), 0);
@@ -424,23 +412,16 @@ TEST_F(Discovery, ARouterSwitchedOffAndOnThatDropsTheSessionBeforeTheLoginIsFoun
     m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
     m_sim->SwitchOffAndOn();
     // a bound port that does not listen refuses every connection
-    const int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(refusing, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof at;
-    ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    const LoopbackPort refusing;
+    ASSERT_TRUE(refusing.Ok());
     m_listener->Clear();
     HRESULT hr = E_FAIL;
     bool lost = false;
     {
-        LostBeforeTheLogin drop(m_group, m_sim.get(), m_cc, &m_target, ntohs(at.sin_port));
+        LostBeforeTheLogin drop(m_group, m_sim.get(), m_cc, &m_target, refusing.Port());
         hr = m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target);
         lost = drop.m_lost;
     }
-    ::close(refusing);
     ASSERT_TRUE(lost);
     EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
     // the opening's end is told once, as it is

@@ -1,5 +1,5 @@
-// A TCP listener on an ephemeral loopback port, for the tests that talk to a plain peer; it
-// closes with the object.
+// Sockets on ephemeral loopback ports for the tests that talk to a plain peer, or to none; each
+// closes with its object.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,35 +8,49 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-class LoopbackListener {
+// A socket bound to a loopback port: a datagram one hears and never answers; a stream one that
+// does not listen refuses every connection.
+class LoopbackPort {
 public:
-    LoopbackListener()
+    explicit LoopbackPort(int type = SOCK_STREAM)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof sa;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 1) != 0 ||
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
             return;
         m_port = ntohs(sa.sin_port);
     }
-    ~LoopbackListener()
+    ~LoopbackPort()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
 
-    // Listening on a port.
+    // Bound to a port.
     bool Ok() const { return m_port != 0; }
     uint16_t Port() const { return m_port; }
-    // The next session's socket (the caller closes it); -1 on failure.
-    int Accept() const { return ::accept(m_fd, nullptr, nullptr); }
+    int Fd() const { return m_fd; }
 
-private:
+protected:
     int m_fd = -1;
     uint16_t m_port = 0;
+};
+
+// A TCP listener on a loopback port.
+class LoopbackListener : public LoopbackPort {
+public:
+    LoopbackListener()
+    {
+        if (Ok() && ::listen(m_fd, 1) != 0)
+            m_port = 0;
+    }
+
+    // The next session's socket (the caller closes it); -1 on failure.
+    int Accept() const { return ::accept(m_fd, nullptr, nullptr); }
 };

@@ -2,6 +2,7 @@
 // pages that claim a failure, over telnet and over the console.
 #include "Cmdengine/QorvMessages.h"
 #include "Linkwire/Router.h"
+#include "Linkwire/tests/LoopbackListener.h"
 #include "Stagereach/ConnectState.h"
 #include "Stagereach/RouterLoginTopic.h"
 #include "Stagereach/RouterSearchDlg.h"
@@ -11,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -301,21 +299,15 @@ TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
 {
     UseFreshRouter();
     // A discovery server that hears the question and never answers: the search goes on.
-    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const LoopbackPort silent(SOCK_DGRAM);
+    ASSERT_TRUE(silent.Ok());
     hub_test::WriteFile(Cwd("trellan.ini"), "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\n"
                                             "DiscoveryServer=127.0.0.1\r\nDiscoveryPort=" +
-                                                std::to_string(ntohs(address.sin_port)) + "\r\n");
+                                                std::to_string(silent.Port()) + "\r\n");
     auto questions = [&] {
         int count = 0;
         char buffer[1500];
-        while (::recv(silent, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+        while (::recv(silent.Fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 0)
             ++count;
         return count;
     };
@@ -335,7 +327,6 @@ TEST_F(NewRouterConnectTest, OneSessionOpeningAtATime)
     ASSERT_TRUE(WaitToLeave(kConnect));
     EXPECT_EQ(Current(), "QorvConnect\\SerialCableInstructions");
     EXPECT_EQ(Connect()->Reason(), 2);
-    ::close(silent);
 }
 
 }  // namespace
