@@ -74,6 +74,7 @@ CModel::CModel(DWORD group, DWORD minMajor, DWORD minMinor, DWORD minRelease, CR
     }
     // Messages only once every member is in place.
     MessagesOn();
+    JoinBus();
 }
 
 CModel::~CModel()

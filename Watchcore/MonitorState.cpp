@@ -68,6 +68,7 @@ public:
     RouterListener(DWORD group, std::shared_ptr<CMonitorState::Token> token)
         : CMessageTarget(group), m_queue(window::MessageQueue::ForThisThread()), m_token(std::move(token))
     {
+        JoinBus();
     }
     ~RouterListener() override { LeaveBus(); }
 

@@ -373,6 +373,7 @@ public:
         : CMessageTarget(group, 1, 1), m_sim(sim), m_cc(cc), m_target(target), m_refusing(refusing)
     {
         m_cc->get_TelnetPortNumber(&m_port);
+        JoinBus();
     }
     ~LostBeforeTheLogin() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override

@@ -40,7 +40,7 @@ constexpr const char* kEnd = "PageHarness\\End";
 // Counts the wizard's moves sent on the bus.
 class Moves : public CMessageTarget {
 public:
-    Moves() : CMessageTarget(0, 1, 1) {}
+    Moves() : CMessageTarget(0, 1, 1) { JoinBus(); }
     ~Moves() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override
     {
