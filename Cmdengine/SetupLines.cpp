@@ -585,10 +585,11 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
         const bool recorded = record.count(h.form) != 0;
         if (!recorded && !h.key.empty())
             taken.erase(h.key);
-        if (!recorded && !h.owner.empty())
+        if (!recorded && !h.owner.empty() && !written.count(h.owner))
             owners.insert(h.owner);
     }
-    // a section with a line of the owner's in it is the owner's whole: it stays with every line
+    // a section with a line of the owner's in it that this run did not write is the owner's whole:
+    // it stays with every line (a line in no recorded form in a section this run wrote is its own)
     for (const HeldLine& h : held)
         if (owners.count(h.owner)) {
             taken.erase(h.owner);
@@ -600,7 +601,11 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
         for (const HeldLine& h : held) {
             if ((!h.key.empty() && taken.count(h.key)) || (!h.owner.empty() && taken.count(h.owner)))
                 continue;
-            for (const std::string& name : h.names)
+            for (const std::string& name : h.names) {
+                // the addresses kept out of a pool stay with it while it is the owner's (this
+                // program writes its own pool's with it)
+                if (name.rfind(kExcludedIn, 0) == 0 && !owners.count(h.owner))
+                    continue;
                 for (auto at = taken.begin(); at != taken.end();)
                     if (Named(*at, name)) {
                         at = taken.erase(at);
@@ -608,6 +613,7 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
                     } else {
                         ++at;
                     }
+            }
         }
     }
 
@@ -646,6 +652,48 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
     if (!text.empty())
         text.pop_back();
     return text;
+}
+
+std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+{
+    // a list by its entries, a pool by its first line and the lines under it
+    std::set<std::string> recorded, changed, keys;
+    for (const HeldLine& h : held) {
+        const std::string& key = h.owner.empty() ? h.key : h.owner;
+        if (key.rfind("access-list ", 0) == 0 || key.rfind("ip dhcp pool ", 0) == 0)
+            (record.count(h.form) ? recorded : changed).insert(key);
+    }
+    std::set_intersection(recorded.begin(), recorded.end(), changed.begin(), changed.end(),
+                          std::inserter(keys, keys.end()));
+    return keys;
+}
+
+std::string LeftAsTheyAre::Pass(std::string_view command)
+{
+    if (m_keys.empty())
+        return std::string(command);
+    std::string out;
+    while (!command.empty()) {
+        const size_t end = command.find('\n');
+        const std::string_view line = command.substr(0, end == std::string_view::npos ? command.size() : end + 1);
+        command.remove_prefix(line.size());
+        bool negated = false;
+        const std::vector<std::string> w = Affirmative(line.substr(0, line.find_first_of("\r\n")), &negated);
+        const bool indented = !w.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (indented && m_inPool)
+            continue;
+        if (!w.empty() && !indented) {
+            m_inPool = false;
+            if (const auto kind = GlobalKind(w); kind && m_keys.count(kind->key)) {
+                if (std::find(m_met.begin(), m_met.end(), kind->key) == m_met.end())
+                    m_met.push_back(kind->key);
+                m_inPool = !negated && kind->order == kDhcpPool;
+                continue;
+            }
+        }
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace cmdengine

@@ -71,6 +71,27 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent);
 std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
                            const std::set<std::string>& record, std::string_view keepUser);
 
+// The access lists and DHCP pools the record holds a line of that the owner changed since (a line
+// of them the router holds is in no recorded form): they are the owner's, left as they are.
+std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record);
+
+// A run's commands without the lines of the lists and pools it leaves as they are
+// (OwnersChangedKeys): a list's entries and its "no" form, a pool's first line (or its "no" form)
+// and the indented lines under it, which may come in later commands.
+class LeftAsTheyAre {
+public:
+    explicit LeftAsTheyAre(std::set<std::string> keys = {}) : m_keys(std::move(keys)) {}
+    // command without those lines (empty when none of it is left)
+    std::string Pass(std::string_view command);
+    // the keys a command would have changed, each once, in the order met
+    const std::vector<std::string>& Met() const { return m_met; }
+
+private:
+    std::set<std::string> m_keys;
+    bool m_inPool = false;
+    std::vector<std::string> m_met;
+};
+
 // The text that takes back, before a run writes its own, the recorded lines the router would
 // refuse beside a changed form of them (the static translations). Empty when there are none.
 std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<std::string>& record);

@@ -465,4 +465,65 @@ TEST(SetupLines, ASectionTheOwnerChangedStaysWhole)
               "ip dhcp pool DHCPPoolLAN_0\r\n| no dns-server\r\n| no default-router\r\n|exit\r\n|"
               "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n|"
               "no ip dhcp pool DHCPPoolLAN_0\r\n");
+    // written again with a line the record lacks, the pool is this run's: its servers it no longer
+    // hands out go, and the addresses it no longer keeps out
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 2 0 0")),
+                             SentSetupKeys({"ip dhcp pool DHCPPoolLAN_0\r\n network 192.168.1.0 255.255.255.0\r\n"
+                                            " lease 2 0 0\r\n"}),
+                             record, ""),
+              "ip dhcp pool DHCPPoolLAN_0\r\n| no dns-server\r\n| no default-router\r\n|exit\r\n|"
+              "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+    // written again, the pool keeps only the addresses this run keeps out of it
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 1 0 0")),
+                             SentSetupKeys({kWrotePool.begin(), kWrotePool.end() - 2}), record, ""),
+              "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+    // a pool of the owner's own in that network keeps them as well
+    std::string owners = ListedPool("lease 1 0 0");
+    owners.replace(owners.find("DHCPPoolLAN_0"), 13, "OFFICE");
+    EXPECT_EQ(WithdrawalText(ListedLines(owners), {}, record, ""),
+              "no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+}
+
+// A list or a DHCP pool this program wrote and the owner changed since is theirs: a run sends no
+// line of it, and says which it left as it is.
+TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
+{
+    // list 102 holds an entry of the owner's; list 18 and the pool are as written; list 5 is wholly
+    // the owner's
+    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(kOwned), WrittenForms(kWrote)),
+              (std::set<std::string>{"access-list 102"}));
+    std::string leased = kOwned;
+    leased.insert(leased.find(" netbios-name-server"), " lease 7\n");
+    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(leased), WrittenForms(kWrote)),
+              (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
+    EXPECT_TRUE(cmdengine::OwnersChangedKeys(ListedLines(kOwned), {}).empty());
+
+    cmdengine::LeftAsTheyAre left({"access-list 102", "ip dhcp pool LAN0"});
+    const struct {
+        const char* command;
+        const char* sent;
+    } sends[] = {
+        {"interface serial 0\r\n", "interface serial 0\r\n"},
+        {" ip access-group 102 in\r\n", " ip access-group 102 in\r\n"},
+        {"exit\r\n", "exit\r\n"},
+        {"no access-list 102\r\n", ""},
+        {"access-list 102 permit tcp any host 200.2.2.20 eq www\r\n", ""},
+        {"no access-list 102\r\naccess-list 102 deny ip any any\r\naccess-list 18 permit any\r\n",
+         "access-list 18 permit any\r\n"},
+        {"service dhcp\r\n", "service dhcp\r\n"},
+        {"ip dhcp pool LAN0\r\n", ""},
+        {" network 192.168.7.0 255.255.255.0\r\n", ""},
+        {" lease 1 0 0\r\n", ""},
+        {"ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n", "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n"},
+        {"ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n",
+         "ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n"},
+        {"no ip dhcp pool LAN0\r\n\r\n", "\r\n"},
+        {"no time-range TIME\r\n\r\n", "no time-range TIME\r\n\r\n"},
+    };
+    for (const auto& s : sends)
+        EXPECT_EQ(left.Pass(s.command), s.sent) << s.command;
+    EXPECT_EQ(left.Met(), (std::vector<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
+    // nothing left as it is: every command goes whole
+    cmdengine::LeftAsTheyAre none;
+    EXPECT_EQ(none.Pass("no access-list 102\r\n"), "no access-list 102\r\n");
 }
