@@ -483,6 +483,9 @@ TEST_F(ConfigureRouter, AFaultInsideAnInterfacesBlockEndsTheRunThere)
         const auto place = std::find(whole.begin(), whole.end(), c.line);
         ASSERT_NE(place, whole.end());
         const size_t at = static_cast<size_t>(place - whole.begin());
+        // a first run again: no record of the unbroken run (which would read the router first)
+        m_root = std::make_unique<CRouterData>(m_group);
+        ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
         FreshRouter();
         m_listener->Clear();
         m_sim->FaultAtLine(static_cast<int>(at) + 1, c.fault);
