@@ -112,9 +112,15 @@ struct Kind {
 };
 
 // The withdrawal order: interface lines first (a binding before its list), then a translation's
-// rules before its pool.
-enum Order { kInterface, kStatic, kRule, kDialerList, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded, kDhcpPool, kDialPeer,
-             kTimeRange, kRouting, kUser, kDhcpRelay };
+// rules and a dialer's list bindings before their pool and lists.
+enum Order { kInterface, kStatic, kRule, kDialerList, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded,
+             kDhcpPool, kDialPeer, kTimeRange, kRouting, kUser, kDhcpRelay };
+
+// An IPX filter's word ("output-sap-filter").
+bool IsIpxFilter(const std::string& word)
+{
+    return word.size() > 7 && word.compare(word.size() - 7, 7, "-filter") == 0;
+}
 
 // A global line's kind; w holds its words (without a leading "no").
 std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
@@ -192,8 +198,7 @@ std::optional<Kind> InterfaceKind(const std::vector<std::string>& w)
     if (n >= 3 && l[0] == "dialer" && l[1] == "string")
         return Kind{"dialer string " + l[2], "no " + line, kInterface};
     // an IPX filter bound to a list ("ipx output-sap-filter 1018")
-    if (n == 3 && l[0] == "ipx" && l[1].size() > 7 && l[1].compare(l[1].size() - 7, 7, "-filter") == 0 &&
-        IsNumber(l[2]))
+    if (n == 3 && l[0] == "ipx" && IsIpxFilter(l[1]) && IsNumber(l[2]))
         return Kind{"ipx " + l[1], "no " + line, kInterface};
     return std::nullopt;
 }
@@ -327,7 +332,7 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::s
                 ++at;
             list(at);
         }
-        if (l[0] == "ipx" && l[i].size() > 7 && l[i].compare(l[i].size() - 7, 7, "-filter") == 0)
+        if (l[0] == "ipx" && IsIpxFilter(l[i]))
             list(i + 1);
         if (l[0] == "snmp-server" && l[i] == "access")
             list(i + 1);
@@ -398,7 +403,8 @@ uint32_t Address(const std::string& quad)
 // name gives (kExcludedIn "NETWORK MASK").
 bool ExcludedIn(const std::string& key, const std::string& name)
 {
-    const std::vector<std::string> range = Words(key), net = Words(std::string_view(name).substr(std::strlen(kExcludedIn)));
+    const std::vector<std::string> range = Words(key);
+    const std::vector<std::string> net = Words(std::string_view(name).substr(std::strlen(kExcludedIn)));
     if (range.size() < 4 || range.size() > 5 || net.size() != 2)
         return false;
     const uint32_t mask = Address(net[1]), network = Address(net[0]) & mask;
@@ -685,8 +691,6 @@ std::string LeftAsTheyAre::Pass(std::string_view command)
         if (!w.empty() && !indented) {
             m_inPool = false;
             if (const auto kind = GlobalKind(w); kind && m_keys.count(kind->key)) {
-                if (std::find(m_met.begin(), m_met.end(), kind->key) == m_met.end())
-                    m_met.push_back(kind->key);
                 m_inPool = !negated && kind->order == kDhcpPool;
                 continue;
             }

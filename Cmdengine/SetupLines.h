@@ -13,7 +13,8 @@
 // the lines it wrote (each line's form, without secrets) is kept with the router's data, and a
 // key is taken back only when every line the router holds of it is still in a recorded form and
 // no line that stays names it (an access class, a community, an access group, a translation
-// rule).
+// rule, an NTP or SNMP restriction, a route or crypto map, a filter). A section or list with a line
+// the owner changed is theirs whole: no line of it is taken back, and a later setup writes none.
 #pragma once
 
 #include <optional>
@@ -83,13 +84,10 @@ public:
     explicit LeftAsTheyAre(std::set<std::string> keys = {}) : m_keys(std::move(keys)) {}
     // command without those lines (empty when none of it is left)
     std::string Pass(std::string_view command);
-    // the keys a command would have changed, each once, in the order met
-    const std::vector<std::string>& Met() const { return m_met; }
 
 private:
     std::set<std::string> m_keys;
     bool m_inPool = false;
-    std::vector<std::string> m_met;
 };
 
 // The text that takes back, before a run writes its own, the recorded lines the router would

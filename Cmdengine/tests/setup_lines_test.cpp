@@ -414,7 +414,8 @@ TEST(SetupLines, ALineThatStaysAndNamesAListKeepsIt)
 TEST(SetupLines, AProgramsBindingGoesWithItsList)
 {
     const std::vector<std::string> wrote = {
-        "interface dialer 1\r\n", " no ipx route-cache\r\n ipx spx-spoof\r\n ipx watchdog spoof\r\n ipx output-sap-filter 1018\r\n",
+        "interface dialer 1\r\n",
+        " no ipx route-cache\r\n ipx spx-spoof\r\n ipx watchdog spoof\r\n ipx output-sap-filter 1018\r\n",
         "access-list 901 deny  1 FFFFFFFF 453\r\n", "access-list 901 permit 0\r\n",
         "dialer-list 1 protocol ipx list 901\r\n", "access-list 1018 deny -1\r\n"};
     const std::string listed = "interface Dialer1\n no ipx route-cache\n ipx spx-spoof\n ipx watchdog spoof\n"
@@ -425,7 +426,8 @@ TEST(SetupLines, AProgramsBindingGoesWithItsList)
     EXPECT_EQ(WithdrawalText(ListedLines(listed), {}, record, ""),
               "interface Dialer1\r\n| no ipx output-sap-filter 1018\r\n|exit\r\n|"
               "no dialer-list 1 protocol ipx list 901\r\n|no access-list 901\r\n|no access-list 1018\r\n");
-    EXPECT_EQ(WithdrawalText(ListedLines(listed + "interface Ethernet0\n ipx output-sap-filter 1018\n"), {}, record, ""),
+    const std::string owners = listed + "interface Ethernet0\n ipx output-sap-filter 1018\n";
+    EXPECT_EQ(WithdrawalText(ListedLines(owners), {}, record, ""),
               "interface Dialer1\r\n| no ipx output-sap-filter 1018\r\n|exit\r\n|"
               "no dialer-list 1 protocol ipx list 901\r\n|no access-list 901\r\n");
     // written again: nothing goes
@@ -485,7 +487,7 @@ TEST(SetupLines, ASectionTheOwnerChangedStaysWhole)
 }
 
 // A list or a DHCP pool this program wrote and the owner changed since is theirs: a run sends no
-// line of it, and says which it left as it is.
+// line of it.
 TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
 {
     // list 102 holds an entry of the owner's; list 18 and the pool are as written; list 5 is wholly
@@ -514,7 +516,8 @@ TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
         {"ip dhcp pool LAN0\r\n", ""},
         {" network 192.168.7.0 255.255.255.0\r\n", ""},
         {" lease 1 0 0\r\n", ""},
-        {"ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n", "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n"},
+        {"ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n",
+         "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n"},
         {"ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n",
          "ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n"},
         {"no ip dhcp pool LAN0\r\n\r\n", "\r\n"},
@@ -522,7 +525,6 @@ TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
     };
     for (const auto& s : sends)
         EXPECT_EQ(left.Pass(s.command), s.sent) << s.command;
-    EXPECT_EQ(left.Met(), (std::vector<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
     // nothing left as it is: every command goes whole
     cmdengine::LeftAsTheyAre none;
     EXPECT_EQ(none.Pass("no access-list 102\r\n"), "no access-list 102\r\n");

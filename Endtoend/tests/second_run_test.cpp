@@ -334,7 +334,8 @@ const std::vector<Change>& Changes()
              On("SetupLayer3\\IPD", {Uncheck(kDhcp)})(steps);
              Drop(steps, kDns);
          },
-         nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false, {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
+         nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false,
+         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
         // lines of the owner's that name the lists the translation and the server used: the lists
         // stay while those lines name them
         {"ListsTheOwnersLinesName", ToCorporateNetwork, nullptr, {"access-list 18 ", "access-list 102 "}, false,
