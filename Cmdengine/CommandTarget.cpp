@@ -1,6 +1,7 @@
 #include "Cmdengine/CommandTarget.h"
 
 #include "Cmdengine/RouterRefusal.h"
+#include "Cmdengine/SetupLines.h"
 #include "Platform/Path.h"
 
 #include <cerrno>
@@ -210,6 +211,18 @@ void CCommandTarget::RecordSent(std::vector<std::string>* into)
 {
     std::lock_guard<std::mutex> hold(m_recordLock);
     m_record = into;
+}
+
+void CCommandTarget::LeaveAsTheyAre(cmdengine::LeftAsTheyAre* lines)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    m_left = lines;
+}
+
+std::string CCommandTarget::LeftOut(std::string_view command)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    return m_left ? m_left->Pass(command) : std::string(command);
 }
 
 void CCommandTarget::NoteSent(std::string_view command)

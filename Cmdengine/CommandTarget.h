@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+namespace cmdengine {
+class LeftAsTheyAre;
+}
+
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
 
@@ -91,10 +95,16 @@ public:
 
     // Keeps each command a router target sends from now on in *into (null: no longer).
     void RecordSent(std::vector<std::string>* into);
+    // Leaves the lines *lines holds back out of each command a router target sends from now on
+    // (null: none).
+    void LeaveAsTheyAre(cmdengine::LeftAsTheyAre* lines);
 
 protected:
     // A router target's command, sent: kept where RecordSent asks.
     void NoteSent(std::string_view command);
+    // A router target's command without the lines LeaveAsTheyAre holds back (empty: none of it
+    // goes).
+    std::string LeftOut(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
     // with the refused line recorded. A refused removal of what may not exist
     // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
@@ -123,6 +133,7 @@ private:
 
     std::mutex m_recordLock;
     std::vector<std::string>* m_record = nullptr;
+    cmdengine::LeftAsTheyAre* m_left = nullptr;
 };
 
 // Holds the connection lock of a target for a scope.

@@ -335,6 +335,8 @@ private:
     HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                               const std::vector<std::string>& sent, const char* keepUser,
                               const std::set<std::string>& record, bool first);
+    // The running configuration, read whole at the privileged prompt (a cut listing is never used).
+    HRESULT ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing);
 };
 
 class CQorvClassFactory {

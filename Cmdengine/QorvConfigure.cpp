@@ -106,6 +106,23 @@ private:
     std::vector<std::string> m_sent;
 };
 
+// Leaves the lines of what the owner changed out of the target's commands for a scope, or until
+// stopped.
+class LeftAsTheyAreFor {
+public:
+    LeftAsTheyAreFor(CCommandTarget* target, cmdengine::LeftAsTheyAre* lines) : m_target(target)
+    {
+        m_target->LeaveAsTheyAre(lines);
+    }
+    ~LeftAsTheyAreFor() { Stop(); }
+    LeftAsTheyAreFor(const LeftAsTheyAreFor&) = delete;
+    LeftAsTheyAreFor& operator=(const LeftAsTheyAreFor&) = delete;
+    void Stop() { m_target->LeaveAsTheyAre(nullptr); }
+
+private:
+    CCommandTarget* m_target;
+};
+
 // The record of what this program wrote on the router (SetupLines.h) goes with the router's other
 // data: free settings of the model, a line longer than one setting carries kept in parts, saved
 // in and read from the router's file with the rest. A record that does not read whole is none
@@ -443,6 +460,16 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     });
     if (statics && FAILED(hr = WithdrawLeftLines(request, root, target, {}, loggedIn, record, true)))
         return hr;
+    // The lists and DHCP pools it wrote that the owner changed since are the owner's: this run
+    // writes no line of them (and takes none back).
+    cmdengine::LeftAsTheyAre owners;
+    if (!record.empty()) {
+        std::string listing;
+        if (FAILED(hr = ReadListing(request, root, target, &listing)))
+            return hr;
+        owners = cmdengine::LeftAsTheyAre(cmdengine::OwnersChangedKeys(cmdengine::ListedLines(listing), record));
+    }
+    LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
@@ -533,6 +560,7 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         return E_ABORT;
     if (!record.empty() && FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop(), loggedIn, record, false)))
         return hr;
+    left.Stop();
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
 
@@ -570,20 +598,24 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     return S_OK;
 }
 
-HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                                 const std::vector<std::string>& sent, const char* keepUser,
-                                 const std::set<std::string>& record, bool first)
+HRESULT CQorv::ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing)
 {
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
         return hr;
-    // read whole, or the run stops before the save: a cut listing is never used
+    // read whole, or the run stops before the save
+    CConnectionLock hold(target);
+    return target->SendWhole("show running-config\r\n", *listing);
+}
+
+HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                 const std::vector<std::string>& sent, const char* keepUser,
+                                 const std::set<std::string>& record, bool first)
+{
     std::string listing;
-    {
-        CConnectionLock hold(target);
-        if (FAILED(hr = target->SendWhole("show running-config\r\n", listing)))
-            return hr;
-    }
+    HRESULT hr = ReadListing(request, root, target, &listing);
+    if (FAILED(hr))
+        return hr;
     const auto held = cmdengine::ListedLines(listing);
     const std::string text = first ? cmdengine::ReplacedFirstText(held, record)
                                    : cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys(sent), record, keepUser);

@@ -24,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     // the listing taken as what an earlier setup wrote: the record holds every line of it
     const auto record = cmdengine::WrittenForms({text});
+    // and as written in part: what the owner changed is left out of the listing sent again
+    const auto half = cmdengine::WrittenForms({text.substr(0, text.size() / 2)});
+    cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half));
+    if (left.Pass(text).size() > text.size())
+        std::abort();
     const std::string texts[] = {cmdengine::WithdrawalText(listed, cmdengine::SentSetupKeys({text}), record, ""),
                                  cmdengine::WithdrawalText(listed, {}, record, ""),
+                                 cmdengine::WithdrawalText(listed, {}, half, ""),
                                  cmdengine::ReplacedFirstText(listed, record)};
     for (const std::string& withdrawn : texts)
         if (!withdrawn.empty() && withdrawn.back() == '|')

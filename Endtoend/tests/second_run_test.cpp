@@ -159,10 +159,11 @@ std::string LongUserLine() { return "username " + std::string(600, 'o') + " pass
 
 // The owner's lines as Held counts them, with the first line of each section the configuration
 // does not hold yet.
-std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside)
+std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside,
+                                           const std::vector<OwnerLine>& lines = OwnersLines())
 {
     std::multiset<std::string> held;
-    for (const OwnerLine& o : OwnersLines()) {
+    for (const OwnerLine& o : lines) {
         if (o.section.empty()) {
             held.insert(o.line);
             continue;
@@ -202,6 +203,9 @@ struct Change {
     // leaves it, the owner's lines gone with everything else; appended to, it ends as that run
     // leaves it with the owner's lines as they were.
     bool erases = false;
+    // More lines the owner typed before the second run, beside OwnersLines: the change is theirs
+    // (the run without the owner's lines has nothing of it to show).
+    std::vector<OwnerLine> owners = {};
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -321,6 +325,25 @@ const std::vector<Change>& Changes()
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
+        // the owner's entry in the web server's list: the list is theirs from then on, kept whole
+        {"OwnersEntryInTheProgramsList", [](std::vector<Step>&) {}, nullptr, {}, false,
+         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}},
+        // the owner's line in the LAN's DHCP pool: the pool is theirs, kept whole when DHCP goes
+        {"OwnersPool",
+         [](std::vector<Step>& steps) {
+             On("SetupLayer3\\IPD", {Uncheck(kDhcp)})(steps);
+             Drop(steps, kDns);
+         },
+         nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false,
+         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
+        // lines of the owner's that name the lists the translation and the server used: the lists
+        // stay while those lines name them
+        {"ListsTheOwnersLinesName", ToCorporateNetwork, nullptr, {"access-list 18 ", "access-list 102 "}, false,
+         {{"", "ntp access-group peer 18"},
+          {"", "snmp-server group OPS v3 priv access 18"},
+          {"", "snmp-server tftp-server-list 18"},
+          {"interface Loopback0", "ip multicast boundary 18"},
+          {"crypto map VPN 10 ipsec-isakmp", "match address 102"}}},
     };
     return changes;
 }
@@ -432,12 +455,22 @@ protected:
         if (HasFatalFailure())
             return;
         std::multiset<std::string> expected = Held(unbroken);
-        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
-            for (const std::string& start : change.kept)
-                if (line.rfind(start, 0) == 0)
-                    expected.insert(line);
+        // the first run's lines the second keeps, as the router holds them once its owner is done
+        auto keep = [&] {
+            std::multiset<std::string> kept;
+            for (const std::string& line : Held(m_sim->RunningConfig()))
+                for (const std::string& start : change.kept)
+                    if (line.rfind(start, 0) == 0)
+                        kept.insert(line);
+            return kept;
+        };
+        if (!owners)
+            for (const std::string& line : keep())
+                expected.insert(line);
         if (owners) {
             for (const OwnerLine& o : OwnersLines())
+                m_sim->ConfigLine(o.section, o.line);
+            for (const OwnerLine& o : change.owners)
                 m_sim->ConfigLine(o.section, o.line);
             // beside them the long user name and the hosts, as the router lists them
             const std::multiset<std::string> before = Held(m_sim->RunningConfig());
@@ -451,8 +484,15 @@ protected:
             ASSERT_EQ(listed.size(), longLines.size());
             m_sim->SaveRunningConfig();
             if (!change.erases) {
-                for (const std::string& line : HeldOwnersLines(expected))
-                    expected.insert(line);
+                const std::multiset<std::string> kept = keep();
+                std::vector<OwnerLine> all = OwnersLines();
+                all.insert(all.end(), change.owners.begin(), change.owners.end());
+                std::multiset<std::string> theirs = HeldOwnersLines(expected, all);
+                for (const std::string& line : kept)
+                    if (auto at = theirs.find(line); at != theirs.end())
+                        theirs.erase(at);
+                expected.insert(kept.begin(), kept.end());
+                expected.insert(theirs.begin(), theirs.end());
                 expected.insert(listed.begin(), listed.end());
             }
         }
@@ -479,6 +519,8 @@ class SecondRunTest : public SecondRun, public ::testing::WithParamInterface<Cha
 
 TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
 {
+    if (!GetParam().owners.empty())
+        GTEST_SKIP() << "the change is in the owner's lines";
     SecondRunAfter(GetParam(), false);
 }
 
