@@ -3,6 +3,7 @@
 #include "Cmdengine/RouterRefusal.h"
 #include "Platform/Path.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,7 +23,12 @@ bool PieceMayHoldSecret(std::string_view piece)
     return false;
 }
 
+// Commands the router targets of this process have had answered (CommandsSentToRouters).
+std::atomic<uint64_t> g_commandsSent{0};
+
 } // namespace
+
+uint64_t cmdengine::CommandsSentToRouters() { return g_commandsSent.load(); }
 
 CCommandTarget::CCommandTarget() = default;
 CCommandTarget::~CCommandTarget() = default;
@@ -214,6 +220,7 @@ void CCommandTarget::RecordSent(std::vector<std::string>* into)
 
 void CCommandTarget::NoteSent(std::string_view command)
 {
+    g_commandsSent.fetch_add(1);
     std::lock_guard<std::mutex> hold(m_recordLock);
     if (m_record)
         m_record->emplace_back(command);
