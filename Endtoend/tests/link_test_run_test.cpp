@@ -340,7 +340,7 @@ TEST_F(LinkTestRun, ABudgetThatRanOutIsToldPutBackAtOnceAndNextTestsAgain)
     // the router answers the line it held
     m_sim->ReleaseHeld();
     ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; })) << View();
-    ASSERT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << View();
+    EXPECT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << View();
     EXPECT_NE(LastBox().find("The test took too long"), std::string::npos) << LastBox();
     EXPECT_EQ(Current(), before) << View();
     // put back before the page was left
