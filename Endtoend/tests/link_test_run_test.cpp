@@ -82,14 +82,21 @@ protected:
         EndProgram();
     }
 
+    // Starts the wizard and walks to the page before the test, its answers given (Next starts the
+    // test).
+    void UpToTheTest()
+    {
+        ASSERT_EQ(StartWizard(), S_OK);
+        std::vector<Step> steps = Part(0, m_test);
+        steps.back().then = Step::Stay;
+        WalkSeen(steps);
+    }
+
     // Walks to the page before the test, holds the router at prefix and starts the test; the test
     // is seen running.
     void IntoTheTest(const std::string& prefix)
     {
-        ASSERT_EQ(StartWizard(), S_OK);
-        std::vector<Step> steps = Part(0, m_test);
-        steps.back().then = Step::Stay;  // its answers given, Next below
-        WalkSeen(steps);
+        UpToTheTest();
         if (HasFatalFailure())
             return;
         m_sim->HoldAtCommand(prefix);
@@ -283,10 +290,7 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
 TEST_F(LinkTestRun, ARouterAnsweringEveryLineLateIsTestedToTheEnd)
 {
     constexpr int kRate = 10, kLateMs = 3000, kOldBudget = 240;
-    ASSERT_EQ(StartWizard(), S_OK);
-    std::vector<Step> steps = Part(0, m_test);
-    steps.back().then = Step::Stay;  // its answers given, Next below
-    WalkSeen(steps);
+    UpToTheTest();
     if (HasFatalFailure())
         return;
     const std::string from = Current();
