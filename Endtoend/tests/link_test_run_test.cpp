@@ -283,13 +283,13 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
     EXPECT_LE(seconds, 15.0);
 }
 
-// Every answer of the router comes 3 s late on the program's clock (which runs ten times as fast as
+// Every answer of the router comes 3 s late on the program's clock (which runs five times as fast as
 // real time while the test runs), so the test outlasts its budget: it is not cut off while the
 // router answers, the pop-up then tells the commands sent rather than a time that is no bound, and
 // the test passes; the wizard goes on, nothing of the test left on the router.
 TEST_F(LinkTestRun, ARouterAnsweringEveryLineLateIsTestedToTheEnd)
 {
-    constexpr int kRate = 10, kLateMs = 3000, kOldBudget = 240;
+    constexpr int kRate = 5, kLateMs = 3000, kOldBudget = 240;
     UpToTheTest();
     if (HasFatalFailure())
         return;
