@@ -16,7 +16,7 @@
 namespace {
 
 constexpr UINT kRefusedHelp = 9012;
-// "%s commands sent; the router still answers."
+// "%d commands sent; the router still answers."
 constexpr UINT kCommandsSentText = 6050;
 
 // A text as RTF: "\", "{" and "}" escaped, control characters and bytes above 126 in hex.

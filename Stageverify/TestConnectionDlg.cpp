@@ -113,8 +113,8 @@ void CTestConnectionDlg::ShowProblem(UINT helpTextId, int kind)
 
 void CTestConnectionDlg::ShowPassed()
 {
-    GetDlgItem(kTimeLeft)->ShowWindow(SW_HIDE);
     m_time.Show(this, false);
+    GetDlgItem(kTimeLeft)->ShowWindow(SW_HIDE);
     m_finished = true;
     m_bar.SetPos(kLimitSeconds);
     SetDlgItemText(kStatus, widgetry::LoadText(3777).GetString());
