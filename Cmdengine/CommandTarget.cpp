@@ -4,6 +4,7 @@
 #include "Cmdengine/SetupLines.h"
 #include "Platform/Path.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +24,12 @@ bool PieceMayHoldSecret(std::string_view piece)
     return false;
 }
 
+// Commands the router targets of this process have had answered (CommandsSentToRouters).
+std::atomic<uint64_t> g_commandsSent{0};
+
 } // namespace
+
+uint64_t cmdengine::CommandsSentToRouters() { return g_commandsSent.load(); }
 
 CCommandTarget::CCommandTarget() = default;
 CCommandTarget::~CCommandTarget() = default;
@@ -227,6 +233,7 @@ std::string CCommandTarget::LeftOut(std::string_view command)
 
 void CCommandTarget::NoteSent(std::string_view command)
 {
+    g_commandsSent.fetch_add(1);
     std::lock_guard<std::mutex> hold(m_recordLock);
     if (m_record)
         m_record->emplace_back(command);

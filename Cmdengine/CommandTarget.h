@@ -5,6 +5,7 @@
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ inline bool IsNoAnswer(HRESULT hr) { return hr == ROUTER_E_TIMEOUT || hr == ROUT
 // Whether a failure means a reply or a line the session could not take whole: nothing of it may
 // be used.
 inline bool IsTooLong(HRESULT hr) { return hr == ROUTER_E_REPLY_TOO_LONG || hr == ROUTER_E_LINE_TOO_LONG; }
+
+namespace cmdengine {
+// Commands the router targets of this process have sent and had answered, over every session.
+uint64_t CommandsSentToRouters();
+}  // namespace cmdengine
 
 // Size of the reply buffer MultiSend uses for each piece.
 inline constexpr DWORD MULTISEND_REPLY_SIZE = 30000;

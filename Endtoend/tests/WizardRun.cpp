@@ -137,7 +137,7 @@ void WizardRunTest::MoveClock()
             const auto passed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
             last += passed;
-            clock->Advance(static_cast<uint64_t>(passed.count()));
+            clock->Advance(static_cast<uint64_t>(passed.count()) * static_cast<uint64_t>(m_clockRate.load()));
         }
     });
 }

@@ -74,6 +74,8 @@ protected:
     // The clock moves on with real time (the session's waits for a quiet line run on it); the
     // frame's ticks then come once a second.
     void MoveClock();
+    // From now on the moving clock runs rate times as fast as real time (1: real time).
+    void SetClockRate(int rate) { m_clockRate = rate; }
     void StopClock();
     // Ends the wizard as the user does (Finish): the tree and the host object go.
     void EndWizard();
@@ -137,6 +139,7 @@ private:
     std::vector<void*> m_libs;
     std::vector<std::string> m_withoutHelp;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_clockRate{1};
     std::thread m_mover;
 };
 
