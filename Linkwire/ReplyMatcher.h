@@ -46,7 +46,8 @@ public:
     // Starts one exchange. lineSoFar: what the router has printed since its last line end before
     // the send (usually the prompt), so the first answered line can be recognised. cap: how many
     // characters of the reply are kept (the rest is read but dropped). known: the session's own
-    // host names (Hosts() of its last exchange), empty before it has seen its prompt.
+    // host names (the one its last answer ended at), empty before the session has seen its prompt
+    // and after a login prompt.
     void Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars,
                const std::vector<std::string>& known = {});
 

@@ -452,12 +452,15 @@ HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
     m->lineSoFar = matcher.CurrentLine();
     m->promptBack = matcher.Done();
-    // the session's prompt: the one the answer ended at, else the names it may carry now (a new
-    // name typed, the answer still to come)
-    if (std::string host = matcher.PromptHost(); !host.empty())
-        m->hosts.assign(1, std::move(host));
-    else if (!matcher.Done() && !matcher.Hosts().empty())
+    // the session's prompt: the one the answer ended at (none at a login prompt: the next login
+    // shows it again), else the names it may carry now (a new name typed, the answer to come)
+    if (matcher.Done()) {
+        m->hosts.clear();
+        if (std::string host = matcher.PromptHost(); !host.empty())
+            m->hosts.push_back(std::move(host));
+    } else if (!matcher.Hosts().empty()) {
         m->hosts = matcher.Hosts();
+    }
     lk.unlock();
 
     *reply = matcher.Reply();
