@@ -7,6 +7,8 @@
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
+#include "Devstore/GUISetting.h"
+#include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Registry.h"
@@ -38,6 +40,7 @@ constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
 constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
+constexpr int kConsoleCable = 1014;
 
 // The secrets typed on the security page (Shapes.cpp).
 constexpr const char* kPassword = "Read-only-7";
@@ -685,6 +688,61 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
     const std::vector<std::string> lines = m_sim->ReceivedLines();
     for (size_t i = received; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find("5557777777"), std::string::npos) << lines[i];
+}
+
+// A router this program set up over its console, then worked on by its owner: a login banner whose
+// text ends "Username:", and the program's own list 5 named by the owner's VTY lines after it. The
+// second run over the console, at a console's pace, reads the whole listing: it takes back nothing
+// the owner's lines name, and they stay, running and saved.
+class ConsoleSecondRunTest : public SecondRun {};
+
+TEST_F(ConsoleSecondRunTest, ALoginBannerEndingUsernameLeavesTheListTheVtyLinesName)
+{
+    const Shape shape = FirstSetup();
+    ::RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Routers");
+    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    ConsoleRouter(shape);
+    if (HasFatalFailure())
+        return;
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(Steps(shape, true));
+    if (HasFatalFailure())
+        return;
+    // list 5, written by this program: on the router and in the record of the router's file
+    const std::string list = "access-list 5 permit 10.30.0.0 0.0.0.255";
+    m_sim->ConfigLine("", list);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(Data()->AddGUISetting((std::string(CRouterData::kWrittenLineKey) + "900").c_str(), &setting), S_OK);
+    ASSERT_EQ(setting->SetValue(("|" + list).c_str()), S_OK);
+    ASSERT_EQ(Data()->SaveConfigFile(nullptr), S_OK);
+    EndWizard();
+    for (const char* line : {"banner login ^C", "Authorised staff only.", "Username:", "^C"})
+        m_sim->ConfigLine("", line);
+    m_sim->ConfigLine("line vty 0 4", "access-class 5 in");
+    m_sim->SaveRunningConfig();
+    const std::multiset<std::string> expected = Held(m_sim->RunningConfig());
+    ASSERT_TRUE(expected.count("line vty 0 4 | access-class 5 in"));
+    const size_t received = m_sim->ReceivedLines().size();
+
+    // the recorded router on its console, its pages taken as they show the first run's answers
+    std::vector<Step> steps = SecondSteps(shape, {"Unchanged", [](std::vector<Step>&) {}});
+    Step* way = Find(steps, "QorvConnect\\RouterConnectionType");
+    ASSERT_NE(way, nullptr);
+    way->actions = {endtoend::Check(kConsoleCable)};
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(steps);
+    if (HasFatalFailure())
+        return;
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_EQ(Beside(expected, running), "") << running;
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    for (size_t i = received; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("no access-list 5"), std::string::npos) << lines[i];
+    CString refused;
+    EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
