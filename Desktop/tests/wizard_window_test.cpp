@@ -674,37 +674,37 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     ASSERT_NO_FATAL_FAILURE(ChangeDrawn(seven, left, top, right, bottom, eight));
     const int hoursRight = right + 1, hoursY = (top + bottom) / 2;
 
-    // In 07:05 a letter refused first, then a digit: the digit is not taken, the words stay. Alt+E
-    // gives the hours the keyboard, their digits selected; a click puts the caret after them; End
-    // at the field's end, after AM.
-    for (const char* way : {"alt+e", "click", "End"}) {
-        SCOPED_TRACE(way);
+    // In 07:05 AM a letter refused first, then a digit: the digit is not taken, the words stay; 13:45
+    // is refused in the words of the 12-hour form. The field stays 07:05 AM. Alt+E gives the hours
+    // the keyboard, their digits selected; a click puts the caret after them; End at the field's
+    // end, after AM.
+    const struct {
+        const char* way;
+        const char* typed;
+        const char* words;
+    } cells[] = {{"alt+e", "x5", "This is not a time."},
+                 {"click", "x5", "This is not a time."},
+                 {"End", "x5", "This is not a time."},
+                 {"alt+e", "13:45", "with AM or PM, hours are from 1 to 12"}};
+    for (const auto& cell : cells) {
+        const std::string way = cell.way;
+        SCOPED_TRACE(way + ", " + cell.typed);
         ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
         ASSERT_TRUE(PageShows("Help: ", kCost)) << "the words of a refusal before";
-        if (std::string(way) == "click") {
+        if (way == "click") {
             ClickSeen(hoursRight, hoursY);
         } else {
             ASSERT_TRUE(m_x.Key("alt+e"));
         }
-        if (std::string(way) == "End") {
+        if (way == "End") {
             ASSERT_TRUE(m_x.Key("End"));
         }
-        Type("x5");
+        Type(cell.typed);
         ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-        ASSERT_TRUE(PageShows("This is not a time.", kCost));
+        ASSERT_TRUE(PageShows(cell.words, kCost));
         ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"05\"\n  1102 edit: \"AM\"\n", kCost));
     }
     Picture("17-time-refused");
-
-    // 13:45 typed over 07:05 AM: refused in the words of the 12-hour form, and the field stays
-    // 07:05 AM.
-    ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
-    ASSERT_TRUE(m_x.Key("alt+e"));
-    Type("13:45");
-    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-    ASSERT_TRUE(PageShows("with AM or PM, hours are from 1 to 12", kCost));
-    ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"05\"\n  1102 edit: \"AM\"\n", kCost));
-    Picture("19-time-out-of-range");
 
     // 01:30 AM, the hours emptied: Next refuses it in words, twice, and the hours stay empty; the
     // hours typed then, Next takes the time typed.

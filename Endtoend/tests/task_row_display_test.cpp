@@ -20,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace endtoend {
@@ -30,8 +30,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_display = ::testing::AddGlobalTestEnvironment(
     new qt_test::DisplayEnvironment("task_row_display_test", CDisplayLoop::Open, CDisplayLoop::Close));
 
-// The parameters: a road with NAT; the pixels of the dialog font (11 at the normal size).
-class TaskRowDisplayTest : public hub_test::IsolatedTest, public ::testing::WithParamInterface<std::tuple<Shape, int>> {
+// The parameter: a road with NAT.
+class TaskRowDisplayTest : public hub_test::IsolatedTest, public ::testing::WithParamInterface<Shape> {
 protected:
     void SetUp() override
     {
@@ -40,27 +40,23 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(PrepareProgram(m_root, m_libs));
-        // The fonts of a screen just narrow enough for this size, as the layout check finds them.
-        window::qt::FitFontsToScreen(1 << 20, 1 << 20);
-        for (int width = 720; width >= 200 && window::qt::FontScale() != Pixels() / 11.0; width -= 4)
-            window::qt::FitFontsToScreen(width, 1 << 20);
-        if (window::qt::FontScale() != Pixels() / 11.0)
-            GTEST_SKIP() << "no screen brings the dialog font to " << Pixels() << " pixels";
     }
     void TearDown() override
     {
-        if (m_app) {
-            m_app->EndTree();
-            Settle();
-            m_app->Release();
-            m_app = nullptr;
-        }
+        EndWizard();
         window::qt::FitFontsToScreen(1 << 20, 1 << 20);
         EndProgram(m_libs);
         IsolatedTest::TearDown();
     }
-
-    int Pixels() const { return std::get<1>(GetParam()); }
+    void EndWizard()
+    {
+        if (!m_app)
+            return;
+        m_app->EndTree();
+        Settle();
+        m_app->Release();
+        m_app = nullptr;
+    }
     // Runs the display until done holds and it is idle (a hang guard of 60 s).
     bool Settle(const std::function<bool()>& done = [] { return true; })
     {
@@ -122,17 +118,47 @@ protected:
         Settle();
         const std::string state = Current();
         if (const std::string where = CurrentRowCut(); !where.empty())
-            cut.push_back(way + " " + state + ": " + where);
-        if (Pixels() != 11)
+            cut.push_back(m_size + " " + way + " " + state + ": " + where);
+        if (window::qt::FontScale() != 1.0)
             return;
         std::string name = state.substr(state.find('\\') + 1);
         char prefix[96];
-        std::snprintf(prefix, sizeof prefix, "task-row-%s-%s-%02d-", std::get<0>(GetParam()).name.c_str(), way.c_str(), number);
+        std::snprintf(prefix, sizeof prefix, "task-row-%s-%s-%02d-", GetParam().name.c_str(), way.c_str(), number);
         const std::string folder = std::string(TRELLAN_BIN_DIR) + "/../screenshots/Endtoend";
         std::filesystem::create_directories(folder);
         QWidget* frame = window::qt::Current()->WidgetOf(Frame()->m_hWnd);
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->grab().save(QString::fromStdString(folder + "/" + prefix + name + ".png")));
+    }
+    // The wizard started with the fonts of now, walked forward on the road to the file page and back
+    // to the first; every page's row checked.
+    void Walk(std::vector<std::string>& cut)
+    {
+        m_app = new CTrellanApplication(m_loop);
+        m_app->AddRef();
+        ASSERT_EQ(m_app->Start("SetupMainState"), S_OK);
+        ASSERT_TRUE(Settle([this] { return Frame() != nullptr; }));
+        const QWidget* shown = window::qt::Current()->WidgetOf(Frame()->m_hWnd);
+        ASSERT_NE(shown, nullptr);
+        m_size = "(" + std::to_string(shown->width()) + " x " + std::to_string(shown->height()) + ")";
+        int pages = 0;
+        for (const Step& step : FileSteps(GetParam(), Cwd("copy.qorv"))) {
+            ASSERT_EQ(Current(), step.state);
+            ASSERT_NO_FATAL_FAILURE(Look("forward", ++pages, cut));
+            for (const Action& action : step.actions) {
+                ASSERT_EQ(DoAction(action), "") << "on " << step.state;
+                Settle();
+            }
+            if (step.state == "SetupTest\\SaveToFile")
+                break;
+            ASSERT_TRUE(Press(CWizardNavBar::kNext));
+        }
+        ASSERT_EQ(Current(), "SetupTest\\SaveToFile");
+        for (int back = 1; Current() != "SplashState"; ++back) {
+            ASSERT_TRUE(Press(CWizardNavBar::kBack));
+            ASSERT_NO_FATAL_FAILURE(Look("back", back, cut));
+        }
+        EndWizard();
     }
 
     platform::TestSystem m_system;
@@ -140,45 +166,32 @@ protected:
     CDisplayLoop m_loop;
     CTrellanApplication* m_app = nullptr;
     std::vector<void*> m_libs;
+    std::string m_size;  // the frame's, for a failure's message
 };
 
+// At the normal size, and at each smaller font size a narrower screen brings (those the layout
+// check tries).
 TEST_P(TaskRowDisplayTest, TheCurrentTaskRowShowsWholeOnEveryPageOfARoadWithNatBothWays)
 {
-    m_app = new CTrellanApplication(m_loop);
-    m_app->AddRef();
-    ASSERT_EQ(m_app->Start("SetupMainState"), S_OK);
-    ASSERT_TRUE(Settle([this] { return Frame() != nullptr; }));
-    std::vector<std::string> cut;
-    int pages = 0;
-    // The frame at its size, for a failure's message.
-    const QWidget* shown = window::qt::Current()->WidgetOf(Frame()->m_hWnd);
-    ASSERT_NE(shown, nullptr);
-    SCOPED_TRACE("the frame " + std::to_string(shown->width()) + " x " + std::to_string(shown->height()));
-    for (const Step& step : FileSteps(std::get<0>(GetParam()), Cwd("copy.qorv"))) {
-        ASSERT_EQ(Current(), step.state);
-        ASSERT_NO_FATAL_FAILURE(Look("forward", ++pages, cut));
-        for (const Action& action : step.actions) {
-            ASSERT_EQ(DoAction(action), "") << "on " << step.state;
-            Settle();
-        }
-        if (step.state == "SetupTest\\SaveToFile")
-            break;
-        ASSERT_TRUE(Press(CWizardNavBar::kNext));
+    std::set<int> widths = {1 << 20};
+    std::set<double> scales = {1.0};
+    for (int width = 720; width >= 200; width -= 4) {
+        window::qt::FitFontsToScreen(width, 1 << 20);
+        if (scales.insert(window::qt::FontScale()).second)
+            widths.insert(width);
     }
-    ASSERT_EQ(Current(), "SetupTest\\SaveToFile");
-    for (int back = 1; Current() != "SplashState"; ++back) {
-        ASSERT_TRUE(Press(CWizardNavBar::kBack));
-        ASSERT_NO_FATAL_FAILURE(Look("back", back, cut));
+    ASSERT_GE(widths.size(), 3u);
+    std::vector<std::string> cut;
+    for (const int width : widths) {
+        window::qt::FitFontsToScreen(width, 1 << 20);
+        SCOPED_TRACE("fonts at " + std::to_string(window::qt::FontScale()));
+        ASSERT_NO_FATAL_FAILURE(Walk(cut));
     }
     EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, TaskRowDisplayTest,
-                         ::testing::Combine(::testing::Values(FirewallWithServers(), AllShapes()[0]),
-                                            ::testing::Values(11, 10, 9, 8)),
-                         [](const ::testing::TestParamInfo<std::tuple<Shape, int>>& info) {
-                             return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "px";
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, TaskRowDisplayTest, ::testing::Values(FirewallWithServers(), AllShapes()[0]),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace endtoend
