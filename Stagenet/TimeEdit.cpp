@@ -703,6 +703,7 @@ BOOL CTimeEdit::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     // A part's text changed: the dialog hears it as the control's.
     if (HIWORD(wParam) == EN_CHANGE && PartOf(LOWORD(wParam)) >= 0) {
+        m_run.Changed();
         // The user changed the control (the focus is in it): a refusal's words have been read.
         if (FocusedField())
             m_note.Hide();

@@ -8,17 +8,18 @@
 // another control of its window, Tab, a separator, a second digit) has its whole text selected.
 // However the caret got where it is (the control entered, a click or double click on a part, a key,
 // a selection), what is typed from there that has nowhere to go (past the minutes, no room left in
-// a part; in 12-hour form a digit reaching AM/PM) is a time typed from the hours and is laid there
-// again when it fits (widgetry::TypingRun). In AM/PM, A or P chooses the half of the day (an M after
-// it changes nothing). What does not fit even from the hours, a letter anywhere else and a paste
-// that is no time are refused, and so is the rest of what is typed until the caret is put
-// somewhere: the dialog hears WM_FIELD_REFUSED; for a dialog that does not answer (one without a
-// help pane) the control shows the words at the dialog's foot itself and beeps
-// (widgetry::RefusalNote); the field goes back to what it was before the typing. A part left with a
-// value out of its range (or AM/PM with another text) goes back to what it held when the user came
-// into it, told the same way. A paste of a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a
-// number or of AM or PM goes into its field when it fits. The dialog hears EN_CHANGE, with the
-// control's id, when a part's text changes.
+// a part, a value out of the part's range; in 12-hour form a digit reaching AM/PM) is a time typed
+// from the hours and is laid there again when it fits (widgetry::TypingRun). In AM/PM, A or P
+// chooses the half of the day (an M after it changes nothing). What does not fit even from the
+// hours, a letter anywhere else and a paste that is no time are refused: the field goes back to
+// what it was before the typing, and the rest of what is typed is refused too until the caret is
+// put somewhere. The dialog hears WM_FIELD_REFUSED; for a dialog that does not answer (one without
+// a help pane) the control shows the words at the dialog's foot itself and beeps
+// (widgetry::RefusalNote). A part left with a value out of its range (or AM/PM with another text)
+// goes back to what it held when the user came into it, told the same way. A paste of a whole time
+// ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a number or of AM or
+// PM goes into its field when it fits. The dialog hears EN_CHANGE, with the control's id, when a
+// part's text changes.
 #pragma once
 
 #include "Platform/CString.h"

@@ -313,6 +313,7 @@ void CIPEditControl::OnEnable(BOOL enable)
 
 void CIPEditControl::OnEditChange(UINT)
 {
+    m_run.Changed();
     // The user changed the field (the focus is in it): a refusal's words have been read.
     if (FocusedPart() >= 0)
         m_note.Hide();

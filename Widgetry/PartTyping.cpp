@@ -52,6 +52,13 @@ void TypingRun::Restart()
     m_refusedValue.clear();
     m_before.reset();
     m_after.reset();
+    m_stepping = false;
+}
+
+void TypingRun::Changed()
+{
+    if (!m_stepping)
+        Restart();
 }
 
 TypingRun::Answer TypingRun::Refuse(TypedParts& field, Refusal why, std::string value)
@@ -127,6 +134,14 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
         return {Verdict::kRefused, m_refusal, m_refusedValue};
     if (!m_before)
         m_before = Take(field);
+    m_stepping = true;
+    const Answer answer = Step(field, part, ch);
+    m_stepping = answer.verdict == Verdict::kPartTakes;
+    return answer;
+}
+
+TypingRun::Answer TypingRun::Step(TypedParts& field, int part, char ch)
+{
     const bool digit = ch >= '0' && ch <= '9';
     std::string value;
     const PartFit fit = field.Take(part, ch, value);
@@ -155,6 +170,7 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
 
 void TypingRun::Settled(TypedParts& field)
 {
+    m_stepping = false;
     m_after = Take(field);
 }
 

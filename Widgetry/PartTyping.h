@@ -89,6 +89,10 @@ public:
     void Settled(TypedParts& field);
     // The caret was put somewhere: the next character begins a new run.
     void Restart();
+    // A part's text changed. From Typed to its answer, or to Settled when a part takes the
+    // character, that is the run's own doing; any other change (the page, the display, a command
+    // setting the field, even to the text it had) begins a new run, also after a refusal.
+    void Changed();
     bool Refusing() const { return m_refusal != Refusal::kNone; }
 
 private:
@@ -99,6 +103,7 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     static Snapshot Take(TypedParts& field);
+    Answer Step(TypedParts& field, int part, char ch);
     Answer Refuse(TypedParts& field, Refusal why, std::string value = {});
     // Whether a layout from the first part reaches the last part that takes digits with a digit.
     bool Whole(const PartLayout& layout, int parts) const;
@@ -115,6 +120,8 @@ private:
     std::string m_typed;
     Refusal m_refusal = Refusal::kNone;
     std::string m_refusedValue;
+    // Between Typed and its answer, or Settled.
+    bool m_stepping = false;
     // The field as the run found it, and as the run's last character left it; none before the first.
     std::optional<Snapshot> m_before;
     std::optional<Snapshot> m_after;

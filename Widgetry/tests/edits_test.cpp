@@ -188,6 +188,22 @@ TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
     EXPECT_EQ(ip.GetIP(), "1.2.3.1");
 }
 
+// After a refusal that left the field as it was, a program setting the field (each octet emptied,
+// as the console's set does, though it was empty already) begins a new run: what is typed next is
+// taken.
+TEST_F(EditsTest, TheFieldSetAfterARefusalTakesWhatIsTypedNext)
+{
+    user.Type(1101, "10.1.1.300");
+    EXPECT_EQ(ip.GetIP(), "");
+    for (int n = 3; n >= 0; --n) {
+        ip.Octet(n).SetFocus();
+        ip.Octet(n).SetSel(0, -1);
+        ip.Octet(n).ReplaceSel("");
+    }
+    user.TypeText("127.0.0.1");
+    EXPECT_EQ(ip.GetIP(), "127.0.0.1");
+}
+
 TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
 {
     const struct {
