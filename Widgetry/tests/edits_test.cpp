@@ -101,6 +101,22 @@ protected:
         return out;
     }
 
+    // What was typed (since the parent's records were cleared) left the field showing shown; the
+    // parent heard a refusal when refused (and no change after it), else none.
+    void ExpectShownOrRefused(const std::string& shown, bool refused)
+    {
+        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
+            return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
+        });
+        EXPECT_EQ(ip.GetIP().Str(), shown);
+        if (!refused) {
+            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
+            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
+        }
+    }
+
     FieldsDialog dialog;
     CIPEditControl ip;
     CIPEditControl mask;
@@ -373,16 +389,7 @@ TEST_F(EditsTest, AnAddressTypedAfterAClickOrHomeInTheFirstOctetEndsAsTypedOrLea
                 }
                 dialog.heard.clear();
                 user.TypeText(run.typed);
-                const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
-                    return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
-                });
-                EXPECT_EQ(ip.GetIP().Str(), run.shown ? run.shown : fill);
-                if (run.shown) {
-                    EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
-                } else {
-                    ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
-                    EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
-                }
+                ExpectShownOrRefused(run.shown ? run.shown : fill, run.shown == nullptr);
                 user.PressKey(VK_TAB);
             }
         }
@@ -413,16 +420,7 @@ TEST_F(EditsTest, WhatTheLastOctetCannotTakeIsRefusedOrBeginsANewAddress)
         ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(octet.GetWindowTextLength()))));
         dialog.heard.clear();
         user.TypeText(c.typed);
-        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
-            return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
-        });
-        EXPECT_EQ(ip.GetIP().Str(), c.shown);
-        if (!c.refused) {
-            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
-        } else {
-            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
-            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
-        }
+        ExpectShownOrRefused(c.shown, c.refused);
         user.PressKey(VK_TAB);
     }
 }
