@@ -59,6 +59,14 @@ struct Step {
 // "ModelDB.txt" for the Heron models (the current folder gets it at set-up).
 extern const char* const kHeronModels;
 
+// What the program has beside it, in an isolated test's folders (root: its m_root): every plug-in of
+// its list registered (and kept open in libs), its help text and the Heron models.
+void PrepareProgram(const std::string& root, std::vector<void*>& libs);
+// The plug-ins unregistered and closed, the host object and the help text let go.
+void EndProgram(std::vector<void*>& libs);
+// Does one action on the shown window; "" or the refusal.
+std::string DoAction(const Action& action);
+
 class WizardRunTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override;
