@@ -51,6 +51,33 @@ bool AllDigits(std::string_view t)
     return true;
 }
 
+// The model part of a processor line ("Kolvex 1600 (68360) processor ..."): the text between the
+// maker's name and the first "("; false when the line holds neither.
+bool PrintedModel(std::string_view line, std::string* printed)
+{
+    size_t name = line.find("olvex");
+    if (name == std::string_view::npos)
+        name = line.find("OLVEX");
+    if (name == std::string_view::npos)
+        return false;
+    const size_t paren = line.find('(');
+    if (paren == std::string_view::npos)
+        return false;
+    const size_t from = name + 5;
+    *printed = paren > from ? std::string(line.substr(from, paren - from)) : std::string();
+    return true;
+}
+
+// text cut to its first limit characters, every character outside printable ASCII dropped.
+std::string Printable(std::string_view text, size_t limit)
+{
+    std::string out;
+    for (char c : text.substr(0, limit))
+        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f)
+            out += c;
+    return out;
+}
+
 } // namespace
 
 CString CQorvVersionParser::ModelName(const char* printed)
@@ -116,21 +143,47 @@ HRESULT CQorvVersionParser::Parse(const char* output, CRouterData* routerData)
     }
 
     const CString line = GetLine(output, "processor", 1);
-    if (line.IsEmpty())
+    std::string printed;
+    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
         return E_UNEXPECTED;
-    const std::string_view l = line.View();
-    size_t name = l.find("olvex");
-    if (name == std::string_view::npos)
-        name = l.find("OLVEX");
-    if (name == std::string_view::npos)
-        return E_UNEXPECTED;
-    const size_t paren = l.find('(');
-    if (paren == std::string_view::npos)
-        return E_UNEXPECTED;
-    const size_t from = name + 5;
-    const std::string printed = paren > from ? std::string(l.substr(from, paren - from)) : std::string();
     const CString model = ModelName(printed.c_str());
     return routerData->SetRouterModel(model);
+}
+
+std::string CQorvVersionParser::RouterIdentity(const char* output)
+{
+    constexpr size_t kLongestPart = 100;
+    constexpr int kMostInterfaceLines = 16;
+    if (!output)
+        return {};
+    std::string printed;
+    const CString line = GetLine(output, "processor", 1);
+    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
+        return {};
+    const CString model = ModelName(printed.c_str());
+    std::string identity = "model " + Printable(model.View(), kLongestPart) + "\n";
+    bool found = false;
+    const CString board = GetLine(output, "Processor board ID", 1);
+    const std::string_view serial = cmdengine::ValueAfter(board.View(), "Processor board ID", ",", &found);
+    if (found && !TrimBlanks(serial).empty())
+        identity += "serial " + Printable(TrimBlanks(serial), kLongestPart) + "\n";
+    const std::string_view text(output);
+    int interfaces = 0;
+    for (size_t start = 0; start < text.size() && interfaces < kMostInterfaceLines;) {
+        const std::string_view l = TrimBlanks(cmdengine::LineFrom(text, start));
+        int count = 0;
+        constexpr std::string_view kSummary = "interface(s)";
+        if (ReadLeadingNumber(l, &count) && l.size() >= kSummary.size() &&
+            l.substr(l.size() - kSummary.size()) == kSummary) {
+            identity += Printable(l, kLongestPart) + "\n";
+            ++interfaces;
+        }
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            break;
+        start = lf + 1;
+    }
+    return identity;
 }
 
 HRESULT CQorvVersionParser::GetVersion(DWORD* major, DWORD* minor, DWORD* release)

@@ -353,6 +353,8 @@ HRESULT CModel::NewRouter(RTR_INFO* info, BOOL bReadConfigFile)
     }
 
     m_pRouterData->SetRoutersPackage(info->pPackage);
+    // A router chosen starts a run of its own: its first opening records which router it is.
+    connection->SetRouterIdentity("");
 
     // The pages take their resources from the router's package from now on.
     HINSTANCE module = AfxGetResourceHandle();

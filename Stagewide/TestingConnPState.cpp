@@ -231,12 +231,12 @@ void CTestingConnPState::Stopped(CModel* model)
     End(model, MT_QORV_ROUTER_DISCONNECTED, MT_WIZARD_BACK);
 }
 
-void CTestingConnPState::TellLost()
+void CTestingConnPState::TellLost(UINT text)
 {
     CWizardFrame* frame = nullptr;
     if (FAILED(GetWizardFrame(frame)) || !frame)
         return;
-    frame->MessageBox(widgetry::LoadText(4554).GetString(), widgetry::LoadText(4555).GetString(), MB_OK | MB_ICONEXCLAMATION);
+    frame->MessageBox(widgetry::LoadText(text).GetString(), widgetry::LoadText(4555).GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTestingConnPState::Finish(CModel* model)
@@ -365,6 +365,13 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (!m_running)
             return 0;  // the run has ended: a late message changes nothing
         break;
+    case MT_MODEL_ROUTER_NOT_CONNECTED:
+        // another router answers where the router was: the test's failure that follows is no loss
+        if (!m_running || param != NCR_OTHER_ROUTER)
+            return 1;
+        TellLost(4556);
+        End(model, MT_QORV_TEST_CONNECTION_FAIL, MT_WIZARD_BACK);
+        return 0;
     default:
         return 1;
     }

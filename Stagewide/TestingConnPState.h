@@ -44,7 +44,7 @@ private:
     void Stop(CModel* model, DWORD move);
     void Stopped(CModel* model);
     // The router was lost or the test could not be run on it: told before the page is left.
-    void TellLost();
+    void TellLost(UINT text = 4554);
     // The successful end: the closing animation runs on the ticks, then the wizard moves on.
     void Finish(CModel* model);
     HRESULT SwitchToPPP(CModel* model, CLayer2Node* node);
