@@ -3,6 +3,7 @@
 #include "Cmdengine/QorvText.h"
 #include "Devstore/routerdata.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,14 @@ bool PrintedModel(std::string_view line, std::string* printed)
     const size_t from = name + 5;
     *printed = paren > from ? std::string(line.substr(from, paren - from)) : std::string();
     return true;
+}
+
+bool EndsWithAny(std::string_view text, std::initializer_list<std::string_view> ends)
+{
+    for (const std::string_view end : ends)
+        if (text.size() >= end.size() && text.substr(text.size() - end.size()) == end)
+            return true;
+    return false;
 }
 
 // text cut to its first limit characters, every character outside printable ASCII dropped.
@@ -160,8 +169,7 @@ std::string CQorvVersionParser::RouterIdentity(const char* output)
     const CString line = GetLine(output, "processor", 1);
     if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
         return {};
-    const CString model = ModelName(printed.c_str());
-    std::string identity = "model " + Printable(model.View(), kLongestPart) + "\n";
+    std::string identity = "model " + Printable(TrimBlanks(printed), kLongestPart) + "\n";
     bool found = false;
     const CString board = GetLine(output, "Processor board ID", 1);
     const std::string_view serial = cmdengine::ValueAfter(board.View(), "Processor board ID", ",", &found);
@@ -172,9 +180,7 @@ std::string CQorvVersionParser::RouterIdentity(const char* output)
     for (size_t start = 0; start < text.size() && interfaces < kMostInterfaceLines;) {
         const std::string_view l = TrimBlanks(cmdengine::LineFrom(text, start));
         int count = 0;
-        constexpr std::string_view kSummary = "interface(s)";
-        if (ReadLeadingNumber(l, &count) && l.size() >= kSummary.size() &&
-            l.substr(l.size() - kSummary.size()) == kSummary) {
+        if (ReadLeadingNumber(l, &count) && EndsWithAny(l, {"interface(s)", "interfaces", "interface"})) {
             identity += Printable(l, kLongestPart) + "\n";
             ++interfaces;
         }
