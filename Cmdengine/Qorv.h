@@ -111,8 +111,8 @@ public:
     // paging, no idle time-out). MT_QORV_LOGIN_SUCCESS_ROUTER_READY; a refused login
     // (MT_QORV_LOGIN_INVALID) or enable password (MT_QORV_ENABLE_PASSWORD_NOT_GOOD) closes the
     // session. A router other than the one the run opened first is found before the line is
-    // prepared: the session is closed, QORV_E_OTHER_ROUTER (MT_MODEL_ROUTER_NOT_CONNECTED with
-    // NCR_OTHER_ROUTER outside an opening, which tells its own end). A router that stops answering closes it too, without those messages, and the
+    // prepared: MT_MODEL_ROUTER_NOT_CONNECTED with NCR_OTHER_ROUTER (outside an opening, which
+    // tells its own end), then the session is closed; QORV_E_OTHER_ROUTER. A router that stops answering closes it too, without those messages, and the
     // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Opens a lost session again the way the search opens it: a router a discovery found goes

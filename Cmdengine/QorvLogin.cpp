@@ -125,10 +125,11 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         }
     }
     if (FAILED(hr)) {
-        if (hr != E_ABORT)
-            Disconnect(request, root, target);
+        // another router is told before its session's close, which the pages would take for a loss
         if (hr == QORV_E_OTHER_ROUTER && !m_bOpening)
             Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
+        if (hr != E_ABORT)
+            Disconnect(request, root, target);
         return hr;
     }
     Notify(MT_QORV_LOGIN_SUCCESS_ROUTER_READY);

@@ -389,6 +389,8 @@ HRESULT CQorv::ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTar
         // model and nothing more is sent to it.
         const std::string answered = CQorvVersionParser::RouterIdentity(reply.data());
         if (!recorded.empty() && answered != recorded) {
+            if (!m_bOpening)
+                Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
             Disconnect(request, root, target);
             return QORV_E_OTHER_ROUTER;
         }
