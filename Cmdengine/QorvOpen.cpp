@@ -93,6 +93,16 @@ INTERFACE_STATUS StatusOfLine(std::string_view line)
     return INTERFACE_STATUS_DOWN;
 }
 
+// What identifies the router the run opened first, as the current connection recorded it (empty:
+// none yet).
+HRESULT RecordedIdentity(CRouterData* root, CCurrentConnection** cc, std::string* recorded)
+{
+    HRESULT hr = root->GetCurrentConnection(cc);
+    if (FAILED(hr) || !*cc || FAILED(hr = (*cc)->GetRouterIdentity(recorded)))
+        return FAILED(hr) ? hr : E_FAIL;
+    return S_OK;
+}
+
 struct ParserDeleter {
     void operator()(CQorvParser* p) const { delete p; }
 };
@@ -272,9 +282,9 @@ HRESULT CQorv::QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CC
     // the run's first opening: this router is the run's from now on
     CCurrentConnection* cc = nullptr;
     std::string recorded;
-    if (FAILED(hr = root->GetCurrentConnection(&cc)) || !cc || FAILED(hr = cc->GetRouterIdentity(&recorded)) ||
+    if (FAILED(hr = RecordedIdentity(root, &cc, &recorded)) ||
         (recorded.empty() && FAILED(hr = cc->SetRouterIdentity(identity))))
-        return FAILED(hr) ? hr : E_FAIL;
+        return hr;
     if (interfaces == 0) {
         if (FAILED(hr = QueryDevice(request, root, target)))
             return hr;
@@ -345,11 +355,9 @@ HRESULT CQorv::CheckSameRouter(CAsyncObject* request, CRouterData* root, CComman
         return E_POINTER;
     CCurrentConnection* cc = nullptr;
     std::string recorded;
-    HRESULT hr = root->GetCurrentConnection(&cc);
-    if (FAILED(hr) || !cc || FAILED(hr = cc->GetRouterIdentity(&recorded)))
-        return FAILED(hr) ? hr : E_FAIL;
-    if (recorded.empty())
-        return S_OK;
+    HRESULT hr = RecordedIdentity(root, &cc, &recorded);
+    if (FAILED(hr) || recorded.empty())
+        return hr;
     CConnectionLock hold(target);
     std::vector<char> reply(kShowReply, '\0');
     if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
@@ -370,9 +378,9 @@ HRESULT CQorv::ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTar
         return E_POINTER;
     CCurrentConnection* cc = nullptr;
     std::string recorded;
-    HRESULT hr = root->GetCurrentConnection(&cc);
-    if (FAILED(hr) || !cc || FAILED(hr = cc->GetRouterIdentity(&recorded)))
-        return FAILED(hr) ? hr : E_FAIL;
+    HRESULT hr = RecordedIdentity(root, &cc, &recorded);
+    if (FAILED(hr))
+        return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
     if (FAILED(hr = EnsureLoggedIn(request, root, target)) ||

@@ -638,6 +638,29 @@ protected:
         EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
         return {Configuration(from), Running(), PageOf(View())};
     }
+    // The shape's factory-fresh router found and the run walked to the apply page, which sends until
+    // the router holds its first line, then the wizard left there. The answer is the apply's step in
+    // *steps; the caller checks for a skip or a failure.
+    std::vector<Step>::const_iterator LeftOnTheApply(const Shape& shape, std::vector<Step>* steps)
+    {
+        *steps = Steps(shape, false);
+        const auto apply = std::find_if(steps->cbegin(), steps->cend(), [](const Step& s) { return s.state == kApply; });
+        FreshRouter(shape);
+        if (IsSkipped() || HasFatalFailure() || apply == steps->cend()) {
+            EXPECT_NE(apply, steps->cend());
+            return apply;
+        }
+        MoveClock();
+        EXPECT_EQ(StartWizard(), S_OK);
+        WalkSeen(std::vector<Step>(steps->cbegin(), apply - 1));
+        IntoApply(*(apply - 1));
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return apply;
+        }
+        Leave();
+        return apply;
+    }
     // The run without a break, then the run left on every page up to the apply page and started
     // again there, on a router factory-fresh for each: what the router received from the apply on,
     // what it runs and the last page are the same.
@@ -705,22 +728,9 @@ protected:
 TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
 {
     const Shape shape = RouterShapes()[2];
-    FreshRouter(shape);
+    std::vector<Step> steps;
+    const auto apply = LeftOnTheApply(shape, &steps);
     if (IsSkipped() || HasFatalFailure())
-        return;
-    const std::vector<Step> steps = Steps(shape, false);
-    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
-    ASSERT_NE(apply, steps.end());
-    MoveClock();
-    ASSERT_EQ(StartWizard(), S_OK);
-    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
-    IntoApply(*(apply - 1));
-    if (HasFatalFailure()) {
-        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
-        return;
-    }
-    Leave();
-    if (HasFatalFailure())
         return;
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
@@ -761,20 +771,9 @@ TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAga
     const Shape shape = RouterShapes()[0];
     const Shape otherShape = RouterShapes()[3];
     ASSERT_NE(otherShape.routerModel, shape.routerModel);
-    FreshRouter(shape);
+    std::vector<Step> steps;
+    LeftOnTheApply(shape, &steps);
     if (IsSkipped() || HasFatalFailure())
-        return;
-    const std::vector<Step> steps = Steps(shape, false);
-    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
-    ASSERT_NE(apply, steps.end());
-    MoveClock();
-    ASSERT_EQ(StartWizard(), S_OK);
-    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
-    IntoApply(*(apply - 1));
-    if (HasFatalFailure())
-        return;
-    Leave();
-    if (HasFatalFailure())
         return;
     m_sim->DropHeld();
     ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
