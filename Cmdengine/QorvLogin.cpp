@@ -115,6 +115,8 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         CConnectionLock hold(target);
         char reply[1024] = "";
         hr = target->Send("terminal length 0\r\n", reply, sizeof reply);
+        if (SUCCEEDED(hr))
+            hr = CheckSameRouter(request, root, target);
         if (SUCCEEDED(hr) && SUCCEEDED(hr = cc->GetCurrentConnectionType(&type))) {
             if (type == CONNECTION_C_TELNET)
                 hr = target->MultiSend("configure terminal\r\n|line vty 0 4\r\n|no exec-timeout\r\n", reply, sizeof reply);
@@ -123,6 +125,9 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         }
     }
     if (FAILED(hr)) {
+        // another router is told before its session's close, which the pages would take for a loss
+        if (hr == QORV_E_OTHER_ROUTER && !m_bOpening)
+            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
         if (hr != E_ABORT)
             Disconnect(request, root, target);
         return hr;

@@ -382,6 +382,8 @@ HRESULT CModel::NewRouter(RTR_INFO* info, BOOL bReadConfigFile)
         hr = IsConnected();
         if (hr != S_FALSE)
             return hr;  // a session is up already (S_OK), or a failure
+        // a router chosen starts a run of its own: its first opening records which router it is
+        connection->SetRouterIdentity("");
         auto* router = new (std::nothrow) CCommandTargetRouter;
         if (!router)
             return E_OUTOFMEMORY;

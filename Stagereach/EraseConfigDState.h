@@ -22,11 +22,11 @@ protected:
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT OnOKToSkip() override;
-    // Claims MT_CONNECT_ERASE_FAILED and MT_CONNECT_ERASE_TIMED_OUT.
+    // Claims MT_CONNECT_ERASE_FAILED, MT_CONNECT_ERASE_TIMED_OUT and MT_CONNECT_ERASE_OTHER_ROUTER.
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
-    static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314;
+    static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314, kEraseOtherRouter = 2315;
     CEraseConfigTopic* m_pPage = nullptr;
     UINT m_eraseFailure = 0;  // the help to show on the next entry
 };

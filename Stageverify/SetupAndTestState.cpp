@@ -1,6 +1,7 @@
 #include "Stageverify/SetupAndTestState.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/DNSService.h"
@@ -35,6 +36,8 @@ constexpr UINT kTooLongHelp = 9016;
 constexpr UINT kUnsentHelp = 9017;
 // Help of a run whose router answered and then fell silent: the words the connect pop-up uses.
 constexpr UINT kSilentHelp = 9015;
+// Help of a run that found another router where its router was, and left it alone.
+constexpr UINT kOtherRouterHelp = 9019;
 // MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
 
@@ -482,6 +485,10 @@ HRESULT CSetupAndTestState::Handle(DWORD, DWORD msg, LPARAM param)
     case MT_QORV_IPX_ROUTE_SEARCH_FAILED:
         if (!running)
             return 0;
+        if (msg == MT_MODEL_ROUTER_NOT_CONNECTED && param == NCR_OTHER_ROUTER) {
+            StopRun(kOtherRouterHelp);
+            return 0;
+        }
         // While the configuration is sent, the session closes itself after a step that failed
         // for another reason too, and its line reports the close as lost: the end of the request
         // tells which. A router the session could not connect to is plainly out of reach.
@@ -517,6 +524,8 @@ HRESULT CSetupAndTestState::Handle(DWORD, DWORD msg, LPARAM param)
         // the router fell silent, or a test could not run, or a step of the setup failed
         if (IsTooLong(result))
             StopRun(kTooLongHelp);
+        else if (result == QORV_E_OTHER_ROUTER)
+            StopRun(kOtherRouterHelp);
         else if (IsNoAnswer(result) || result == E_ABORT)
             StopRun(kSilentHelp);
         else

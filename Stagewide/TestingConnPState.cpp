@@ -28,7 +28,7 @@ constexpr DWORD MT_PROGRESS_TIMEOUT = 500012;
 constexpr DWORD kSuccess = MT_QORV_TEST_CONNECTION_SUCCESS;
 // The router does not answer, or the test could not be run on it; the test took too long while the
 // router sent nothing; the caption of both.
-constexpr UINT kLostText = 4554, kTooLongText = 4556, kTellCaption = 4555;
+constexpr UINT kLostText = 4554, kTooLongText = 4556, kOtherRouterText = 4557, kTellCaption = 4555;
 // "Stopping the test."
 constexpr UINT kStoppingText = 4553;
 
@@ -179,6 +179,7 @@ HRESULT CTestingConnPState::StartRun(CModel* model, CLayer2Node* node)
     m_waiting = false;
     m_running = true;
     m_lost = 0;
+    m_otherRouter = false;
     if (m_pDialog) {
         m_pDialog->Start(kBudget, 1);
         LAYER_2_TYPE type{};
@@ -235,7 +236,7 @@ void CTestingConnPState::Stopped(CModel* model)
         return;
     const DWORD move = m_stopping;
     m_stopping = 0;
-    const bool lost = m_lost != 0 || (m_hadSession && model && model->IsConnected() != S_OK);
+    const bool lost = !m_otherRouter && (m_lost != 0 || (m_hadSession && model && model->IsConnected() != S_OK));
     if (!lost) {
         if (m_told)
             Tell(m_told);
@@ -382,6 +383,14 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (!m_running)
             return 0;  // the run has ended: a late message changes nothing
         break;
+    case MT_MODEL_ROUTER_NOT_CONNECTED:
+        // another router answers where the router was: the session closed with nothing of the test
+        // on it, and the test's failure that follows is no loss
+        if (!m_running || param != NCR_OTHER_ROUTER)
+            return 1;
+        m_otherRouter = true;
+        WindDown(model, MT_WIZARD_BACK, MT_QORV_TEST_CONNECTION_FAIL, kOtherRouterText);
+        return 0;
     default:
         return 1;
     }

@@ -65,5 +65,6 @@ private:
     DWORD m_stopResult = 0;  // ... the result it then keeps
     UINT m_told = 0;         // ... and what it tells first (0: nothing)
     DWORD m_lost = 0;        // the loss the request reported meanwhile
+    bool m_otherRouter = false;  // another router answered: its session closed, which is no loss
     bool m_hadSession = false;
 };

@@ -646,6 +646,9 @@ void CMonitorState::ReportNotConnected(LPARAM reason)
     case NCR_MODEL_NOT_SUPPORTED:
         text = 3723;
         break;
+    case NCR_OTHER_ROUTER:
+        text = 3708;
+        break;
     default:
         break;
     }

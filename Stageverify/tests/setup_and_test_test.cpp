@@ -502,6 +502,31 @@ TEST_F(SetupAndTestTest, ARefusedCommandIsNamedAsTheRoutersRefusal)
     EXPECT_EQ(m_sim->SaveCount(), 0);
 }
 
+// The router opened is exchanged for another one that takes the same login: the run stops before
+// it sends anything of the setup, and the page says another router answers.
+TEST_F(SetupAndTestTest, AnotherRouterInItsPlaceStopsTheRunAndIsNamed)
+{
+    UseRouter(true);
+    CCurrentConnection* cc = Connection();
+    int port = 0;
+    cc->get_TelnetPortNumber(&port);
+    m_sim.reset();
+    ASSERT_TRUE(SettleUntil([&] { return Model().IsConnected() != S_OK && Model().GetOutstandingRequests() == 0; }));
+    routersim::Profile other = Branch();
+    other.boardId = "FTX0420B7QZ";
+    m_sim = std::make_unique<routersim::Simulator>(other);
+    m_sim->StartTelnet("127.0.0.1", static_cast<uint16_t>(port));
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Dlg() && Dlg()->Phase() == 0 && Model().GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9019);
+    EXPECT_NE(HelpText().find("Another router answers."), std::string::npos) << HelpText();
+    EXPECT_EQ(Complete(), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    for (const std::string& line : m_sim->ReceivedLines())
+        EXPECT_NE(line, "configure terminal");
+}
+
 // A router that turns the session's login away is no cable to check.
 TEST_F(SetupAndTestTest, ARefusedLoginIsReportedAsSuch)
 {
