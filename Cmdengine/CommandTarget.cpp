@@ -1,5 +1,6 @@
 #include "Cmdengine/CommandTarget.h"
 
+#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/RouterRefusal.h"
 #include "Platform/Path.h"
 
@@ -187,6 +188,20 @@ void CCommandTarget::ResumeAfterRefusal()
         m_stopped = false;
 }
 
+HRESULT CCommandTarget::CheckValues(std::string_view command)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_refusalLock);
+        if (m_typed > 0)
+            return S_OK;
+    }
+    const std::string line = LineWithEmptyValue(command);
+    if (line.empty())
+        return S_OK;
+    NoteUnsent(cmdengine::ShownLineStart(line));
+    return E_INVALIDARG;
+}
+
 HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
 {
     if (!cmdengine::HoldsRefusalMarker(reply))
@@ -237,6 +252,22 @@ CRefusalAllowed::~CRefusalAllowed()
     {
         std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
         --m_target->m_allowed;
+    }
+    m_target->UnlockConnection();
+}
+
+CTypedAnswer::CTypedAnswer(CCommandTarget* target) : m_target(target)
+{
+    m_target->LockConnection();
+    std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+    ++m_target->m_typed;
+}
+
+CTypedAnswer::~CTypedAnswer()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
+        --m_target->m_typed;
     }
     m_target->UnlockConnection();
 }

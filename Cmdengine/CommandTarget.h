@@ -14,9 +14,9 @@
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
 
-// Send's answer when the router refused the command ("% Invalid input", "% Incomplete command",
-// "% Ambiguous command", "% Unknown command", "%Pool " in its reply); GetRefusedCommand names
-// the line.
+// Send's answer when the router refused the command (a parser's marker, or a message of its own
+// answering a configuration line: cmdengine::HoldsRefusalMarker); GetRefusedCommand names the
+// line.
 inline constexpr HRESULT CMDTARGET_E_REFUSED = MAKE_HRESULT_VALUE(0x80040301u);
 
 // Whether a failure means the router did not answer (no reply in time, or the link gone), not
@@ -95,6 +95,11 @@ public:
 protected:
     // A router target's command, sent: kept where RecordSent asks.
     void NoteSent(std::string_view command);
+    // Checks that every line of command has its values (LineWithEmptyValue): S_OK, or E_INVALIDARG
+    // with the line's start noted unsent (credentials masked); nothing of command may go out then.
+    // What is typed for the router's own prompts (CTypedAnswer) is not looked at. Call under the
+    // connection lock.
+    HRESULT CheckValues(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
     // with the refused line recorded. A refused removal of what may not exist
     // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
@@ -107,6 +112,7 @@ protected:
 private:
     friend class CRefusalAllowed;
     friend class CRefusalStop;
+    friend class CTypedAnswer;
 
     std::recursive_mutex m_connectionLock;
 
@@ -120,6 +126,8 @@ private:
     bool m_stopped = false;
     // scopes of the thread that holds the connection lock in which every refusal is allowed
     int m_allowed = 0;
+    // scopes of the thread that holds the connection lock that answer the router's own prompts
+    int m_typed = 0;
 
     std::mutex m_recordLock;
     std::vector<std::string>* m_record = nullptr;
@@ -145,6 +153,20 @@ public:
     ~CRefusalAllowed();
     CRefusalAllowed(const CRefusalAllowed&) = delete;
     CRefusalAllowed& operator=(const CRefusalAllowed&) = delete;
+
+private:
+    CCommandTarget* m_target;
+};
+
+// Holds the connection lock for a scope in which what is sent answers a prompt of the router's
+// own (a login's name or password, typed by the user): it goes as it is, never judged as a
+// command.
+class CTypedAnswer {
+public:
+    explicit CTypedAnswer(CCommandTarget* target);
+    ~CTypedAnswer();
+    CTypedAnswer(const CTypedAnswer&) = delete;
+    CTypedAnswer& operator=(const CTypedAnswer&) = delete;
 
 private:
     CCommandTarget* m_target;

@@ -89,6 +89,8 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     CConnectionLock hold(this);
     if (StoppedByRefusal())
         return CMDTARGET_E_REFUSED;
+    if (FAILED(CheckValues(command)))
+        return E_INVALIDARG;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
     if (hr == ROUTER_E_LINE_TOO_LONG)
