@@ -20,7 +20,7 @@ HRESULT ServerPair(const char* prefix, const char* first, const char* second, st
     HRESULT hr = cmdengine::CheckAddresses({first});
     if (FAILED(hr) || (*second && FAILED(hr = cmdengine::CheckAddresses({second}))))
         return hr;
-    *text += *second ? FormatString(" %s %s %s\r\n|", prefix, first, second) : FormatString(" %s %s\r\n|", prefix, first);
+    *text += FormatString(" %s %s %s\r\n|", prefix, first, second);
     return S_OK;
 }
 
