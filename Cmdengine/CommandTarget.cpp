@@ -240,34 +240,19 @@ bool CCommandTarget::StoppedByRefusal()
     return m_stopped && m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id();
 }
 
-CRefusalAllowed::CRefusalAllowed(CCommandTarget* target) : m_target(target)
+CCountedScope::CCountedScope(CCommandTarget* target, int CCommandTarget::*counter)
+    : m_target(target), m_counter(counter)
 {
     m_target->LockConnection();
     std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-    ++m_target->m_allowed;
+    ++(m_target->*m_counter);
 }
 
-CRefusalAllowed::~CRefusalAllowed()
+CCountedScope::~CCountedScope()
 {
     {
         std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-        --m_target->m_allowed;
-    }
-    m_target->UnlockConnection();
-}
-
-CTypedAnswer::CTypedAnswer(CCommandTarget* target) : m_target(target)
-{
-    m_target->LockConnection();
-    std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-    ++m_target->m_typed;
-}
-
-CTypedAnswer::~CTypedAnswer()
-{
-    {
-        std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-        --m_target->m_typed;
+        --(m_target->*m_counter);
     }
     m_target->UnlockConnection();
 }

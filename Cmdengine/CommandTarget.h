@@ -110,6 +110,7 @@ protected:
     bool StoppedByRefusal();
 
 private:
+    friend class CCountedScope;
     friend class CRefusalAllowed;
     friend class CRefusalStop;
     friend class CTypedAnswer;
@@ -145,31 +146,33 @@ private:
     CCommandTarget* m_target;
 };
 
-// Allows every refusal for a scope and holds the connection lock meanwhile: a support probe,
-// whose inline help and half-typed line the router may well refuse.
-class CRefusalAllowed {
+// Holds the connection lock for a scope and counts the scope in one of the target's counters
+// meanwhile (what the calling thread sends in it is read differently).
+class CCountedScope {
 public:
-    explicit CRefusalAllowed(CCommandTarget* target);
-    ~CRefusalAllowed();
-    CRefusalAllowed(const CRefusalAllowed&) = delete;
-    CRefusalAllowed& operator=(const CRefusalAllowed&) = delete;
+    CCountedScope(CCommandTarget* target, int CCommandTarget::*counter);
+    ~CCountedScope();
+    CCountedScope(const CCountedScope&) = delete;
+    CCountedScope& operator=(const CCountedScope&) = delete;
 
 private:
     CCommandTarget* m_target;
+    int CCommandTarget::*m_counter;
+};
+
+// Allows every refusal for a scope and holds the connection lock meanwhile: a support probe,
+// whose inline help and half-typed line the router may well refuse.
+class CRefusalAllowed : public CCountedScope {
+public:
+    explicit CRefusalAllowed(CCommandTarget* target) : CCountedScope(target, &CCommandTarget::m_allowed) {}
 };
 
 // Holds the connection lock for a scope in which what is sent answers a prompt of the router's
 // own (a login's name or password, typed by the user): it goes as it is, never judged as a
 // command.
-class CTypedAnswer {
+class CTypedAnswer : public CCountedScope {
 public:
-    explicit CTypedAnswer(CCommandTarget* target);
-    ~CTypedAnswer();
-    CTypedAnswer(const CTypedAnswer&) = delete;
-    CTypedAnswer& operator=(const CTypedAnswer&) = delete;
-
-private:
-    CCommandTarget* m_target;
+    explicit CTypedAnswer(CCommandTarget* target) : CCountedScope(target, &CCommandTarget::m_typed) {}
 };
 
 // A run of configuration commands on the calling thread that stops at the first refusal: from

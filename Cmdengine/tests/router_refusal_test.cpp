@@ -7,14 +7,21 @@ using cmdengine::IsHarmlessRefusal;
 using cmdengine::MaskCredentials;
 using cmdengine::RefusedLines;
 
+namespace {
+
+// What was sent, the router's reply, and the lines it refused.
+struct RefusalCase {
+    const char* name;
+    const char* command;
+    const char* reply;
+    std::vector<std::string> refused;
+};
+
+} // namespace
+
 TEST(RouterRefusal, EachMarkerIsLaidToTheLineItRefused)
 {
-    const struct {
-        const char* name;
-        const char* command;
-        const char* reply;
-        std::vector<std::string> refused;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"accepted", "hostname Edge\r\n", "hostname Edge\r\nEdge(config)#", {}},
         {"a refusal word in the output is no marker", "show logging\r\n",
          "show logging\r\n  Invalid input seen 2 times\r\nRouter#", {}},
@@ -44,12 +51,7 @@ TEST(RouterRefusal, EachMarkerIsLaidToTheLineItRefused)
 // was typed; a message in an exec command's output is output.
 TEST(RouterRefusal, AMessageAnsweringAConfigurationLineRefusesItUnlessTheLineWasTaken)
 {
-    const struct {
-        const char* name;
-        const char* command;
-        const char* reply;
-        std::vector<std::string> refused;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"a second translation of one inside address and port",
          "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n",
          "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n"
