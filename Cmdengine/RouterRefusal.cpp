@@ -79,10 +79,40 @@ bool IsConfigPrompt(std::string_view prompt)
     return prompt.size() > 2 && prompt.substr(prompt.size() - 2) == ")#" && prompt.find("(config") != npos;
 }
 
+// The first prompt in a reply after a place, kept for the messages before it: a reply's messages
+// are each looked at once, however many lines they hold.
+struct NextPrompt {
+    size_t from = npos;     // where the search began
+    size_t at = npos;       // the prompt's line; npos when none follows
+    bool config = false;
+};
+
+// Whether the first prompt after the line starting at start is a configuration mode's.
+bool ConfigPromptAfter(std::string_view reply, size_t start, NextPrompt* cache)
+{
+    if (cache->from != npos && cache->from <= start && (cache->at == npos || cache->at > start))
+        return cache->config;
+    *cache = NextPrompt{start, npos, false};
+    for (size_t next = reply.find_first_of("\r\n", start); next != npos;) {
+        next = reply.find_first_not_of("\r\n", next);
+        if (next == npos)
+            break;
+        size_t lineStart = 0;
+        const std::string_view prompt = PromptOf(LineAt(reply, next, &lineStart));
+        if (!prompt.empty()) {
+            cache->at = lineStart;
+            cache->config = IsConfigPrompt(prompt);
+            break;
+        }
+        next = reply.find_first_of("\r\n", next);
+    }
+    return cache->config;
+}
+
 // Whether the message on the line starting at start answers a line typed in a configuration
 // mode: the echo above it stands behind a configuration prompt, or the first prompt after it is
 // one.
-bool AnswersConfigurationLine(std::string_view reply, size_t start)
+bool AnswersConfigurationLine(std::string_view reply, size_t start, NextPrompt* cache)
 {
     size_t at = start == 0 ? npos : reply.find_last_not_of("\r\n", start - 1);
     while (at != npos) {
@@ -97,23 +127,12 @@ bool AnswersConfigurationLine(std::string_view reply, size_t start)
         }
         at = lineStart == 0 ? npos : reply.find_last_not_of("\r\n", lineStart - 1);
     }
-    for (size_t next = reply.find_first_of("\r\n", start); next != npos;) {
-        next = reply.find_first_not_of("\r\n", next);
-        if (next == npos)
-            break;
-        size_t lineStart = 0;
-        const std::string_view prompt = PromptOf(LineAt(reply, next, &lineStart));
-        if (!prompt.empty())
-            return IsConfigPrompt(prompt);
-        next = reply.find_first_of("\r\n", next);
-    }
-    return false;
+    return ConfigPromptAfter(reply, start, cache);
 }
 
-// Whether the router's message that starts a line at start refuses what it answers: a parser
-// marker anywhere; any other message that answers a configuration line, unless it is a log line
-// or a note of a line taken.
-bool IsRefusalMessage(std::string_view reply, size_t start)
+// Whether the router's message that starts a line at start refuses what it answers: any message
+// that answers a configuration line, unless it is a log line or a note of a line taken.
+bool IsRefusalMessage(std::string_view reply, size_t start, NextPrompt* cache)
 {
     size_t lineStart = 0;
     const std::string_view message = Trim(LineAt(reply, start, &lineStart));
@@ -123,7 +142,7 @@ bool IsRefusalMessage(std::string_view reply, size_t start)
     for (std::string_view note : kTakenNotes)
         if (words.substr(0, note.size()) == note)
             return false;
-    return AnswersConfigurationLine(reply, lineStart);
+    return AnswersConfigurationLine(reply, lineStart, cache);
 }
 
 // The next refusal at or after from (a parser marker anywhere, or a refusing message at a line's
@@ -136,11 +155,14 @@ size_t FindMarker(std::string_view reply, size_t from)
         if (at < best)
             best = at;
     }
-    for (size_t at = reply.find('%', from); at != npos && at < best; at = reply.find('%', at + 1)) {
+    NextPrompt cache;
+    // a message starts its line: the rest of a line is passed over
+    for (size_t at = reply.find('%', from); at != npos && at < best;) {
         size_t lineStart = 0;
         const std::string_view line = LineAt(reply, at, &lineStart);
-        if (line.find_first_not_of(" \t") == at - lineStart && IsRefusalMessage(reply, at))
+        if (line.find_first_not_of(" \t") == at - lineStart && IsRefusalMessage(reply, at, &cache))
             return at;
+        at = reply.find('%', lineStart + line.size());
     }
     return best;
 }
