@@ -1,5 +1,6 @@
 #include "Cmdengine/CommandTarget.h"
 
+#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/RouterRefusal.h"
 #include "Cmdengine/SetupLines.h"
 #include "Platform/Path.h"
@@ -194,6 +195,20 @@ void CCommandTarget::ResumeAfterRefusal()
         m_stopped = false;
 }
 
+HRESULT CCommandTarget::CheckValues(std::string_view command)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_refusalLock);
+        if (m_typed > 0)
+            return S_OK;
+    }
+    const std::string line = LineWithEmptyValue(command);
+    if (line.empty())
+        return S_OK;
+    NoteUnsent(cmdengine::ShownLineStart(line));
+    return E_INVALIDARG;
+}
+
 HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
 {
     if (!cmdengine::HoldsRefusalMarker(reply))
@@ -245,18 +260,19 @@ bool CCommandTarget::StoppedByRefusal()
     return m_stopped && m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id();
 }
 
-CRefusalAllowed::CRefusalAllowed(CCommandTarget* target) : m_target(target)
+CCountedScope::CCountedScope(CCommandTarget* target, int CCommandTarget::*counter)
+    : m_target(target), m_counter(counter)
 {
     m_target->LockConnection();
     std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-    ++m_target->m_allowed;
+    ++(m_target->*m_counter);
 }
 
-CRefusalAllowed::~CRefusalAllowed()
+CCountedScope::~CCountedScope()
 {
     {
         std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-        --m_target->m_allowed;
+        --(m_target->*m_counter);
     }
     m_target->UnlockConnection();
 }

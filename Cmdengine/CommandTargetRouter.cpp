@@ -94,6 +94,8 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     if (left.empty())
         return S_OK;
     command = left.c_str();
+    if (FAILED(CheckValues(command)))
+        return E_INVALIDARG;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
     if (hr == ROUTER_E_LINE_TOO_LONG)

@@ -14,6 +14,7 @@
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/QorvText.h"
 #include "Cmdengine/QorvVersionParser.h"
+#include "Cmdengine/RouterRefusal.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/RouterNeighborhood.h"
@@ -344,8 +345,8 @@ HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CComman
     }
     if (FAILED(hr))
         return hr;
-    if (std::strstr(reply.data(), "% "))
-        return E_FAIL;   // the router refused one of the commands
+    if (cmdengine::HoldsRefusalMarker(reply.data()))
+        return E_FAIL;   // the router refused one of the commands (its note on "login" is no refusal)
     return request->IsShutdown(0) ? E_ABORT : S_OK;
 }
 
