@@ -433,6 +433,26 @@ long CNATService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         });
         if (FAILED(hr))
             return hr;
+        // In a whole file the template's range, when edited, is taken by the services whose range it showed.
+        if (kind == CFG_2_3_FORMAT || kind == CFG_BOTH) {
+            const std::pair<const char*, std::string CNATService::*> shared[] = {
+                {"FirstAddress", &CNATService::m_strPoolStart},
+                {"LastAddress", &CNATService::m_strPoolEnd},
+                {"NetworkSubnetMask", &CNATService::m_strSubnetMask}};
+            for (const auto& [key, field] : shared) {
+                std::string own;
+                Locked([&] {
+                    own = this->*field;
+                    return S_OK;
+                });
+                ClaimTemplateKey(kTemplateSection, key, own, [this, key = key, field = field](const CIniFile& f) {
+                    return Locked([&] {
+                        this->*field = CIPAddress::Canonical(SafeRead(f, kTemplateSection, key, this->*field));
+                        return S_OK;
+                    }) == S_OK;
+                });
+            }
+        }
         hr = ListClear(&m_cs, m_staticTranslations, true);
         if (FAILED(hr))
             return hr;
