@@ -439,13 +439,15 @@ long CNATService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
                 {"FirstAddress", &CNATService::m_strPoolStart},
                 {"LastAddress", &CNATService::m_strPoolEnd},
                 {"NetworkSubnetMask", &CNATService::m_strSubnetMask}};
-            for (const auto& [key, field] : shared) {
+            for (const auto& entry : shared) {
+                const char* key = entry.first;
+                std::string CNATService::*field = entry.second;
                 std::string own;
                 Locked([&] {
                     own = this->*field;
                     return S_OK;
                 });
-                ClaimTemplateKey(kTemplateSection, key, own, [this, key = key, field = field](const CIniFile& f) {
+                ClaimTemplateKey(kTemplateSection, key, own, [this, key, field](const CIniFile& f) {
                     return Locked([&] {
                         this->*field = CIPAddress::Canonical(SafeRead(f, kTemplateSection, key, this->*field));
                         return S_OK;
