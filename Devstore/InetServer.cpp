@@ -233,13 +233,14 @@ long CInetServer::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
     InterfaceByID(devstore::ReadIniInt(file, section, "InterfaceID", 0), &v.itf);
     Store(v);
     if (shared) {
-        devstore::ClaimTemplateKey(kAddressSection, insideKey, v.inside.GetText().Str(), [this, insideKey](const CIniFile& f) {
+        const std::string inside = v.inside.GetText().Str(), outside = v.outside.GetText().Str();
+        devstore::ClaimTemplateKey(kAddressSection, insideKey, inside, [this, insideKey](const CIniFile& f) {
             Values now = Snapshot();
             now.inside = ReadAddress(f, kAddressSection, insideKey, now.inside);
             Store(now);
             return true;
         });
-        devstore::ClaimTemplateKey(kAddressSection, outsideKey, v.outside.GetText().Str(), [this, outsideKey](const CIniFile& f) {
+        devstore::ClaimTemplateKey(kAddressSection, outsideKey, outside, [this, outsideKey](const CIniFile& f) {
             Values now = Snapshot();
             now.outside = ReadAddress(f, kAddressSection, outsideKey, now.outside);
             Store(now);

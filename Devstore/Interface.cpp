@@ -867,7 +867,8 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
             CLayer2Node::GetType(child.c_str(), &t);
             CLayer2Node* node = nullptr;
             if (!listed.Add(child) || !devstore::SamePlace(child.c_str(), section) || t == LAYER_2_UNKNOWN ||
-                FAILED(AddLayer2Node(t, &node)) || node == nullptr || FAILED(node->ReadConfigFile(file, child.c_str(), type)))
+                FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
+                FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
         }
         if (!FitsPlace(devstore::EthernetPlaceIn(section)))

@@ -703,7 +703,8 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
             CLayer3Node::GetType(child.c_str(), &t3);
             CLayer3Node* node = nullptr;
             if (!listed.Add(child) || !devstore::SamePlace(child.c_str(), section) || t3 == LAYER_3_UNKNOWN ||
-                FAILED(AddLayer3Node(t3, &node)) || node == nullptr || FAILED(node->ReadConfigFile(file, child.c_str(), type)))
+                FAILED(AddLayer3Node(t3, &node)) || node == nullptr ||
+                FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
         }
     } catch (...) {

@@ -186,7 +186,8 @@ bool TemplateKeyClaims::Apply(const CIniFile& file)
     return ok;
 }
 
-void ClaimTemplateKey(const char* section, const char* key, std::string own, std::function<bool(const CIniFile&)> take)
+void ClaimTemplateKey(const char* section, const char* key, std::string own,
+                      std::function<bool(const CIniFile&)> take)
 {
     if (t_claims != nullptr && section != nullptr && key != nullptr)
         t_claims->m_claims.push_back({section, key,

@@ -118,7 +118,8 @@ private:
 // Claims a shared key of the template layer (see above) for an object whose own value is own; take
 // reads the key from the file, takes it when it passes its checks and answers whether it did.
 // Outside a scope nothing is claimed and the object keeps its own value.
-void ClaimTemplateKey(const char* section, const char* key, std::string own, std::function<bool(const CIniFile&)> take);
+void ClaimTemplateKey(const char* section, const char* key, std::string own,
+                      std::function<bool(const CIniFile&)> take);
 
 // Copies one object's values into another through its archive record, so that the target keeps
 // its own root and its children are made on it. False when the record could not be carried

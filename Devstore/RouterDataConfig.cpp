@@ -686,8 +686,8 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
         // place in the list: the two must be one.
         const int place = devstore::EthernetPlaceIn(name.c_str());
         CInterface* item = nullptr;
-        if (name.empty() || type == INTERFACE_NONE || (place >= 0 && place != i) || FAILED(AddInterface(type, &item)) ||
-            item == nullptr ||
+        if (name.empty() || type == INTERFACE_NONE || (place >= 0 && place != i) ||
+            FAILED(AddInterface(type, &item)) || item == nullptr ||
             item->ReadConfigFile(ini, name.c_str(), kind) < 0)
             return S_FALSE;
     }

@@ -351,13 +351,16 @@ long CSwitch::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
         SWITCH_SPEED speed{};
         GetField(m_switchType, &switchType);
         GetField(m_speed, &speed);
-        devstore::ClaimTemplateKey(kIsdnSection, "SwitchType", std::to_string(static_cast<int>(switchType)), [this](const CIniFile& f) {
+        const std::string ownType = std::to_string(static_cast<int>(switchType));
+        const std::string ownSpeed = std::to_string(static_cast<int>(speed));
+        devstore::ClaimTemplateKey(kIsdnSection, "SwitchType", ownType, [this](const CIniFile& f) {
             return Locked([&] {
-                m_switchType = static_cast<SWITCH_TYPE>(devstore::ReadIniInt(f, kIsdnSection, "SwitchType", m_switchType));
+                m_switchType =
+                    static_cast<SWITCH_TYPE>(devstore::ReadIniInt(f, kIsdnSection, "SwitchType", m_switchType));
                 return S_OK;
             }) == S_OK;
         });
-        devstore::ClaimTemplateKey(kIsdnSection, "SwitchSpeed", std::to_string(static_cast<int>(speed)), [this](const CIniFile& f) {
+        devstore::ClaimTemplateKey(kIsdnSection, "SwitchSpeed", ownSpeed, [this](const CIniFile& f) {
             return Locked([&] {
                 m_speed = static_cast<SWITCH_SPEED>(devstore::ReadIniInt(f, kIsdnSection, "SwitchSpeed", m_speed));
                 return S_OK;
