@@ -379,35 +379,74 @@ protected:
     std::unique_ptr<routersim::Simulator> m_sim;
 };
 
+// A row of a sweep: one fault kind, and one of three slices of that kind's places (a silent router
+// is waited out for its silence limit at each place).
+struct SweepRow {
+    Fault kind;
+    size_t slice;
+};
+constexpr size_t kSlices = 3;
+
+class FaultSweepRows : public FaultSweep, public ::testing::WithParamInterface<SweepRow> {
+protected:
+    // The row's places of a sweep whose places take the fault kinds in turn.
+    std::vector<std::pair<size_t, Fault>> RowOf(const std::vector<size_t>& at) const
+    {
+        const Fault kinds[] = {Fault::Drop, Fault::Refuse, Fault::Silence};
+        std::vector<std::pair<size_t, Fault>> places;
+        size_t ofKind = 0;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (kinds[i % 3] == GetParam().kind && ofKind++ % kSlices == GetParam().slice)
+                places.push_back(Place(at[i], GetParam().kind));
+        return places;
+    }
+};
+
 // Places spread evenly over the whole command stream, from the login to the save; the faults take
 // turns.
-TEST_F(FaultSweep, ThirtyThreePlacesOverTheWholeStream)
+TEST_P(FaultSweepRows, ThirtyThreePlacesOverTheWholeStream)
 {
     Unbroken();
     ASSERT_FALSE(HasFatalFailure());
-    const Fault kinds[] = {Fault::Drop, Fault::Refuse, Fault::Silence};
-    std::vector<std::pair<size_t, Fault>> places;
+    std::vector<size_t> at;
     for (size_t i = 0; i < 33; ++i)
-        places.push_back(Place(i * m_end / 32, kinds[i % 3]));
-    Sweep(places);
+        at.push_back(i * m_end / 32);
+    Sweep(RowOf(at));
 }
 
 // The first line of each generator (each follows the prompt probe that starts its frame).
-TEST_F(FaultSweep, TheFirstLineOfEachGenerator)
+TEST_P(FaultSweepRows, TheFirstLineOfEachGenerator)
 {
     Unbroken();
     ASSERT_FALSE(HasFatalFailure());
-    const Fault kinds[] = {Fault::Drop, Fault::Refuse, Fault::Silence};
-    std::vector<std::pair<size_t, Fault>> places;
     const auto clock = std::find_if(m_whole.stream.begin(), m_whole.stream.end(),
                                     [](const std::string& l) { return l.rfind("clock set ", 0) == 0; });
     ASSERT_NE(clock, m_whole.stream.end());
-    for (size_t at = static_cast<size_t>(clock - m_whole.stream.begin()) + 1; at <= m_end; ++at)
-        if (Refusable(m_whole.stream[at]) && m_whole.stream[at - 1].empty())
-            places.push_back(Place(at, kinds[places.size() % 3]));
-    EXPECT_GE(places.size(), 15u);
-    Sweep(places);
+    std::vector<size_t> at;
+    for (size_t i = static_cast<size_t>(clock - m_whole.stream.begin()) + 1; i <= m_end; ++i)
+        if (Refusable(m_whole.stream[i]) && m_whole.stream[i - 1].empty())
+            at.push_back(i);
+    EXPECT_GE(at.size(), 15u);
+    Sweep(RowOf(at));
 }
+
+std::vector<SweepRow> SweepRows()
+{
+    std::vector<SweepRow> rows;
+    for (const Fault kind : {Fault::Drop, Fault::Refuse, Fault::Silence})
+        for (size_t slice = 0; slice < kSlices; ++slice)
+            rows.push_back({kind, slice});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultSweepRows, ::testing::ValuesIn(SweepRows()),
+                         [](const ::testing::TestParamInfo<SweepRow>& info) {
+                             const Fault kind = info.param.kind;
+                             return std::string(kind == Fault::Drop     ? "LinkLost"
+                                                : kind == Fault::Refuse ? "LineRefused"
+                                                                        : "RouterSilent") +
+                                    std::to_string(info.param.slice + 1);
+                         });
 
 // The setup stopped by a lost link, the user goes back to the LAN page as its page says: the
 // servers' translations derived for the setup are in the model now, and the page takes its own
