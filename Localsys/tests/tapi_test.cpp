@@ -68,6 +68,34 @@ protected:
         return out;
     }
 
+    // A connected call to a console that keeps quiet until it gets an empty line. Its port reads
+    // only what has already arrived and is emptied of the rest of the connect line. Null on a failure.
+    HANDLE ConnectQuietConsole()
+    {
+        AddModem("Modem", modem.DevicePath());
+        modem.SetConsole(FakeModem::Console::Quiet);
+        CTAPICall* call = nullptr;
+        HANDLE port = nullptr;
+        if (CreateLine() != S_OK || line.MakeCall(call, "1", nullptr, 0, nullptr) != S_OK ||
+            !WaitState(LINECALLSTATE_CONNECTED) || call->GetCommHandle(&port) != S_OK)
+            return nullptr;
+        COMMTIMEOUTS now{0xFFFFFFFFu, 0, 0, 10, 50};
+        char buf[32];
+        DWORD got = 0;
+        if (!SetCommTimeouts(port, &now) || !ReadComm(port, buf, sizeof buf, &got))
+            return nullptr;
+        return port;
+    }
+    // Sends the quiet console an empty line and waits until the modem no longer owes its answer.
+    void AskForThePrompt(HANDLE port)
+    {
+        DWORD put = 0;
+        EXPECT_TRUE(WriteComm(port, "\r", 1, &put));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (modem.Busy() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+
     // Modem guard times and answers run twenty times faster; the clock waits for the modem's answers.
     std::shared_ptr<localsys_test::ModemClock> clk = std::make_shared<localsys_test::ModemClock>(20);
     platform::ScopedClock clock{clk};
@@ -232,26 +260,12 @@ TEST_F(TapiTest, ConnectedCallGivesItsPortAndEndsIdleAfterTheDrop)
 // written to it until its answer can be read.
 TEST_F(TapiTest, TheModemIsBusyUntilItsAnswerCanBeRead)
 {
-    AddModem("Modem", modem.DevicePath());
-    modem.SetConsole(FakeModem::Console::Quiet);
-    ASSERT_EQ(CreateLine(), S_OK);
-    CTAPICall* call = nullptr;
-    ASSERT_EQ(line.MakeCall(call, "1", nullptr, 0, nullptr), S_OK);
-    ASSERT_TRUE(WaitState(LINECALLSTATE_CONNECTED));
-    HANDLE port = nullptr;
-    ASSERT_EQ(call->GetCommHandle(&port), S_OK);
-    // Reads take only what has already arrived.
-    COMMTIMEOUTS t{0xFFFFFFFFu, 0, 0, 10, 50};
-    ASSERT_TRUE(SetCommTimeouts(port, &t));
-    char buf[32];
-    DWORD got = 0;
-    ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));  // the end of the connect line
+    HANDLE port = ConnectQuietConsole();
+    ASSERT_NE(port, nullptr);
     for (int i = 0; i < 50; ++i) {
-        DWORD put = 0;
-        ASSERT_TRUE(WriteComm(port, "\r", 1, &put));
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (modem.Busy() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        AskForThePrompt(port);
+        char buf[32];
+        DWORD got = 0;
         ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));
         ASSERT_EQ(std::string(buf, got), "\r\nRouter>") << "round " << i;
     }
@@ -279,29 +293,14 @@ private:
 
 TEST_F(TapiTest, AReadHeldUpPastItsTimeTakesTheAnswerThatCameMeanwhile)
 {
-    AddModem("Modem", modem.DevicePath());
-    modem.SetConsole(FakeModem::Console::Quiet);
-    ASSERT_EQ(CreateLine(), S_OK);
-    CTAPICall* call = nullptr;
-    ASSERT_EQ(line.MakeCall(call, "1", nullptr, 0, nullptr), S_OK);
-    ASSERT_TRUE(WaitState(LINECALLSTATE_CONNECTED));
-    HANDLE port = nullptr;
-    ASSERT_EQ(call->GetCommHandle(&port), S_OK);
-    COMMTIMEOUTS now{0xFFFFFFFFu, 0, 0, 10, 50};
-    ASSERT_TRUE(SetCommTimeouts(port, &now));
-    char buf[32];
-    DWORD got = 0;
-    ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));  // the end of the connect line
+    HANDLE port = ConnectQuietConsole();
+    ASSERT_NE(port, nullptr);
     COMMTIMEOUTS t{0, 0, 100, 10, 50};
     ASSERT_TRUE(SetCommTimeouts(port, &t));
+    char buf[32];
+    DWORD got = 0;
     {
-        platform::ScopedClock held(std::make_shared<HeldUpClock>([&] {
-            DWORD put = 0;
-            ASSERT_TRUE(WriteComm(port, "\r", 1, &put));
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (modem.Busy() && std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-        }));
+        platform::ScopedClock held(std::make_shared<HeldUpClock>([&] { AskForThePrompt(port); }));
         ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));
     }
     EXPECT_EQ(std::string(buf, got), "\r\nRouter>");
