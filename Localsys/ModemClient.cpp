@@ -7,11 +7,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr DWORD kFirstRead = 50;
 constexpr DWORD kReplyRead = 25;
+// The port's time-outs (ms): a read of n bytes may take kReadPerByte * n + kReadConstant.
+constexpr DWORD kReadPerByte = 40;
+constexpr DWORD kReadConstant = 50;
+constexpr DWORD kWritePerByte = 10;
+constexpr DWORD kWriteConstant = 50;
+// Most text one step of the login takes from a console that keeps talking.
+constexpr size_t kStepText = 4096;
 
 bool HasLineBreak(const char* s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
@@ -21,6 +29,15 @@ void Wipe(std::string& s)
 {
     std::fill(s.begin(), s.end(), '\0');
     s.clear();
+}
+
+// A console shows its prompt last, then waits: the prompt is on the text's last line.
+bool LastLineHolds(const std::string& text, std::initializer_list<const char*> words)
+{
+    const size_t br = text.find_last_of("\r\n");
+    const std::string_view last = std::string_view(text).substr(br == std::string::npos ? 0 : br + 1);
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return last.find(w) != std::string_view::npos; });
 }
 
 }  // namespace
@@ -218,10 +235,10 @@ void CRASClient::OnConnect()
         m_hCommPort = port;
         COMMTIMEOUTS t{};
         t.ReadIntervalTimeout = 0;
-        t.ReadTotalTimeoutMultiplier = 40;
-        t.ReadTotalTimeoutConstant = 50;
-        t.WriteTotalTimeoutMultiplier = 10;
-        t.WriteTotalTimeoutConstant = 50;
+        t.ReadTotalTimeoutMultiplier = kReadPerByte;
+        t.ReadTotalTimeoutConstant = kReadConstant;
+        t.WriteTotalTimeoutMultiplier = kWritePerByte;
+        t.WriteTotalTimeoutConstant = kWriteConstant;
         ok = SetCommTimeouts(port, &t) != FALSE;
     }
     if (ok) {
@@ -280,6 +297,8 @@ void CRASClient::RunComm()
     HangUpLocked();
 }
 
+// Each step waits for the console's prompt, not for one read: a console echoes what it was sent,
+// shows a banner or answers late, and a prompt can come after any number of reads.
 int CRASClient::Login(int& cancelled)
 {
     cancelled = 0;
@@ -294,12 +313,14 @@ int CRASClient::Login(int& cancelled)
     Notify(RAS_NOTIFY_LOGGING_IN);
     if (cancel())
         return 1;
-    if (!ReadData(kFirstRead))
-        return 0;
     DWORD result;
     if (m_bNoLogin) {
+        if (!ReadData(kFirstRead))
+            return 0;
         result = RAS_NOTIFY_LOGGED_IN;
     } else {
+        if (!ReadPrompt(kFirstRead, {">", "Username"}))
+            return 0;
         if (cancel())
             return 1;
         if (holds(">")) {
@@ -311,7 +332,7 @@ int CRASClient::Login(int& cancelled)
                 return 0;
             if (cancel())
                 return 1;
-            if (!ReadData(kReplyRead))
+            if (!ReadPrompt(kReplyRead, {"Password"}))
                 return 0;
             if (cancel())
                 return 1;
@@ -320,7 +341,8 @@ int CRASClient::Login(int& cancelled)
                     return 0;
                 if (cancel())
                     return 1;
-                if (!ReadData(kReplyRead))
+                // Asked again for a user name or password: refused.
+                if (!ReadPrompt(kReplyRead, {">", "Username", "Password"}))
                     return 0;
                 if (cancel())
                     return 1;
@@ -333,7 +355,7 @@ int CRASClient::Login(int& cancelled)
                 return 0;
             if (cancel())
                 return 1;
-            if (!ReadData(kFirstRead))
+            if (!ReadPrompt(kFirstRead, {">", "Username", "Password"}))
                 return 0;
             if (cancel())
                 return 1;
@@ -363,6 +385,46 @@ int CRASClient::ReadData(DWORD count)
         if (!ClearCommError(m_hWorkerPort, &m_dwCommError, nullptr) || m_dwCommError == 0)
             m_dwCommError = ::GetLastError();
         return 0;
+    }
+    return 1;
+}
+
+// Reads one step's text into m_strReceived until the console has gone quiet with one of the
+// prompts on its last line, or until the time a read of count bytes may take has passed (text
+// still coming in is read to its pause first, up to kStepText). A cancel ends the step early.
+int CRASClient::ReadPrompt(DWORD count, std::initializer_list<const char*> prompts)
+{
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (m_pCall == nullptr)
+            return 0;
+    }
+    m_dwCommError = 0;
+    Wipe(m_strReceived);
+    // Room for the whole step, so no copy of the text is left behind unwiped.
+    m_strReceived.reserve(kStepText);
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(kReadPerByte) * count + kReadConstant;
+    DWORD total = 0;
+    while (total < kStepText) {
+        // One byte at a time: a read comes back as soon as a byte is there, or after a quiet
+        // kReadPerByte + kReadConstant ms.
+        char c = '\0';
+        DWORD got = 0;
+        const BOOL ok = ReadComm(m_hWorkerPort, &c, 1, &got);
+        m_dwTransferred = total + got;
+        if (!ok) {
+            if (!ClearCommError(m_hWorkerPort, &m_dwCommError, nullptr) || m_dwCommError == 0)
+                m_dwCommError = ::GetLastError();
+            return 0;
+        }
+        if (got == 1) {
+            m_strReceived += c;
+            c = '\0';
+            ++total;
+            continue;
+        }
+        if (LastLineHolds(m_strReceived, prompts) || GetTickCount64() >= end || Cancelled())
+            break;
     }
     return 1;
 }

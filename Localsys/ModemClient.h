@@ -11,6 +11,7 @@
 #include "Localsys/TapiLine.h"
 #include "Platform/WinTypes.h"
 
+#include <initializer_list>
 #include <string>
 
 inline constexpr UINT WM_RAS_NOTIFY = 0x0400 + 100;
@@ -70,6 +71,7 @@ private:
     void RunComm();
     int Login(int& cancelled);
     int ReadData(DWORD count);
+    int ReadPrompt(DWORD count, std::initializer_list<const char*> prompts);
     int SendData(const char* text);
     bool Cancelled();
     void HangUpLocked();

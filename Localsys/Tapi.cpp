@@ -30,6 +30,7 @@ constexpr DWORD kDefaultDialTimeout = 60000;
 constexpr size_t kMaxAddress = 64;
 constexpr DWORD kErrorIoDevice = 1117;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
+constexpr size_t kLateText = 256;          // bytes a wait still takes once its time has run out
 
 struct DeviceInfo {
     std::string name;
@@ -91,18 +92,25 @@ uint64_t DeadlineAfter(uint64_t ms) { return ms == 0 ? kNoDeadline : Now() + ms;
 
 enum class Ready { Yes, TimedOut, Woken, Failed };
 
-// Waits for fd (and the wake pipe when wake >= 0) until the platform-clock deadline.
+// Waits for fd (and the wake pipe when wake >= 0) until the platform-clock deadline. Once the
+// deadline has passed, what is ready then still counts: a thread that runs late does not pass over
+// an answer that came in time.
 Ready WaitFd(int fd, short events, int wake, uint64_t deadline)
 {
     auto clk = platform::CurrentClock();
     for (;;) {
         int timeout = -1;
+        bool last = false;
         if (deadline != kNoDeadline) {
             uint64_t now = clk->MonotonicMs();
-            if (now >= deadline)
-                return Ready::TimedOut;
-            auto real = std::chrono::duration_cast<std::chrono::milliseconds>(clk->RealTimeFor(deadline - now));
-            timeout = static_cast<int>(std::clamp<int64_t>(real.count() + 1, 1, 50));
+            last = now >= deadline;
+            if (last) {
+                timeout = 0;
+            } else {
+                auto real =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(clk->RealTimeFor(deadline - now));
+                timeout = static_cast<int>(std::clamp<int64_t>(real.count() + 1, 1, 50));
+            }
         }
         pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
         int r = poll(p, wake >= 0 ? 2 : 1, timeout);
@@ -117,6 +125,8 @@ Ready WaitFd(int fd, short events, int wake, uint64_t deadline)
             return Ready::Failed;
         if (p[0].revents & (events | POLLHUP))
             return Ready::Yes;
+        if (last)
+            return Ready::TimedOut;
     }
 }
 
@@ -155,12 +165,16 @@ public:
     Outcome WaitResult(DWORD ms, bool watchDrop, std::string& result)
     {
         uint64_t deadline = DeadlineAfter(ms);
+        size_t late = 0;
         for (;;) {
             while (TakeLine(result))
                 if (IsResult(result))
                     return Outcome::Result;
             Ready r = WaitFd(m_fd, POLLIN, watchDrop ? m_wake : -1, deadline);
             if (r == Ready::TimedOut)
+                return Outcome::TimedOut;
+            // Past the deadline only the line that had already come is taken, not an endless stream.
+            if (r == Ready::Yes && deadline != kNoDeadline && Now() >= deadline && ++late > kLateText)
                 return Outcome::TimedOut;
             if (r == Ready::Woken)
                 return Outcome::Dropped;

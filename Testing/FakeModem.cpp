@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +71,13 @@ void FakeModem::SetConsole(Console console, const std::string& user, const std::
     m_password = password;
 }
 
+void FakeModem::SetConsoleManner(const std::string& banner, bool echoUser)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_banner = banner;
+    m_echoUser = echoUser;
+}
+
 std::vector<std::string> FakeModem::Commands()
 {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -110,13 +116,12 @@ bool FakeModem::WaitForHangups(int count, int seconds)
 
 bool FakeModem::Busy()
 {
-    if (m_busy)
+    // Input first: the thread marks itself busy before it takes bytes. A poll, unlike a byte
+    // count, also waits for bytes the terminal layer has not handed on yet.
+    pollfd p{m_master, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
         return true;
-    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (now - m_lastAnswerNs.load() < std::chrono::nanoseconds(std::chrono::milliseconds(20)).count())
-        return true;
-    int pending = 0;
-    return ioctl(m_master, FIONREAD, &pending) == 0 && pending > 0;
+    return m_busy;
 }
 
 void FakeModem::Send(const std::string& text)
@@ -131,7 +136,6 @@ void FakeModem::Send(const std::string& text)
         }
         off += static_cast<size_t>(n);
     }
-    m_lastAnswerNs = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 void FakeModem::Run()
@@ -220,12 +224,14 @@ void FakeModem::Command(const std::string& line)
             number.erase(0, 1);
         DialResult result;
         Console console;
+        std::string banner;
         {
             std::lock_guard<std::mutex> g(m_mutex);
             m_dialled.push_back(number);
             m_offHook = true;
             result = m_result;
             console = m_console;
+            banner = m_banner;
         }
         auto onHook = [&] {
             std::lock_guard<std::mutex> g(m_mutex);
@@ -238,7 +244,7 @@ void FakeModem::Command(const std::string& line)
             m_plus = 0;
             Send("\r\nCONNECT 33600\r\n");
             if (console == Console::Login || console == Console::NoPassword)
-                Send("\r\nUser Access Verification\r\n\r\nUsername: ");
+                Send(banner + "\r\nUser Access Verification\r\n\r\nUsername: ");
             else if (console == Console::PromptFirst)
                 Send("\r\nRouter>");
             return;
@@ -272,11 +278,13 @@ void FakeModem::ConsoleLine(const std::string& line)
 {
     Console console;
     std::string user, password;
+    bool echoUser;
     {
         std::lock_guard<std::mutex> g(m_mutex);
         console = m_console;
         user = m_user;
         password = m_password;
+        echoUser = m_echoUser;
     }
     switch (console) {
     case Console::Mute:
@@ -298,6 +306,8 @@ void FakeModem::ConsoleLine(const std::string& line)
     case Stage::User:
         m_stage = Stage::Password;
         m_pendingUser = line;
+        if (echoUser)
+            Send(line + "\r\n");
         Send("Password: ");
         return;
     case Stage::Password:

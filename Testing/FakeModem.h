@@ -34,6 +34,9 @@ public:
 
     void SetDialResult(DialResult result);
     void SetConsole(Console console, const std::string& user = "admin", const std::string& password = "secret");
+    // How a real console writes: a banner before the login text, and the user name echoed back
+    // as typed with the password prompt in a write of its own after it.
+    void SetConsoleManner(const std::string& banner, bool echoUser);
 
     // AT command lines received (without the "\r").
     std::vector<std::string> Commands();
@@ -45,8 +48,9 @@ public:
     bool OffHook();
     // Waits until at least count hang-ups were received (up to seconds); false on time-out.
     bool WaitForHangups(int count, int seconds = 10);
-    // True while bytes the client wrote are not yet read and answered, and for a moment after each
-    // answer while it passes through the terminal layer; test clocks stand still then.
+    // True while bytes the client wrote are not yet read and answered; test clocks stand still
+    // then. An answer is on its way once this turns false: a read or poll of the client's side
+    // waits for it.
     bool Busy();
 
 private:
@@ -70,6 +74,8 @@ private:
     DialResult m_result = DialResult::Connect;
     Console m_console = Console::Login;
     std::string m_user = "admin", m_password = "secret";
+    std::string m_banner;
+    bool m_echoUser = false;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_dialled;
     std::string m_consoleInput;
@@ -84,7 +90,6 @@ private:
     std::string m_pendingUser;
     int m_plus = 0;
     std::atomic<bool> m_busy{false};
-    std::atomic<int64_t> m_lastAnswerNs{0};  // steady clock
 };
 
 }  // namespace testpeers

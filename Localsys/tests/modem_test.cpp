@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -95,12 +96,27 @@ protected:
     {
         reinterpret_cast<localsys_test::Recorder<DWORD>*>(user)->Add(code);
     }
+    // Waits until the attempt has ended: the call is idle again, or its request failed (then no
+    // idle follows). True for an idle call.
+    bool WaitForEnd()
+    {
+        bool ended = codes.WaitFor([](const std::vector<DWORD>& v) {
+            return std::find_if(v.begin(), v.end(), [](DWORD c) {
+                       return c == RAS_NOTIFY_IDLE || c == RAS_NOTIFY_CALL_FAILED;
+                   }) != v.end();
+        });
+        EXPECT_TRUE(ended);
+        auto items = codes.Items();
+        return std::find(items.begin(), items.end(), RAS_NOTIFY_IDLE) != items.end();
+    }
     // Dials and waits for the end of the call.
     std::vector<DWORD> Dial(const char* user, const char* password, int noLogin = 0)
     {
+        int hangups = modem.Hangups();
         EXPECT_EQ(client->DialUp("555-0100", user, password, noLogin), S_OK);
-        EXPECT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
-        EXPECT_TRUE(modem.WaitForHangups(1));
+        if (WaitForEnd()) {
+            EXPECT_TRUE(modem.WaitForHangups(hangups + 1));
+        }
         EXPECT_FALSE(modem.OffHook());
         return codes.Items();
     }
@@ -133,7 +149,7 @@ TEST_F(ModemClientTest, LoginReachesThePromptAndHangsUp)
     // The line is free for the next call.
     codes.Clear();
     EXPECT_EQ(client->DialUp("5550100", "admin", "s3cret", 0), S_OK);
-    EXPECT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+    EXPECT_TRUE(WaitForEnd());
     EXPECT_EQ(codes.Items(), (Codes{101, 102, 104, 107, 109, 103}));
 }
 
@@ -158,12 +174,35 @@ TEST_F(ModemClientTest, ConsoleAnswersDecideTheOutcome)
         int hangups = modem.Hangups();
         codes.Clear();
         ASSERT_EQ(client->DialUp("5550100", "admin", c.password, 0), S_OK);
-        ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(codes.Items(), (Codes{101, 102, 104, 107, c.result, 103}));
         std::string sent = modem.ConsoleInput().substr(before.size());
         // Only the escape sequence follows the dialogue.
         EXPECT_EQ(sent, std::string(c.sent) + "+++");
         EXPECT_TRUE(modem.WaitForHangups(hangups + 1));
+    }
+}
+
+TEST_F(ModemClientTest, ConsoleTextAroundThePromptsIsReadPast)
+{
+    const std::string banner = "\r\nThis line is monitored. Authorised administrators only.\r\n";
+    struct Case {
+        std::string banner;
+        bool echo;
+        const char* user;
+    } cases[] = {
+        {"", true, "operator-wren-01"},  // the echo and the prompt pass 25 bytes
+        {banner, false, "admin"},        // the login text starts after 50 bytes
+        {banner, true, "admin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + std::string(c.echo ? " echoed" : "") + (c.banner.empty() ? "" : " after a banner"));
+        modem.SetConsole(FakeModem::Console::Login, c.user, "s3cret");
+        modem.SetConsoleManner(c.banner, c.echo);
+        std::string before = modem.ConsoleInput();
+        codes.Clear();
+        EXPECT_EQ(Dial(c.user, "s3cret"), (Codes{101, 102, 104, 107, 109, 103}));
+        EXPECT_EQ(modem.ConsoleInput().substr(before.size()), c.user + std::string("\r\ns3cret\r\n+++"));
     }
 }
 
@@ -174,7 +213,7 @@ TEST_F(ModemClientTest, BusyAndNoAnswerEndWithoutLogin)
     codes.Clear();
     modem.SetDialResult(FakeModem::DialResult::NoCarrier);
     ASSERT_EQ(client->DialUp("5550100", "admin", "secret", 0), S_OK);
-    ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(codes.Items(), (Codes{101, 102, 105, 103}));
     EXPECT_TRUE(modem.WaitForHangups(2));
     EXPECT_TRUE(modem.ConsoleInput().empty());
@@ -209,7 +248,7 @@ TEST_F(ModemClientTest, CancelDuringThePauseStopsTheLoginAndHangsUp)
         ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(20), [&] { return paused; }));
     }
     EXPECT_EQ(client->CancelDialUp(), S_OK);
-    ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(codes.Items(), (Codes{101, 102, 104, 107, 103}));
     EXPECT_TRUE(modem.WaitForHangups(1));
     EXPECT_FALSE(modem.OffHook());
@@ -225,7 +264,7 @@ TEST_F(ModemClientTest, PortFailingDuringTheLoginIsACommError)
     // The modem goes away while the worker waits to read the console.
     clk->OnPause([&] { gone.reset(); });
     ASSERT_EQ(client->DialUp("5550100", "admin", "secret", 0), S_OK);
-    ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(codes.Items(), (Codes{101, 102, 104, 107, 110, 103}));
     EXPECT_EQ(client->GetCallCount(), 0u);
 }
@@ -236,7 +275,7 @@ TEST_F(ModemClientTest, CancelWhileDiallingHangsUp)
     ASSERT_EQ(client->DialUp("5550100", "admin", "secret", 0), S_OK);
     ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_DIALING));
     EXPECT_EQ(client->CancelDialUp(), S_OK);
-    ASSERT_TRUE(codes.WaitForItem(RAS_NOTIFY_IDLE));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(modem.WaitForHangups(1));
     EXPECT_FALSE(modem.OffHook());
 }

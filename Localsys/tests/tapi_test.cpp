@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +66,34 @@ protected:
             if (e.message == LINE_CALLSTATE)
                 out.push_back(e.p1);
         return out;
+    }
+
+    // A connected call to a console that keeps quiet until it gets an empty line. Its port reads
+    // only what has already arrived and is emptied of the rest of the connect line. Null on a failure.
+    HANDLE ConnectQuietConsole()
+    {
+        AddModem("Modem", modem.DevicePath());
+        modem.SetConsole(FakeModem::Console::Quiet);
+        CTAPICall* call = nullptr;
+        HANDLE port = nullptr;
+        if (CreateLine() != S_OK || line.MakeCall(call, "1", nullptr, 0, nullptr) != S_OK ||
+            !WaitState(LINECALLSTATE_CONNECTED) || call->GetCommHandle(&port) != S_OK)
+            return nullptr;
+        COMMTIMEOUTS now{0xFFFFFFFFu, 0, 0, 10, 50};
+        char buf[32];
+        DWORD got = 0;
+        if (!SetCommTimeouts(port, &now) || !ReadComm(port, buf, sizeof buf, &got))
+            return nullptr;
+        return port;
+    }
+    // Sends the quiet console an empty line and waits until the modem no longer owes its answer.
+    void AskForThePrompt(HANDLE port)
+    {
+        DWORD put = 0;
+        EXPECT_TRUE(WriteComm(port, "\r", 1, &put));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (modem.Busy() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
     }
 
     // Modem guard times and answers run twenty times faster; the clock waits for the modem's answers.
@@ -223,6 +254,56 @@ TEST_F(TapiTest, ConnectedCallGivesItsPortAndEndsIdleAfterTheDrop)
     EXPECT_EQ(line.MakeCall(again, "123", nullptr, 0, nullptr), E_FAIL);
     EXPECT_EQ(CreateLine(), S_OK);
     EXPECT_EQ(line.MakeCall(again, "123", nullptr, 0, nullptr), S_OK);
+}
+
+// The test clock stands still while the fake modem owes an answer: from the moment bytes are
+// written to it until its answer can be read.
+TEST_F(TapiTest, TheModemIsBusyUntilItsAnswerCanBeRead)
+{
+    HANDLE port = ConnectQuietConsole();
+    ASSERT_NE(port, nullptr);
+    for (int i = 0; i < 50; ++i) {
+        AskForThePrompt(port);
+        char buf[32];
+        DWORD got = 0;
+        ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));
+        ASSERT_EQ(std::string(buf, got), "\r\nRouter>") << "round " << i;
+    }
+}
+
+// Holds the reading thread up at its second look at the clock: meanwhile the answer comes, and the
+// thread then finds its time long run out.
+class HeldUpClock : public platform::ManualClock {
+public:
+    explicit HeldUpClock(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+    uint64_t MonotonicMs() override
+    {
+        if (std::this_thread::get_id() == m_reader && ++m_looks == 2) {
+            m_meanwhile();
+            Advance(1000);
+        }
+        return ManualClock::MonotonicMs();
+    }
+
+private:
+    const std::thread::id m_reader = std::this_thread::get_id();
+    std::function<void()> m_meanwhile;
+    int m_looks = 0;
+};
+
+TEST_F(TapiTest, AReadHeldUpPastItsTimeTakesTheAnswerThatCameMeanwhile)
+{
+    HANDLE port = ConnectQuietConsole();
+    ASSERT_NE(port, nullptr);
+    COMMTIMEOUTS t{0, 0, 100, 10, 50};
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    char buf[32];
+    DWORD got = 0;
+    {
+        platform::ScopedClock held(std::make_shared<HeldUpClock>([&] { AskForThePrompt(port); }));
+        ASSERT_TRUE(ReadComm(port, buf, sizeof buf, &got));
+    }
+    EXPECT_EQ(std::string(buf, got), "\r\nRouter>");
 }
 
 TEST_F(TapiTest, FarEndResultsDisconnectAndAreHungUp)
