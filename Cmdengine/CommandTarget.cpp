@@ -3,6 +3,7 @@
 #include "Cmdengine/RouterRefusal.h"
 #include "Platform/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -178,6 +179,30 @@ void CCommandTarget::NoteUnsent(std::string_view what)
     std::lock_guard<std::mutex> hold(m_refusalLock);
     if (m_unsent.empty())
         m_unsent = what;
+}
+
+HRESULT CCommandTarget::GetLeft(CString& lines)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    std::string text;
+    for (const std::string& line : m_left)
+        text += (text.empty() ? "" : "\n") + line;
+    lines = text.c_str();
+    return m_left.empty() ? S_FALSE : S_OK;
+}
+
+void CCommandTarget::NoteLeft(std::string_view line)
+{
+    std::string masked = cmdengine::MaskCredentials(line);
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (std::find(m_left.begin(), m_left.end(), masked) == m_left.end())
+        m_left.push_back(std::move(masked));
+}
+
+void CCommandTarget::ForgetLeft()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    m_left.clear();
 }
 
 void CCommandTarget::ResumeAfterRefusal()

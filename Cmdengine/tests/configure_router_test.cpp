@@ -452,6 +452,10 @@ TEST_F(ConfigureRouter, ATranslationTheOwnerChangedStaysAndNoneIsWrittenBesideIt
         EXPECT_EQ(all[i].find("ip nat inside source static"), std::string::npos) << all[i];
     EXPECT_NE(Running().find(owners + "\n"), std::string::npos) << Running();
     EXPECT_EQ(Running().find(std::string(kPublished) + "\n"), std::string::npos) << Running();
+    // the run names the line it left in place of its own
+    CString left;
+    ASSERT_EQ(m_watched.GetLeft(left), S_OK);
+    EXPECT_EQ(std::string(left), owners);
 }
 
 // Additional commands of a router or provider file are recorded as this program's on every run
