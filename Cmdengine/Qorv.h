@@ -334,7 +334,7 @@ private:
     // The whole configuration made into a draft that goes nowhere, by a session of its own that
     // changes nothing of the model: every value is checked before a router's first line goes out.
     // E_INVALIDARG or a line too long (what was held back noted on target) when one cannot be
-    // sent, E_ABORT when cancelled; S_OK otherwise, and at once for a file.
+    // sent, E_ABORT when cancelled; S_OK otherwise.
     HRESULT RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Takes back the setup lines the router's running configuration holds in a form the record
     // names that this setup's commands (sent) did not write, in configuration mode; the user

@@ -365,9 +365,7 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     CRefusalStop run(target);
     target->ForgetLeft();
     m_bWholeRun = 1;
-    HRESULT hr = RehearseWholeRouter(request, root, target);
-    if (SUCCEEDED(hr))
-        hr = ConfigureWholeRouter(request, root, target);
+    const HRESULT hr = ConfigureWholeRouter(request, root, target);
     m_bWholeRun = 0;
     if (FAILED(hr))
         AbandonFileText(target);  // a configuration not made whole never replaces a file
@@ -376,15 +374,12 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
 
 HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    DWORD device = 0;
-    HRESULT hr = target->GetDeviceType(&device);
-    if (FAILED(hr) || device == DEVICE_TYPE_FILE)
-        return hr;
     // a session of its own, on a group no page hears, that changes nothing of the model's
     CQorv rehearsal(CMessageTarget::NewGroup());
     rehearsal.m_strVersion = m_strVersion;
     rehearsal.m_bRehearsal = true;
     CommandDraft draft;
+    HRESULT hr;
     {
         CRefusalStop run(&draft);
         hr = rehearsal.ConfigureWholeRouter(request, root, &draft);
@@ -409,6 +404,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     if (FAILED(hr = target->GetDeviceType(&device)))
         return hr;
     const bool file = device == DEVICE_TYPE_FILE;
+    // every value checked before the first line goes out
+    if (!file && FAILED(hr = RehearseWholeRouter(request, root, target)))
+        return hr;
     char reply[kConfigReply] = "";
     auto write = [&](const char* text) { return target->Send(text, reply, sizeof reply); };
 

@@ -1,7 +1,10 @@
 #include "Stageverify/SetupCompletedDlg.h"
 
+#include "Stageverify/NamedHelp.h"
+
 CSetupCompletedDlg::CSetupCompletedDlg(CWnd* parent) : CWizardTopic(IDD, parent)
 {
+    m_nHelpPaneID = kHelpPane;
     m_nWinHelpID = 5003;
 }
 
@@ -17,4 +20,10 @@ CString CSetupCompletedDlg::GetLine(int id) const
     if (CWnd* control = ::IsWindow(m_hWnd) ? GetDlgItem(id) : nullptr)
         control->GetWindowText(text);
     return text;
+}
+
+void CSetupCompletedDlg::ShowLeft(const std::vector<std::string>& lines)
+{
+    DisplayHelpText(kLeftHelp, 1, 0);
+    stageverify::ShowHelpNaming(HelpPane(), kLeftHelp, lines);
 }

@@ -383,8 +383,10 @@ TEST_F(ConfigureRouter, AValueThatCannotBeSentFoundLateStopsTheRunBeforeItsFirst
     CString unsent;
     ASSERT_EQ(m_watched.GetUnsent(unsent), S_OK);
     EXPECT_EQ(std::string(unsent), "Time range");
-    for (const char* line : {"configure terminal", "hostname Branch-7", "interface Ethernet0"})
-        EXPECT_FALSE(Received(line)) << line;
+    // the session's opening aside, nothing: not the clock, not the first line of the setup
+    for (const std::string& line : m_sim->ReceivedLines())
+        for (const char* setup : {"clock set", "hostname", "no service", "interface", "ip name-server"})
+            EXPECT_NE(line.rfind(setup, 0), 0u) << line;
     EXPECT_EQ(m_sim->SaveCount(), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
 }
