@@ -202,6 +202,10 @@ struct Change {
     // leaves it, the owner's lines gone with everything else; appended to, it ends as that run
     // leaves it with the owner's lines as they were.
     bool erases = false;
+    // What the owner changed by hand among the first run's lines, beside their own: each line
+    // taken away, then its owner's form; the router ends with the owner's forms in their place,
+    // and the second run sends none of the lines taken away (nor anything of them beside).
+    std::vector<std::pair<std::string, std::string>> changedByHand = {};
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -321,6 +325,11 @@ const std::vector<Change>& Changes()
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
+        // the owner published the web server at another port: their translation is theirs, and
+        // no second mapping of the server's address and port goes beside it
+        {"OwnerChangedTranslation", [](std::vector<Step>&) {}, nullptr, {}, false,
+         {{"ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80",
+           "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 8080"}}},
     };
     return changes;
 }
@@ -423,6 +432,8 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         const std::string unbroken = m_sim->RunningConfig();
+        // a first run leaves nothing on the router to tell
+        EXPECT_EQ(page_view::ShownError(), "") << View();
         EndWizard();
 
         const std::vector<Step> first = FirstSteps(shape, change);
@@ -437,6 +448,13 @@ protected:
                 if (line.rfind(start, 0) == 0)
                     expected.insert(line);
         if (owners) {
+            for (const auto& [was, mine] : change.changedByHand) {
+                ASSERT_EQ(expected.count(was), 1u) << was << "\n" << unbroken;
+                expected.erase(was);
+                expected.insert(mine);
+                m_sim->ConfigLine("", "no " + was);
+                m_sim->ConfigLine("", mine);
+            }
             for (const OwnerLine& o : OwnersLines())
                 m_sim->ConfigLine(o.section, o.line);
             // beside them the long user name and the hosts, as the router lists them
@@ -457,6 +475,13 @@ protected:
             }
         }
         EndWizard();
+        // the translations of the servers published before: those the second run keeps, it
+        // never takes back
+        std::vector<std::string> published;
+        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+            if (line.rfind("ip nat inside source static ", 0) == 0 && expected.count(line))
+                published.push_back(line);
+        const size_t received = m_sim->ReceivedLines().size();
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
         const std::vector<Step> second = SecondSteps(shape, change);
@@ -466,6 +491,22 @@ protected:
         if (HasFatalFailure())
             return;
 
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        for (size_t i = received; i < lines.size(); ++i) {
+            for (const std::string& line : published)
+                EXPECT_NE(lines[i], "no " + line) << "a translation that stays was taken back";
+            for (const auto& [was, mine] : owners ? change.changedByHand : decltype(change.changedByHand){})
+                EXPECT_NE(lines[i], was) << "written beside the owner's " << mine;
+        }
+        // the last page names what the run left in place of its own, and nothing else
+        const std::string told = page_view::ShownError();
+        if (owners && !change.changedByHand.empty()) {
+            EXPECT_NE(told.find("Earlier settings were left on the router."), std::string::npos) << View();
+            for (const auto& [was, mine] : change.changedByHand)
+                EXPECT_NE(told.find(mine), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told, "") << View();
+        }
         const std::string running = m_sim->RunningConfig();
         EXPECT_EQ(m_sim->EraseCount(), change.erases ? 1 : 0);
         EXPECT_EQ(Beside(expected, running), "") << "unbroken:\n" << unbroken;
@@ -603,6 +644,56 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
 }
 
+// The record lost, the server unpublished on an Append run: the Append page says, before the
+// apply, that nothing is taken back; the run takes nothing back, and the last page names the
+// published server's translation it left on the router, running and saved.
+TEST_F(RecordLostTest, ARemovalItCannotMakeIsToldBeforeTheApplyAndAtItsEnd)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    std::string file, was;
+    FirstRunFile(shape, unchanged, file, was);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    std::string published;
+    for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+        if (line.rfind("ip nat inside source static ", 0) == 0)
+            published = line;
+    ASSERT_FALSE(published.empty());
+    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
+    ASSERT_NE(lost, was);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    const Change removed{"ServerRemoved", NoServers()};
+    std::vector<Step> steps = SecondSteps(shape, removed);
+    if (HasFatalFailure())
+        return;
+    if (Current() != "SplashState")
+        steps.erase(steps.begin());
+    const auto append = std::find_if(steps.begin(), steps.end(),
+                                     [](const Step& s) { return s.state == "QorvConnect\\EraseConfigDState"; });
+    ASSERT_NE(append, steps.end());
+    WalkSeen({steps.begin(), append});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "QorvConnect\\EraseConfigDState");
+    const std::string before = page_view::ShownError();
+    EXPECT_NE(before.find("This PC has no record of what an earlier setup with this program wrote on this router."),
+              std::string::npos)
+        << View();
+    WalkOnRouter({append, steps.end()});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "SetupTest\\SetupCompleted");
+    const std::string after = page_view::ShownError();
+    EXPECT_NE(after.find("Earlier settings were left on the router."), std::string::npos) << View();
+    EXPECT_NE(after.find(published), std::string::npos) << after;
+    EXPECT_NE(m_sim->RunningConfig().find(published + "\n"), std::string::npos);
+    EXPECT_NE(m_sim->StartupConfig().find(published + "\n"), std::string::npos);
+}
+
 // A router this program set up whose own file was changed outside the program: an analog port's
 // number longer than a command takes. The second run's pages show it as the file has it; the run
 // sends nothing of it (not cut either), saves nothing, and its page names the setting.
@@ -641,9 +732,80 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
     EXPECT_EQ(m_sim->SaveCount(), saves);
     EXPECT_EQ(m_sim->StartupConfig(), saved);
     const std::vector<std::string> lines = m_sim->ReceivedLines();
-    for (size_t i = received; i < lines.size(); ++i)
+    for (size_t i = received; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].find("5557777777"), std::string::npos) << lines[i];
+        // nothing of the setup went out: the value was found before its first line
+        EXPECT_NE(lines[i].rfind("hostname", 0), 0u) << lines[i];
+    }
 }
+
+// A second run of the router this program set up, stopped half-way: the router refuses the
+// setup's first line, or the link is lost while the router works it out. The published web
+// server, unchanged, runs throughout: it is never taken back, and after the stop the router still
+// holds it, running and saved.
+struct HalfWay {
+    std::string name;
+    bool refused;  // else the link lost
+};
+void PrintTo(const HalfWay& row, std::ostream* out) { *out << row.name; }
+
+class StoppedHalfWayTest : public SecondRun, public ::testing::WithParamInterface<HalfWay> {};
+
+TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    std::vector<std::string> published;
+    for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+        if (line.rfind("ip nat inside source static ", 0) == 0)
+            published.push_back(line);
+    ASSERT_FALSE(published.empty());
+    auto lacking = [&](const std::string& config) {
+        std::string out;
+        for (const std::string& line : published)
+            if (config.find(line + "\n") == std::string::npos)
+                out += line + "\n";
+        return out;
+    };
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    std::vector<Step> steps = SecondSteps(shape, unchanged);
+    steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }), steps.end());
+    if (Current() != "SplashState")
+        steps.erase(steps.begin());
+    const Step start = steps.back();
+    steps.pop_back();
+    WalkSeen(steps);
+    if (HasFatalFailure())
+        return;
+    if (GetParam().refused)
+        m_sim->AddCommand({routersim::Mode::Config}, "hostname LINE",
+                          [](routersim::Context& c, const std::vector<std::string>&) { c.Invalid(1); });
+    else
+        m_sim->HoldAtCommand("hostname ");
+    Walk({start});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kSetup);
+    if (!GetParam().refused) {
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << View();
+        EXPECT_EQ(lacking(m_sim->RunningConfig()), "") << "while the router works out the setup's first line";
+        m_sim->DropHeld();
+    }
+    EXPECT_TRUE(SettleUntil([&] { return !page_view::ShownError().empty(); })) << View();
+    EXPECT_EQ(Current(), kSetup);
+    EXPECT_EQ(lacking(m_sim->RunningConfig()), "") << m_sim->RunningConfig();
+    EXPECT_EQ(lacking(m_sim->StartupConfig()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedHalfWayTest,
+                         ::testing::Values(HalfWay{"LineRefused", true}, HalfWay{"LinkLost", false}),
+                         [](const ::testing::TestParamInfo<HalfWay>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
