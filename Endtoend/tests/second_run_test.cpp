@@ -402,6 +402,30 @@ protected:
         return steps;
     }
 
+    // The static translations the router runs now (its published servers).
+    std::vector<std::string> Translations() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+            if (line.rfind("ip nat inside source static ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    // A first run with the first answers (the base's), whose record of the lines it wrote is then
+    // lost from the router's own file (a file of an earlier version, another PC's); the file's text
+    // as the run left it.
+    void FirstRunRecordLost(const Shape& shape, std::string& was)
+    {
+        std::string file;
+        FirstRunFile(shape, Change{"Unchanged", [](std::vector<Step>&) {}}, file, was);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
+        ASSERT_NE(lost, was);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+    }
+
     // A first run with the change's first answers, the wizard ended: the router's own file and its
     // text as the run left it.
     void FirstRunFile(const Shape& shape, const Change& change, std::string& file, std::string& text)
@@ -477,10 +501,8 @@ protected:
         EndWizard();
         // the translations of the servers published before: those the second run keeps, it
         // never takes back
-        std::vector<std::string> published;
-        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
-            if (line.rfind("ip nat inside source static ", 0) == 0 && expected.count(line))
-                published.push_back(line);
+        std::vector<std::string> published = Translations();
+        std::erase_if(published, [&](const std::string& line) { return !expected.count(line); });
         const size_t received = m_sim->ReceivedLines().size();
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
@@ -619,16 +641,13 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
 {
     const Shape shape = FirstSetup();
     const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    std::string file, was;
-    FirstRunFile(shape, unchanged, file, was);
+    std::string was;
+    FirstRunRecordLost(shape, was);
     if (HasFatalFailure() || IsSkipped())
         return;
-    // the router's file holds the record, without a secret typed in clear
+    // the router's file held the record, without a secret typed in clear
     for (const char* secret : {kPassword, kEnable})
         EXPECT_EQ(was.find(secret), std::string::npos) << secret;
-    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
-    ASSERT_NE(lost, was);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
     for (const OwnerLine& o : OwnersLines())
         m_sim->ConfigLine(o.section, o.line);
     m_sim->SaveRunningConfig();
@@ -650,19 +669,13 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
 TEST_F(RecordLostTest, ARemovalItCannotMakeIsToldBeforeTheApplyAndAtItsEnd)
 {
     const Shape shape = FirstSetup();
-    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    std::string file, was;
-    FirstRunFile(shape, unchanged, file, was);
+    std::string was;
+    FirstRunRecordLost(shape, was);
     if (HasFatalFailure() || IsSkipped())
         return;
-    std::string published;
-    for (const std::string& line : CommandLines(m_sim->RunningConfig()))
-        if (line.rfind("ip nat inside source static ", 0) == 0)
-            published = line;
-    ASSERT_FALSE(published.empty());
-    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
-    ASSERT_NE(lost, was);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+    const std::vector<std::string> translations = Translations();
+    ASSERT_EQ(translations.size(), 1u);
+    const std::string& published = translations[0];
 
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
@@ -759,10 +772,7 @@ TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
     if (HasFatalFailure() || IsSkipped())
         return;
     EndWizard();
-    std::vector<std::string> published;
-    for (const std::string& line : CommandLines(m_sim->RunningConfig()))
-        if (line.rfind("ip nat inside source static ", 0) == 0)
-            published.push_back(line);
+    const std::vector<std::string> published = Translations();
     ASSERT_FALSE(published.empty());
     auto lacking = [&](const std::string& config) {
         std::string out;
