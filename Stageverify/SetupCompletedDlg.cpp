@@ -1,6 +1,10 @@
 #include "Stageverify/SetupCompletedDlg.h"
 
 #include "Stageverify/NamedHelp.h"
+#include "Widgetry/ResourceText.h"
+
+#include <algorithm>
+#include <cstdio>
 
 CSetupCompletedDlg::CSetupCompletedDlg(CWnd* parent) : CWizardTopic(IDD, parent)
 {
@@ -25,5 +29,12 @@ CString CSetupCompletedDlg::GetLine(int id) const
 void CSetupCompletedDlg::ShowLeft(const std::vector<std::string>& lines)
 {
     DisplayHelpText(kLeftHelp, 1, 0);
-    stageverify::ShowHelpNaming(HelpPane(), kLeftHelp, lines);
+    std::vector<std::string> shown(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), kLeftShown)));
+    if (lines.size() > shown.size()) {
+        char more[64] = "";
+        std::snprintf(more, sizeof more, widgetry::LoadText(kMoreText).GetString(),
+                      static_cast<int>(lines.size() - shown.size()));
+        shown.emplace_back(more);
+    }
+    stageverify::ShowHelpNaming(HelpPane(), kLeftHelp, shown);
 }

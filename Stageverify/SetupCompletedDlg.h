@@ -13,8 +13,9 @@ public:
     static constexpr int kPicture = 1029, kDone = 1006, kAnother = 1043, kRouterLine = 1044, kOthers = 1045;
     static constexpr int kHelpPane = 9990;
     // The help of settings a run left on the router (9018), as error help without a beep, the
-    // router's lines after it.
-    static constexpr UINT kLeftHelp = 9018;
+    // router's first lines after it and how many more (string 6050).
+    static constexpr UINT kLeftHelp = 9018, kMoreText = 6050;
+    static constexpr size_t kLeftShown = 3;
 
     explicit CSetupCompletedDlg(CWnd* parent);
 
