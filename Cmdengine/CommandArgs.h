@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 // The longest value a command takes: a longer one makes a line the router may cut or the session
 // cannot tell answered.
@@ -27,3 +29,10 @@ HRESULT CheckCommandArguments(std::initializer_list<const char*> values);
 // blank-separated word passes CheckCommandArgument and the line holds no character a value may not
 // carry and is at most kLongestCommandLine; E_POINTER for null; E_INVALIDARG otherwise.
 HRESULT CheckCommandLine(const char* line);
+
+// The first whole line of command (a line end after it) that lacks a value where its command takes
+// one: a word that always takes a value ("hostname", "username", "remote-name", "interface", ...)
+// followed by a blank and then another blank or the line's end, or a credential word ("password",
+// "secret") with nothing but blanks after it. Removals ("no ...") and comments ("!") take no value.
+// Empty when every line has its values.
+std::string LineWithEmptyValue(std::string_view command);

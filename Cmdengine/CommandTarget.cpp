@@ -1,9 +1,12 @@
 #include "Cmdengine/CommandTarget.h"
 
+#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/RouterRefusal.h"
+#include "Cmdengine/SetupLines.h"
 #include "Platform/Path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +26,12 @@ bool PieceMayHoldSecret(std::string_view piece)
     return false;
 }
 
+// Commands the router targets of this process have had answered (CommandsSentToRouters).
+std::atomic<uint64_t> g_commandsSent{0};
+
 } // namespace
+
+uint64_t cmdengine::CommandsSentToRouters() { return g_commandsSent.load(); }
 
 CCommandTarget::CCommandTarget() = default;
 CCommandTarget::~CCommandTarget() = default;
@@ -185,24 +193,24 @@ HRESULT CCommandTarget::GetLeft(CString& lines)
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);
     std::string text;
-    for (const std::string& line : m_left)
+    for (const std::string& line : m_leftLines)
         text += (text.empty() ? "" : "\n") + line;
     lines = text.c_str();
-    return m_left.empty() ? S_FALSE : S_OK;
+    return m_leftLines.empty() ? S_FALSE : S_OK;
 }
 
 void CCommandTarget::NoteLeft(std::string_view line)
 {
     std::string masked = cmdengine::MaskCredentials(line);
     std::lock_guard<std::mutex> hold(m_refusalLock);
-    if (std::find(m_left.begin(), m_left.end(), masked) == m_left.end())
-        m_left.push_back(std::move(masked));
+    if (std::find(m_leftLines.begin(), m_leftLines.end(), masked) == m_leftLines.end())
+        m_leftLines.push_back(std::move(masked));
 }
 
 void CCommandTarget::ForgetLeft()
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);
-    m_left.clear();
+    m_leftLines.clear();
 }
 
 void CCommandTarget::ResumeAfterRefusal()
@@ -210,6 +218,20 @@ void CCommandTarget::ResumeAfterRefusal()
     std::lock_guard<std::mutex> hold(m_refusalLock);
     if (m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id())
         m_stopped = false;
+}
+
+HRESULT CCommandTarget::CheckValues(std::string_view command)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_refusalLock);
+        if (m_typed > 0)
+            return S_OK;
+    }
+    const std::string line = LineWithEmptyValue(command);
+    if (line.empty())
+        return S_OK;
+    NoteUnsent(cmdengine::ShownLineStart(line));
+    return E_INVALIDARG;
 }
 
 HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
@@ -237,8 +259,21 @@ void CCommandTarget::RecordSent(std::vector<std::string>* into)
     m_record = into;
 }
 
+void CCommandTarget::LeaveAsTheyAre(cmdengine::LeftAsTheyAre* lines)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    m_left = lines;
+}
+
+std::string CCommandTarget::LeftOut(std::string_view command)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    return m_left ? m_left->Pass(command) : std::string(command);
+}
+
 void CCommandTarget::NoteSent(std::string_view command)
 {
+    g_commandsSent.fetch_add(1);
     std::lock_guard<std::mutex> hold(m_recordLock);
     if (m_record)
         m_record->emplace_back(command);
@@ -250,18 +285,19 @@ bool CCommandTarget::StoppedByRefusal()
     return m_stopped && m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id();
 }
 
-CRefusalAllowed::CRefusalAllowed(CCommandTarget* target) : m_target(target)
+CCountedScope::CCountedScope(CCommandTarget* target, int CCommandTarget::*counter)
+    : m_target(target), m_counter(counter)
 {
     m_target->LockConnection();
     std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-    ++m_target->m_allowed;
+    ++(m_target->*m_counter);
 }
 
-CRefusalAllowed::~CRefusalAllowed()
+CCountedScope::~CCountedScope()
 {
     {
         std::lock_guard<std::mutex> hold(m_target->m_refusalLock);
-        --m_target->m_allowed;
+        --(m_target->*m_counter);
     }
     m_target->UnlockConnection();
 }

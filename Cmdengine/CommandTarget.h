@@ -5,18 +5,23 @@
 #include "Platform/CString.h"
 #include "Platform/WinTypes.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+namespace cmdengine {
+class LeftAsTheyAre;
+}
+
 inline constexpr DWORD DEVICE_TYPE_ROUTER = 1;
 inline constexpr DWORD DEVICE_TYPE_FILE = 2;
 
-// Send's answer when the router refused the command ("% Invalid input", "% Incomplete command",
-// "% Ambiguous command", "% Unknown command", "%Pool " in its reply); GetRefusedCommand names
-// the line.
+// Send's answer when the router refused the command (a parser's marker, or a message of its own
+// answering a configuration line: cmdengine::HoldsRefusalMarker); GetRefusedCommand names the
+// line.
 inline constexpr HRESULT CMDTARGET_E_REFUSED = MAKE_HRESULT_VALUE(0x80040301u);
 
 // Whether a failure means the router did not answer (no reply in time, or the link gone), not
@@ -26,6 +31,11 @@ inline bool IsNoAnswer(HRESULT hr) { return hr == ROUTER_E_TIMEOUT || hr == ROUT
 // Whether a failure means a reply or a line the session could not take whole: nothing of it may
 // be used.
 inline bool IsTooLong(HRESULT hr) { return hr == ROUTER_E_REPLY_TOO_LONG || hr == ROUTER_E_LINE_TOO_LONG; }
+
+namespace cmdengine {
+// Commands the router targets of this process have sent and had answered, over every session.
+uint64_t CommandsSentToRouters();
+}  // namespace cmdengine
 
 // Size of the reply buffer MultiSend uses for each piece.
 inline constexpr DWORD MULTISEND_REPLY_SIZE = 30000;
@@ -98,10 +108,21 @@ public:
 
     // Keeps each command a router target sends from now on in *into (null: no longer).
     void RecordSent(std::vector<std::string>* into);
+    // Leaves the lines *lines holds back out of each command a router target sends from now on
+    // (null: none).
+    void LeaveAsTheyAre(cmdengine::LeftAsTheyAre* lines);
 
 protected:
     // A router target's command, sent: kept where RecordSent asks.
     void NoteSent(std::string_view command);
+    // A router target's command without the lines LeaveAsTheyAre holds back (empty: none of it
+    // goes).
+    std::string LeftOut(std::string_view command);
+    // Checks that every line of command has its values (LineWithEmptyValue): S_OK, or E_INVALIDARG
+    // with the line's start noted unsent (credentials masked); nothing of command may go out then.
+    // What is typed for the router's own prompts (CTypedAnswer) is not looked at. Call under the
+    // connection lock.
+    HRESULT CheckValues(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
     // with the refused line recorded. A refused removal of what may not exist
     // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
@@ -112,8 +133,10 @@ protected:
     bool StoppedByRefusal();
 
 private:
+    friend class CCountedScope;
     friend class CRefusalAllowed;
     friend class CRefusalStop;
+    friend class CTypedAnswer;
 
     std::recursive_mutex m_connectionLock;
 
@@ -121,16 +144,19 @@ private:
     std::string m_refusedLine;
     bool m_refused = false;
     std::string m_unsent;
-    std::vector<std::string> m_left;
+    std::vector<std::string> m_leftLines;
     // the run that stops at the first refusal: its thread, its nesting and whether it stopped
     std::thread::id m_stopOwner;
     int m_stopDepth = 0;
     bool m_stopped = false;
     // scopes of the thread that holds the connection lock in which every refusal is allowed
     int m_allowed = 0;
+    // scopes of the thread that holds the connection lock that answer the router's own prompts
+    int m_typed = 0;
 
     std::mutex m_recordLock;
     std::vector<std::string>* m_record = nullptr;
+    cmdengine::LeftAsTheyAre* m_left = nullptr;
 };
 
 // Holds the connection lock of a target for a scope.
@@ -145,17 +171,33 @@ private:
     CCommandTarget* m_target;
 };
 
-// Allows every refusal for a scope and holds the connection lock meanwhile: a support probe,
-// whose inline help and half-typed line the router may well refuse.
-class CRefusalAllowed {
+// Holds the connection lock for a scope and counts the scope in one of the target's counters
+// meanwhile (what the calling thread sends in it is read differently).
+class CCountedScope {
 public:
-    explicit CRefusalAllowed(CCommandTarget* target);
-    ~CRefusalAllowed();
-    CRefusalAllowed(const CRefusalAllowed&) = delete;
-    CRefusalAllowed& operator=(const CRefusalAllowed&) = delete;
+    CCountedScope(CCommandTarget* target, int CCommandTarget::*counter);
+    ~CCountedScope();
+    CCountedScope(const CCountedScope&) = delete;
+    CCountedScope& operator=(const CCountedScope&) = delete;
 
 private:
     CCommandTarget* m_target;
+    int CCommandTarget::*m_counter;
+};
+
+// Allows every refusal for a scope and holds the connection lock meanwhile: a support probe,
+// whose inline help and half-typed line the router may well refuse.
+class CRefusalAllowed : public CCountedScope {
+public:
+    explicit CRefusalAllowed(CCommandTarget* target) : CCountedScope(target, &CCommandTarget::m_allowed) {}
+};
+
+// Holds the connection lock for a scope in which what is sent answers a prompt of the router's
+// own (a login's name or password, typed by the user): it goes as it is, never judged as a
+// command.
+class CTypedAnswer : public CCountedScope {
+public:
+    explicit CTypedAnswer(CCommandTarget* target) : CCountedScope(target, &CCommandTarget::m_typed) {}
 };
 
 // A run of configuration commands on the calling thread that stops at the first refusal: from

@@ -89,6 +89,13 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     CConnectionLock hold(this);
     if (StoppedByRefusal())
         return CMDTARGET_E_REFUSED;
+    // the lines a run leaves as they are do not go
+    const std::string left = LeftOut(command);
+    if (left.empty())
+        return S_OK;
+    command = left.c_str();
+    if (FAILED(CheckValues(command)))
+        return E_INVALIDARG;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
     if (hr == ROUTER_E_LINE_TOO_LONG)

@@ -55,6 +55,10 @@ enum QORV_STATE : int {
 
 // ConnectToHTTPServer's answer when a request got no connection or no complete response.
 inline constexpr HRESULT QORV_E_HTTP_UNREACHABLE = MAKE_HRESULT_VALUE(0x80040302u);
+// The answer of a version query, and of every step that opens the session again, when the router
+// that answers is not the one the run opened first (another model, serial number or interfaces):
+// the session was closed with nothing sent to that router.
+inline constexpr HRESULT QORV_E_OTHER_ROUTER = MAKE_HRESULT_VALUE(0x80040310u);
 
 // A flag that holds only on the thread that set it: one session's pauses and closes run on
 // its request's thread while other requests of the same session object run on theirs.
@@ -106,7 +110,9 @@ public:
     // Connects when needed, answers the login and enable prompts and prepares the line (no
     // paging, no idle time-out). MT_QORV_LOGIN_SUCCESS_ROUTER_READY; a refused login
     // (MT_QORV_LOGIN_INVALID) or enable password (MT_QORV_ENABLE_PASSWORD_NOT_GOOD) closes the
-    // session. A router that stops answering closes it too, without those messages, and the
+    // session. A router other than the one the run opened first is found before the line is
+    // prepared: MT_MODEL_ROUTER_NOT_CONNECTED with NCR_OTHER_ROUTER (outside an opening, which
+    // tells its own end), then the session is closed; QORV_E_OTHER_ROUTER. A router that stops answering closes it too, without those messages, and the
     // transport's failure is answered (IsNoAnswer).
     virtual HRESULT Login(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Opens a lost session again the way the search opens it: a router a discovery found goes
@@ -126,7 +132,9 @@ public:
     // the model. MT_QORV_QUERY_SUCCESS.
     virtual HRESULT QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads "show version" into the model (model, OS version) and the session's version text;
-    // the numbers are written when all three places are given.
+    // the numbers are written when all three places are given. A router other than the one the
+    // current connection recorded at the run's first opening is not read: the session is closed,
+    // QORV_E_OTHER_ROUTER.
     virtual HRESULT QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
                                  DWORD* minor, DWORD* release);
     // Asks the router about one service (configuration mode).
@@ -327,7 +335,15 @@ private:
     // The opening's steps; status gets the interface status update's result.
     HRESULT OpenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                         HRESULT* status);
-    // The opening's steps once the router was reached: the login and the queries.
+    // On a logged-in session at the privileged prompt: S_OK, nothing sent, when the current
+    // connection has recorded no router yet; else "show version" tells whether the router is the
+    // recorded one (S_OK) or another (QORV_E_OTHER_ROUTER).
+    HRESULT CheckSameRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // QueryVersion; identity (when given) gets what identifies the router that answered.
+    HRESULT ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major, DWORD* minor,
+                        DWORD* release, std::string* identity);
+    // The opening's steps once the router was reached: the login and the queries. The first
+    // opening of a run records the router's identity in the current connection.
     HRESULT QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                                  HRESULT* status, bool discovered);
     HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
@@ -343,6 +359,8 @@ private:
     HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                               const std::vector<std::string>& sent, const char* keepUser,
                               const std::set<std::string>& record);
+    // The running configuration, read whole at the privileged prompt (a cut listing is never used).
+    HRESULT ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing);
 
     bool m_bRehearsal = false;  // a rehearsal's own session (RehearseWholeRouter)
 };

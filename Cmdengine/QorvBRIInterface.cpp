@@ -58,6 +58,16 @@ HRESULT NodeNames(CLayer2Node* node, std::string* central, std::string* secret)
     return hr;
 }
 
+// "<command> <spid> <numbers>...\r\n|" with the numbers that are set, one blank between.
+CString SpidLine(const char* command, const char* spid, std::initializer_list<std::string> numbers)
+{
+    CString line = CString(command) + " " + spid;
+    for (const std::string& number : numbers)
+        if (!number.empty())
+            line += CString(" ") + number.c_str();
+    return line + "\r\n|";
+}
+
 } // namespace
 
 CQorvBRIInterface::CQorvBRIInterface(DWORD group, CQorv* session) : CQorvInterface(group, session) {}
@@ -144,8 +154,15 @@ HRESULT CQorvBRIInterface::CheckConfigurationValues(CRouterData* root)
     }
     CKVTSettings* settings = nullptr;
     CString holdTime;
-    if (SUCCEEDED(root->GetKVTSettings(&settings)) && settings && SUCCEEDED(settings->GetAOCShortHoldTime(&holdTime)) &&
-        !holdTime.IsEmpty() && !IsNumberArgument(holdTime))
+    if (FAILED(root->GetKVTSettings(&settings)) || !settings || FAILED(settings->GetAOCShortHoldTime(&holdTime)))
+        return S_OK;
+    // the short hold is written on a NET3 line with advice of charge on: then it needs its time
+    CSwitch* lineSwitch = nullptr;
+    SWITCH_TYPE type = SWITCH_UNKNOWN;
+    int aoc = 0;
+    const bool written = SUCCEEDED(line->GetSwitch(&lineSwitch)) && lineSwitch && SUCCEEDED(lineSwitch->GetSwitchType(&type)) &&
+                         type == SWITCH_NET3 && SUCCEEDED(settings->GetAOCTimeoutEnabled(&aoc)) && aoc;
+    if (holdTime.IsEmpty() ? written : !IsNumberArgument(holdTime))
         return E_INVALIDARG;
     return S_OK;
 }
@@ -268,8 +285,9 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
         if (FAILED(rc = DirectoryNumbers(root, m_pInterface, numbers, &country)))
             return rc;
         const bool phones = rc == S_OK;
-        const bool writeSpid1 = flag == SPID_FLAG_REQUIRED || (flag == SPID_FLAG_OPTIONAL && *spid1);
-        const bool writeSpid2 = flag == SPID_FLAG_REQUIRED || (flag == SPID_FLAG_OPTIONAL && *spid2);
+        // a SPID goes out only with its number, required or not: an empty one is taken off
+        const bool writeSpid1 = (flag == SPID_FLAG_REQUIRED || flag == SPID_FLAG_OPTIONAL) && *spid1;
+        const bool writeSpid2 = (flag == SPID_FLAG_REQUIRED || flag == SPID_FLAG_OPTIONAL) && *spid2;
         if (writeSpid1 && phones) {
             LOCALE_TYPE locale = LOCALE_UNKNOWN;
             if (FAILED(rc = CSwitch::CountryToLocale(country, &locale)))
@@ -284,19 +302,15 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
         // a number the SPIDs carry goes out whole or not at all
         if ((writeSpid1 || writeSpid2) && FAILED(CheckCommandArguments({numbers[0].c_str(), numbers[1].c_str()})))
             return E_INVALIDARG;
-        CString piece;
         if (writeSpid1) {
-            if (*spid2)
-                piece.Format(" isdn spid1 %s %s\r\n|", spid1, numbers[0].c_str());
-            else
-                piece.Format(" isdn spid1 %s %s %s\r\n|", spid1, numbers[0].c_str(), numbers[1].c_str());
-            text += piece;
+            // the directory numbers that are set follow the SPID
+            text += SpidLine(" isdn spid1", spid1, {numbers[0], *spid2 ? std::string() : numbers[1]});
         } else if (router) {
             text += " no isdn spid1\r\n|";
         }
+        CString piece;
         if (writeSpid2) {
-            piece.Format(" isdn spid2 %s %s\r\n|", spid2, numbers[1].c_str());
-            text += piece;
+            text += SpidLine(" isdn spid2", spid2, {numbers[1]});
         } else if (router) {
             text += " no isdn spid2\r\n|";
         }
@@ -355,8 +369,10 @@ HRESULT CQorvBRIInterface::Configure(CAsyncObject* request, CRouterData* root, C
             if (FAILED(rc = ConfigureLayer2Nodes(request, root, target, index)) ||
                 FAILED(rc = ConfigureServices(request, root, target)))
                 return rc;
+            // the far end's name and secret as the local user the dialer authenticates: only for a
+            // central router named (the dialer's made-up remote name is no user to make)
             if (InConnectionTest() && SUCCEEDED(rc = ConfigureNegotiatedAddress(request, root, target, index)) &&
-                !secret.empty()) {
+                !central.empty() && !secret.empty()) {
                 // the secret stays out of the transcript
                 std::string user = "username " + central + " password " + secret + "\r\n";
                 WipeOnExit wipeUser(&user);

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,6 +97,16 @@ public:
     ~SentRecord() { Stop(); }
     SentRecord(const SentRecord&) = delete;
     SentRecord& operator=(const SentRecord&) = delete;
+    // What was sent so far; the record goes on.
+    std::vector<std::string> Lines()
+    {
+        if (!m_target)
+            return m_sent;
+        m_target->RecordSent(nullptr);
+        std::vector<std::string> lines = m_sent;
+        m_target->RecordSent(&m_sent);
+        return lines;
+    }
     const std::vector<std::string>& Stop()
     {
         if (m_target)
@@ -107,6 +118,23 @@ public:
 private:
     CCommandTarget* m_target;
     std::vector<std::string> m_sent;
+};
+
+// Leaves the lines of what the owner changed out of the target's commands for a scope, or until
+// stopped.
+class LeftAsTheyAreFor {
+public:
+    LeftAsTheyAreFor(CCommandTarget* target, cmdengine::LeftAsTheyAre* lines) : m_target(target)
+    {
+        m_target->LeaveAsTheyAre(lines);
+    }
+    ~LeftAsTheyAreFor() { Stop(); }
+    LeftAsTheyAreFor(const LeftAsTheyAreFor&) = delete;
+    LeftAsTheyAreFor& operator=(const LeftAsTheyAreFor&) = delete;
+    void Stop() { m_target->LeaveAsTheyAre(nullptr); }
+
+private:
+    CCommandTarget* m_target;
 };
 
 // Where a rehearsal's commands go: nowhere. It answers as a file does, and holds back a line too
@@ -445,6 +473,16 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         record = cmdengine::WrittenRecord(root);
         connection->GetUserNameA(loggedIn, sizeof loggedIn);
     }
+    // The lists and DHCP pools it wrote that the owner changed since are the owner's: this run
+    // writes no line of them (and takes none back).
+    cmdengine::LeftAsTheyAre owners;
+    if (!record.empty()) {
+        std::string listing;
+        if (FAILED(hr = ReadListing(request, root, target, &listing)))
+            return hr;
+        owners = cmdengine::LeftAsTheyAre(cmdengine::OwnersChangedKeys(cmdengine::ListedLines(listing), record));
+    }
+    LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
@@ -533,19 +571,30 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
 
     if (request->IsShutdown(0))
         return E_ABORT;
+    // The router's or provider's additional commands that follow are this setup's lines like the
+    // rest: recorded on every run, and nothing they write is taken back.
+    CString additional;
+    if (FAILED(root->GetAdditionalCommandsToRouter(additional)))
+        additional.Empty();
+    if (!file) {
+        std::vector<std::string> written = sent.Lines();
+        for (std::string_view rest = additional.GetString(); !rest.empty();) {
+            const size_t bar = rest.find('|');
+            written.emplace_back(rest.substr(0, bar));
+            rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
+        }
+        if (FAILED(hr = WithdrawLeftLines(request, root, target, written, loggedIn, record)))
+            return hr;
+    }
+    left.Stop();
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
 
     {
         CConnectionLock hold(target);
-        // the router's or provider's additional commands are this setup's lines like the rest
-        CString additional;
-        if (SUCCEEDED(root->GetAdditionalCommandsToRouter(additional)) && !additional.IsEmpty() &&
-            FAILED(hr = target->MultiSend(additional, reply, sizeof reply)))
+        if (!additional.IsEmpty() && FAILED(hr = target->MultiSend(additional, reply, sizeof reply)))
             return hr;
         if (!file) {
-            if (FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop(), loggedIn, record)))
-                return hr;
             QORV_STATE state = QORV_STATE_UNKNOWN;
             for (int probe = 0; probe < 50 && state != QORV_STATE_PRIVILEGED; ++probe)
                 if (FAILED(hr = GetCurrentState(&state, target)))
@@ -575,22 +624,26 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     return S_OK;
 }
 
-HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                                 const std::vector<std::string>& sent, const char* keepUser,
-                                 const std::set<std::string>& record)
+HRESULT CQorv::ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing)
 {
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
         return hr;
-    // read whole, or the run stops before the save: a cut listing is never used (without a record
-    // nothing is taken back, and a listing too long to read only goes untold)
+    // read whole, or the run stops before the save
+    CConnectionLock hold(target);
+    return target->SendWhole("show running-config\r\n", *listing);
+}
+
+HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                 const std::vector<std::string>& sent, const char* keepUser,
+                                 const std::set<std::string>& record)
+{
+    // a cut listing is never used; without a record nothing is taken back, and a listing too
+    // long to read only goes untold
     std::string listing;
-    {
-        CConnectionLock hold(target);
-        hr = target->SendWhole("show running-config\r\n", listing);
-        if (FAILED(hr))
-            return record.empty() && IsTooLong(hr) ? S_OK : hr;
-    }
+    HRESULT hr = ReadListing(request, root, target, &listing);
+    if (FAILED(hr))
+        return record.empty() && IsTooLong(hr) ? S_OK : hr;
     const auto held = cmdengine::ListedLines(listing);
     const std::set<std::string> written = cmdengine::SentSetupKeys(sent);
     if (record.empty()) {

@@ -144,8 +144,9 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
             return hr;
         }
         if (FAILED(hr = Login(request, root, target))) {
-            // a router that stopped answering refused nothing
-            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, IsNoAnswer(hr) ? NCR_NO_ANSWER : NCR_LOGIN_FAILED);
+            // a router that stopped answering refused nothing; another router the login told
+            if (hr != QORV_E_OTHER_ROUTER)
+                Notify(MT_MODEL_ROUTER_NOT_CONNECTED, IsNoAnswer(hr) ? NCR_NO_ANSWER : NCR_LOGIN_FAILED);
             return hr;
         }
     }

@@ -48,6 +48,13 @@ bool Typable(const std::string& text)
 
 bool Has(const char* reply, const char* text) { return std::strstr(reply, text) != nullptr; }
 
+// A name or password typed for the router's own prompt, sent as it is.
+HRESULT SendTyped(CCommandTarget* target, const std::string& line, char* reply, DWORD size)
+{
+    CTypedAnswer typed(target);
+    return target->Send(line.c_str(), reply, size);
+}
+
 // A send that failed after the router said it refused the credential ("% Login invalid",
 // "% Bad passwords", then the line closed) is a refusal; any other failure is answered as it is.
 HRESULT RefusalOrFailure(HRESULT hr, const char* reply)
@@ -115,6 +122,8 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         CConnectionLock hold(target);
         char reply[1024] = "";
         hr = target->Send("terminal length 0\r\n", reply, sizeof reply);
+        if (SUCCEEDED(hr))
+            hr = CheckSameRouter(request, root, target);
         if (SUCCEEDED(hr) && SUCCEEDED(hr = cc->GetCurrentConnectionType(&type))) {
             if (type == CONNECTION_C_TELNET)
                 hr = target->MultiSend("configure terminal\r\n|line vty 0 4\r\n|no exec-timeout\r\n", reply, sizeof reply);
@@ -123,6 +132,9 @@ HRESULT CQorv::Login(CAsyncObject* request, CRouterData* root, CCommandTarget* t
         }
     }
     if (FAILED(hr)) {
+        // another router is told before its session's close, which the pages would take for a loss
+        if (hr == QORV_E_OTHER_ROUTER && !m_bOpening)
+            Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
         if (hr != E_ABORT)
             Disconnect(request, root, target);
         return hr;
@@ -199,14 +211,14 @@ HRESULT CQorv::SendUsernameAndPassword(CAsyncObject* request, CRouterData* root,
         const std::string userLine = logins[i].first + "\r\n";
         const std::string passwordLine = logins[i].second + "\r\n";
         reply[0] = '\0';
-        hr = target->Send(prompt == QORV_STATE_PASSWORD ? passwordLine.c_str() : userLine.c_str(), reply, sizeof reply);
+        hr = SendTyped(target, prompt == QORV_STATE_PASSWORD ? passwordLine : userLine, reply, sizeof reply);
         if (FAILED(hr))
             return RefusalOrFailure(hr, reply);
         if (request->IsShutdown(0))
             return E_ABORT;
         if (Has(reply, "word:")) {
             reply[0] = '\0';
-            if (FAILED(hr = target->Send(passwordLine.c_str(), reply, sizeof reply)))
+            if (FAILED(hr = SendTyped(target, passwordLine, reply, sizeof reply)))
                 return RefusalOrFailure(hr, reply);
             if (request->IsShutdown(0))
                 return E_ABORT;
@@ -286,7 +298,7 @@ HRESULT CQorv::SendEnablePassword(CAsyncObject* request, CRouterData* root, CCom
                         break;
                     const std::string line = *given + "\r\n";
                     reply[0] = '\0';
-                    if (FAILED(hr = target->Send(line.c_str(), reply, sizeof reply)))
+                    if (FAILED(hr = SendTyped(target, line, reply, sizeof reply)))
                         return RefusalOrFailure(hr, reply);
                     if (request->IsShutdown(0))
                         return E_ABORT;

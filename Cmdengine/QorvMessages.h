@@ -103,4 +103,5 @@ enum ROUTER_NOT_CONNECTED_REASON : int {
     NCR_VERSION_TOO_OLD = 5,
     NCR_MODEL_NOT_SUPPORTED = 6,
     NCR_NO_ANSWER = 7,  // the router was reached, then sent nothing for the session's time-out
+    NCR_OTHER_ROUTER = 8,  // another router answers where the run's router was (QORV_E_OTHER_ROUTER)
 };

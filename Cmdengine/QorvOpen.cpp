@@ -14,6 +14,7 @@
 #include "Cmdengine/QorvSettings.h"
 #include "Cmdengine/QorvText.h"
 #include "Cmdengine/QorvVersionParser.h"
+#include "Cmdengine/RouterRefusal.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
 #include "Devstore/RouterNeighborhood.h"
@@ -91,6 +92,16 @@ INTERFACE_STATUS StatusOfLine(std::string_view line)
     if (line.find("administratively down") != std::string_view::npos)
         return INTERFACE_STATUS_ADMIN_DOWN;
     return INTERFACE_STATUS_DOWN;
+}
+
+// What identifies the router the run opened first, as the current connection recorded it (empty:
+// none yet).
+HRESULT RecordedIdentity(CRouterData* root, CCurrentConnection** cc, std::string* recorded)
+{
+    HRESULT hr = root->GetCurrentConnection(cc);
+    if (FAILED(hr) || !*cc || FAILED(hr = (*cc)->GetRouterIdentity(recorded)))
+        return FAILED(hr) ? hr : E_FAIL;
+    return S_OK;
 }
 
 struct ParserDeleter {
@@ -224,6 +235,8 @@ HRESULT CQorv::QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CC
 {
     *reason = NCR_LOGIN_FAILED;
     HRESULT hr = Login(request, root, target);
+    if (hr == QORV_E_OTHER_ROUTER)
+        *reason = NCR_OTHER_ROUTER;
     if (FAILED(hr))
         return hr;
     int interfaces = 0;
@@ -232,8 +245,12 @@ HRESULT CQorv::QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CC
 
     *reason = NCR_QUERY_FAILED;
     DWORD major = 0, minor = 0, release = 0;
-    if (FAILED(hr = QueryVersion(request, root, target, &major, &minor, &release)))
+    std::string identity;
+    if (FAILED(hr = ReadVersion(request, root, target, &major, &minor, &release, &identity))) {
+        if (hr == QORV_E_OTHER_ROUTER)
+            *reason = NCR_OTHER_ROUTER;
         return hr;
+    }
     // a router found by discovery is closed again before anything else happens
     if (discovered && FAILED(hr = SecureNewRouter(request, root, target)))
         return hr;
@@ -263,6 +280,12 @@ HRESULT CQorv::QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CC
     // finds again, never one that waits for the passwords this opening made up.
     if (discovered)
         m_bOpenedOverHTTP = 0;
+    // the run's first opening: this router is the run's from now on
+    CCurrentConnection* cc = nullptr;
+    std::string recorded;
+    if (FAILED(hr = RecordedIdentity(root, &cc, &recorded)) ||
+        (recorded.empty() && FAILED(hr = cc->SetRouterIdentity(identity))))
+        return hr;
     if (interfaces == 0) {
         if (FAILED(hr = QueryDevice(request, root, target)))
             return hr;
@@ -322,20 +345,47 @@ HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CComman
     }
     if (FAILED(hr))
         return hr;
-    if (std::strstr(reply.data(), "% "))
-        return E_FAIL;   // the router refused one of the commands
+    if (cmdengine::HoldsRefusalMarker(reply.data()))
+        return E_FAIL;   // the router refused one of the commands (its note on "login" is no refusal)
     return request->IsShutdown(0) ? E_ABORT : S_OK;
+}
+
+HRESULT CQorv::CheckSameRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    std::string recorded;
+    HRESULT hr = RecordedIdentity(root, &cc, &recorded);
+    if (FAILED(hr) || recorded.empty())
+        return hr;
+    CConnectionLock hold(target);
+    std::vector<char> reply(kShowReply, '\0');
+    if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
+        return hr;
+    return CQorvVersionParser::RouterIdentity(reply.data()) == recorded ? S_OK : QORV_E_OTHER_ROUTER;
 }
 
 HRESULT CQorv::QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
                             DWORD* minor, DWORD* release)
 {
+    return ReadVersion(request, root, target, major, minor, release, nullptr);
+}
+
+HRESULT CQorv::ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
+                           DWORD* minor, DWORD* release, std::string* identity)
+{
     if (!request || !root || !target)
         return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    std::string recorded;
+    HRESULT hr = RecordedIdentity(root, &cc, &recorded);
+    if (FAILED(hr))
+        return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
-    HRESULT hr = EnsureLoggedIn(request, root, target);
-    if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
+    if (FAILED(hr = EnsureLoggedIn(request, root, target)) ||
+        FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -344,6 +394,17 @@ HRESULT CQorv::QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTa
         std::vector<char> reply(kShowReply, '\0');
         if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
             return hr;
+        // Another router where the run's router was is left as it is: nothing of it goes into the
+        // model and nothing more is sent to it.
+        const std::string answered = CQorvVersionParser::RouterIdentity(reply.data());
+        if (!recorded.empty() && answered != recorded) {
+            if (!m_bOpening)
+                Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
+            Disconnect(request, root, target);
+            return QORV_E_OTHER_ROUTER;
+        }
+        if (identity)
+            *identity = answered;
         CQorvParser* made = nullptr;
         if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_VERSION, m_strVersion, &made)))
             return hr;

@@ -35,6 +35,16 @@ struct PPPValues {
     char user[1024] = "", chap[1024] = "", pap[1024] = "";
 };
 
+bool UsesChap(AUTHENTICATION_TYPE auth)
+{
+    return auth == AUTHENTICATION_CHAP || auth == AUTHENTICATION_CHAP_PAP || auth == AUTHENTICATION_PAP_CHAP;
+}
+
+bool UsesPap(AUTHENTICATION_TYPE auth)
+{
+    return auth == AUTHENTICATION_PAP || auth == AUTHENTICATION_CHAP_PAP || auth == AUTHENTICATION_PAP_CHAP;
+}
+
 HRESULT ReadValues(CPPPNode* node, PPPValues& v)
 {
     CInterface* itf = nullptr;
@@ -59,6 +69,10 @@ HRESULT ReadValues(CPPPNode* node, PPPValues& v)
         (v.multilink && FAILED(CheckNumberText(v.load, 1, 255))) ||
         (*v.user && FAILED(CheckWordArgument(v.user))) || FAILED(CheckCommandArgument(v.chap)) ||
         FAILED(CheckCommandArgument(v.pap)))
+        return E_INVALIDARG;
+    // an authentication asked for sends its name and secret: neither may be empty
+    if ((UsesChap(v.auth) && (!*v.user || FAILED(CheckTextArgument(v.chap)))) ||
+        (UsesPap(v.auth) && (!*v.user || FAILED(CheckTextArgument(v.pap)))))
         return E_INVALIDARG;
     return S_OK;
 }
@@ -158,21 +172,13 @@ HRESULT CQorvPPPLayer2::Configure(CAsyncObject* request, CRouterData* root, CCom
             return r;
         };
         auto papLine = [&] { return send(CString(" ppp pap sent-username ") + v.user + " password " + v.pap + "\r\n"); };
-        const bool chap = v.auth == AUTHENTICATION_CHAP || v.auth == AUTHENTICATION_CHAP_PAP ||
-                          v.auth == AUTHENTICATION_PAP_CHAP;
-        const bool pap = v.auth == AUTHENTICATION_PAP || v.auth == AUTHENTICATION_CHAP_PAP ||
-                         v.auth == AUTHENTICATION_PAP_CHAP;
-        if (chap) {
-            if (!*v.user && !*v.chap)
-                return E_FAIL;
+        if (UsesChap(v.auth)) {
             if (FAILED(hr = chapLines()))
                 return hr;
             if (cancelled())
                 return E_ABORT;
         }
-        if (pap) {
-            if (!*v.user && !*v.pap)
-                return E_FAIL;
+        if (UsesPap(v.auth)) {
             if (FAILED(hr = papLine()))
                 return hr;
             if (cancelled())

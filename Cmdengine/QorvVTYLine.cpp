@@ -55,7 +55,7 @@ HRESULT CQorvVTYLine::Configure(CAsyncObject* request, CRouterData*, CCommandTar
             char password[1024] = "";
             if (FAILED(hr = m_pLine->GetLoginPassword(password, sizeof password)))
                 return hr;
-            if (FAILED(CheckCommandArgument(password)))
+            if (FAILED(CheckTextArgument(password)))
                 return E_INVALIDARG;
             how.Format(" login\r\n password %s\r\n", password);
             break;

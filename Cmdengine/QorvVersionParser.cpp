@@ -3,6 +3,7 @@
 #include "Cmdengine/QorvText.h"
 #include "Devstore/routerdata.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,41 @@ bool AllDigits(std::string_view t)
         if (c < '0' || c > '9')
             return false;
     return true;
+}
+
+// The model part of a processor line ("Kolvex 1600 (68360) processor ..."): the text between the
+// maker's name and the first "("; false when the line holds neither.
+bool PrintedModel(std::string_view line, std::string* printed)
+{
+    size_t name = line.find("olvex");
+    if (name == std::string_view::npos)
+        name = line.find("OLVEX");
+    if (name == std::string_view::npos)
+        return false;
+    const size_t paren = line.find('(');
+    if (paren == std::string_view::npos)
+        return false;
+    const size_t from = name + 5;
+    *printed = paren > from ? std::string(line.substr(from, paren - from)) : std::string();
+    return true;
+}
+
+bool EndsWithAny(std::string_view text, std::initializer_list<std::string_view> ends)
+{
+    for (const std::string_view end : ends)
+        if (text.size() >= end.size() && text.substr(text.size() - end.size()) == end)
+            return true;
+    return false;
+}
+
+// text cut to its first limit characters, every character outside printable ASCII dropped.
+std::string Printable(std::string_view text, size_t limit)
+{
+    std::string out;
+    for (char c : text.substr(0, limit))
+        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f)
+            out += c;
+    return out;
 }
 
 } // namespace
@@ -116,21 +152,44 @@ HRESULT CQorvVersionParser::Parse(const char* output, CRouterData* routerData)
     }
 
     const CString line = GetLine(output, "processor", 1);
-    if (line.IsEmpty())
+    std::string printed;
+    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
         return E_UNEXPECTED;
-    const std::string_view l = line.View();
-    size_t name = l.find("olvex");
-    if (name == std::string_view::npos)
-        name = l.find("OLVEX");
-    if (name == std::string_view::npos)
-        return E_UNEXPECTED;
-    const size_t paren = l.find('(');
-    if (paren == std::string_view::npos)
-        return E_UNEXPECTED;
-    const size_t from = name + 5;
-    const std::string printed = paren > from ? std::string(l.substr(from, paren - from)) : std::string();
     const CString model = ModelName(printed.c_str());
     return routerData->SetRouterModel(model);
+}
+
+std::string CQorvVersionParser::RouterIdentity(const char* output)
+{
+    constexpr size_t kLongestPart = 100;
+    constexpr int kMostInterfaceLines = 16;
+    if (!output)
+        return {};
+    std::string printed;
+    const CString line = GetLine(output, "processor", 1);
+    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
+        return {};
+    std::string identity = "model " + Printable(TrimBlanks(printed), kLongestPart) + "\n";
+    bool found = false;
+    const CString board = GetLine(output, "Processor board ID", 1);
+    const std::string_view serial = cmdengine::ValueAfter(board.View(), "Processor board ID", ",", &found);
+    if (found && !TrimBlanks(serial).empty())
+        identity += "serial " + Printable(TrimBlanks(serial), kLongestPart) + "\n";
+    const std::string_view text(output);
+    int interfaces = 0;
+    for (size_t start = 0; start < text.size() && interfaces < kMostInterfaceLines;) {
+        const std::string_view l = TrimBlanks(cmdengine::LineFrom(text, start));
+        int count = 0;
+        if (ReadLeadingNumber(l, &count) && EndsWithAny(l, {"interface(s)", "interfaces", "interface"})) {
+            identity += Printable(l, kLongestPart) + "\n";
+            ++interfaces;
+        }
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            break;
+        start = lf + 1;
+    }
+    return identity;
 }
 
 HRESULT CQorvVersionParser::GetVersion(DWORD* major, DWORD* minor, DWORD* release)

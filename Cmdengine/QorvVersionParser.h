@@ -9,6 +9,8 @@
 
 #include "Cmdengine/QorvParser.h"
 
+#include <string>
+
 class CQorvVersionParser : public CQorvParser {
 public:
     // S_OK; E_UNEXPECTED when the output has no "Version ", no processor line, no maker's
@@ -19,6 +21,11 @@ public:
 
     // The model text of a processor line's model part, after the group and model rules above.
     static CString ModelName(const char* printed);
+    // What tells one router from another in the output: its model as printed, the serial number of
+    // its processor board where the router prints one, and its interface summary lines ("1 Serial
+    // network interface(s)", "2 FastEthernet interfaces"), one a line, printable characters only;
+    // empty without a model.
+    static std::string RouterIdentity(const char* output);
 
 private:
     int m_major = 0;

@@ -7,10 +7,15 @@ namespace cmdengine {
 
 namespace {
 
-// The parser's markers, and the refusal of a command that would change an address pool in use
-// ("%Pool NAME in use, cannot redefine").
-constexpr std::array<std::string_view, 5> kMarkers = {"% Invalid input", "% Incomplete command", "% Ambiguous command",
-                                                     "% Unknown command", "%Pool "};
+// The parser's markers: a line refused in any mode.
+constexpr std::array<std::string_view, 4> kMarkers = {"% Invalid input", "% Incomplete command", "% Ambiguous command",
+                                                     "% Unknown command"};
+
+// The notes a router prints for a configuration line it took, by their words after the "%": "login"
+// on a line that has no password yet ("% Login disabled on line 66, until 'password' is set"), and
+// a default route out of a port that may not be point to point ("%Default route without gateway,
+// if not a point-to-point interface, may impact performance").
+constexpr std::array<std::string_view, 2> kTakenNotes = {"Login disabled on line", "Default route without gateway"};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -23,14 +28,141 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-// The first marker at or after from; npos when none.
+constexpr size_t npos = std::string_view::npos;
+
+// The line of reply that holds at; its start in *start.
+std::string_view LineAt(std::string_view reply, size_t at, size_t* start)
+{
+    const size_t lf = at == 0 ? npos : reply.find_last_of("\r\n", at - 1);
+    *start = lf == npos ? 0 : lf + 1;
+    const size_t end = reply.find_first_of("\r\n", at);
+    return reply.substr(*start, (end == npos ? reply.size() : end) - *start);
+}
+
+bool IsTagChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// A log line ("%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"): its facility, a severity
+// digit and its mnemonic joined by "-", then ":". The router prints it whatever was typed, as
+// things happen.
+bool IsLogMessage(std::string_view message)
+{
+    const size_t colon = message.find(':');
+    if (message.empty() || message[0] != '%' || colon == npos)
+        return false;
+    std::vector<std::string_view> parts;
+    std::string_view tag = message.substr(1, colon - 1);
+    for (size_t dash; (dash = tag.find('-')) != npos; tag.remove_prefix(dash + 1))
+        parts.push_back(tag.substr(0, dash));
+    parts.push_back(tag);
+    if (parts.size() < 3)
+        return false;
+    for (std::string_view part : parts)
+        if (part.empty() || !std::all_of(part.begin(), part.end(), IsTagChar))
+            return false;
+    const std::string_view severity = parts[parts.size() - 2];
+    return severity.size() == 1 && severity[0] >= '0' && severity[0] <= '7';
+}
+
+// A prompt at the start of line ("Router(config-if)#", before an echo or alone): its name and
+// mode up to the "#" or ">", without blanks. Empty when the line starts with none.
+std::string_view PromptOf(std::string_view line)
+{
+    const size_t mark = line.find_first_of("#>");
+    if (mark == npos || mark == 0)
+        return {};
+    const std::string_view name = line.substr(0, mark);
+    return name.find_first_of(" \t") == npos && name.front() != '%' ? line.substr(0, mark + 1) : std::string_view();
+}
+
+bool IsConfigPrompt(std::string_view prompt)
+{
+    return prompt.size() > 2 && prompt.substr(prompt.size() - 2) == ")#" && prompt.find("(config") != npos;
+}
+
+// The first prompt in a reply after a place, kept for the messages before it: a reply's messages
+// are each looked at once, however many lines they hold.
+struct NextPrompt {
+    size_t from = npos;     // where the search began
+    size_t at = npos;       // the prompt's line; npos when none follows
+    bool config = false;
+};
+
+// Whether the first prompt after the line starting at start is a configuration mode's.
+bool ConfigPromptAfter(std::string_view reply, size_t start, NextPrompt* cache)
+{
+    if (cache->from != npos && cache->from <= start && (cache->at == npos || cache->at > start))
+        return cache->config;
+    *cache = NextPrompt{start, npos, false};
+    for (size_t next = reply.find_first_of("\r\n", start); next != npos;) {
+        next = reply.find_first_not_of("\r\n", next);
+        if (next == npos)
+            break;
+        size_t lineStart = 0;
+        const std::string_view prompt = PromptOf(LineAt(reply, next, &lineStart));
+        if (!prompt.empty()) {
+            cache->at = lineStart;
+            cache->config = IsConfigPrompt(prompt);
+            break;
+        }
+        next = reply.find_first_of("\r\n", next);
+    }
+    return cache->config;
+}
+
+// Whether the message on the line starting at start answers a line typed in a configuration
+// mode: the echo above it stands behind a configuration prompt, or the first prompt after it is
+// one.
+bool AnswersConfigurationLine(std::string_view reply, size_t start, NextPrompt* cache)
+{
+    size_t at = start == 0 ? npos : reply.find_last_not_of("\r\n", start - 1);
+    while (at != npos) {
+        size_t lineStart = 0;
+        const std::string_view line = LineAt(reply, at, &lineStart);
+        const std::string_view t = Trim(line);
+        if (!t.empty() && t.find_first_not_of("^ ") != npos) {
+            const std::string_view prompt = PromptOf(t);
+            if (!prompt.empty())
+                return IsConfigPrompt(prompt);
+            break;   // an echo without its prompt: the first in the reply
+        }
+        at = lineStart == 0 ? npos : reply.find_last_not_of("\r\n", lineStart - 1);
+    }
+    return ConfigPromptAfter(reply, start, cache);
+}
+
+// Whether the router's message that starts a line at start refuses what it answers: any message
+// that answers a configuration line, unless it is a log line or a note of a line taken.
+bool IsRefusalMessage(std::string_view reply, size_t start, NextPrompt* cache)
+{
+    size_t lineStart = 0;
+    const std::string_view message = Trim(LineAt(reply, start, &lineStart));
+    if (IsLogMessage(message))
+        return false;
+    const std::string_view words = Trim(message.substr(1));
+    for (std::string_view note : kTakenNotes)
+        if (words.substr(0, note.size()) == note)
+            return false;
+    return AnswersConfigurationLine(reply, lineStart, cache);
+}
+
+// The next refusal at or after from (a parser marker anywhere, or a refusing message at a line's
+// start); npos when none.
 size_t FindMarker(std::string_view reply, size_t from)
 {
-    size_t best = std::string_view::npos;
+    size_t best = npos;
     for (std::string_view m : kMarkers) {
         const size_t at = reply.find(m, from);
         if (at < best)
             best = at;
+    }
+    NextPrompt cache;
+    // a message starts its line: the rest of a line is passed over
+    for (size_t at = reply.find('%', from); at != npos && at < best;) {
+        size_t lineStart = 0;
+        const std::string_view line = LineAt(reply, at, &lineStart);
+        if (line.find_first_not_of(" \t") == at - lineStart && IsRefusalMessage(reply, at, &cache))
+            return at;
+        at = reply.find('%', lineStart + line.size());
     }
     return best;
 }
@@ -148,20 +280,24 @@ std::string MaskCredentials(std::string_view line)
     return std::string(line.substr(0, keep)) + " *****";
 }
 
+std::string ShownLineStart(std::string_view line)
+{
+    std::string shown = MaskCredentials(Trim(line));
+    if (shown.size() > kShownStart) {
+        shown.resize(kShownStart);
+        shown += "...";
+    }
+    return shown;
+}
+
 std::string LongLineStart(std::string_view command, size_t longest)
 {
     while (!command.empty()) {
         const size_t end = command.find_first_of("\r\n");
         const std::string_view line = command.substr(0, end);
         command.remove_prefix(end == std::string_view::npos ? command.size() : end + 1);
-        if (line.size() <= longest)
-            continue;
-        std::string shown = MaskCredentials(Trim(line));
-        if (shown.size() > kShownStart) {
-            shown.resize(kShownStart);
-            shown += "...";
-        }
-        return shown;
+        if (line.size() > longest)
+            return ShownLineStart(line);
     }
     return {};
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -110,9 +112,15 @@ struct Kind {
 };
 
 // The withdrawal order: interface lines first (a binding before its list), then a translation's
-// rules before its pool.
-enum Order { kInterface, kStatic, kRule, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded, kDhcpPool, kDialPeer,
-             kTimeRange, kRouting, kUser, kDhcpRelay };
+// rules and a dialer's list bindings before their pool and lists.
+enum Order { kInterface, kStatic, kRule, kDialerList, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded,
+             kDhcpPool, kDialPeer, kTimeRange, kRouting, kUser, kDhcpRelay };
+
+// An IPX filter's word ("output-sap-filter").
+bool IsIpxFilter(const std::string& word)
+{
+    return word.size() > 7 && word.compare(word.size() - 7, 7, "-filter") == 0;
+}
 
 // A global line's kind; w holds its words (without a leading "no").
 std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
@@ -150,6 +158,10 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
         return Kind{"ip inspect name " + w[3] + " " + l[4], "no ip inspect name " + w[3] + " " + w[4], kInspect};
     if (is({"ip", "name-server"}))
         return Kind{"ip name-server", "no " + line, kNameServer};
+    // a dialer's protocol bound to a list
+    if (is({"dialer-list"}) && n == 6 && IsNumber(w[1]) && l[2] == "protocol" && word(3) && l[4] == "list" &&
+        IsNumber(w[5]))
+        return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
     if (is({"ip", "dhcp", "pool"}) && n >= 4 && word(3))
         return Kind{"ip dhcp pool " + w[3], "no ip dhcp pool " + w[3], kDhcpPool};
     if (is({"ip", "dhcp", "excluded-address"}) && n >= 4)
@@ -185,6 +197,9 @@ std::optional<Kind> InterfaceKind(const std::vector<std::string>& w)
         return Kind{"ip helper-address " + l[2], "no " + line, kInterface};
     if (n >= 3 && l[0] == "dialer" && l[1] == "string")
         return Kind{"dialer string " + l[2], "no " + line, kInterface};
+    // an IPX filter bound to a list ("ipx output-sap-filter 1018")
+    if (n == 3 && l[0] == "ipx" && IsIpxFilter(l[1]) && IsNumber(l[2]))
+        return Kind{"ipx " + l[1], "no " + line, kInterface};
     return std::nullopt;
 }
 
@@ -270,9 +285,32 @@ std::string Form(const std::string& section, const std::vector<std::string>& w)
     return Lower(section) + "|" + line;
 }
 
+// The words after which the router names an access list by its number: an access class or
+// group, a list that filters routes, services, multicast or IPX, an SNMP or NTP restriction.
+constexpr const char* kListWords[] = {"access-class",   "access-group",      "distribute-list", "distribute-sap-list",
+                                      "list",           "offset-list",       "tftp-server-list", "redirect-list",
+                                      "group-list",     "helper-list",       "boundary",        "directed-broadcast",
+                                      "reverse-path"};
+// The kinds an NTP access group names before its list ("ntp access-group ipv4 peer 5").
+constexpr const char* kNtpKinds[] = {"ipv4", "ipv6", "peer", "serve", "serve-only", "query-only"};
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> set)
+{
+    return std::any_of(set.begin(), set.end(), [&](const char* s) { return word == s; });
+}
+
+template <size_t N>
+bool OneOf(const std::string& word, const char* const (&set)[N])
+{
+    return std::any_of(std::begin(set), std::end(set), [&](const char* s) { return word == s; });
+}
+
+// The addresses of a DHCP pool's network, as the name of the excluded ranges in it.
+constexpr const char* kExcludedIn = "ip dhcp excluded-address in ";
+
 // What a line names that a setup may take back: an access list by number, a translation's pool,
-// a time range, an inspection rule.
-std::vector<std::string> NamesOf(const std::vector<std::string>& w, bool inInterface)
+// a time range, an inspection rule, and (a DHCP pool's network) the addresses excluded from it.
+std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::string& section)
 {
     std::vector<std::string> l;
     for (const std::string& x : w)
@@ -284,20 +322,40 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, bool inInter
             names.push_back("access-list " + l[i]);
     };
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (l[i] == "access-class" || l[i] == "access-group" || l[i] == "distribute-list" || l[i] == "list")
+        if (OneOf(l[i], kListWords))
             list(i + 1);
+        // an NTP access group's kinds, an IPX filter, an SNMP group's or user's access list, a
+        // multicast rendezvous point's groups
+        if (l[0] == "ntp" && l[i] == "access-group") {
+            size_t at = i + 1;
+            while (at < n && OneOf(l[at], kNtpKinds))
+                ++at;
+            list(at);
+        }
+        if (l[0] == "ipx" && IsIpxFilter(l[i]))
+            list(i + 1);
+        if (l[0] == "snmp-server" && l[i] == "access")
+            list(i + 1);
+        if ((l[i] == "rp-address" || l[i] == "accept-rp") && i + 2 < n)
+            list(i + 2);
         if (l[i] == "pool" && l[0] == "ip" && l[1] == "nat")
             names.push_back("ip nat pool " + l[i + 1]);
         if (l[i] == "time-range" && i > 0)
             names.push_back("time-range " + l[i + 1]);
     }
-    if (n >= 3 && l[0] == "match" && l[1] == "ip" && l[2] == "address")
-        for (size_t i = 3; i < n; ++i)
+    // a route map's addresses, next hops and route sources, a crypto map's traffic
+    if ((n >= 3 && l[0] == "match" && l[1] == "ip" && OneOf(l[2], {"address", "next-hop", "route-source"}) &&
+         (n < 4 || l[3] != "prefix-list")) ||
+        (n >= 2 && l[0] == "match" && l[1] == "address"))
+        for (size_t i = l[1] == "ip" ? 3 : 2; i < n; ++i)
             list(i);
     if (n >= 4 && l[0] == "snmp-server" && l[1] == "community")
         list(n - 1);
-    if (inInterface && n == 4 && l[0] == "ip" && l[1] == "inspect" && (l[3] == "in" || l[3] == "out"))
+    if (section.rfind("interface ", 0) == 0 && n == 4 && l[0] == "ip" && l[1] == "inspect" &&
+        (l[3] == "in" || l[3] == "out"))
         names.push_back("ip inspect name " + l[2]);
+    if (section.rfind("dhcp ", 0) == 0 && n >= 3 && l[0] == "network" && IsDottedQuad(l[1]) && IsDottedQuad(l[2]))
+        names.push_back(kExcludedIn + l[1] + " " + l[2]);
     return names;
 }
 
@@ -328,9 +386,39 @@ bool TextBlock(std::string_view line, std::string* delimiter, bool* endsHere)
     return true;
 }
 
+// A dotted quad's value.
+uint32_t Address(const std::string& quad)
+{
+    uint32_t value = 0;
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t dot = std::min(quad.find('.', at), quad.size());
+        value = value << 8 | static_cast<uint32_t>(std::stoul(quad.substr(at, dot - at)));
+        at = dot + 1;
+    }
+    return value;
+}
+
+// Whether an excluded range's key ("ip dhcp excluded-address A [B]") reaches into the network a
+// name gives (kExcludedIn "NETWORK MASK").
+bool ExcludedIn(const std::string& key, const std::string& name)
+{
+    const std::vector<std::string> range = Words(key);
+    const std::vector<std::string> net = Words(std::string_view(name).substr(std::strlen(kExcludedIn)));
+    if (range.size() < 4 || range.size() > 5 || net.size() != 2)
+        return false;
+    const uint32_t mask = Address(net[1]), network = Address(net[0]) & mask;
+    for (size_t i = 3; i < range.size(); ++i)
+        if (IsDottedQuad(range[i]) && (Address(range[i]) & mask) == network)
+            return true;
+    return false;
+}
+
 bool Named(const std::string& key, const std::string& name)
 {
     const std::string k = Lower(key);
+    if (name.rfind(kExcludedIn, 0) == 0)
+        return k.rfind("ip dhcp excluded-address ", 0) == 0 && ExcludedIn(k, name);
     return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
 }
 
@@ -408,7 +496,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
                     h.order = kind->order;
                 }
             }
-            h.names = NamesOf(w, false);
+            h.names = NamesOf(w, "");
             if (!h.key.empty() || !h.names.empty())
                 listed.push_back(std::move(h));
             continue;
@@ -417,7 +505,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
             continue;
         HeldLine h;
         h.section = header;
-        h.names = NamesOf(w, section.rfind("interface ", 0) == 0);
+        h.names = NamesOf(w, section);
         if (!section.empty() && SUCCEEDED(CheckCommandArgument(header.c_str()))) {
             if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
                 h.key = SectionKey(section, kind->key);
@@ -502,16 +590,27 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
         const bool recorded = record.count(h.form) != 0;
         if (!recorded && !h.key.empty())
             taken.erase(h.key);
-        if (!recorded && !h.owner.empty())
-            taken.erase(h.owner);
+        if (!recorded && !h.owner.empty() && !written.count(h.owner))
+            owners.insert(h.owner);
     }
+    // a section with a line of the owner's in it that this run did not write is the owner's whole:
+    // it stays with every line (a line in no recorded form in a section this run wrote is its own)
+    for (const HeldLine& h : held)
+        if (owners.count(h.owner)) {
+            taken.erase(h.owner);
+            taken.erase(h.key);
+        }
     // what a line that stays names stays too
     for (bool changed = true; changed;) {
         changed = false;
         for (const HeldLine& h : held) {
             if ((!h.key.empty() && taken.count(h.key)) || (!h.owner.empty() && taken.count(h.owner)))
                 continue;
-            for (const std::string& name : h.names)
+            for (const std::string& name : h.names) {
+                // the addresses kept out of a pool stay with it while it is the owner's (this
+                // program writes its own pool's with it)
+                if (name.rfind(kExcludedIn, 0) == 0 && !owners.count(h.owner))
+                    continue;
                 for (auto at = taken.begin(); at != taken.end();)
                     if (Named(*at, name)) {
                         at = taken.erase(at);
@@ -519,6 +618,7 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
                     } else {
                         ++at;
                     }
+            }
         }
     }
 
@@ -557,6 +657,46 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
     if (!text.empty())
         text.pop_back();
     return text;
+}
+
+std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+{
+    // a list by its entries, a pool by its first line and the lines under it
+    std::set<std::string> recorded, changed, keys;
+    for (const HeldLine& h : held) {
+        const std::string& key = h.owner.empty() ? h.key : h.owner;
+        if (key.rfind("access-list ", 0) == 0 || key.rfind("ip dhcp pool ", 0) == 0)
+            (record.count(h.form) ? recorded : changed).insert(key);
+    }
+    std::set_intersection(recorded.begin(), recorded.end(), changed.begin(), changed.end(),
+                          std::inserter(keys, keys.end()));
+    return keys;
+}
+
+std::string LeftAsTheyAre::Pass(std::string_view command)
+{
+    if (m_keys.empty())
+        return std::string(command);
+    std::string out;
+    while (!command.empty()) {
+        const size_t end = command.find('\n');
+        const std::string_view line = command.substr(0, end == std::string_view::npos ? command.size() : end + 1);
+        command.remove_prefix(line.size());
+        bool negated = false;
+        const std::vector<std::string> w = Affirmative(line.substr(0, line.find_first_of("\r\n")), &negated);
+        const bool indented = !w.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (indented && m_inPool)
+            continue;
+        if (!w.empty() && !indented) {
+            m_inPool = false;
+            if (const auto kind = GlobalKind(w); kind && m_keys.count(kind->key)) {
+                m_inPool = !negated && kind->order == kDhcpPool;
+                continue;
+            }
+        }
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace cmdengine

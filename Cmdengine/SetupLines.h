@@ -13,7 +13,8 @@
 // the lines it wrote (each line's form, without secrets) is kept with the router's data, and a
 // key is taken back only when every line the router holds of it is still in a recorded form and
 // no line that stays names it (an access class, a community, an access group, a translation
-// rule).
+// rule, an NTP or SNMP restriction, a route or crypto map, a filter). A section or list with a line
+// the owner changed is theirs whole: no line of it is taken back, and a later setup writes none.
 #pragma once
 
 #include <optional>
@@ -69,6 +70,24 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent);
 // whatever a line that stays names. Empty when nothing is to be withdrawn.
 std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
                            const std::set<std::string>& record, std::string_view keepUser);
+
+// The access lists and DHCP pools the record holds a line of that the owner changed since (a line
+// of them the router holds is in no recorded form): they are the owner's, left as they are.
+std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record);
+
+// A run's commands without the lines of the lists and pools it leaves as they are
+// (OwnersChangedKeys): a list's entries and its "no" form, a pool's first line (or its "no" form)
+// and the indented lines under it, which may come in later commands.
+class LeftAsTheyAre {
+public:
+    explicit LeftAsTheyAre(std::set<std::string> keys = {}) : m_keys(std::move(keys)) {}
+    // command without those lines (empty when none of it is left)
+    std::string Pass(std::string_view command);
+
+private:
+    std::set<std::string> m_keys;
+    bool m_inPool = false;
+};
 
 // What a run without a record leaves on the router that a record would have taken back (as
 // WithdrawalText takes it back with every held line taken as recorded): each line as the router

@@ -250,13 +250,14 @@ long CBRILine::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
         return E_FAIL;
     const int count = devstore::ReadIniInt(file, section, "ChannelListCnt", 0);
     CChannel* channels[2] = {m_pChannel1, m_pChannel2};
+    devstore::ListedSections listed;
     for (int i = 0; i < count; ++i) {
         if (i >= 2)
             return E_FAIL;
         const std::string member = Indexed("ChannelMember", i);
         const std::string channelSection =
             devstore::ReadIniString(file, section, member.c_str(), std::string(), kMaxFileText);
-        if (FAILED(channels[i]->ReadConfigFile(file, channelSection.c_str(), type)))
+        if (!listed.Add(channelSection) || FAILED(channels[i]->ReadConfigFile(file, channelSection.c_str(), type)))
             return E_FAIL;
     }
     return result;

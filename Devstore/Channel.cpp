@@ -476,6 +476,24 @@ long CChannel::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& typ
     });
     if (FAILED(hr))
         return E_FAIL;
+    // In a whole file the shared key, when edited, is taken by the channels whose SPID it showed.
+    if (isdnKeys && OwnSpidKey(key)) {
+        std::string own;
+        Locked([&] {
+            own = m_strSPID;
+            return S_OK;
+        });
+        devstore::ClaimTemplateKey(CSwitch::kIsdnSection, key.c_str(), own, [this, key](const CIniFile& f) {
+            return Locked([&] {
+                const std::string spid =
+                    devstore::ReadIniString(f, CSwitch::kIsdnSection, key.c_str(), m_strSPID, kMaxFileText);
+                if (!AcceptableSpid(spid))
+                    return E_FAIL;
+                m_strSPID = spid;
+                return S_OK;
+            }) == S_OK;
+        });
+    }
     if (FAILED(m_pCallList->ReadConfigFile(file, section, type)))
         return E_FAIL;
     hr = CUniqueListMember::ReadConfigFile(file, section, type);

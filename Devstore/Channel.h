@@ -41,7 +41,8 @@ public:
     using CUniqueListMember::operator=;
     using CUniqueListMember::operator==;
     // The SPID goes to its key of "ISDN Settings" and, for a BRI channel, to "SPID" of its own
-    // section, which is read first when there.
+    // section, which is read first when there; in a whole file the channel of the last line saved
+    // takes the key of "ISDN Settings" (TemplateKeyClaims).
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
     // The channel and its call list.

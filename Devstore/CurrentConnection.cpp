@@ -338,6 +338,16 @@ bool IsPutBackText(const std::string& lines)
            });
 }
 
+// A router's identity as the session records it: printable lines, of a bounded size.
+bool IsIdentityText(const std::string& text)
+{
+    constexpr size_t kLongest = 2048;
+    return text.size() <= kLongest && std::all_of(text.begin(), text.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return c == '\n' || (u >= 0x20 && u < 0x7f);
+           });
+}
+
 } // namespace
 
 HRESULT CCurrentConnection::GetTestPutBack(std::string* lines)
@@ -356,6 +366,26 @@ HRESULT CCurrentConnection::SetTestPutBack(const std::string& lines)
         return E_INVALIDARG;
     return Locked([&] {
         m_strTestPutBack = lines;
+        return S_OK;
+    });
+}
+
+HRESULT CCurrentConnection::GetRouterIdentity(std::string* identity)
+{
+    if (identity == nullptr)
+        return E_POINTER;
+    return Locked([&] {
+        *identity = m_strRouterIdentity;
+        return S_OK;
+    });
+}
+
+HRESULT CCurrentConnection::SetRouterIdentity(const std::string& identity)
+{
+    if (!IsIdentityText(identity))
+        return E_INVALIDARG;
+    return Locked([&] {
+        m_strRouterIdentity = identity;
         return S_OK;
     });
 }
@@ -472,7 +502,7 @@ long CCurrentConnection::OnSaveToArchive(CArchiver& ar)
         std::string password = devstore::SealSecret(m_strPassword);
         std::string enable = devstore::SealSecret(m_strEnablePassword);
         ar << m_strUserName << password << enable << m_strDesiredIPAddress << m_lConnectedInterface
-           << static_cast<int>(m_desiredType) << m_strQorvConfigFilename << m_strTestPutBack;
+           << static_cast<int>(m_desiredType) << m_strQorvConfigFilename << m_strTestPutBack << m_strRouterIdentity;
         return S_OK;
     });
     if (FAILED(hr))
@@ -483,12 +513,14 @@ long CCurrentConnection::OnSaveToArchive(CArchiver& ar)
 long CCurrentConnection::OnRestoreFromArchive(CArchiver& ar)
 {
     HRESULT hr = Locked([&] {
-        std::string user, password, enable, putBack;
+        std::string user, password, enable, putBack, identity;
         int desiredType = 0;
         ar >> user >> password >> enable >> m_strDesiredIPAddress >> m_lConnectedInterface >>
-            desiredType >> m_strQorvConfigFilename >> putBack;
+            desiredType >> m_strQorvConfigFilename >> putBack >> identity;
         if (IsPutBackText(putBack))
             m_strTestPutBack = putBack;
+        if (IsIdentityText(identity))
+            m_strRouterIdentity = identity;
         m_desiredType = static_cast<CONNECTION_C_TYPE>(desiredType);
         m_strDesiredIPAddress = CIPAddress::Canonical(m_strDesiredIPAddress);
         // Values that could not go into the session are not taken.

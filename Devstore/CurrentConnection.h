@@ -87,6 +87,10 @@ public:
     // line; empty: nothing): kept until a session has sent it, across a leave too.
     HRESULT GetTestPutBack(std::string* lines);
     HRESULT SetTestPutBack(const std::string& lines);
+    // What identifies the router the run opened first (what the session read of it; empty:
+    // none yet): a router opened again must be that one. Kept across a leave too.
+    HRESULT GetRouterIdentity(std::string* identity);
+    HRESULT SetRouterIdentity(const std::string& identity);
 
 private:
     HRESULT GetText(const std::string& field, char* buffer, unsigned long size);
@@ -111,4 +115,5 @@ private:
     long m_lConnectedInterface = 0;
     int m_bDiscovered = 0;
     std::string m_strTestPutBack;
+    std::string m_strRouterIdentity;
 };

@@ -199,29 +199,54 @@ long CInetServer::SaveConfigFile(CIniFile& file, const char* section)
     return CUniqueListMember::SaveConfigFile(file, section);
 }
 
+namespace {
+
+// An address read from the file with the present one as default; one that would break a router
+// command keeps the present one.
+CIPAddress ReadAddress(const CIniFile& file, const char* section, const char* key, const CIPAddress& present)
+{
+    std::string text = devstore::ReadIniString(file, section, key, present.GetText().Str(), CIniFile::kMaxText);
+    return devstore::HasCommandBreaker(text.c_str()) ? present : CIPAddress(text.c_str());
+}
+
+}  // namespace
+
 long CInetServer::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& kind)
 {
     if (section == nullptr)
         return E_POINTER;
     Values v = Snapshot();
     v.type = static_cast<SERVER_PROTOCOL_TYPE>(devstore::ReadIniInt(file, section, "ProtocolType", v.type));
-    auto address = [&](const char* fileSection, const char* key, const CIPAddress& present) {
-        std::string text =
-            devstore::ReadIniString(file, fileSection, key, present.GetText().Str(), CIniFile::kMaxText);
-        return devstore::HasCommandBreaker(text.c_str()) ? present : CIPAddress(text.c_str());
-    };
     const char* insideKey = nullptr;
     const char* outsideKey = nullptr;
-    if ((kind == CFG_2_3_FORMAT || kind == CFG_BOTH) && AddressKeys(v.type, &insideKey, &outsideKey)) {
-        v.inside = address(kAddressSection, insideKey, v.inside);
-        v.outside = address(kAddressSection, outsideKey, v.outside);
+    const bool shared = (kind == CFG_2_3_FORMAT || kind == CFG_BOTH) && AddressKeys(v.type, &insideKey, &outsideKey);
+    if (shared) {
+        v.inside = ReadAddress(file, kAddressSection, insideKey, v.inside);
+        v.outside = ReadAddress(file, kAddressSection, outsideKey, v.outside);
     }
-    v.inside = address(section, "InsideIPAddress", v.inside);
-    v.outside = address(section, "OutsideIPAddress", v.outside);
+    // The own keys keep each server's addresses; in a whole file the kind's shared pair, when
+    // edited, is then taken by the servers whose addresses it showed.
+    v.inside = ReadAddress(file, section, "InsideIPAddress", v.inside);
+    v.outside = ReadAddress(file, section, "OutsideIPAddress", v.outside);
     v.insidePort = devstore::ReadIniInt(file, section, "InsidePort", v.insidePort);
     v.outsidePort = devstore::ReadIniInt(file, section, "OutsidePort", v.outsidePort);
     InterfaceByID(devstore::ReadIniInt(file, section, "InterfaceID", 0), &v.itf);
     Store(v);
+    if (shared) {
+        const std::string inside = v.inside.GetText().Str(), outside = v.outside.GetText().Str();
+        devstore::ClaimTemplateKey(kAddressSection, insideKey, inside, [this, insideKey](const CIniFile& f) {
+            Values now = Snapshot();
+            now.inside = ReadAddress(f, kAddressSection, insideKey, now.inside);
+            Store(now);
+            return true;
+        });
+        devstore::ClaimTemplateKey(kAddressSection, outsideKey, outside, [this, outsideKey](const CIniFile& f) {
+            Values now = Snapshot();
+            now.outside = ReadAddress(f, kAddressSection, outsideKey, now.outside);
+            Store(now);
+            return true;
+        });
+    }
     return CUniqueListMember::ReadConfigFile(file, section, kind);
 }
 

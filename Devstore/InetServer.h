@@ -25,6 +25,9 @@ public:
     CUniqueListMember& operator=(CUniqueListMember& source) override;
     // Same identity, equal interfaces (both none counts as equal), kind, addresses and ports.
     int operator==(CUniqueListMember& other) override;
+    // The addresses go to the kind's pair of "Local Internet Servers" and to the own section, which
+    // is read after the pair; in a whole file the server saved last of its kind takes the pair
+    // (TemplateKeyClaims).
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
     // The server; its interface found again on root.

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace {
@@ -859,16 +858,16 @@ long CInterface::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& t
         if (FAILED(hr))
             return E_FAIL;
         // Each node has a section of its own: one named twice would make two nodes of one identity.
-        std::set<std::string> listed;
+        // A node's section names its interface's place, as its save names it.
+        devstore::ListedSections listed;
         for (int i = 0; i < count; ++i) {
             std::string key = "Layer2NodeListItem(" + std::to_string(i) + ")";
             std::string child = devstore::ReadIniString(file, section, key.c_str(), "", 128);
-            std::string folded = child;
-            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
             LAYER_2_TYPE t = LAYER_2_UNKNOWN;
             CLayer2Node::GetType(child.c_str(), &t);
             CLayer2Node* node = nullptr;
-            if (!listed.insert(folded).second || t == LAYER_2_UNKNOWN || FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
+            if (!listed.Add(child) || !devstore::SamePlace(child.c_str(), section) || t == LAYER_2_UNKNOWN ||
+                FAILED(AddLayer2Node(t, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
         }

@@ -694,13 +694,16 @@ long CLayer2Node::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         });
         if (FAILED(hr))
             return E_FAIL;
+        // As the interface's nodes: each its own section, naming the interface's place.
+        devstore::ListedSections listed;
         for (int i = 0; i < count; ++i) {
             std::string key = "Layer 3 Node List Item(" + std::to_string(i) + ")";
             std::string child = devstore::ReadIniString(file, section, key.c_str(), "", 127);
             LAYER_3_TYPE t3 = LAYER_3_UNKNOWN;
             CLayer3Node::GetType(child.c_str(), &t3);
             CLayer3Node* node = nullptr;
-            if (t3 == LAYER_3_UNKNOWN || FAILED(AddLayer3Node(t3, &node)) || node == nullptr ||
+            if (!listed.Add(child) || !devstore::SamePlace(child.c_str(), section) || t3 == LAYER_3_UNKNOWN ||
+                FAILED(AddLayer3Node(t3, &node)) || node == nullptr ||
                 FAILED(node->ReadConfigFile(file, child.c_str(), type)))
                 return E_FAIL;
         }

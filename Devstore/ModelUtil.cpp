@@ -2,6 +2,7 @@
 
 #include "Localsys/IniFile.h"
 #include "Parcelo/Archiver.h"
+#include "Platform/Profile.h"
 #include "Platform/Protect.h"
 
 #include <algorithm>
@@ -154,6 +155,51 @@ bool ReadIniCount(const CIniFile& file, const char* section, const char* key, in
     return *count >= 0 && *count <= kMaxListCount;
 }
 
+namespace {
+
+thread_local TemplateKeyClaims* t_claims = nullptr;
+
+}  // namespace
+
+TemplateKeyClaims::TemplateKeyClaims() : m_outer(t_claims)
+{
+    t_claims = this;
+}
+
+TemplateKeyClaims::~TemplateKeyClaims()
+{
+    t_claims = m_outer;
+}
+
+bool TemplateKeyClaims::Apply(const CIniFile& file)
+{
+    std::set<std::string> done;
+    bool ok = true;
+    for (auto last = m_claims.rbegin(); last != m_claims.rend(); ++last) {
+        if (!done.insert(last->name).second || !IniHasKey(file, last->section.c_str(), last->key.c_str()))
+            continue;
+        for (const Claim& claim : m_claims)
+            if (claim.name == last->name && claim.own == last->own)
+                ok = claim.take(file) && ok;
+    }
+    m_claims.clear();
+    return ok;
+}
+
+void ClaimTemplateKey(const char* section, const char* key, std::string own,
+                      std::function<bool(const CIniFile&)> take)
+{
+    if (t_claims != nullptr && section != nullptr && key != nullptr)
+        t_claims->m_claims.push_back({section, key,
+                                      platform::ProfileNameKey(section) + '\n' + platform::ProfileNameKey(key),
+                                      std::move(own), std::move(take)});
+}
+
+bool ListedSections::Add(const std::string& name)
+{
+    return m_keys.insert(platform::ProfileNameKey(name)).second;
+}
+
 int EthernetPlaceIn(const char* section)
 {
     static constexpr std::string_view kMark = "Ethernet interface(";
@@ -167,6 +213,11 @@ int EthernetPlaceIn(const char* section)
     for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - first < 6; ++i)
         place = place * 10 + (name[i] - '0');
     return i > first && i < name.size() && name[i] == ')' ? place : -1;
+}
+
+bool SamePlace(const char* child, const char* parent)
+{
+    return EthernetPlaceIn(child) == EthernetPlaceIn(parent);
 }
 
 bool HasCommandBreaker(const char* text)

@@ -6,7 +6,9 @@
 #include "Platform/Sync.h"
 #include "Platform/WinTypes.h"
 
+#include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,38 @@ private:
 // but cannot be opened is noted (label, skip name) in the thread's scope.
 std::string OpenFileSecret(const std::string& stored, const char* label, const char* skipName = "");
 
+// A key of the file's template layer that several objects write (a pair of server addresses per
+// kind, the switch type, a SPID per channel, the NAT range) holds the value of the one saved last;
+// each keeps its own value in its own section too, which it reads after the shared key. While a
+// scope lives on a thread (a whole file being read, in the order it was saved), each object that
+// reads such a key claims it with its own value. Apply then gives the file's value of the key to
+// every claim whose own value is the one a save left there (the last claim's): a value edited in
+// the template layer holds for the objects it showed, and the others keep their own.
+class TemplateKeyClaims {
+public:
+    TemplateKeyClaims();
+    ~TemplateKeyClaims();
+    TemplateKeyClaims(const TemplateKeyClaims&) = delete;
+    TemplateKeyClaims& operator=(const TemplateKeyClaims&) = delete;
+    // Takes the keys the file holds (an absent key leaves every claim its own value); false when
+    // a claim refused the file's value (the file is then refused as a whole).
+    bool Apply(const CIniFile& file);
+
+private:
+    struct Claim {
+        std::string section, key, name, own;  // name: the key as the INI layer finds it
+        std::function<bool(const CIniFile&)> take;
+    };
+    friend void ClaimTemplateKey(const char*, const char*, std::string, std::function<bool(const CIniFile&)>);
+    std::vector<Claim> m_claims;
+    TemplateKeyClaims* m_outer;
+};
+// Claims a shared key of the template layer (see above) for an object whose own value is own; take
+// reads the key from the file, takes it when it passes its checks and answers whether it did.
+// Outside a scope nothing is claimed and the object keeps its own value.
+void ClaimTemplateKey(const char* section, const char* key, std::string own,
+                      std::function<bool(const CIniFile&)> take);
+
 // Copies one object's values into another through its archive record, so that the target keeps
 // its own root and its children are made on it. False when the record could not be carried
 // (a secret that cannot be protected, a value the target refuses).
@@ -105,9 +139,23 @@ bool IniHasKey(const CIniFile& file, const char* section, const char* key);
 inline constexpr int kMaxListCount = 100000;
 // A list's count (absent: 0); false when it is negative or above kMaxListCount.
 bool ReadIniCount(const CIniFile& file, const char* section, const char* key, int* count);
+// The sections one list of a file names, each to be named once (else two objects would be read
+// from one section). Names are compared as the INI layer finds sections: whatever their case and
+// the blanks and tabs at either end, which a name in quotes keeps when read.
+class ListedSections {
+public:
+    // False when name finds a section the list named before.
+    bool Add(const std::string& name);
+
+private:
+    std::set<std::string> m_keys;
+};
 // The place in the root's list that a section name of the file gives its Ethernet: the N of
 // "Ethernet interface(N)"; -1 when it names none.
 int EthernetPlaceIn(const char* section);
+// Whether a child's section name gives the place its parent's does (or both none), as a save
+// names a child after its parent.
+bool SamePlace(const char* child, const char* parent);
 
 // ---- texts that go into router commands ----
 // Whether text holds a control character or "|" (names and secrets go into router commands).

@@ -433,6 +433,28 @@ long CNATService::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& 
         });
         if (FAILED(hr))
             return hr;
+        // In a whole file the template's range, when edited, is taken by the services whose range it showed.
+        if (kind == CFG_2_3_FORMAT || kind == CFG_BOTH) {
+            const std::pair<const char*, std::string CNATService::*> shared[] = {
+                {"FirstAddress", &CNATService::m_strPoolStart},
+                {"LastAddress", &CNATService::m_strPoolEnd},
+                {"NetworkSubnetMask", &CNATService::m_strSubnetMask}};
+            for (const auto& entry : shared) {
+                const char* key = entry.first;
+                std::string CNATService::*field = entry.second;
+                std::string own;
+                Locked([&] {
+                    own = this->*field;
+                    return S_OK;
+                });
+                ClaimTemplateKey(kTemplateSection, key, own, [this, key, field](const CIniFile& f) {
+                    return Locked([&] {
+                        this->*field = CIPAddress::Canonical(SafeRead(f, kTemplateSection, key, this->*field));
+                        return S_OK;
+                    }) == S_OK;
+                });
+            }
+        }
         hr = ListClear(&m_cs, m_staticTranslations, true);
         if (FAILED(hr))
             return hr;

@@ -27,6 +27,8 @@ public:
     long OnRestoreFromArchive(CArchiver& ar) override;
     using CService::operator=;
     using CService::operator==;
+    // The range goes to "NAT Settings" and to the own section, which is read after it; in a whole
+    // file the service saved last takes that of "NAT Settings" (TemplateKeyClaims).
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
     // The service, its translations and pools and, found again on root, its inside nodes.

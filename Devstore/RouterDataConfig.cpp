@@ -30,7 +30,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -550,7 +549,10 @@ HRESULT CRouterData::ReadConfigFile(CIniFile* file, bool ownFile)
     CRouterData scratch(group);
     scratch.TakeSettingsOf(*this, false);
     devstore::UnreadableSecretsScope unreadable;
+    devstore::TemplateKeyClaims claims;
     HRESULT hr = scratch.ReadConfigBody(ini, kind);
+    if (hr == S_OK && !claims.Apply(ini))
+        hr = S_FALSE;
     if (hr == S_OK) {
         const WrittenLines kept = ownFile ? WrittenLines{} : WrittenRecordOf(*this);
         TakeSettingsOf(scratch, true);
@@ -666,14 +668,12 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
     if (m_pSkippedDialogs && m_pSkippedDialogs->ReadConfigFile(ini, kind) < 0)
         return S_FALSE;
 
-    // Every object has a section of its own (names are found whatever their case): one listed
-    // twice would be read into two objects of one identity, which a saved file cannot hold.
-    std::set<std::string> listed;
+    // Every object has a section of its own: one listed twice would be read into two objects of
+    // one identity, which a saved file cannot hold.
+    devstore::ListedSections listed;
     auto section = [&](const char* key, int i) {
         std::string name = devstore::ReadIniString(ini, kRouterData, Indexed(key, i).c_str(), "", kMaxValue);
-        std::string folded = name;
-        std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
-        return complete(name) && listed.insert(folded).second ? name : std::string();
+        return complete(name) && listed.Add(name) ? name : std::string();
     };
 
     while (SUCCEEDED(ReleaseInterface(0))) {
@@ -682,8 +682,12 @@ HRESULT CRouterData::ReadConfigBody(CIniFile& ini, CFG_TYPE kind)
         std::string name = section("InterfaceListItem", i);
         INTERFACE_TYPE type = INTERFACE_NONE;
         CInterface::GetType(name.c_str(), &type);
+        // An Ethernet's addresses are read from the place its section names and saved at its
+        // place in the list: the two must be one.
+        const int place = devstore::EthernetPlaceIn(name.c_str());
         CInterface* item = nullptr;
-        if (name.empty() || type == INTERFACE_NONE || FAILED(AddInterface(type, &item)) || item == nullptr ||
+        if (name.empty() || type == INTERFACE_NONE || (place >= 0 && place != i) ||
+            FAILED(AddInterface(type, &item)) || item == nullptr ||
             item->ReadConfigFile(ini, name.c_str(), kind) < 0)
             return S_FALSE;
     }

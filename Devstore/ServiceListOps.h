@@ -275,7 +275,7 @@ HRESULT SaveOwnedList(const std::vector<T*>& list, CIniFile& file, const char* s
 }
 
 // Reads the entries of an owned list after it was emptied: add(T**) appends a new record. A
-// count out of bounds or a missing item key is a damaged file (E_FAIL).
+// count out of bounds, a missing item key or a section named twice is a damaged file (E_FAIL).
 template <class T, class Add>
 HRESULT ReadOwnedList(CIniFile& file, const char* section, CFG_TYPE& kind, const char* countKey,
                       const char* memberWord, Add add)
@@ -283,11 +283,14 @@ HRESULT ReadOwnedList(CIniFile& file, const char* section, CFG_TYPE& kind, const
     int count = 0;
     if (!ReadIniCount(file, section, countKey, &count))
         return E_FAIL;
+    ListedSections listed;
     for (int i = 0; i < count; ++i) {
         std::string key = ItemKey(memberWord, i);
         if (!IniHasKey(file, section, key.c_str()))
             return E_FAIL;
         std::string itemSection = ReadIniString(file, section, key.c_str(), std::string(), CIniFile::kMaxText);
+        if (!listed.Add(itemSection))
+            return E_FAIL;
         T* item = nullptr;
         HRESULT hr = add(&item);
         if (FAILED(hr))

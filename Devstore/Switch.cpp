@@ -345,5 +345,27 @@ long CSwitch::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type
     });
     if (FAILED(hr))
         return E_FAIL;
+    // In a whole file the shared values, when edited, are taken by the lines whose values they showed.
+    if (type == CFG_2_3_FORMAT || type == CFG_BOTH) {
+        SWITCH_TYPE switchType{};
+        SWITCH_SPEED speed{};
+        GetField(m_switchType, &switchType);
+        GetField(m_speed, &speed);
+        const std::string ownType = std::to_string(static_cast<int>(switchType));
+        const std::string ownSpeed = std::to_string(static_cast<int>(speed));
+        devstore::ClaimTemplateKey(kIsdnSection, "SwitchType", ownType, [this](const CIniFile& f) {
+            return Locked([&] {
+                m_switchType =
+                    static_cast<SWITCH_TYPE>(devstore::ReadIniInt(f, kIsdnSection, "SwitchType", m_switchType));
+                return S_OK;
+            }) == S_OK;
+        });
+        devstore::ClaimTemplateKey(kIsdnSection, "SwitchSpeed", ownSpeed, [this](const CIniFile& f) {
+            return Locked([&] {
+                m_speed = static_cast<SWITCH_SPEED>(devstore::ReadIniInt(f, kIsdnSection, "SwitchSpeed", m_speed));
+                return S_OK;
+            }) == S_OK;
+        });
+    }
     return CUniqueListMember::ReadConfigFile(file, section, type);
 }

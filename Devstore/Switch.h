@@ -58,7 +58,8 @@ public:
     using CUniqueListMember::operator=;
     using CUniqueListMember::operator==;
     // "SwitchType" and "SwitchSpeed" in "ISDN Settings" and in the line's own section; read from
-    // the own section when it holds them (a file with two lines), else from "ISDN Settings".
+    // the own section when it holds them (a file with two lines), else from "ISDN Settings". In a
+    // whole file the last line saved takes those of "ISDN Settings" (TemplateKeyClaims).
     long SaveConfigFile(CIniFile& file, const char* section) override;
     long ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& type) override;
     // Type through its setter, speed, then identity and root; the valid flag is not copied.

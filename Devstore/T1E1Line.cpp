@@ -385,13 +385,15 @@ long CT1E1Line::ReadConfigFile(CIniFile& file, const char* section, CFG_TYPE& ty
     const int count = devstore::ReadIniInt(file, section, "ChannelListCnt", 0);
     if (FAILED(SetNumberOfChannels(count)))
         return E_FAIL;
+    devstore::ListedSections listed;
     for (int i = 0; i < count; ++i) {
         const std::string member = Indexed("ChannelMember", i);
         const std::string channelSection =
             devstore::ReadIniString(file, section, member.c_str(), std::string(), kMaxFileText);
         CChannel* channel = nullptr;
         GetChannel(i, &channel);
-        if (channel == nullptr || FAILED(channel->ReadConfigFile(file, channelSection.c_str(), type)))
+        if (channel == nullptr || !listed.Add(channelSection) ||
+            FAILED(channel->ReadConfigFile(file, channelSection.c_str(), type)))
             return E_FAIL;
     }
     return CUniqueListMember::ReadConfigFile(file, section, type);

@@ -23,7 +23,7 @@ constexpr UINT WM_HERON_SESSION_CLOSED = WM_USER + 1141;
 
 class GroupListener : public CMessageTarget {
 public:
-    GroupListener(DWORD group, HWND view) : CMessageTarget(group), m_group(group), m_view(view) {}
+    GroupListener(DWORD group, HWND view) : CMessageTarget(group), m_group(group), m_view(view) { JoinBus(); }
     ~GroupListener() override { LeaveBus(); }
 
     long OnMessage(DWORD group, DWORD message, LPARAM param) override

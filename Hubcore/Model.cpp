@@ -74,6 +74,7 @@ CModel::CModel(DWORD group, DWORD minMajor, DWORD minMinor, DWORD minRelease, CR
     }
     // Messages only once every member is in place.
     MessagesOn();
+    JoinBus();
 }
 
 CModel::~CModel()
@@ -381,6 +382,8 @@ HRESULT CModel::NewRouter(RTR_INFO* info, BOOL bReadConfigFile)
         hr = IsConnected();
         if (hr != S_FALSE)
             return hr;  // a session is up already (S_OK), or a failure
+        // a router chosen starts a run of its own: its first opening records which router it is
+        connection->SetRouterIdentity("");
         auto* router = new (std::nothrow) CCommandTargetRouter;
         if (!router)
             return E_OUTOFMEMORY;

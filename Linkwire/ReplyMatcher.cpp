@@ -86,6 +86,28 @@ bool NameFromTyped(std::string_view typed, std::string* name)
     return false;
 }
 
+// A typed command the router answers with a login or password prompt: "enable" (with a level),
+// "login", "reload", each as far as the router takes it shortened.
+bool AsksLogin(std::string_view typed)
+{
+    std::vector<std::string> words;
+    std::string_view rest = TrimLeft(typed);
+    while (!rest.empty() && words.size() < 3) {
+        size_t end = 0;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+            ++end;
+        words.push_back(Lower(rest.substr(0, end)));
+        rest = TrimLeft(rest.substr(end));
+    }
+    const auto shortens = [](const std::string& w, std::string_view full, size_t shortest) {
+        return w.size() >= shortest && w.size() <= full.size() && full.substr(0, w.size()) == w;
+    };
+    if (words.size() == 1)
+        return shortens(words[0], "enable", 2) || shortens(words[0], "login", 4) || shortens(words[0], "reload", 3);
+    return words.size() == 2 && shortens(words[0], "enable", 2) &&
+           std::all_of(words[1].begin(), words[1].end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 } // namespace
 
 void ReplyMatcher::SplitSent(std::string_view sent, std::vector<std::string>& lines, std::string& partial)
@@ -163,7 +185,8 @@ bool ReplyMatcher::ParsePrompt(std::string_view text, std::string_view promptCha
     return true;
 }
 
-void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars)
+void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars,
+                         const std::vector<std::string>& known)
 {
     SplitSent(sent, m_enters, m_partial);
     m_needsNewLine = false;
@@ -195,19 +218,31 @@ void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size
     m_atPrompt = !shown.empty() && (IsPromptChar(shown.back()) || shown.back() == ':' || shown.back() == '?' ||
                                     shown.back() == ']' || shown.back() == '>' || shown.back() == '#');
 
-    // the prompt shown (perhaps with a half-typed command behind it) names the router
+    // the prompt shown (perhaps with a half-typed command behind it) names the router; without one
+    // a command's answer ends at the session's own prompt
     m_hosts.clear();
     const size_t mark = m_startLine.find_first_of(m_prompt);
     if (mark != std::string::npos)
         LearnHost(std::string_view(m_startLine).substr(0, mark + 1));
-    if (!m_hosts.empty()) {
+    if (!m_hosts.empty())
         m_atPrompt = true; // a half-typed command behind the prompt
+    const bool probe = std::all_of(m_enters.begin(), m_enters.end(), [](const std::string& t) { return t.empty(); }) &&
+                       m_partial.empty() && (m_help.empty() || m_help == "^Z");
+    if (m_hosts.empty() && !probe) {
+        for (const std::string& host : known) {
+            if (m_hosts.size() < kMaxHosts && std::find(m_hosts.begin(), m_hosts.end(), host) == m_hosts.end())
+                m_hosts.push_back(host);
+        }
+    }
+    if (!m_hosts.empty()) {
         std::string name;
         for (const std::string& typed : m_enters) {
             if (NameFromTyped(typed, &name) && m_hosts.size() < kMaxHosts)
                 m_hosts.push_back(name);
         }
     }
+    m_loginExpected = m_hosts.empty() || probe || IsLoginPrompt(m_startLine) ||
+                      std::any_of(m_enters.begin(), m_enters.end(), [](const std::string& t) { return AsksLogin(t); });
 }
 
 void ReplyMatcher::LearnHost(std::string_view prompt)
@@ -286,7 +321,7 @@ bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed
     }
     if (EndsWith(l, t) && IsAnsweringPrompt(l.substr(0, l.size() - t.size()), true))
         return true;
-    return IsLoginPrompt(l); // a password is answered without an echo
+    return m_loginExpected && IsLoginPrompt(l); // a password is answered without an echo
 }
 
 bool ReplyMatcher::IsFinalPrompt(std::string_view text) const
@@ -295,11 +330,17 @@ bool ReplyMatcher::IsFinalPrompt(std::string_view text) const
     if (p.empty())
         return false;
     if (IsLoginPrompt(p))
-        return p.size() < 40;
+        return m_loginExpected && p.size() < 40;
     std::string host;
     if (!ParsePrompt(p, m_prompt, &host))
         return false;
     return m_hosts.empty() || std::find(m_hosts.begin(), m_hosts.end(), host) != m_hosts.end();
+}
+
+std::string_view ReplyMatcher::FinalLine() const
+{
+    const std::string_view line = m_line;
+    return line.substr(0, line.size() - m_partial.size());
 }
 
 bool ReplyMatcher::Done() const
@@ -308,11 +349,15 @@ bool ReplyMatcher::Done() const
         return false;
     if (m_needsNewLine && !m_helpShown)
         return false;
-    if (m_partial.empty())
-        return IsFinalPrompt(m_line);
-    if (!EndsWith(m_line, m_partial))
-        return false;
-    return IsFinalPrompt(std::string_view(m_line).substr(0, m_line.size() - m_partial.size()));
+    return EndsWith(m_line, m_partial) && IsFinalPrompt(FinalLine());
+}
+
+std::string ReplyMatcher::PromptHost() const
+{
+    std::string host;
+    if (!Done() || !ParsePrompt(FinalLine(), m_prompt, &host))
+        host.clear();
+    return host;
 }
 
 } // namespace linkwire

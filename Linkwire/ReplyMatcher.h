@@ -13,8 +13,14 @@
 // A command prompt is a line of the prompt's own form: the router's host name, an optional mode
 // in parentheses, then a prompt character ("Router>", "Edge7(config-if)#"); a ">" or "#" anywhere
 // else in the output never ends a reply. The host name is the one the router showed when the text
-// was sent; a "hostname" command in the sent text and the prompts that answer its lines add the
-// new name. When the router showed no prompt before the send, a prompt of any name ends it.
+// was sent, else the session's own (the names its earlier answers ended at) for a text that types a
+// command; a "hostname" command in the sent text and the prompts that answer its lines add the new
+// name. When neither is known, or the text types only enters (a probe of where the router is: it
+// may have restarted under another name), a prompt of any name ends it.
+// A login prompt ends a reply, and answers an enter, only where a login is expected: before the
+// session knows its prompt (the opening), at a login prompt (what is typed answers it), for a
+// probe, and for a command that asks one ("enable", "login", "reload"). Anywhere else a line
+// ending "name:" or "rd:" is output (a banner, a description in a listing).
 // Received text is taken as a terminal shows it: a backspace takes back the character before
 // it, so the router's erase echo (backspace, blank, backspace) wipes a line.
 #pragma once
@@ -29,7 +35,7 @@ namespace linkwire {
 class ReplyMatcher {
 public:
     // The prompt characters that end a reply; a login prompt ("...name:", "...rd:", "login:")
-    // ends it as well.
+    // ends it as well where a login is expected.
     static constexpr std::string_view kDefaultPrompt = ">#";
     // The longest typed line whose echo is checked whole (behind a prompt of any length a router
     // shows); a longer one cannot be told answered.
@@ -39,8 +45,11 @@ public:
 
     // Starts one exchange. lineSoFar: what the router has printed since its last line end before
     // the send (usually the prompt), so the first answered line can be recognised. cap: how many
-    // characters of the reply are kept (the rest is read but dropped).
-    void Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars);
+    // characters of the reply are kept (the rest is read but dropped). known: the session's own
+    // host names (the one its last answer ended at), empty before the session has seen its prompt
+    // and after a login prompt.
+    void Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars,
+               const std::vector<std::string>& known = {});
 
     // Text received for this exchange.
     void Feed(std::string_view data);
@@ -50,6 +59,11 @@ public:
     size_t ReceivedCount() const { return m_received; }
     // The unfinished last line (kept across exchanges by the caller).
     const std::string& CurrentLine() const { return m_line; }
+    // The host name of the command prompt that ended the reply; empty when none did.
+    std::string PromptHost() const;
+    // The names a final prompt may carry (empty: any).
+    const std::vector<std::string>& Hosts() const { return m_hosts; }
+    bool LoginExpected() const { return m_loginExpected; }
 
     // Helpers, public for tests.
     // The lines typed (one per line end) and the text after the last one, as the router takes
@@ -70,6 +84,8 @@ private:
     // learn, a new name is taken up), a login prompt or a question.
     bool IsAnsweringPrompt(std::string_view text, bool learn);
     bool IsFinalPrompt(std::string_view text) const;
+    // The line the final prompt stands on, without what the router reprints behind it.
+    std::string_view FinalLine() const;
     bool IsPromptChar(char c) const;
     void LearnHost(std::string_view prompt);
 
@@ -81,6 +97,7 @@ private:
     std::string m_prompt{kDefaultPrompt};
     std::string m_answerChars{kDefaultPrompt}; // prompt characters of lines answering an enter
     std::vector<std::string> m_hosts; // names a final prompt may carry; empty: any
+    bool m_loginExpected = true; // a login prompt ends the reply
     size_t m_answered = 0;
     std::string m_help;          // the typed text up to its "?", echoed before the help lines
     bool m_helpShown = false;    // that echo's line has ended

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace linkwire {
 
@@ -79,6 +80,9 @@ struct RouterSession {
     ULONGLONG lastHeardMs = 0; // platform clock when the last of them came (or the session opened)
     uint64_t heardAtSend = 0;  // heard when the last text was sent
     bool promptBack = false;   // a prompt has come since then (or since the session opened)
+    // the names of the session's own prompt: learned from the prompt its last answer ended at
+    // (none before the first)
+    std::vector<std::string> hosts;
     DWORD timeout = ROUTER_DEFAULT_TIMEOUT_MS;
     std::string prompt{ReplyMatcher::kDefaultPrompt};
     ROUTER_NOTIFY_CALLBACK callback = nullptr;
@@ -128,6 +132,7 @@ HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
         lastHeardMs = GetTickCount64();
         heardAtSend = 0;
         promptBack = false;
+        hosts.clear();
     }
     reader = std::thread([this, raw] { ReaderLoop(raw); });
     return S_OK;
@@ -385,7 +390,7 @@ HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
     const bool secret = linkwire::MayHoldSecret(sent) || m->Paused() ||
                         linkwire::ReplyMatcher::IsLoginPrompt(m->lineSoFar);
     linkwire::ReplyMatcher matcher;
-    matcher.Begin(sent, m->lineSoFar, cap, m->prompt);
+    matcher.Begin(sent, m->lineSoFar, cap, m->prompt, m->hosts);
     const DWORD timeout = m->timeout;
     linkwire::Transport* link = m->link.get();
     m->heardAtSend = m->heard;
@@ -447,6 +452,15 @@ HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
     m->lineSoFar = matcher.CurrentLine();
     m->promptBack = matcher.Done();
+    // the session's prompt: the one the answer ended at (none at a login prompt: the next login
+    // shows it again), else the names it may carry now (a new name typed, the answer to come)
+    if (matcher.Done()) {
+        m->hosts.clear();
+        if (std::string host = matcher.PromptHost(); !host.empty())
+            m->hosts.push_back(std::move(host));
+    } else if (!matcher.Hosts().empty()) {
+        m->hosts = matcher.Hosts();
+    }
     lk.unlock();
 
     *reply = matcher.Reply();
@@ -508,26 +522,31 @@ HRESULT CRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
             if (spent >= ms)
                 return S_FALSE;
             nap = std::min<DWORD>(kNapMs, static_cast<DWORD>(ms - spent));
-            if (!m->promptBack && m->heard != m->heardAtSend) {
-                // a prompt at the end of the line, or one a late message has already followed
-                const auto isPrompt = [this](const std::string& line) {
-                    return linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, nullptr) ||
-                           linkwire::ReplyMatcher::IsQuestion(line);
+            bool back = m->promptBack;
+            if (!back && m->heard != m->heardAtSend) {
+                // the session's own prompt at the end of the line, or one a late message has
+                // already followed; a question (a login prompt too) only while the router waits
+                // at it: such a line in output ("Username:" in a banner) is followed by more
+                const auto isOwnPrompt = [this](const std::string& line) {
+                    std::string host;
+                    return linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, &host) &&
+                           (m->hosts.empty() || std::find(m->hosts.begin(), m->hosts.end(), host) != m->hosts.end());
                 };
                 std::string line = m->lineSoFar; // what is pending stays for the next exchange
                 for (char c : m->pending) {
                     if (c == '\n') {
-                        m->promptBack = m->promptBack || isPrompt(line);
+                        m->promptBack = m->promptBack || isOwnPrompt(line);
                         line.clear();
                     } else {
                         linkwire::ReplyMatcher::TrackLine(line, std::string_view(&c, 1));
                     }
                 }
-                m->promptBack = m->promptBack || isPrompt(line);
+                m->promptBack = m->promptBack || isOwnPrompt(line);
+                back = m->promptBack || linkwire::ReplyMatcher::IsQuestion(line);
             }
             // once the prompt is back, what comes after it (a late console message) only has to
             // end: the line must then stay quiet for the settle time
-            if (m->promptBack) {
+            if (back) {
                 const ULONGLONG quiet = now - std::min(now, m->lastHeardMs);
                 if (quiet >= settleMs)
                     return S_OK;

@@ -52,7 +52,9 @@ public:
     // Telnet to a dotted-quad address and TCP port. A session still open is closed first.
     HRESULT Connect(const char* address, int port);
     HRESULT Disconnect();
-    // Sends text and gathers the reply up to the prompt; reply gets at most size-1 characters
+    // Sends text and gathers the reply up to the prompt (linkwire::ReplyMatcher: the session's own
+    // prompt, learned from the prompts its answers ended at; a login prompt only where a login is
+    // expected); reply gets at most size-1 characters
     // and a NUL (reply may be null with size 0). S_OK when a prompt ended the reply,
     // ROUTER_E_TIMEOUT when the router sent nothing for the time-out, E_ABORT when cancelled,
     // ROUTER_E_NOT_CONNECTED when the link is gone.
@@ -68,9 +70,9 @@ public:
     // paused for quietMs, at most ms in all (at once when it has spoken before). S_OK when
     // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
     HRESULT WaitForOutput(DWORD ms, DWORD quietMs);
-    // Waits until the router has answered what was sent last: a prompt (a command prompt of the
-    // prompt characters, a login prompt or a question) has come since, at the end of the line or
-    // followed by late console messages, and nothing more has come for settleMs; at most ms in
+    // Waits until the router has answered what was sent last: the session's own prompt has come
+    // since, at the end of the line or followed by late console messages, or the line ends at a
+    // question (a login prompt too), and nothing more has come for settleMs; at most ms in
     // all. S_OK when it has, S_FALSE when ms passed first, E_ABORT when cancelled,
     // ROUTER_E_NOT_CONNECTED. What came meanwhile stays for the next Send.
     HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
@@ -87,7 +89,8 @@ public:
     // Writes one line of our own into the transcript ("*** text"), unless it is paused. S_OK,
     // E_POINTER, E_INVALIDARG for a text with a control character.
     HRESULT Note(const char* text);
-    // The prompt characters that end a reply (default ">#"); a login prompt always ends it.
+    // The prompt characters that end a reply (default ">#"); a login prompt ends it where a login
+    // is expected.
     HRESULT SetPrompt(const char* prompt);
     HRESULT GetPrompt(CString& prompt);
 

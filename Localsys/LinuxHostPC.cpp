@@ -558,7 +558,8 @@ HRESULT CLinuxHostPC::GetManualChange(LINUX_MANUAL_CHANGE* out)
 HRESULT CLinuxHostPC::ModifyConnection(const LINUX_MANUAL_CHANGE& change, const std::vector<std::string>& properties,
                                        bool activate)
 {
-    std::string uuid = ConnectionOf(change.strDevice.GetString());
+    // without an adapter in use nothing can be changed: the change is left to the user
+    std::string uuid = change.strDevice.IsEmpty() ? std::string() : ConnectionOf(change.strDevice.GetString());
     bool done = !uuid.empty();
     if (done && !properties.empty()) {
         std::vector<std::string> args{"connection", "modify", "uuid", uuid};
@@ -573,31 +574,34 @@ HRESULT CLinuxHostPC::ModifyConnection(const LINUX_MANUAL_CHANGE& change, const 
 
 CString CLinuxHostPC::DescribeManualChange(const LINUX_MANUAL_CHANGE& change)
 {
-    std::string device = "the network adapter";
-    if (!change.strDevice.IsEmpty())
-        device += " " + std::string(change.strDevice.GetString());
+    // without an adapter in use the user is told so, and connects one first
+    const bool none = change.strDevice.IsEmpty();
+    const std::string noAdapter = "This PC has no network adapter in use. ";
+    const std::string in = none ? noAdapter + "Connect one; then, in its network settings, "
+                                : "In the network settings of the network adapter " +
+                                      std::string(change.strDevice.GetString()) + ", ";
     std::string text;
     switch (change.kind) {
     case LINUX_MANUAL_CHANGE::NONE:
         break;
     case LINUX_MANUAL_CHANGE::STATIC_ADDRESS:
-        text = "In the network settings of " + device + ", set IPv4 to manual with the address " +
+        text = in + "set IPv4 to manual with the address " +
                change.strIPAddress.GetString() + " and the subnet mask " + change.strSubnetMask.GetString() +
                (change.strGateway.IsEmpty() ? std::string(", without a gateway")
                                             : ", gateway " + std::string(change.strGateway.GetString())) +
                ", then reconnect.";
         break;
     case LINUX_MANUAL_CHANGE::DHCP:
-        text = "In the network settings of " + device +
-               ", set IPv4 to automatic (DHCP) with DNS from DHCP, then reconnect.";
+        text = in + "set IPv4 to automatic (DHCP) with DNS from DHCP, then reconnect.";
         break;
     case LINUX_MANUAL_CHANGE::GATEWAY:
-        text = "In the network settings of " + device + ", set the gateway to " + change.strGateway.GetString() +
-               ", then reconnect.";
+        text = in + "set the gateway to " + change.strGateway.GetString() + ", then reconnect.";
         break;
     case LINUX_MANUAL_CHANGE::RENEW_LEASE:
     case LINUX_MANUAL_CHANGE::RESTART_NETWORK:
-        text = "Disconnect " + device + " and connect it again.";
+        text = none ? noAdapter + "Connect one to the network."
+                    : "Disconnect the network adapter " + std::string(change.strDevice.GetString()) +
+                          " and connect it again.";
         break;
     }
     return CString(text.c_str());
@@ -719,8 +723,6 @@ HRESULT CLinuxHostPC::EnableDHCP()
     LINUX_MANUAL_CHANGE change;
     change.kind = LINUX_MANUAL_CHANGE::DHCP;
     change.strDevice = FindAdapter().name.c_str();
-    if (change.strDevice.IsEmpty())
-        return S_OK;
     return ModifyConnection(
         change, {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.ignore-auto-dns", "no"}, true);
 }
@@ -739,8 +741,6 @@ HRESULT CLinuxHostPC::SetStaticIPAddress(const char* ip, const char* mask)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> g(m_lock);
     Adapter a = FindAdapter();
-    if (a.name.empty())
-        return S_OK;
     // The current gateway stays when it is on the new network.
     std::string gateway = DefaultGatewayOf(a.name);
     uint32_t ipValue = 0, maskValue = 0, gwValue = 0;
@@ -770,8 +770,6 @@ HRESULT CLinuxHostPC::WriteIPAddress(const char* ip, const char* mask)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> g(m_lock);
     Adapter a = FindAdapter();
-    if (a.name.empty())
-        return S_OK;
     LINUX_MANUAL_CHANGE change;
     change.kind = LINUX_MANUAL_CHANGE::STATIC_ADDRESS;
     change.strDevice = a.name.c_str();
@@ -797,7 +795,7 @@ HRESULT CLinuxHostPC::SetDefaultGateway(const char* gateway)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     int dhcp = 1;
     Adapter a = FindAdapter();
-    if (a.name.empty() || FAILED(IsDHCPEnabled(&dhcp)) || dhcp != 0)
+    if (!a.name.empty() && (FAILED(IsDHCPEnabled(&dhcp)) || dhcp != 0))
         return S_OK;
     LINUX_MANUAL_CHANGE change;
     change.kind = LINUX_MANUAL_CHANGE::GATEWAY;
@@ -840,8 +838,6 @@ HRESULT CLinuxHostPC::RenewDHCPLease()
     LINUX_MANUAL_CHANGE change;
     change.kind = LINUX_MANUAL_CHANGE::RENEW_LEASE;
     change.strDevice = FindAdapter().name.c_str();
-    if (change.strDevice.IsEmpty())
-        return S_OK;
     return ModifyConnection(change, {}, true);
 }
 

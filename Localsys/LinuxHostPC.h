@@ -129,6 +129,8 @@ public:
     HRESULT IsNetBIOSIPXInstalled(int* out) override;
     HRESULT CanChangeNetworkSettings(int* out) override;
     HRESULT DetectLaptop() override;
+    // The changes below go through NetworkManager; one it cannot make (no adapter in use among
+    // them) answers E_FAIL and is left to the user (GetManualChange).
     HRESULT EnableDHCP() override;
     HRESULT InstallStack() override;
     HRESULT SetStaticIPAddress(const char* ip, const char* mask) override;

@@ -18,6 +18,7 @@ struct BusMember {
 
     std::mutex m;
     std::condition_variable cv;
+    bool joined = false;                   // on the bus since the derived class was whole
     bool gone = false;                     // left the bus: no further calls
     std::vector<std::thread::id> active;   // threads inside target->OnMessage
 };
@@ -100,6 +101,16 @@ CMessageTarget::CMessageTarget(DWORD group, int messagesOn, int)
     m_member->target = this;
     m_member->group = group;
     m_member->on = messagesOn != 0;
+}
+
+void CMessageTarget::JoinBus()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_member->m);
+        if (m_member->joined || m_member->gone)
+            return;
+        m_member->joined = true;
+    }
     Bus& bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.m);
     bus.members.push_back(m_member);

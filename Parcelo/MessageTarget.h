@@ -26,7 +26,8 @@ struct MESSAGE_TRACE {
 class CMessageTarget {
 public:
     // group: the group to join (0 = hear all groups); messagesOn: deliver from the start;
-    // the third argument is kept for the callers' signature and has no effect.
+    // the third argument is kept for the callers' signature and has no effect. The member is
+    // heard only once the derived class has called JoinBus.
     explicit CMessageTarget(DWORD group = 0, int messagesOn = 1, int reserved = 1);
     CMessageTarget(const CMessageTarget&) = delete;
     CMessageTarget& operator=(const CMessageTarget&) = delete;
@@ -61,6 +62,10 @@ protected:
     // Leaves the bus at once and waits for deliveries on other threads to end. A derived class
     // whose OnMessage touches its own members calls this first in its destructor.
     void LeaveBus();
+    // Joins the bus: the member is heard from now on. A derived class calls this last in its
+    // constructor, once it is whole, so that no thread reaches a half-built object; a second
+    // call, or one after LeaveBus, does nothing.
+    void JoinBus();
 
 private:
     std::shared_ptr<parcelo_detail::BusMember> m_member;

@@ -26,12 +26,17 @@ public:
         const ULONGLONG now = GetTickCount64();
         return now >= m_endMs ? 0 : static_cast<int>((m_endMs - now + 999) / 1000);
     }
-    // A running budget that has less than seconds left gets that much from now.
-    void KeepAtLeast(int seconds)
+    // A running budget that has less than seconds left gets that much from now; true when that
+    // moved its end.
+    bool KeepAtLeast(int seconds)
     {
         if (!m_running)
-            return;
-        m_endMs = std::max(m_endMs, GetTickCount64() + static_cast<ULONGLONG>(std::max(seconds, 0)) * 1000);
+            return false;
+        const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(seconds, 0)) * 1000;
+        if (end <= m_endMs)
+            return false;
+        m_endMs = end;
+        return true;
     }
 
 private:

@@ -184,7 +184,7 @@ struct IniData {
     const Section* FindSection(std::string_view name) const
     {
         for (const Section& s : sections)
-            if (platform::EqualNoCase(s.name, name))
+            if (platform::SameProfileName(s.name, name))
                 return &s;
         return nullptr;
     }
@@ -196,7 +196,7 @@ struct IniData {
     static const Entry* FindKey(const Section& s, std::string_view key)
     {
         for (const Entry& e : s.entries)
-            if (platform::EqualNoCase(e.key, key))
+            if (platform::SameProfileName(e.key, key))
                 return &e;
         return nullptr;
     }
@@ -732,5 +732,19 @@ bool ProfileWriteBatch::Commit()
 unsigned long ProfileParseCount()
 {
     return g_parseCount.load(std::memory_order_relaxed);
+}
+
+bool SameProfileName(std::string_view a, std::string_view b)
+{
+    return EqualNoCase(Trim(a), Trim(b));
+}
+
+std::string ProfileNameKey(std::string_view name)
+{
+    std::string key(Trim(name));
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 } // namespace platform

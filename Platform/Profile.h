@@ -14,6 +14,7 @@
 #include "Platform/WinTypes.h"
 
 #include <string>
+#include <string_view>
 
 // section NULL: the section names; key NULL: the keys of section. Lists are NUL-separated and end
 // with a second NUL; a list that does not fit is cut to nSize-2 characters plus two NULs and the
@@ -65,6 +66,13 @@ inline DWORD GetPrivateProfileSectionNamesA(LPSTR b, DWORD n, LPCSTR f)
 namespace platform {
 // How many times an INI file was parsed from disk in this process (for tests and benchmarks).
 unsigned long ProfileParseCount();
+
+// Whether two names find one section (or one key of a section): equal once the blanks and tabs at
+// either end are gone, without regard to ASCII case.
+bool SameProfileName(std::string_view a, std::string_view b);
+// A name in a form that is equal for two names exactly when SameProfileName holds (for sets and
+// maps of names).
+std::string ProfileNameKey(std::string_view name);
 } // namespace platform
 
 namespace platform {

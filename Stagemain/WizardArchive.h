@@ -21,7 +21,7 @@
 inline constexpr const char* kWizardArchiveFile = "TRELLAN.STM";
 // Raised with every change of what a state writes into its record: an archive of an earlier
 // version is refused whole.
-inline constexpr DWORD kWizardArchiveVersion = 4098;
+inline constexpr DWORD kWizardArchiveVersion = 4099;
 inline constexpr size_t kArchiveNameMax = 255;   // a name fills a buffer of 256 wide characters
 inline constexpr int kArchiveChildrenMax = 256;  // children of one state
 inline constexpr int kArchiveDepthMax = 32;

@@ -117,36 +117,47 @@ void CTimeFieldEdit::Range(int& low, int& high) const
     }
 }
 
+bool CTimeFieldEdit::Holds(const CString& text) const
+{
+    CString trimmed = text;
+    trimmed.Trim();
+    if (trimmed.IsEmpty())
+        return true;
+    if (m_kind == kAmPm) {
+        const std::string upper = Upper(trimmed.Str());
+        return upper == "AM" || upper == "PM";
+    }
+    int low = 0, high = 0;
+    Range(low, high);
+    const int value = Number(trimmed);
+    return value >= low && value <= high;
+}
+
+void CTimeFieldEdit::Entered()
+{
+    GetWindowText(m_entered);
+}
+
 bool CTimeFieldEdit::Leave(bool forward, LPARAM how)
 {
     CString text;
     GetWindowText(text);
     text.Trim();
-    if (!text.IsEmpty()) {
-        CString replacement;
-        if (m_kind == kAmPm) {
-            const std::string upper = Upper(text.Str());
-            if (upper != "AM" && upper != "PM")
-                replacement = "PM";
-            else if (upper != text.Str()) {
-                int start = 0, end = 0;
-                GetSel(start, end);
-                SetWindowText(CString(upper.c_str()));  // "am" is AM
-                SetSel(start, end);
-            }
-        } else {
-            int low = 0, high = 0;
-            Range(low, high);
-            const int value = Number(text);
-            if (value < low || value > high)
-                replacement = TwoDigits(m_kind == kMinutes ? 59 : high);
-        }
-        if (!replacement.IsEmpty()) {
-            SetWindowText(replacement);
-            SetSel(0, -1);
-            SetFocus();
-            ToControl(WM_TIMEEDIT_REPLACED, m_kind == kAmPm ? kNotATimeHelpId : kTimeRangeHelpId);
-            return false;
+    if (!Holds(text)) {
+        // Never a value the user did not type: what the field held when the user came into it.
+        SetWindowText(Holds(m_entered) ? m_entered : CString());
+        SetSel(0, -1);
+        SetFocus();
+        ToControl(WM_TIMEEDIT_REPLACED, m_kind == kAmPm ? kNotATimeHelpId : kTimeRangeHelpId);
+        return false;
+    }
+    if (m_kind == kAmPm && !text.IsEmpty()) {
+        const std::string upper = Upper(text.Str());
+        if (upper != text.Str()) {
+            int start = 0, end = 0;
+            GetSel(start, end);
+            SetWindowText(CString(upper.c_str()));  // "am" is AM
+            SetSel(start, end);
         }
     }
     ToControl(forward ? WM_TIMEEDIT_NEXT_FIELD : WM_TIMEEDIT_PREV_FIELD, forward ? how : 0);
@@ -241,6 +252,7 @@ void CTimeFieldEdit::OnKeyDown(UINT key, UINT, UINT)
 void CTimeFieldEdit::OnSetFocus(CWnd*)
 {
     Default();
+    Entered();
     CWnd* control = GetParent();
     CWnd* dialog = control ? control->GetParent() : nullptr;
     if (control && dialog)
@@ -465,7 +477,10 @@ void CTimeEdit::SetTime(const CString& time)
             lastEmpty = n;
         }
     }
-    // Filled while the user is in it: typed over from the field left empty.
+    // Filled while the user is in it: typed over from the field left empty, and what a part goes
+    // back to.
+    for (int n = 0; n < FieldCount(); ++n)
+        m_fields[n].Entered();
     m_run.Restart();
     if (lastEmpty >= 0 && FocusedField() == &m_fields[lastEmpty])
         m_fields[lastEmpty].SetSel(0, -1);
@@ -688,6 +703,7 @@ BOOL CTimeEdit::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     // A part's text changed: the dialog hears it as the control's.
     if (HIWORD(wParam) == EN_CHANGE && PartOf(LOWORD(wParam)) >= 0) {
+        m_run.Changed();
         // The user changed the control (the focus is in it): a refusal's words have been read.
         if (FocusedField())
             m_note.Hide();
@@ -732,16 +748,26 @@ widgetry::PartFit CTimeEdit::Take(int part, char ch, std::string& value)
         return widgetry::PartFit::kNotAPart;
     }
     if (ch == '.') {
-        // A separator leaves a part that holds digits; the last part has nowhere to go.
+        // A separator leaves a part that holds digits, which must then hold a value of its range;
+        // the last part has nowhere to go.
         const bool leaves = !text.empty() && !entered && end > 0;
-        return leaves && part == FieldCount() - 1 ? widgetry::PartFit::kNoRoom : widgetry::PartFit::kTakes;
+        if (leaves && part == FieldCount() - 1)
+            return widgetry::PartFit::kNoRoom;
+        if (leaves && !Holds(part, text, true)) {
+            value = text;
+            return widgetry::PartFit::kTooLarge;
+        }
+        return widgetry::PartFit::kTakes;
     }
     if (ch < '0' || ch > '9')
         return widgetry::PartFit::kNotAPart;
     const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), text.size());
     const size_t to = std::clamp(static_cast<size_t>(std::max(end, 0)), from, text.size());
     value = text.substr(0, from) + ch + text.substr(to);
-    return value.size() > 2 ? widgetry::PartFit::kNoRoom : widgetry::PartFit::kTakes;
+    if (value.size() > 2)
+        return widgetry::PartFit::kNoRoom;
+    // Two digits leave the part: they must be a value of its range.
+    return value.size() < 2 || Holds(part, value, true) ? widgetry::PartFit::kTakes : widgetry::PartFit::kTooLarge;
 }
 
 bool CTimeEdit::Holds(int part, const std::string& text, bool complete)
@@ -780,6 +806,20 @@ void CTimeEdit::Lay(const widgetry::PartLayout& layout)
     focus.SetSel(at, at);
 }
 
+void CTimeEdit::Put(int focused, const std::vector<std::string>& texts, int start, int end)
+{
+    if (focused >= 0 && focused < FieldCount())
+        m_fields[focused].SetFocus();
+    for (int n = 0; n < FieldCount() && n < static_cast<int>(texts.size()); ++n) {
+        CString now;
+        m_fields[n].GetWindowText(now);
+        if (now.Str() != texts[static_cast<size_t>(n)])
+            m_fields[n].SetWindowText(CString(texts[static_cast<size_t>(n)].c_str()));
+    }
+    if (focused >= 0 && focused < FieldCount())
+        m_fields[focused].SetSel(start, end);
+}
+
 void CTimeEdit::Refuse(UINT helpId)
 {
     m_note.Tell(*this, helpId);
@@ -816,7 +856,7 @@ LRESULT CTimeEdit::OnSettled(WPARAM, LPARAM)
 
 LRESULT CTimeEdit::OnReplaced(WPARAM, LPARAM lParam)
 {
-    // The part holds another value now, selected to be typed over: what is typed next begins anew.
+    // The part holds what it held before, selected to be typed over: what is typed next begins anew.
     m_run.Restart();
     Refuse(static_cast<UINT>(lParam));
     return 0;

@@ -8,16 +8,18 @@
 // another control of its window, Tab, a separator, a second digit) has its whole text selected.
 // However the caret got where it is (the control entered, a click or double click on a part, a key,
 // a selection), what is typed from there that has nowhere to go (past the minutes, no room left in
-// a part; in 12-hour form a digit reaching AM/PM) is a time typed from the hours and is laid there
-// again when it fits (widgetry::TypingRun). In AM/PM, A or P chooses the half of the day (an M after
-// it changes nothing). What does not fit even from the hours, a letter anywhere else and a paste
-// that is no time are refused, and so is the rest of what is typed until the caret is put
-// somewhere: the dialog hears WM_FIELD_REFUSED; for a dialog that does not answer (one without a
-// help pane) the control shows the words at the dialog's foot itself and beeps
-// (widgetry::RefusalNote). A part left with a value out of its range gets its highest value, told the same way. A
-// paste of a whole time ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a
-// number or of AM or PM goes into its field when it fits. The dialog hears EN_CHANGE, with the
-// control's id, when a part's text changes.
+// a part, a value out of the part's range; in 12-hour form a digit reaching AM/PM) is a time typed
+// from the hours and is laid there again when it fits (widgetry::TypingRun). In AM/PM, A or P
+// chooses the half of the day (an M after it changes nothing). What does not fit even from the
+// hours, a letter anywhere else and a paste that is no time are refused: the field goes back to
+// what it was before the typing, and the rest of what is typed is refused too until the caret is
+// put somewhere. The dialog hears WM_FIELD_REFUSED; for a dialog that does not answer (one without
+// a help pane) the control shows the words at the dialog's foot itself and beeps
+// (widgetry::RefusalNote). A part left with a value out of its range (or AM/PM with another text)
+// goes back to what it held when the user came into it, told the same way. A paste of a whole time
+// ("H:MM" or "HH:MM", with or without AM or PM) sets the control; a paste of a number or of AM or
+// PM goes into its field when it fits. The dialog hears EN_CHANGE, with the control's id, when a
+// part's text changes.
 #pragma once
 
 #include "Platform/CString.h"
@@ -41,7 +43,8 @@ inline constexpr UINT WM_TIMEEDIT_TYPED = WM_USER + 6;
 inline constexpr UINT WM_TIMEEDIT_PASTE = WM_USER + 7;
 // After the field took a character the control left to it (and moved on when its rules say so).
 inline constexpr UINT WM_TIMEEDIT_SETTLED = WM_USER + 8;
-// A value the field replaced on leaving it; lParam the help section that says why.
+// A value refused on leaving the field, which went back to what it held; lParam the help section
+// that says why.
 inline constexpr UINT WM_TIMEEDIT_REPLACED = WM_USER + 9;
 // How a field was left forward: typing (a separator, a second digit), Tab, the Right arrow.
 inline constexpr LPARAM kTimeLeftByTyping = 0, kTimeLeftByTab = 1, kTimeLeftByArrow = 2;
@@ -58,6 +61,10 @@ public:
     Kind GetKind() const { return m_kind; }
     // The up-down range of the field's kind.
     void Range(int& low, int& high) const;
+    // Whether the field may be left with text: empty, a number of its range, AM or PM (any case).
+    bool Holds(const CString& text) const;
+    // What the field holds now is what it goes back to when it is left with a value it cannot hold.
+    void Entered();
 
 protected:
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
@@ -75,9 +82,9 @@ protected:
 private:
     LRESULT ToControl(UINT message, LPARAM lParam = 0);
     int CaretIndex() const;
-    // Checks a non-empty text; a value out of range is replaced (told to the control, the text
-    // selected, the focus kept) and answers false; else tells the control the field was left (forward: how,
-    // one of kTimeLeftBy...).
+    // Checks a non-empty text; a value out of range goes back to what the field held when the user
+    // came into it (told to the control, the text selected, the focus kept) and answers false; else
+    // tells the control the field was left (forward: how, one of kTimeLeftBy...).
     bool Leave(bool forward, LPARAM how = kTimeLeftByTyping);
 
     CSpinButtonCtrl* m_pSpin = nullptr;
@@ -85,6 +92,7 @@ private:
     int m_nMax = 0;
     Kind m_kind = kHours;
     BOOL m_b24 = TRUE;
+    CString m_entered;
 };
 
 class CTimeEdit : public CWnd, private widgetry::TypedParts {
@@ -155,6 +163,7 @@ private:
     // its "0"), the later ones are emptied; the field reached takes the focus with the caret at its
     // end (the AM/PM field keeps its text, selected).
     void Lay(const widgetry::PartLayout& layout) override;
+    void Put(int focused, const std::vector<std::string>& texts, int start, int end) override;
     void Notify(UINT code);
     void NextTabItem();
 

@@ -16,3 +16,5 @@ inline constexpr DWORD MT_CONNECT_GET_LOGIN_DLG = 21005;                // param
 // its ITLState*) and says what happened when it is shown again.
 inline constexpr DWORD MT_CONNECT_ERASE_FAILED = 21010;
 inline constexpr DWORD MT_CONNECT_ERASE_TIMED_OUT = 21011;
+// ... or when another router answered where the router was (left alone, nothing sent to it).
+inline constexpr DWORD MT_CONNECT_ERASE_OTHER_ROUTER = 21012;

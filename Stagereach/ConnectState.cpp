@@ -542,6 +542,10 @@ HRESULT CConnectState::OnExitState(DWORD flags, ITLState** next)
     case NCR_VERSION_TOO_OLD:
         SendMessageBack(self, MT_CONNECT_VERSION_TOO_OLD, reinterpret_cast<LPARAM>(next));
         break;
+    case NCR_OTHER_ROUTER:
+        if (SendMessageBack(self, MT_CONNECT_RETRY_OTHER_ROUTER, reinterpret_cast<LPARAM>(next)) != S_OK)
+            SendMessageBack(self, MT_CONNECT_RETRY_CONNECTION, reinterpret_cast<LPARAM>(next));
+        break;
     case NCR_MODEL_NOT_SUPPORTED:
         SendMessageBack(self, MT_CONNECT_MODEL_NOT_SUPPORTED, reinterpret_cast<LPARAM>(next));
         break;

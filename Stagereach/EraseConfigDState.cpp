@@ -81,9 +81,19 @@ HRESULT CEraseConfigDState::OnEnterState(DWORD, ITLState** next)
 
 HRESULT CEraseConfigDState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
-    if (msg != MT_CONNECT_ERASE_FAILED && msg != MT_CONNECT_ERASE_TIMED_OUT)
+    switch (msg) {
+    case MT_CONNECT_ERASE_FAILED:
+        m_eraseFailure = kEraseFailed;
+        break;
+    case MT_CONNECT_ERASE_TIMED_OUT:
+        m_eraseFailure = kEraseTimedOut;
+        break;
+    case MT_CONNECT_ERASE_OTHER_ROUTER:
+        m_eraseFailure = kEraseOtherRouter;
+        break;
+    default:
         return 1;
-    m_eraseFailure = msg == MT_CONNECT_ERASE_FAILED ? kEraseFailed : kEraseTimedOut;
+    }
     if (param)
         *reinterpret_cast<ITLState**>(param) = GetStateInterface();
     return 0;

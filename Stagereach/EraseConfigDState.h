@@ -6,7 +6,7 @@
 // When the erase that followed failed or took too long, the page says so when it is shown again
 // (help 2313, 2314), also where it would be passed over (the erase a service file asked for); else,
 // where the PC holds no record of what an earlier setup wrote there, that an Append takes nothing
-// back (2315).
+// back (2319).
 // Skip name "EraseConfiguration".
 #pragma once
 
@@ -24,14 +24,14 @@ protected:
     HRESULT OnExitState(DWORD flags, ITLState** next) override;
     HRESULT OnGetDisplayName(CString& text) override;
     HRESULT OnOKToSkip() override;
-    // Claims MT_CONNECT_ERASE_FAILED and MT_CONNECT_ERASE_TIMED_OUT.
+    // Claims MT_CONNECT_ERASE_FAILED, MT_CONNECT_ERASE_TIMED_OUT and MT_CONNECT_ERASE_OTHER_ROUTER.
     HRESULT OnMessage(DWORD group, DWORD msg, LPARAM param) override;
 
 private:
-    static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314;
+    static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314, kEraseOtherRouter = 2315;
     // The PC holds no record of the lines an earlier setup wrote on the router: an Append takes
-    // nothing back (help 2315, shown when the page is).
-    static constexpr UINT kNoRecord = 2315;
+    // nothing back (help 2319, shown when the page is).
+    static constexpr UINT kNoRecord = 2319;
     CEraseConfigTopic* m_pPage = nullptr;
     UINT m_eraseFailure = 0;  // the help to show on the next entry
 };

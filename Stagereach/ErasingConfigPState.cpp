@@ -108,7 +108,7 @@ void CErasingConfigPState::Finish(DWORD move, DWORD failure)
     CMessageTarget::SendMessageEx("ErasingConfigPState", __LINE__, move, 0, 0);
 }
 
-HRESULT CErasingConfigPState::OnMessage(DWORD, DWORD msg, LPARAM)
+HRESULT CErasingConfigPState::OnMessage(DWORD, DWORD msg, LPARAM param)
 {
     CModel* model = nullptr;
     HRESULT hr = GetModel(model);
@@ -124,6 +124,12 @@ HRESULT CErasingConfigPState::OnMessage(DWORD, DWORD msg, LPARAM)
     case MT_QORV_ERASE_CONFIG_ERROR:
         if (m_bWaiting)
             Finish(MT_WIZARD_BACK, MT_CONNECT_ERASE_FAILED);
+        return 0;
+    case MT_MODEL_ROUTER_NOT_CONNECTED:
+        // another router answers where the router was: the erase's failure that follows says less
+        if (!m_bWaiting || param != NCR_OTHER_ROUTER)
+            return 1;
+        Finish(MT_WIZARD_BACK, MT_CONNECT_ERASE_OTHER_ROUTER);
         return 0;
     case kProgressTimeout:
         if (!m_bWaiting)

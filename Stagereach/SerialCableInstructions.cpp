@@ -46,6 +46,7 @@ HRESULT CSerialCableInstructionsState::OnEnterState(DWORD, ITLState** next)
         m_bSentBack = false;
         m_bNoAnswer = false;
         m_bTooSlow = false;
+        m_bOtherRouter = false;
         m_bKeepWay = false;
         return FAILED(skip) ? skip : 1;
     }
@@ -56,14 +57,16 @@ HRESULT CSerialCableInstructionsState::OnEnterState(DWORD, ITLState** next)
     CCurrentConnection* cc = nullptr;
     CONNECTION_C_TYPE was = CONNECTION_C_UNKNOWN;
     // a router that answered and then went quiet is tried again the same way
-    m_bKeepWay = m_bSentBack && (m_bNoAnswer || m_bTooSlow);
+    m_bKeepWay = m_bSentBack && (m_bNoAnswer || m_bTooSlow || m_bOtherRouter);
     if (SUCCEEDED(Connection(*this, model, cc)) && cc) {
         cc->GetDesiredConnectionType(&was);
         if (!m_bKeepWay)
             cc->SetDesiredConnectionType(CONNECTION_C_CONSOLE);
     }
     if (CWizardTopic* page = GetTopic()) {
-        if (m_bSentBack && m_bTooSlow)
+        if (m_bSentBack && m_bOtherRouter)
+            page->DisplayHelpText(2234, 1, 1);
+        else if (m_bSentBack && m_bTooSlow)
             page->DisplayHelpText(2233, 1, 1);
         else if (m_bSentBack)
             page->DisplayHelpText(was == CONNECTION_C_TELNET && !m_bNoAnswer ? 2232 : 2231, 1, 1);
@@ -73,6 +76,7 @@ HRESULT CSerialCableInstructionsState::OnEnterState(DWORD, ITLState** next)
     m_bSentBack = false;
     m_bNoAnswer = false;
     m_bTooSlow = false;
+    m_bOtherRouter = false;
     return 0;
 }
 
@@ -98,11 +102,13 @@ HRESULT CSerialCableInstructionsState::OnMessage(DWORD group, DWORD msg, LPARAM 
     case MT_CONNECT_RETRY_CONNECTION:
     case MT_CONNECT_RETRY_NO_ANSWER:
     case MT_CONNECT_RETRY_TOO_SLOW:
+    case MT_CONNECT_RETRY_OTHER_ROUTER:
         if (param)
             *reinterpret_cast<ITLState**>(param) = GetStateInterface();
         m_bSentBack = true;
         m_bNoAnswer = msg == MT_CONNECT_RETRY_NO_ANSWER;
         m_bTooSlow = msg == MT_CONNECT_RETRY_TOO_SLOW;
+        m_bOtherRouter = msg == MT_CONNECT_RETRY_OTHER_ROUTER;
         return 0;
     case MT_CONNECT_SET_CONSOLE_INSTRUCTION_DLG:
         if (param)

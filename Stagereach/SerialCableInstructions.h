@@ -32,5 +32,6 @@ private:
     bool m_bSentBack = false;
     bool m_bNoAnswer = false;  // the failure claimed was a router that stopped answering
     bool m_bTooSlow = false;   // ... or one too slow for the budget
+    bool m_bOtherRouter = false;  // ... or another router where the run's router was
     bool m_bKeepWay = false;   // shown for it: leaving keeps the desired connection
 };

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr UINT kRefusedHelp = 9012;
+// "%d commands sent; the router still answers."
+constexpr UINT kCommandsSentText = 6050;
 
 }  // namespace
 
@@ -87,9 +89,17 @@ void CSetupAndTestDlg::ShowSeconds(int id, int seconds)
         SetRemainingString(this, nullptr, seconds, id);
 }
 
+void CSetupAndTestDlg::Narrow(int phase)
+{
+    for (int p = 1; p <= 4; ++p)
+        if (phase == 0 || phase == p)
+            m_spans[p - 1].Show(this, false);
+}
+
 void CSetupAndTestDlg::ResetRun(bool resetBars)
 {
     m_nPhase = 0;
+    Narrow();
     SetText(kStartStop, widgetry::LoadText(6023));
     for (int id : {kSendTime, kFirstTime, kSecondTime, kRoutingTime})
         SetText(id, "");
@@ -103,6 +113,7 @@ void CSetupAndTestDlg::ResetRun(bool resetBars)
 
 void CSetupAndTestDlg::BeginPhase(int phase)
 {
+    Narrow();
     const bool wide = m_nMode == 2 || m_nMode == 3;
     switch (phase) {
     case 1:
@@ -140,6 +151,7 @@ void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
 {
     if (m_nPhase == 0)
         return;
+    Narrow(m_nPhase);
     static const int bars[] = {0, kSendBar, kFirstBar, kSecondBar, kRoutingBar};
     static const int times[] = {0, kSendTime, kFirstTime, kSecondTime, kRoutingTime};
     const int bar = bars[m_nPhase];
@@ -169,6 +181,15 @@ void CSetupAndTestDlg::StepAndShowRemaining(int seconds)
         m_nPicture = index;
     ShowProgressPicture();
     ShowSeconds(times[m_nPhase], seconds);
+}
+
+void CSetupAndTestDlg::ShowCommandsSent(uint64_t sent)
+{
+    if (m_nPhase < 1 || m_nPhase > 4)
+        return;
+    static const int times[] = {0, kSendTime, kFirstTime, kSecondTime, kRoutingTime};
+    m_spans[m_nPhase - 1].Show(this, true);
+    SetText(times[m_nPhase], widgetry::FillText(widgetry::LoadText(kCommandsSentText), {std::to_string(sent)}));
 }
 
 void CSetupAndTestDlg::ShowCompleted()
@@ -229,6 +250,7 @@ void CSetupAndTestDlg::ShowRow(int row, bool show)
                                    {kRoutingMax, kRoutingLabel, kRoutingBar, kRoutingTime}};
     if (row < 2 || row > 4)
         return;
+    Narrow(row);
     for (int id : rows[row])
         if (CWnd* w = ::IsWindow(m_hWnd) ? GetDlgItem(id) : nullptr)
             w->ShowWindow(show ? SW_SHOW : SW_HIDE);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "Platform/CString.h"
+#include "Stageverify/TimeText.h"
 #include "Widgetry/WizardTopic.h"
+
+#include <cstdint>
 
 class CSetupAndTestDlg : public CWizardTopic {
 public:
@@ -12,7 +15,7 @@ public:
     static constexpr int kSendBar = 1017, kFirstBar = 1018, kSecondBar = 1019, kRoutingBar = 1021;
     static constexpr int kSendTime = 1006, kFirstTime = 1036, kSecondTime = 1038, kRoutingTime = 1039;
     static constexpr int kFirstLabel = 1002, kSecondLabel = 1003, kRoutingLabel = 1005;
-    static constexpr int kFirstMax = 1046, kSecondMax = 1047, kRoutingMax = 1048;
+    static constexpr int kSendMax = 1045, kFirstMax = 1046, kSecondMax = 1047, kRoutingMax = 1048;
     static constexpr int kStartStop = 1020, kHelpPane = 9990, kPicture = 1037;
 
     explicit CSetupAndTestDlg(CWnd* parent);
@@ -24,6 +27,9 @@ public:
     void BeginPhase(int phase);
     // The current phase's bar and time at seconds left of its budget.
     void StepAndShowRemaining(int seconds);
+    // The current phase's time text tells the commands sent in the phase and that the router still
+    // answers, over its "Max:" figure too: the phase's budget, which the answers renew, is no bound.
+    void ShowCommandsSent(uint64_t sent);
     void ShowRow(int row, bool show);
     void SetPictureMode(int mode)
     {
@@ -61,10 +67,15 @@ private:
     void ShowSeconds(int id, int seconds);
     // Shows the picture of the mode and index when it is not the one shown.
     void ShowProgressPicture();
+    // Puts the time texts of every row (phase 0) or of one row back beside their "Max:" figures.
+    void Narrow(int phase = 0);
 
     int m_nPhase = 0;
     int m_nMode = 0;
     int m_nPicture = 1;
     bool m_bSecondRow = false;
     UINT m_nShownBitmap = 0;
+    // the rows' time texts by phase (1 to 4)
+    CTimeText m_spans[4] = {{kSendTime, kSendMax}, {kFirstTime, kFirstMax}, {kSecondTime, kSecondMax},
+                            {kRoutingTime, kRoutingMax}};
 };

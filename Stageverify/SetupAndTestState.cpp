@@ -1,6 +1,7 @@
 #include "Stageverify/SetupAndTestState.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/DNSService.h"
@@ -11,8 +12,6 @@
 #include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Hubcore/ModelMessages.h"
-#include "Linkwire/Router.h"
-#include "Linkwire/RouterHeard.h"
 #include "Parcelo/MessageTarget.h"
 #include "Stageverify/SetupAndTestDlg.h"
 #include "Stageverify/VerifyMessages.h"
@@ -37,10 +36,8 @@ constexpr UINT kTooLongHelp = 9016;
 constexpr UINT kUnsentHelp = 9017;
 // Help of a run whose router answered and then fell silent: the words the connect pop-up uses.
 constexpr UINT kSilentHelp = 9015;
-// While the router's answers keep coming, the phase under way keeps at least the session's silence
-// limit and a little more: a router that keeps answering is never cut off for lack of time, and
-// one that falls silent is told by its session's silence limit.
-constexpr int kKeepWhileAnswered = static_cast<int>(ROUTER_DEFAULT_TIMEOUT_MS / 1000) + 3;
+// Help of a run that found another router where its router was, and left it alone.
+constexpr UINT kOtherRouterHelp = 9019;
 // MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
 
@@ -263,7 +260,6 @@ void CSetupAndTestState::StartRun()
     if (SUCCEEDED(model->GetRouterData(&data)) && data && SUCCEEDED(data->GetCurrentConnection(&cc)) && cc)
         cc->SetSetupAndTestComplete(0);
     m_pPage->BeginPhase(1);
-    m_heardAtRun = linkwire::HeardFromRouters().chars;
     Queued([&](DWORD* handle) { return model->ConfigureRouter(handle); });
     m_countdown[kSend] = kSendBudget;
     m_pPage->StepAndShowRemaining(kSendBudget);
@@ -354,12 +350,16 @@ void CSetupAndTestState::Tick()
     const int i = m_nClockPhase;
     if (i < 0)
         return;
-    const linkwire::Heard heard = linkwire::HeardFromRouters();
-    if (m_bRequestOut && heard.chars != m_heardAtRun && GetTickCount64() - heard.atMs < ROUTER_DEFAULT_TIMEOUT_MS)
-        m_clock.KeepAtLeast(kKeepWhileAnswered);
+    // a router that keeps answering is never cut off for lack of time; once its answers renewed
+    // the budget, the time left is no bound and the page tells what was sent
+    if (m_bRequestOut)
+        m_clock.Renew();
     const int left = m_clock.Left();
     if (left > 0) {
-        m_pPage->StepAndShowRemaining(left);
+        if (m_clock.Renewed())
+            m_pPage->ShowCommandsSent(m_clock.CommandsSent());
+        else
+            m_pPage->StepAndShowRemaining(left);
         return;
     }
     m_countdown[i] = 0;
@@ -485,6 +485,10 @@ HRESULT CSetupAndTestState::Handle(DWORD, DWORD msg, LPARAM param)
     case MT_QORV_IPX_ROUTE_SEARCH_FAILED:
         if (!running)
             return 0;
+        if (msg == MT_MODEL_ROUTER_NOT_CONNECTED && param == NCR_OTHER_ROUTER) {
+            StopRun(kOtherRouterHelp);
+            return 0;
+        }
         // While the configuration is sent, the session closes itself after a step that failed
         // for another reason too, and its line reports the close as lost: the end of the request
         // tells which. A router the session could not connect to is plainly out of reach.
@@ -520,6 +524,8 @@ HRESULT CSetupAndTestState::Handle(DWORD, DWORD msg, LPARAM param)
         // the router fell silent, or a test could not run, or a step of the setup failed
         if (IsTooLong(result))
             StopRun(kTooLongHelp);
+        else if (result == QORV_E_OTHER_ROUTER)
+            StopRun(kOtherRouterHelp);
         else if (IsNoAnswer(result) || result == E_ABORT)
             StopRun(kSilentHelp);
         else

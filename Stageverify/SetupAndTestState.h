@@ -1,7 +1,7 @@
 // CSetupAndTestState: "SetupTest\SetupAndTest", the page that sends the whole configuration to
 // the router (or the chosen template) and then tests the first two WAN interfaces and the
 // routing, each within its budget of seconds on the program's clock, which the router's answers
-// renew while they come. Success marks setup and test complete, leaves on its folder whether
+// renew while they come (the page then tells the commands sent instead of a time). Success marks setup and test complete, leaves on its folder whether
 // tests ran and passed (STATE_DATA_SETUP_TESTED) and moves on; a failed test records the node
 // under test (key 20000) and goes back to the state that claims the failure, with the Jump button
 // returning here; a time-out, a lost session (told as the router not answering, as the connect
@@ -11,7 +11,7 @@
 // is started again on this page, the run waits for the user's Start.
 #pragma once
 
-#include "Platform/Countdown.h"
+#include "Cmdengine/AnsweredBudget.h"
 #include "Wizcore/TopicState.h"
 
 #include <cstdint>
@@ -65,9 +65,8 @@ private:
     int m_bNeedRoutingTest = 0;
     int m_bNeedIpxSearch = 0;
     int m_countdown[4] = {0, 0, 0, 0};  // budgets (seconds) of the steps still to come
-    CCountdown m_clock;                  // ... the first of them, on the program's clock
+    CAnsweredBudget m_clock;             // ... the first of them, on the program's clock
     int m_nClockPhase = -1;
-    uint64_t m_heardAtRun = 0;           // characters the routers had sent when the run began
     int m_bSkipAllTests = 0;
     int m_nPassedTests = 0;      // tests of this run that passed
     bool m_bRequestOut = false;  // the run waits for the request m_dwRequest

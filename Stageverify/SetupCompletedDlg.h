@@ -12,9 +12,9 @@ public:
     static constexpr UINT IDD = 3804;
     static constexpr int kPicture = 1029, kDone = 1006, kAnother = 1043, kRouterLine = 1044, kOthers = 1045;
     static constexpr int kHelpPane = 9990;
-    // The help of settings a run left on the router (9018), as error help without a beep, the
-    // router's first lines after it and how many more (string 6050).
-    static constexpr UINT kLeftHelp = 9018, kMoreText = 6050;
+    // The help of settings a run left on the router (9029), as error help without a beep, the
+    // router's first lines after it and how many more (string 6069).
+    static constexpr UINT kLeftHelp = 9029, kMoreText = 6069;
     static constexpr size_t kLeftShown = 3;
 
     explicit CSetupCompletedDlg(CWnd* parent);

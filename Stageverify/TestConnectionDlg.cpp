@@ -6,6 +6,15 @@
 #include "Widgetry/RtfBufManList.h"
 #include "Widgetry/WizardTopic.h"
 
+#include <string>
+
+namespace {
+
+// "%d commands sent; the router still answers."
+constexpr UINT kCommandsSentText = 6050;
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CTestConnectionDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(kClose, OnClose)
@@ -58,11 +67,19 @@ void CTestConnectionDlg::OnTimer(UINT_PTR id)
 {
     if (id != kTimer || m_finished)
         return;
-    // the time really left, however late the timer comes
+    // the time really left, however late the timer comes; a router that keeps answering renews it,
+    // and the time is then no bound: the commands sent are told instead
+    m_limit.Renew();
     const int remaining = m_limit.Left();
     m_elapsed = kLimitSeconds - remaining;
     m_bar.SetPos(m_elapsed);
-    CWizardTopic::SetRemainingString(this, nullptr, remaining, kTimeLeft);
+    if (m_limit.Renewed()) {
+        m_time.Show(this, true);
+        SetDlgItemText(kTimeLeft, widgetry::FillText(widgetry::LoadText(kCommandsSentText),
+                                                     {std::to_string(m_limit.CommandsSent())}));
+    } else {
+        CWizardTopic::SetRemainingString(this, nullptr, remaining, kTimeLeft);
+    }
     if (m_elapsed >= kLimitSeconds)
         ShowProblem(10150, 0);
 }
@@ -81,6 +98,7 @@ void CTestConnectionDlg::Unfold()
 void CTestConnectionDlg::ShowProblem(UINT helpTextId, int kind)
 {
     m_finished = true;
+    m_time.Show(this, false);
     Unfold();
     m_bar.SetPos(kLimitSeconds);
     SetDlgItemText(kStatus, widgetry::LoadText(3778).GetString());
@@ -95,6 +113,7 @@ void CTestConnectionDlg::ShowProblem(UINT helpTextId, int kind)
 
 void CTestConnectionDlg::ShowPassed()
 {
+    m_time.Show(this, false);
     GetDlgItem(kTimeLeft)->ShowWindow(SW_HIDE);
     m_finished = true;
     m_bar.SetPos(kLimitSeconds);

@@ -1,9 +1,12 @@
 // CTestConnectionDlg: "Testing Connections" (template 3806): a ten-minute countdown while the
-// success page retests the connection, then "passed" or the help text of the problem found. Close
-// sends MT_TESTDLG_CANCEL. The troubleshooting area stays folded away until a problem is shown.
+// success page retests the connection, then "passed" or the help text of the problem found. The
+// router's answers renew the ten minutes while they come; the time text then tells the commands
+// sent. Close sends MT_TESTDLG_CANCEL. The troubleshooting area stays folded away until a problem
+// is shown.
 #pragma once
 
-#include "Platform/Countdown.h"
+#include "Cmdengine/AnsweredBudget.h"
+#include "Stageverify/TimeText.h"
 #include "Widgetry/RichControlDlg.h"
 #include "Window/Controls.h"
 #include "Window/Dialog.h"
@@ -11,7 +14,8 @@
 class CTestConnectionDlg : public CDialog {
 public:
     static constexpr UINT IDD = 3806;
-    static constexpr int kBar = 3302, kStatus = 1053, kTimeLeft = 1054, kTroubleGroup = 1055, kHelpArea = 9990;
+    static constexpr int kBar = 3302, kStatus = 1053, kTimeLeft = 1054, kTroubleGroup = 1055, kMax = 1056,
+                         kHelpArea = 9990;
     static constexpr int kClose = 1;
     static constexpr UINT_PTR kTimer = 1040;
     static constexpr int kLimitSeconds = 600;
@@ -41,7 +45,8 @@ private:
     CProgressCtrl m_bar;
     CRichControlDlg m_problem;
     int m_elapsed = 0;  // seconds of the limit passed on the program's clock
-    CCountdown m_limit;
+    CAnsweredBudget m_limit;
+    CTimeText m_time{kTimeLeft, kMax};
     bool m_finished = false;
     CRect m_fullWindow, m_closeAt;
 };

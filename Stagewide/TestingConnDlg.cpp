@@ -9,12 +9,15 @@
 #include "Window/Resources.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 constexpr DWORD MT_TESTDLG_SKIP = 500009;
 constexpr DWORD MT_TESTDLG_CANCEL = 500010;
 constexpr DWORD MT_PROGRESS_TIMEOUT = 500012;
+// "Max: %s" of the time left; "%d commands sent; the router still answers."
+constexpr UINT kMaxText = 4542, kCommandsSentText = 4543;
 
 }  // namespace
 
@@ -75,14 +78,20 @@ HRESULT CTestingConnDlg::SetStatusText(UINT id)
     return S_OK;
 }
 
-// The budget is the longest the test may take: the time left is shown as an upper bound.
+// The budget is the longest the test may take while the router is quiet: the time left is shown as an
+// upper bound until the router's answers renew it.
 void CTestingConnDlg::ShowRemaining(int seconds)
 {
+    if (m_budget.Renewed()) {
+        SetDlgItemText(kRemaining,
+                       widgetry::FillText(widgetry::LoadText(kCommandsSentText), {std::to_string(m_budget.CommandsSent())}));
+        return;
+    }
     if (FAILED(CWizardTopic::SetRemainingString(this, nullptr, seconds, kRemaining)) || seconds <= 0)
         return;
     CString text;
     GetDlgItemText(kRemaining, text);
-    SetDlgItemText(kRemaining, widgetry::FillText(widgetry::LoadText(4542), {text.Str()}));
+    SetDlgItemText(kRemaining, widgetry::FillText(widgetry::LoadText(kMaxText), {text.Str()}));
 }
 
 HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
@@ -127,7 +136,7 @@ void CTestingConnDlg::SetButtonText(int id, UINT text)
 void CTestingConnDlg::StepProgress()
 {
     // the time really left, however late the tick comes
-    m_remaining = std::min(m_remaining, m_budget.Left());
+    m_remaining = m_budget.Left();
     if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
         bar->SetPos(m_total - m_remaining);
     ShowRemaining(m_remaining);
@@ -144,6 +153,7 @@ HRESULT CTestingConnDlg::Tick()
             if (m_frame > kLastFrame) {
                 SetStatusText(4531);
                 m_remaining = 0;
+                m_budget.Stop();
                 if (auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kProgress)))
                     bar->SetPos(m_total);
                 ShowRemaining(0);
@@ -159,6 +169,7 @@ HRESULT CTestingConnDlg::Tick()
     if (m_remaining == 0)
         return 0;
     const int before = m_remaining;
+    m_budget.Renew();
     StepProgress();
     const bool finished = m_remaining == 0;
     // a quarter of a minute ended since the last tick

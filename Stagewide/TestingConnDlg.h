@@ -1,10 +1,11 @@
 // CTestingConnDlg: the connection test pop-up (template 3502): a countdown of the test's budget
-// on the program's clock (shown on the frame's ticks), an animation of the link coming up, the step the router reports,
-// Stop Test and Skip All Testing. Every wait runs on the tick: the closing frames after success
+// on the program's clock (shown on the frame's ticks), which the router's answers renew while they
+// come (the commands sent are then shown in place of a time that is no bound), an animation of the
+// link coming up, the step the router reports, Stop Test and Skip All Testing. Every wait runs on the tick: the closing frames after success
 // are shown one a tick and the end is announced two ticks after "Testing completed.".
 #pragma once
 
-#include "Platform/Countdown.h"
+#include "Cmdengine/AnsweredBudget.h"
 #include "Window/Dialog.h"
 
 class CTestingConnDlg : public CDialog {
@@ -20,8 +21,8 @@ public:
 
     // E_INVALIDARG when either value is 0 or less or total < step.
     HRESULT Start(int totalSeconds, int stepSeconds);
-    // One tick: the time really left and the animation; sends MT_PROGRESS_TIMEOUT once, when the
-    // countdown ends. While completing: the next closing frame; S_FALSE once completing is over.
+    // One tick: the budget renewed while the router answers, the time really left (or the commands
+    // sent once renewed) and the animation; sends MT_PROGRESS_TIMEOUT once, when the countdown ends. While completing: the next closing frame; S_FALSE once completing is over.
     HRESULT Tick();
     // Begins the closing animation (the rest of the frames, then "Testing completed.").
     HRESULT Complete();
@@ -39,6 +40,8 @@ public:
     int Frame() const { return m_frame; }
     int Row() const { return m_row; }
     int Remaining() const { return m_remaining; }
+    // The router's answers renewed the budget: the commands sent are shown, not a time.
+    bool Renewed() const { return m_budget.Renewed(); }
     // The bitmap id of the current row and frame.
     UINT FrameBitmap() const;
 
@@ -57,7 +60,7 @@ private:
     void ShowRemaining(int seconds);
 
     int m_total = 0, m_step = 0, m_remaining = 0;
-    CCountdown m_budget;
+    CAnsweredBudget m_budget;
     int m_frame = 0, m_row = 3;
     bool m_fastForward = false;
     bool m_completing = false;

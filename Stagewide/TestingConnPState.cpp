@@ -26,6 +26,11 @@ constexpr DWORD MT_TESTDLG_SKIP = 500009;
 constexpr DWORD MT_TESTDLG_CANCEL = 500010;
 constexpr DWORD MT_PROGRESS_TIMEOUT = 500012;
 constexpr DWORD kSuccess = MT_QORV_TEST_CONNECTION_SUCCESS;
+// The router does not answer, or the test could not be run on it; the test took too long while the
+// router sent nothing; the caption of both.
+constexpr UINT kLostText = 4554, kTooLongText = 4556, kOtherRouterText = 4557, kTellCaption = 4555;
+// "Stopping the test."
+constexpr UINT kStoppingText = 4553;
 
 }  // namespace
 
@@ -173,6 +178,8 @@ HRESULT CTestingConnPState::StartRun(CModel* model, CLayer2Node* node)
         return hr;
     m_waiting = false;
     m_running = true;
+    m_lost = 0;
+    m_otherRouter = false;
     if (m_pDialog) {
         m_pDialog->Start(kBudget, 1);
         LAYER_2_TYPE type{};
@@ -192,6 +199,7 @@ HRESULT CTestingConnPState::StartRun(CModel* model, CLayer2Node* node)
 void CTestingConnPState::End(CModel* model, DWORD result, DWORD move)
 {
     m_running = false;
+    m_lost = 0;
     if (model)
         model->CancelAllRequests(0);
     if (m_pDialog)
@@ -202,16 +210,22 @@ void CTestingConnPState::End(CModel* model, DWORD result, DWORD move)
 
 void CTestingConnPState::Stop(CModel* model, DWORD move)
 {
+    WindDown(model, move, kSuccess, 0);
+}
+
+void CTestingConnPState::WindDown(CModel* model, DWORD move, DWORD result, UINT told)
+{
     m_running = m_waiting = false;
     m_stopping = move;
-    m_lost = 0;
+    m_stopResult = result;
+    m_told = told;
     // a session the test did not open is no session the test lost
     m_hadSession = model && model->IsConnected() == S_OK;
     if (model)
         model->CancelAllRequests(0);
     if (m_pDialog) {
         m_pDialog->Reset();
-        m_pDialog->SetStatusText(4553);
+        m_pDialog->SetStatusText(kStoppingText);
     }
     Stopped(model);
 }
@@ -222,21 +236,25 @@ void CTestingConnPState::Stopped(CModel* model)
         return;
     const DWORD move = m_stopping;
     m_stopping = 0;
-    const bool lost = m_lost != 0 || (m_hadSession && model && model->IsConnected() != S_OK);
+    const bool lost = !m_otherRouter && (m_lost != 0 || (m_hadSession && model && model->IsConnected() != S_OK));
     if (!lost) {
-        End(model, kSuccess, move);
+        if (m_told)
+            Tell(m_told);
+        End(model, m_stopResult, move);
         return;
     }
-    TellLost();
-    End(model, MT_QORV_ROUTER_DISCONNECTED, MT_WIZARD_BACK);
+    // the page the wizard goes back to may not be one that tells it
+    Tell(kLostText);
+    End(model, m_stopResult != kSuccess ? m_stopResult : MT_QORV_ROUTER_DISCONNECTED, MT_WIZARD_BACK);
 }
 
-void CTestingConnPState::TellLost()
+void CTestingConnPState::Tell(UINT text)
 {
     CWizardFrame* frame = nullptr;
     if (FAILED(GetWizardFrame(frame)) || !frame)
         return;
-    frame->MessageBox(widgetry::LoadText(4554).GetString(), widgetry::LoadText(4555).GetString(), MB_OK | MB_ICONEXCLAMATION);
+    frame->MessageBox(widgetry::LoadText(text).GetString(), widgetry::LoadText(kTellCaption).GetString(),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTestingConnPState::Finish(CModel* model)
@@ -365,6 +383,14 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
         if (!m_running)
             return 0;  // the run has ended: a late message changes nothing
         break;
+    case MT_MODEL_ROUTER_NOT_CONNECTED:
+        // another router answers where the router was: the session closed with nothing of the test
+        // on it, and the test's failure that follows is no loss
+        if (!m_running || param != NCR_OTHER_ROUTER)
+            return 1;
+        m_otherRouter = true;
+        WindDown(model, MT_WIZARD_BACK, MT_QORV_TEST_CONNECTION_FAIL, kOtherRouterText);
+        return 0;
     default:
         return 1;
     }
@@ -382,18 +408,20 @@ HRESULT CTestingConnPState::OnMessage(DWORD, DWORD msg, LPARAM param)
             Finish(model);
             return FAILED(hr) ? hr : 0;
         } else {
-            End(model, r, MT_WIZARD_BACK);
+            // the page that claims the failure tells it
+            WindDown(model, MT_WIZARD_BACK, r, 0);
         }
         return 0;
     }
     case MT_QORV_TEST_CONNECTION_FAIL:
     case MT_QORV_ROUTER_DISCONNECTED:
-        // the page the wizard goes back to may not be one that tells it
-        TellLost();
-        End(model, msg, MT_WIZARD_BACK);
+        m_lost = msg;
+        WindDown(model, MT_WIZARD_BACK, msg, 0);
         return 0;
     case MT_PROGRESS_TIMEOUT:
-        End(model, kSuccess, MT_WIZARD_BACK);
+        // the budget ends only after the router has sent nothing for a while: told, and the wizard
+        // goes back once what the test changed is put back
+        WindDown(model, MT_WIZARD_BACK, kSuccess, kTooLongText);
         return 0;
     case MT_TESTDLG_SKIP:
         return 0;

@@ -61,6 +61,7 @@ struct Profile {
     std::string model = "1600";                 // the model in show version's processor line
     std::string version = "12.0(3)";            // router OS version text
     std::string image = "C1600-Y-L";            // image name in show version
+    std::string boardId = "12345678";           // show version's "Processor board ID" (serial number)
     std::string loginUser = "admin";            // empty: only a "Password:" prompt
     std::string loginPassword = "admin";        // empty with empty user: no login at all
     std::string enablePassword = "enable";      // empty: "enable" lets the session in at once
@@ -98,7 +99,7 @@ struct Profile {
     Profile();
 };
 
-// key=value lines; '#' starts a comment. Keys: hostname model version image user password
+// key=value lines; '#' starts a comment. Keys: hostname model version image board_id user password
 // enable factory_fresh unsupported (repeatable) discovery_host router_address router_address_on_lan
 // first_vty_line reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM

@@ -378,6 +378,7 @@ Profile LoadProfile(const std::string& file)
         else if (key == "model") p.model = v;
         else if (key == "version") p.version = v;
         else if (key == "image") p.image = v;
+        else if (key == "board_id") p.boardId = v;
         else if (key == "user") p.loginUser = v;
         else if (key == "password") p.loginPassword = v;
         else if (key == "enable") p.enablePassword = v;
@@ -784,7 +785,7 @@ std::string Simulator::Impl::ShowVersion() const
     t += "System restarted by power-on\n";
     t += "System image file is \"flash:" + Lower(profile.image) + ".bin\"\n\n";
     t += "Kolvex " + profile.model + " (68360) processor (revision C) with 7680K/1024K bytes of memory.\n";
-    t += "Processor board ID 12345678, with hardware revision 00000000\n";
+    t += "Processor board ID " + profile.boardId + ", with hardware revision 00000000\n";
     t += "Bridging software.\n";
     t += "X.25 software, Version 3.0.0.\n";
     if (count["Ethernet"]) t += std::to_string(count["Ethernet"]) + " Ethernet/IEEE 802.3 interface(s)\n";

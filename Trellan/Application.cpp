@@ -9,7 +9,7 @@
 
 class CTrellanApplication::BusMember : public CMessageTarget {
 public:
-    explicit BusMember(CTrellanApplication& app) : CMessageTarget(0), m_app(app) {}
+    explicit BusMember(CTrellanApplication& app) : CMessageTarget(0), m_app(app) { JoinBus(); }
     ~BusMember() override { LeaveBus(); }
     long OnMessage(DWORD group, DWORD message, LPARAM param) override
     {

@@ -28,17 +28,6 @@ std::string Choose(const char* dataDir, const char* xdgDataHome, const char* hom
     return {};
 }
 
-bool IsEarlierData(const std::string& name)
-{
-    if (name == "TRELLAN.STM" || name == "trellan.ini")
-        return true;
-    if (name.size() <= 4)
-        return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".cfg";
-}
-
 namespace {
 
 std::string Lower(std::string text)
@@ -46,6 +35,18 @@ std::string Lower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
+
+}  // namespace
+
+bool IsEarlierData(const std::string& name)
+{
+    const std::string lower = Lower(name);
+    if (lower == "trellan.stm" || lower == "trellan.ini")
+        return true;
+    return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".cfg") == 0;
+}
+
+namespace {
 
 // Names are compared whatever their case: files are found that way.
 using Taken = std::set<std::string>;
@@ -159,17 +160,22 @@ void Remember(const std::string& path, const std::string& line)
         return;
     const std::string text = line + "\n";
     if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        std::fprintf(stderr, "trellan: the record %s is incomplete\n", path.c_str());
+        std::fprintf(stderr, "trellan: the record %s is incomplete\n", Shown(path).c_str());
     ::close(fd);
+}
+
+std::string Quoted(const std::string& name)
+{
+    return "\"" + Shown(name) + "\"";
 }
 
 std::string List(const std::vector<Placed>& files)
 {
     std::string out;
     for (const Placed& file : files) {
-        out += (out.empty() ? "\"" : ", \"") + file.from + "\"";
+        out += (out.empty() ? "" : ", ") + Quoted(file.from);
         if (file.to != file.from)
-            out += " as \"" + file.to + "\"";
+            out += " as " + Quoted(file.to);
     }
     return out;
 }
@@ -178,8 +184,35 @@ std::string List(const std::vector<std::string>& names)
 {
     std::string out;
     for (const std::string& name : names)
-        out += (out.empty() ? "\"" : ", \"") + name + "\"";
+        out += (out.empty() ? "" : ", ") + Quoted(name);
     return out;
+}
+
+std::string List(const std::vector<Link>& links)
+{
+    std::string out;
+    for (const Link& link : links)
+        out += (out.empty() ? "" : ", ") + Quoted(link.name) + " (to " + Quoted(link.target) + ")";
+    return out;
+}
+
+// The length of the UTF-8 sequence at text[i] that is no control character; 0 when there is none.
+size_t PrintableSequence(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const auto tail = [&](size_t k) { return byte(k) >= 0x80 && byte(k) <= 0xBF; };
+    const unsigned c = byte(0);
+    if (c >= 0xC2 && c <= 0xDF)  // two bytes; U+0080..U+009F are the C1 controls
+        return tail(1) && !(c == 0xC2 && byte(1) <= 0x9F) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return byte(1) >= low && byte(1) <= high && tail(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return byte(1) >= low && byte(1) <= high && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
 }
 
 bool Renamed(const std::vector<Placed>& files)
@@ -188,6 +221,36 @@ bool Renamed(const std::vector<Placed>& files)
 }
 
 }  // namespace
+
+std::string Shown(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? PrintableSequence(text, i) : 0) {
+            out.append(text, i, n);
+            i += n;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            std::snprintf(escaped, sizeof escaped, "\\u00%02X", static_cast<unsigned char>(text[i + 1]));
+            out += escaped;
+            i += 2;
+        } else {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::string CopiedLine(const std::string& name, unsigned long long size, long long mtimeNs)
 {
@@ -223,15 +286,37 @@ Moved MoveEarlierData(const std::string& from, const std::string& to, bool fromW
     std::error_code ec;
     if (from.empty() || to.empty() || fs::equivalent(from, to, ec))
         return result;
-    std::vector<std::string> names;
+    std::vector<std::string> names, links;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         std::error_code kind;
-        if (it->is_regular_file(kind) && !it->is_symlink(kind) && IsEarlierData(it->path().filename().string()))
-            names.push_back(it->path().filename().string());
+        if (!IsEarlierData(name))
+            continue;
+        if (it->is_symlink(kind))
+            links.push_back(name);
+        else if (it->is_regular_file(kind))
+            names.push_back(name);
     }
     std::sort(names.begin(), names.end());
+    std::sort(links.begin(), links.end());
     const std::string recordPath = (fs::path(to) / kCopiedRecord).string();
     const std::string record = ReadRecord(recordPath);
+    for (const std::string& name : links) {
+        const std::string source = (fs::path(from) / name).string();
+        struct stat st {};
+        std::error_code unread;
+        const fs::path target = fs::read_symlink(source, unread);
+        if (::lstat(source.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || unread)
+            continue;
+        // Told once: the record remembers the link as it is (a changed one is told again).
+        const std::string line = "link " + CopiedLine(name + " -> " + target.string(), 0,
+                                                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                                                          st.st_mtim.tv_nsec);
+        if (HasLine(record, line))
+            continue;
+        result.links.push_back({name, target.string()});
+        Remember(recordPath, line);
+    }
     Taken taken = NamesIn(to);
     for (const std::string& name : names) {
         const std::string source = (fs::path(from) / name).string();
@@ -265,10 +350,11 @@ Moved MoveEarlierData(const std::string& from, const std::string& to, bool fromW
     return result;
 }
 
-std::string Note(const Moved& result, const std::string& from, const std::string& to)
+std::string Note(const Moved& result, const std::string& fromFolder, const std::string& toFolder)
 {
-    if (result.moved.empty() && result.copied.empty() && result.kept.empty())
+    if (result.moved.empty() && result.copied.empty() && result.kept.empty() && result.links.empty())
         return {};
+    const std::string from = Shown(fromFolder), to = Shown(toFolder);
     std::string text = "Your data now lives in " + to + ".";
     if (!result.moved.empty())
         text += " Moved there from " + from + ": " + List(result.moved) + ".";
@@ -279,6 +365,9 @@ std::string Note(const Moved& result, const std::string& from, const std::string
         text += " The files the data folder had of those names are left as they were.";
     if (!result.kept.empty())
         text += " Left in " + from + ", because they could not be copied: " + List(result.kept) + ".";
+    if (!result.links.empty())
+        text += " Left in " + from + ", because they are links, which are not followed: " + List(result.links) +
+                ". Copy what they name into " + to + " if it is still wanted.";
     return text;
 }
 

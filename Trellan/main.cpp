@@ -61,7 +61,7 @@ std::string EnterDataFolder()
     for (const char* name : kShippedFiles)
         if (::access(platform::ShippedFile(name).c_str(), R_OK) != 0)
             std::fprintf(stderr, "trellan: the file %s is missing: it belongs beside the program (%s)\n", name,
-                         platform::ShippedFolder().c_str());
+                         data_folder::Shown(platform::ShippedFolder()).c_str());
     const char* named = std::getenv("TRELLAN_DATA_DIR");
     std::string folder = data_folder::Choose(named, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (folder.empty())
@@ -69,7 +69,7 @@ std::string EnterDataFolder()
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (folder.empty() || ::chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "trellan: cannot use the folder %s\n", folder.c_str());
+        std::fprintf(stderr, "trellan: cannot use the folder %s\n", data_folder::Shown(folder).c_str());
         return {};
     }
     // Only the data of an earlier version's own place moves; a folder the user named is theirs.
@@ -83,6 +83,11 @@ std::string EnterDataFolder()
 int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
 {
     const std::string moved = EnterDataFolder();
+    // Told at once, so that a start that ends early (no display) has told it too.
+    if (!moved.empty()) {
+        std::printf("trellan: %s\n", moved.c_str());
+        std::fflush(stdout);
+    }
     const bool display = !options.headless;
     std::unique_ptr<CHostLoop> loop;
     CHeadlessLoop* console = nullptr;
@@ -134,12 +139,9 @@ int RunCommand(const HOST_OPTIONS& options, int& argc, char** argv)
     }
     std::printf("trellan: starting %s %s; %s", options.rootState.c_str(),
                 display ? "with the display" : "on the console alone", CConsoleCommands::Usage());
-    if (!moved.empty()) {
-        // On the console the line is seen; with the display a message box tells it.
-        std::printf("trellan: %s\n", moved.c_str());
-        if (display)
-            loop->Post([moved] { MessageBox(nullptr, moved.c_str(), "Kolvex Trellan", MB_OK | MB_ICONINFORMATION); });
-    }
+    // With the display a message box tells it too: a program started from the desktop has no console.
+    if (!moved.empty() && display)
+        loop->Post([moved] { MessageBox(nullptr, moved.c_str(), "Kolvex Trellan", MB_OK | MB_ICONINFORMATION); });
     std::fflush(stdout);
     int rc = app->Run(options.rootState.c_str());
     loop->SetLineHandler(nullptr);

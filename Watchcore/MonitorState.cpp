@@ -68,6 +68,7 @@ public:
     RouterListener(DWORD group, std::shared_ptr<CMonitorState::Token> token)
         : CMessageTarget(group), m_queue(window::MessageQueue::ForThisThread()), m_token(std::move(token))
     {
+        JoinBus();
     }
     ~RouterListener() override { LeaveBus(); }
 
@@ -644,6 +645,9 @@ void CMonitorState::ReportNotConnected(LPARAM reason)
         break;
     case NCR_MODEL_NOT_SUPPORTED:
         text = 3723;
+        break;
+    case NCR_OTHER_ROUTER:
+        text = 3708;
         break;
     default:
         break;

@@ -48,6 +48,7 @@ CRouterStatusPage::CRouterStatusPage() : CMonBaseDlg(IDD, nullptr), CMessageTarg
     watchcore::UseResourceModule();
     for (auto& s : m_status)
         s = INTERFACE_STATUS_DOWN;
+    JoinBus();
 }
 
 CRouterStatusPage::~CRouterStatusPage()

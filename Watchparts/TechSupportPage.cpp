@@ -90,6 +90,7 @@ END_MESSAGE_MAP()
 CTechSupportPage::CTechSupportPage() : CMonBaseDlg(IDD, nullptr), CMessageTarget(0, 0, 1)
 {
     CWatchparts::UseResourceModule();
+    JoinBus();
 }
 
 CTechSupportPage::~CTechSupportPage()

@@ -68,6 +68,7 @@ CTroubleshootProgressDlg::CTroubleshootProgressDlg(ITLErrorManager* manager, ITL
     MessagesOff();
     m_bAllowOK = TRUE;
     m_bAllowCancel = TRUE;
+    JoinBus();
 }
 
 CTroubleshootProgressDlg::~CTroubleshootProgressDlg()

@@ -45,6 +45,7 @@ END_MESSAGE_MAP()
 CUsagePage::CUsagePage(UINT id) : CMonBaseDlg(IDD, nullptr), CMessageTarget(0, 1, 1), m_nId(id)
 {
     CWatchparts::UseResourceModule();
+    JoinBus();
 }
 
 CUsagePage::~CUsagePage()

@@ -313,6 +313,7 @@ void CIPEditControl::OnEnable(BOOL enable)
 
 void CIPEditControl::OnEditChange(UINT)
 {
+    m_run.Changed();
     // The user changed the field (the focus is in it): a refusal's words have been read.
     if (FocusedPart() >= 0)
         m_note.Hide();
@@ -372,19 +373,27 @@ bool CIPEditControl::Holds(int, const std::string& text, bool)
 
 void CIPEditControl::Lay(const widgetry::PartLayout& layout)
 {
-    const int reached = static_cast<int>(layout.texts.size());
-    CIPOctetEdit& focus = m_octets[reached - 1];
-    focus.SetFocus();
-    for (int n = 0; n < 4; ++n) {
-        const std::string value = n < reached ? layout.texts[static_cast<size_t>(n)] : std::string();
+    std::vector<std::string> texts = layout.texts;
+    texts.resize(4);
+    const int reached = std::min(static_cast<int>(layout.texts.size()), 4) - 1;
+    const int at = static_cast<int>(texts[static_cast<size_t>(reached)].size());
+    Put(reached, texts, at, at);
+}
+
+void CIPEditControl::Put(int focused, const std::vector<std::string>& texts, int start, int end)
+{
+    if (focused >= 0 && focused < 4)
+        m_octets[focused].SetFocus();
+    for (size_t n = 0; n < 4 && n < texts.size(); ++n) {
         CString now;
         m_octets[n].GetWindowText(now);
-        if (now.Str() != value)
-            m_octets[n].SetWindowText(CString(value.c_str()));
+        if (now.Str() != texts[n])
+            m_octets[n].SetWindowText(CString(texts[n].c_str()));
     }
-    const int at = focus.GetWindowTextLength();
-    focus.SetSel(at, at);
-    focus.SendMessage(EM_SCROLLCARET);
+    if (focused >= 0 && focused < 4) {
+        m_octets[focused].SetSel(start, end);
+        m_octets[focused].SendMessage(EM_SCROLLCARET);
+    }
 }
 
 void CIPEditControl::Refuse(const widgetry::TypingRun::Answer& answer)

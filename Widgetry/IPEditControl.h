@@ -9,13 +9,14 @@
 // Typing over a field replaces what was there: an octet entered going forward (the field entered,
 // Tab, ".", a third digit) has its whole text selected. However the caret got where it is (the field
 // entered, a click or double click, a key, a selection), what is typed from there that has nowhere
-// to go (past the fourth octet, no room left in an octet) is an address typed from the first octet
-// and is laid there again when it fits (widgetry::TypingRun). What does not fit even from the first
-// octet, a digit that would make an octet larger than 255 and any character other than a digit, "."
-// and a blank are refused, and so is the rest of what is typed until the caret is put somewhere: the
-// parent hears WM_IPEDIT_OUT_OF_RANGE (a number above 255) or WM_FIELD_REFUSED; for a parent that
-// does not answer (a dialog without a help pane) the field shows the words at the dialog's foot
-// itself and beeps (widgetry::RefusalNote). A paste of a whole address sets the field; a paste of a
+// to go (past the fourth octet, no room left in an octet, a number above 255) is an address typed
+// from the first octet and is laid there again when it fits (widgetry::TypingRun). What does not fit
+// even from the first octet (a number above 255 there too) and any character other than a digit,
+// "." and a blank are refused: the field goes back to what it was before the typing, and the rest of
+// what is typed is refused too until the caret is put somewhere. The parent hears
+// WM_IPEDIT_OUT_OF_RANGE (a number above 255) or WM_FIELD_REFUSED; for a parent that does not
+// answer (a dialog without a help pane) the field shows the words at the dialog's foot itself and
+// beeps (widgetry::RefusalNote). A paste of a whole address sets the field; a paste of a
 // number goes into the octet when it fits; any other paste is refused in the same way. Otherwise
 // values are not checked: GetIP answers what was typed. User-interface thread only.
 #pragma once
@@ -91,6 +92,7 @@ private:
     widgetry::PartFit Take(int part, char ch, std::string& value) override;
     bool Holds(int part, const std::string& text, bool complete) override;
     void Lay(const widgetry::PartLayout& layout) override;
+    void Put(int focused, const std::vector<std::string>& texts, int start, int end) override;
 
     COLORREF m_crWindow = 0;
     COLORREF m_crFace = 0;

@@ -50,13 +50,24 @@ void TypingRun::Restart()
     m_typed.clear();
     m_refusal = Refusal::kNone;
     m_refusedValue.clear();
+    m_before.reset();
     m_after.reset();
+    m_stepping = false;
+}
+
+void TypingRun::Changed()
+{
+    if (!m_stepping)
+        Restart();
 }
 
 TypingRun::Answer TypingRun::Refuse(TypedParts& field, Refusal why, std::string value)
 {
     m_refusal = why;
     m_refusedValue = value;
+    // Nothing of the run stays.
+    if (m_before && !(Take(field) == *m_before))
+        field.Put(m_before->focused, m_before->texts, m_before->start, m_before->end);
     // The field as the refusal leaves it: what follows belongs to the same run, also after a
     // refused first character.
     m_after = Take(field);
@@ -94,13 +105,18 @@ bool TypingRun::Shows(TypedParts& field, const PartLayout& layout, int part, con
     return true;
 }
 
-TypingRun::Answer TypingRun::LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole)
+TypingRun::Answer TypingRun::LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole,
+                                     const std::string& tooLarge)
 {
+    if (whole.overflows && !tooLarge.empty())
+        return Refuse(field, Refusal::kTooLarge, tooLarge);
     if (whole.overflows || typed.find_first_of("0123456789") == std::string::npos)
         return Refuse(field, Refusal::kNoFit);
     for (size_t k = 0; k < whole.texts.size(); ++k) {
+        // A part passed, or one as wide as a part gets, is complete.
         const std::string& text = whole.texts[k];
-        if (!text.empty() && !field.Holds(static_cast<int>(k), text, k + 1 < whole.texts.size()))
+        const bool complete = k + 1 < whole.texts.size() || static_cast<int>(text.size()) >= m_width;
+        if (!text.empty() && !field.Holds(static_cast<int>(k), text, complete))
             return Refuse(field, Refusal::kTooLarge, text);
     }
     field.Lay(whole);
@@ -116,6 +132,16 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
         Restart();
     if (m_refusal != Refusal::kNone)
         return {Verdict::kRefused, m_refusal, m_refusedValue};
+    if (!m_before)
+        m_before = Take(field);
+    m_stepping = true;
+    const Answer answer = Step(field, part, ch);
+    m_stepping = answer.verdict == Verdict::kPartTakes;
+    return answer;
+}
+
+TypingRun::Answer TypingRun::Step(TypedParts& field, int part, char ch)
+{
     const bool digit = ch >= '0' && ch <= '9';
     std::string value;
     const PartFit fit = field.Take(part, ch, value);
@@ -126,8 +152,9 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
         // it is laid there, whatever the parts it went into held before.
         const std::string typed = m_typed + ch;
         const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
-        if (fit == PartFit::kNoRoom || (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
-            return LayWhole(field, typed, whole);
+        if (fit == PartFit::kNoRoom || fit == PartFit::kTooLarge ||
+            (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
+            return LayWhole(field, typed, whole, fit == PartFit::kTooLarge ? value : std::string());
     }
     switch (fit) {
     case PartFit::kTakes:
@@ -143,6 +170,7 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
 
 void TypingRun::Settled(TypedParts& field)
 {
+    m_stepping = false;
     m_after = Take(field);
 }
 

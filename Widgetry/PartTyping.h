@@ -4,13 +4,13 @@
 // click or double click, a key that moves the caret or deletes, a paste, or anything else that
 // changed the field meanwhile (a selection made by the display, the page filling it). Each part takes
 // a character by its own rules while it can; a character with nowhere to go (past the last part, no
-// room left in a part), or one that makes the run a whole value from the first part (every part that
-// takes digits reached, the last with a digit), makes the run an address or time typed from the
-// field's first part, which is laid there whole when it fits, whatever the parts it went into held.
-// What does not fit even from the first part (a separator alone among them), a value above a part's
-// highest and a character no part takes are refused, and so is the rest of the run, the run's first
-// character too, so the field never ends as another value without the refusal still standing.
-// User-interface thread only.
+// room left in a part, a value above the part's highest), or one that makes the run a whole value
+// from the first part (every part that takes digits reached, the last with a digit), makes the run an
+// address or time typed from the field's first part, which is laid there whole when it fits, whatever
+// the caret's place and the parts it went into held. What does not fit even from the first part (a
+// separator alone among them, a value above a part's highest) and a character no part takes are
+// refused: the field goes back to what it was before the run, and the rest of the run is refused
+// too, so the field never ends as a value the user did not type. User-interface thread only.
 #pragma once
 
 #include <optional>
@@ -62,6 +62,8 @@ public:
     // The parts from the first get the laid texts, the later ones are emptied; the part reached
     // takes the focus with the caret at its end.
     virtual void Lay(const PartLayout& layout) = 0;
+    // The parts get the texts, and part focused (when one) the focus with that selection.
+    virtual void Put(int focused, const std::vector<std::string>& texts, int start, int end) = 0;
 };
 
 class TypingRun {
@@ -87,6 +89,10 @@ public:
     void Settled(TypedParts& field);
     // The caret was put somewhere: the next character begins a new run.
     void Restart();
+    // A part's text changed. From Typed to its answer, or to Settled when a part takes the
+    // character, that is the run's own doing; any other change (the page, the display, a command
+    // setting the field, even to the text it had) begins a new run, also after a refusal.
+    void Changed();
     bool Refusing() const { return m_refusal != Refusal::kNone; }
 
 private:
@@ -97,21 +103,27 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     static Snapshot Take(TypedParts& field);
+    Answer Step(TypedParts& field, int part, char ch);
     Answer Refuse(TypedParts& field, Refusal why, std::string value = {});
     // Whether a layout from the first part reaches the last part that takes digits with a digit.
     bool Whole(const PartLayout& layout, int parts) const;
     // Whether the field, once part takes a digit as value (or a separator), shows the layout's
     // numbers in the parts that take digits: the parts' own rules then keep to what was typed.
     bool Shows(TypedParts& field, const PartLayout& layout, int part, const std::string& value) const;
-    // Lays what was typed from the first part, or refuses it when it does not fit there.
-    Answer LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole);
+    // Lays what was typed from the first part, or refuses it when it does not fit there (tooLarge:
+    // the part's own value above its highest, told when the layout overflows).
+    Answer LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole,
+                    const std::string& tooLarge = {});
 
     int m_width;
     bool m_lastTakesDigits;
     std::string m_typed;
     Refusal m_refusal = Refusal::kNone;
     std::string m_refusedValue;
-    // The field as the run's last character left it; none before the first.
+    // Between Typed and its answer, or Settled.
+    bool m_stepping = false;
+    // The field as the run found it, and as the run's last character left it; none before the first.
+    std::optional<Snapshot> m_before;
     std::optional<Snapshot> m_after;
 };
 

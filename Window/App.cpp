@@ -409,6 +409,8 @@ CWindowMessageTarget::CWindowMessageTarget(DWORD group, int messagesOn, int rese
     : CMessageTarget(group, messagesOn, reserved), m_alive(std::make_shared<std::atomic<bool>>(true)),
       m_queue(MessageQueue::ForThisThread()), m_thread(std::this_thread::get_id())
 {
+    // Whole as far as other threads go: they only post to this thread's queue.
+    JoinBus();
 }
 
 CWindowMessageTarget::~CWindowMessageTarget()

@@ -156,7 +156,8 @@ public:
 // thread is handled at once, one sent on another thread is handed to that thread's queue and
 // handled when the queue is pumped (the sender does not wait; the parameter must outlive the
 // hand-over, as model objects do). Derived classes override OnWindowMessage. Leaves the bus, and
-// drops messages still queued, when it is destroyed.
+// drops messages still queued, when it is destroyed. It joins the bus as it is made: a message
+// from another thread reaches the derived class only when the window thread pumps its queue.
 class CWindowMessageTarget : public CMessageTarget {
 public:
     explicit CWindowMessageTarget(DWORD group = 0, int messagesOn = 1, int reserved = 1);

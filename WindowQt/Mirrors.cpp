@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -138,6 +139,23 @@ void WrapTreeRows(QTreeWidget* view)
     }
 }
 
+// Scrolls a tree's row whole into its view. Qt's own scrolling by rows takes a row the foot cuts
+// for one in view when the rows differ in height (it counts the rows a page holds at the list's
+// end): the rows above it then go up one by one until it shows whole, or stands at the top.
+void ScrollRowWhole(QTreeWidget* view, QTreeWidgetItem* item)
+{
+    view->scrollToItem(item);
+    QScrollBar* bar = view->verticalScrollBar();
+    const QRect room = view->viewport()->rect();
+    for (QRect row = view->visualItemRect(item); row.isValid() && row.bottom() > room.bottom() && row.top() > room.top();
+         row = view->visualItemRect(item)) {
+        const int was = bar->value();
+        bar->setValue(was + 1);
+        if (bar->value() == was)
+            break;
+    }
+}
+
 // Wraps a tree's rows again for the width they have now; the highlighted row, taller or pushed
 // down by the rows before it, is scrolled whole into the view again.
 void RewrapTreeRows(QTreeWidget* view)
@@ -149,7 +167,7 @@ void RewrapTreeRows(QTreeWidget* view)
     const QRect row = view->visualItemRect(current);
     const QRect room = view->viewport()->rect();
     if (row.isValid() && (row.top() < room.top() || row.bottom() > room.bottom()))
-        view->scrollToItem(current);
+        ScrollRowWhole(view, current);
 }
 
 // Wraps a tree's rows again whenever the width its labels have changes (the viewport is laid out
@@ -1022,7 +1040,7 @@ void QtBackend::SyncTree(Mirror& m)
     }
     // The selected row whole in sight, wherever the rows before it went and however tall it grew.
     if (current && (current != was || view->visualItemRect(current) != wasRow))
-        view->scrollToItem(current);
+        ScrollRowWhole(view, current);
 }
 
 void QtBackend::SyncRichEdit(Mirror& m)

@@ -13,3 +13,5 @@ inline constexpr DWORD MT_CONNECT_RETRY_PROVIDER = 23005;  // the service file d
 inline constexpr DWORD MT_CONNECT_RETRY_NO_ANSWER = 23007;
 // the router was reached, but the attempt's budget ran out before it was checked
 inline constexpr DWORD MT_CONNECT_RETRY_TOO_SLOW = 23008;
+// another router answers where the run's router was: it is left alone, and tried again the same way
+inline constexpr DWORD MT_CONNECT_RETRY_OTHER_ROUTER = 23009;

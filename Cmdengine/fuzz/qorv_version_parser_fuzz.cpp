@@ -1,6 +1,8 @@
-// Router output into the version parser: no input may crash it or read out of bounds.
+// Router output into the version parser and the router's identity read from it: no input may
+// crash them or read out of bounds, and the identity is printable text the current connection takes.
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
+#include "Cmdengine/QorvVersionParser.h"
 #include "FuzzModel.h"
 
 #include <memory>
@@ -15,5 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::unique_ptr<CQorvParser> owned(parser);
     parser->Parse(text.c_str(), &root);
+    // what tells one router from another: printable lines of bounded size
+    const std::string identity = CQorvVersionParser::RouterIdentity(text.c_str());
+    for (const char c : identity)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f))
+            __builtin_trap();
+    if (identity.size() > 2048)
+        __builtin_trap();
     return 0;
 }

@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     // the listing taken as what an earlier setup wrote: the record holds every line of it
     const auto record = cmdengine::WrittenForms({text});
+    // and as written in part: what the owner changed is left out of the listing sent again
+    const auto half = cmdengine::WrittenForms({text.substr(0, text.size() / 2)});
+    cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half));
+    if (left.Pass(text).size() > text.size())
+        std::abort();
     // the listing's own lines as a run's translations: each piece one safe command line
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {
@@ -35,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> kept;
     const std::string texts[] = {cmdengine::WithdrawalText(listed, cmdengine::SentSetupKeys({text}), record, ""),
                                  cmdengine::WithdrawalText(listed, {}, record, ""),
-                                 cmdengine::StaticTranslationsText(listed, record, lines, &kept)};
+                                 cmdengine::WithdrawalText(listed, {}, half, ""),
+                                 cmdengine::StaticTranslationsText(listed, record, lines, &kept),
+                                 cmdengine::StaticTranslationsText(listed, half, lines, &kept)};
     for (const std::string& withdrawn : texts)
         if (!withdrawn.empty() && withdrawn.back() == '|')
             std::abort();

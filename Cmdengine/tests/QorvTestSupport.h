@@ -37,7 +37,7 @@ struct Heard {
 // Records every message of one group, in order.
 class Listener : public CMessageTarget {
 public:
-    explicit Listener(DWORD group) : CMessageTarget(group, 1, 1) {}
+    explicit Listener(DWORD group) : CMessageTarget(group, 1, 1) { JoinBus(); }
     ~Listener() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM param) override
     {

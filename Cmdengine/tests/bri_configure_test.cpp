@@ -1,6 +1,7 @@
 // The basic-rate interface written to a file and to the router simulator: the interface, its
 // dialers, the map class, the IPX lists, directory numbers, and the variants the factory picks.
 #include "BRITestSupport.h"
+#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/QorvBRILeasedInterface.h"
 #include "Devstore/KVTSettings.h"
 #include "Localsys/IniFile.h"
@@ -161,6 +162,29 @@ TEST_F(BRIConfigure, ConnectionTestWritesNoIPXListButTheNegotiatedAddressAndUser
     EXPECT_NE(oldText.find("username Central password Chap-s3cret\r\n"), std::string::npos) << oldText;
 }
 
+// Without a central router named, the dialer authenticates a name the program makes up: the test
+// makes no local user of it, and no line goes out with a value left empty.
+TEST_F(BRIConfigure, AConnectionTestWithoutACentralNameSendsNoUserLine)
+{
+    BRIModel m = AddBRI(m_root.get(), 0, SWITCH_NI1);
+    m.ch[0]->SetSPID("01234567890101");
+    ASSERT_NE(AddPPP(m.bri), nullptr);  // the optional central router left empty
+    const HRESULT hr = ToRouter(m.bri, true);
+    CString unsent;
+    m_target.GetUnsent(unsent);
+    ASSERT_EQ(hr, S_OK) << unsent.Str();
+    std::vector<std::string> users;
+    for (const std::string& line : m_sim->ReceivedLines()) {
+        EXPECT_EQ(LineWithEmptyValue(line + "\r\n"), "") << line;
+        if (line.rfind("username", 0) == 0)
+            users.push_back(line);
+    }
+    EXPECT_EQ(users, std::vector<std::string>{});
+    EXPECT_NE(m_sim->RunningConfig().find(" dialer remote-name Kolvex1"), std::string::npos) << m_sim->RunningConfig();
+    for (const char* user : {"username password", "username Kolvex"})
+        EXPECT_EQ(m_sim->RunningConfig().find(user), std::string::npos) << m_sim->RunningConfig();
+}
+
 TEST_F(BRIConfigure, DirectoryNumberChop)
 {
     const struct {
@@ -184,7 +208,8 @@ TEST_F(BRIConfigure, DirectoryNumberChop)
         AddPhones(m_root.get(), m.bri, c.number, "", c.country);
         WriteAdmin(c.chop ? std::string("DirectoryNumberChop=") + c.chop + "\r\n" : std::string());
         const std::string text = ToFile(m.bri);
-        const std::string line = std::string(" isdn spid1 01234567890101 ") + c.written + "\r\n";
+        // a number chopped whole leaves the SPID alone
+        const std::string line = std::string(" isdn spid1 01234567890101") + (*c.written ? " " : "") + c.written + "\r\n";
         EXPECT_NE(text.find(line), std::string::npos) << c.number << " " << (c.chop ? c.chop : "-") << "\n" << text;
     }
 }

@@ -23,6 +23,39 @@ TEST(CommandArgs, RefusesTextsThatWouldChangeTheCommand)
     EXPECT_EQ(CheckCommandArguments({"ok", "no\r\nshutdown"}), E_INVALIDARG);
 }
 
+// A value left empty where the command takes one: the line is found, never a line whose value is
+// there, a removal, a comment, or a line not ended yet.
+TEST(CommandArgs, FindsTheLineThatLacksAValue)
+{
+    const struct {
+        const char* command;
+        const char* found;
+    } cases[] = {
+        {"username  password S3cret\r\n", "username  password S3cret"},
+        {"interface dialer 1\r\n dialer remote-name \r\n dialer pool 1\r\n", "dialer remote-name "},
+        {" ppp chap hostname \r\n", "ppp chap hostname "},
+        {" ppp chap password \r\n", "ppp chap password "},
+        {" ppp pap sent-username  password Pw\r\n", "ppp pap sent-username  password Pw"},
+        {"enable secret   \r\n", "enable secret   "},
+        {"dialer isdn short-hold \r\n", "dialer isdn short-hold "},
+        {" isdn spid1  5551234\r\n", "isdn spid1  5551234"},
+        {"hostname \r\n", "hostname "},
+        // values there: a secret with blanks, a spacing the commands keep, removals, comments
+        {"username central password my  secret \r\n", ""},
+        {"access-list 901 deny  1 FFFFFFFF 453\r\n", ""},
+        {"configure terminal \r\n|interface Serial 0 \r\n|shutdown\r\n", ""},
+        {"no ip address negotiated \r\n", ""},
+        {" no password\r\n no dialer string\r\n", ""},
+        {"! Designed for Kolvex \r\n", ""},
+        {"service password-encryption\r\n", ""},
+        {"ip nat inside source list 18 interface dialer 1 overload\r\n", ""},
+        {"username ", ""},  // a block of a file cut in a line
+        {"hostname\r\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LineWithEmptyValue(c.command), c.found) << c.command;
+}
+
 // A value too long for one command line of the router is refused before anything is sent.
 TEST(CommandArgs, RefusesAnOverlongValue)
 {

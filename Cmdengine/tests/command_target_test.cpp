@@ -226,6 +226,36 @@ TEST_F(FileTarget, WritesTheExactBytesOwnerOnly)
     EXPECT_EQ(t.GetDeviceType(nullptr), E_POINTER);
 }
 
+// A line lacking a value goes nowhere, and what was held back is named with its credentials
+// masked; an answer typed for the router's own prompt goes as it is.
+TEST_F(FileTarget, ALineLackingAValueIsNotWrittenAndIsNamed)
+{
+    CCommandTargetFile t;
+    char reply[16] = "";
+    t.SetFilename(Path("Router.qorv").c_str());
+    ASSERT_EQ(t.Connect(0), S_OK);
+    EXPECT_EQ(t.Send("hostname R\r\n", reply, sizeof reply), S_OK);
+    EXPECT_EQ(t.MultiSend("interface dialer 1\r\n| dialer remote-name \r\n| dialer pool 1\r\n", reply, sizeof reply),
+              E_INVALIDARG);
+    EXPECT_EQ(t.Send("username  password S3cret\r\n", reply, sizeof reply), E_INVALIDARG);
+    CString unsent;
+    EXPECT_EQ(t.GetUnsent(unsent), S_OK);
+    EXPECT_EQ(unsent.Str(), "dialer remote-name");  // the run's first
+    {
+        CTypedAnswer typed(&t);
+        EXPECT_EQ(t.Send("my password \r\n", reply, sizeof reply), S_OK);
+    }
+    EXPECT_EQ(t.Disconnect(), S_OK);
+    EXPECT_EQ(Read(Path("Router.qorv")), "hostname R\r\ninterface dialer 1\r\nmy password \r\n");
+
+    CCommandTargetFile other;
+    other.SetFilename(Path("Other.qorv").c_str());
+    ASSERT_EQ(other.Connect(0), S_OK);
+    EXPECT_EQ(other.Send("username  password S3cret\r\n", reply, sizeof reply), E_INVALIDARG);
+    EXPECT_EQ(other.GetUnsent(unsent), S_OK);
+    EXPECT_EQ(unsent.Str(), "username  password *****");
+}
+
 TEST_F(FileTarget, SecondConnectStartsAnew)
 {
     CCommandTargetFile t;

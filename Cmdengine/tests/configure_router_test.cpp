@@ -481,6 +481,31 @@ TEST_F(ConfigureRouter, AdditionalCommandsAreRecordedOnEveryRun)
     EXPECT_EQ(Running().find(route + "\n"), std::string::npos) << Running();
 }
 
+// IPX over ISDN given up on a second run: the dialer's SAP filter and IPX dialer list go with the
+// lists they bind.
+TEST_F(ConfigureRouter, TheBindingsOfAListGoWithIt)
+{
+    e2e::Basics(m_root.get());
+    CLayer2Node* lan = e2e::LAN(m_root.get(), 0, "192.168.1.1", "255.255.255.0", 0);
+    CLayer2Node* dial = e2e::Dialer(e2e::Interface(m_root.get(), INTERFACE_BRI, 0), DEST_RCN);
+    e2e::IP(dial, "10.1.1.2", "255.255.255.0");
+    e2e::IPX(lan, "A1");
+    e2e::IPX(dial, "B1");
+    e2e::Service<CIPRoutingService>(m_root.get(), SERVICE_IPROUTING);
+    auto* ipx = e2e::Service<CService>(m_root.get(), SERVICE_IPXROUTING);
+    ASSERT_EQ(m_root->GenerateEverything(), S_OK);
+    ASSERT_EQ(Run(), S_OK);
+    ASSERT_NE(RunningBlock("interface Dialer1").find(" ipx output-sap-filter 1018\n"), std::string::npos) << Running();
+    for (const char* line : {"access-list 1018 deny -1\n", "dialer-list 1 protocol ipx list 901\n", "access-list 901 "})
+        ASSERT_NE(Running().find(line), std::string::npos) << line << Running();
+
+    ipx->SetServiceEnabled(0);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(m_watched.Refused(), std::vector<std::string>{});
+    for (const char* line : {"sap-filter", "access-list 1018", "dialer-list 1 protocol ipx", "access-list 901"})
+        EXPECT_EQ(Running().find(line), std::string::npos) << line << Running();
+}
+
 // What a link test could not put back (the router was silent then) goes out before the setup is
 // saved; the router then keeps the logging it had before the test.
 TEST_F(ConfigureRouter, ALeftPutBackIsDoneBeforeTheSave)
@@ -596,6 +621,9 @@ TEST_F(ConfigureRouter, AFaultInsideAnInterfacesBlockEndsTheRunThere)
         const auto place = std::find(whole.begin(), whole.end(), c.line);
         ASSERT_NE(place, whole.end());
         const size_t at = static_cast<size_t>(place - whole.begin());
+        // a first run again: no record of the unbroken run (which would read the router first)
+        m_root = std::make_unique<CRouterData>(m_group);
+        ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
         FreshRouter();
         m_listener->Clear();
         m_sim->FaultAtLine(static_cast<int>(at) + 1, c.fault);

@@ -373,6 +373,7 @@ public:
         : CMessageTarget(group, 1, 1), m_sim(sim), m_cc(cc), m_target(target), m_refusing(refusing)
     {
         m_cc->get_TelnetPortNumber(&m_port);
+        JoinBus();
     }
     ~LostBeforeTheLogin() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override
@@ -631,5 +632,102 @@ const Reopening kReopenings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, ReopenedLikeTheSearch, ::testing::ValuesIn(kReopenings),
                          [](const ::testing::TestParamInfo<Reopening>& info) { return std::string(info.param.name); });
+
+// The router found first is unplugged and another factory-fresh router answers the discovery name
+// at its place: each step that opens the lost session again finds it, tells it as another router
+// and leaves it alone (no configuration line, nothing saved); the model keeps the first router.
+class AnotherRouterInItsPlace : public Discovery {
+protected:
+    void OpenedAndSetUp()
+    {
+        Settings();
+        ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+        e2e::Basics(m_root.get());
+        m_target.Disconnect();
+        m_cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
+        char model[64] = "";
+        m_root->GetRouterModel(model, sizeof model);
+        m_model = model;
+    }
+    // The first router goes; other takes its telnet port, and answers discovery.
+    void PlugIn(routersim::Profile other)
+    {
+        m_sim.reset();
+        m_profile = std::move(other);
+        m_sim = std::make_unique<routersim::Simulator>(m_profile);
+        m_sim->StartTelnet("127.0.0.1", m_port);
+        m_dnsPort = m_sim->StartDns();
+        m_httpPort = m_sim->StartHttp();
+        Settings();
+        m_listener->Clear();
+    }
+    void ExpectLeftAlone(HRESULT hr)
+    {
+        EXPECT_EQ(hr, QORV_E_OTHER_ROUTER);
+        EXPECT_GT(m_sim->DnsQueries(), 0);
+        EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_OTHER_ROUTER);
+        EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 0);
+        EXPECT_EQ(m_target.IsConnected(), S_FALSE);
+        std::string lines;
+        for (const std::string& line : m_sim->ReceivedLines())
+            lines += line + "\n";
+        EXPECT_FALSE(Received("configure terminal")) << "a configuration line reached the other router:\n" << lines;
+        EXPECT_EQ(m_sim->SaveCount(), 0);
+        char model[64] = "";
+        m_root->GetRouterModel(model, sizeof model);
+        EXPECT_EQ(model, m_model);
+    }
+    std::string m_model;  // the model as the run holds it before the other router answers
+};
+
+// Another model with a serial number of its own.
+routersim::Profile OtherModel()
+{
+    routersim::Profile p = FreshProfile();
+    p.model = "1600";
+    p.boardId = "FTX0420B7QZ";
+    p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
+                    {"Serial0", "WIC T1-DSU", "administratively down", "down", "", ""}};
+    return p;
+}
+
+class AnotherRouterAtEveryStep : public AnotherRouterInItsPlace, public ::testing::WithParamInterface<Reopening> {};
+
+TEST_P(AnotherRouterAtEveryStep, IsToldAndLeftAlone)
+{
+    OpenedAndSetUp();
+    PlugIn(OtherModel());
+    ExpectLeftAlone(GetParam().step(*m_qorv, &m_request, m_root.get(), &m_target, Cwd()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AnotherRouterAtEveryStep, ::testing::ValuesIn(kReopenings),
+                         [](const ::testing::TestParamInfo<Reopening>& info) { return std::string(info.param.name); });
+
+// What tells the routers apart: the model, the serial number alone, the interfaces alone.
+struct OtherRouter {
+    const char* name;
+    std::function<void(routersim::Profile&)> change;
+};
+void PrintTo(const OtherRouter& r, std::ostream* out) { *out << r.name; }
+
+class AnotherRouterOfItsKind : public AnotherRouterInItsPlace, public ::testing::WithParamInterface<OtherRouter> {};
+
+TEST_P(AnotherRouterOfItsKind, IsNotSetUp)
+{
+    OpenedAndSetUp();
+    routersim::Profile other = FreshProfile();
+    GetParam().change(other);
+    PlugIn(other);
+    ExpectLeftAlone(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target));
+}
+
+const OtherRouter kOtherRouters[] = {
+    {"AnotherModel", [](routersim::Profile& p) { p = OtherModel(); }},
+    {"AnotherSerialNumber", [](routersim::Profile& p) { p.boardId = "FTX0420B7QZ"; }},
+    {"OtherInterfaces", [](routersim::Profile& p) { p.interfaces.pop_back(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Routers, AnotherRouterOfItsKind, ::testing::ValuesIn(kOtherRouters),
+                         [](const ::testing::TestParamInfo<OtherRouter>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -22,6 +22,7 @@ public:
     CancelOn(DWORD group, DWORD message, CAsyncObject* request)
         : CMessageTarget(group, 1, 1), m_message(message), m_request(request)
     {
+        JoinBus();
     }
     ~CancelOn() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override

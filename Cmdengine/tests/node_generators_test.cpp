@@ -166,13 +166,22 @@ TEST_F(NodeStreams, PPPDialingAuthenticationAndMultilink)
         EXPECT_EQ(heard[2].message, MT_QORV_VERIFYING_USER_NAME);
     }
 
-    // CHAP asked for without a name or secret: the lines before it are sent, then a failure
+    // CHAP asked for without a name or secret: refused before anything is sent
     auto* bare = dynamic_cast<CPPPNode*>(AddNode(s0, LAYER_2_PPP));
     bare->SetAuthenticationType(AUTHENTICATION_CHAP);
     bare->SetCallin(0);
     HRESULT hr = S_OK;
-    EXPECT_EQ(Configure2(bare, &hr), " encapsulation ppp\r\n ppp authentication chap\r\n");
-    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(Configure2(bare, &hr), "");
+    EXPECT_EQ(hr, E_INVALIDARG);
+    // with the name but not the secret, or PAP without a name, as well
+    bare->SetUserName("isp-user");
+    EXPECT_EQ(Configure2(bare, &hr), "");
+    EXPECT_EQ(hr, E_INVALIDARG);
+    bare->SetAuthenticationType(AUTHENTICATION_PAP);
+    bare->SetUserName("");
+    bare->SetPAPPassword("Pap-Pw-3");
+    EXPECT_EQ(Configure2(bare, &hr), "");
+    EXPECT_EQ(hr, E_INVALIDARG);
 
     // a basic-rate link reports nothing
     auto* isdn = dynamic_cast<CPPPNode*>(AddNode(AddInterface(m_root.get(), INTERFACE_BRI, 0), LAYER_2_PPP));
@@ -252,8 +261,8 @@ TEST_F(NodeStreams, LinesAlwaysGetAnExecTimeout)
     } cases[] = {
         {"console", line(LINE_CONSOLE, 0, 0, 0, -1), "line console 0\r\n exec-timeout 0\r\n", S_OK},
         {"console never set", line(LINE_CONSOLE, 0, 0, -1, -1), "line console 0\r\n exec-timeout 10\r\n", S_OK},
-        {"vty with a line password never set", line(LINE_VTY, 0, 4, 0, 2),
-         "line vty 0 4\r\n exec-timeout 0\r\n login\r\n password \r\n", S_OK},
+        // a login with a line password needs one: nothing is sent without it
+        {"vty with a line password never set", line(LINE_VTY, 0, 4, 0, 2), "", E_INVALIDARG},
         {"vty with local users", line(LINE_VTY, 0, 4, 15, 3),
          "line vty 0 4\r\n exec-timeout 15\r\n login local\r\n no password\r\n", S_OK},
         {"vty with TACACS", line(LINE_VTY, 5, 9, 0, 4),
@@ -270,7 +279,7 @@ TEST_F(NodeStreams, LinesAlwaysGetAnExecTimeout)
         EXPECT_EQ(hr, c.result) << c.what;
     }
     EXPECT_EQ(m_listener->Count(MT_QORV_CONSOLE_LINE_CONFIGURED), 2);
-    EXPECT_EQ(m_listener->Count(MT_QORV_VTY_LINE_CONFIGURED), 4);
+    EXPECT_EQ(m_listener->Count(MT_QORV_VTY_LINE_CONFIGURED), 3);
 }
 
 // On the simulator.

@@ -11,7 +11,9 @@
 #include "Devstore/RouterNeighborhood.h"
 #include "QorvTestSupport.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 using qorv_test::ModelFixture;
@@ -176,6 +178,39 @@ TEST_F(Parsers, VersionRefusesOutputThatIsNoListing)
     EXPECT_EQ(p.Parse("x", nullptr), E_POINTER);
     DWORD a = 0;
     EXPECT_EQ(p.GetVersion(&a, &a, nullptr), E_POINTER);
+}
+
+TEST(VersionIdentity, ModelSerialNumberAndInterfacesTellRoutersApart)
+{
+    const std::string listing =
+        ShowVersion("Qorv (tm) 1600 Software (C1600-Y-L), Version 12.0(3), RELEASE SOFTWARE (fc1)",
+                    "Kolvex 1600 (68360) processor (revision C) with 7680K/1024K bytes of memory.") ;
+    const std::string identity = CQorvVersionParser::RouterIdentity(listing.c_str());
+    EXPECT_EQ(identity, "model 1600\nserial 1234\n1 Ethernet/IEEE 802.3 interface(s)\n");
+    // another OS version, another uptime: the same router
+    std::string upgraded = listing;
+    upgraded.replace(upgraded.find("12.0(3)"), 7, "12.3(1)");
+    EXPECT_EQ(CQorvVersionParser::RouterIdentity(upgraded.c_str()), identity);
+    const struct {
+        const char* from;
+        const char* to;
+    } others[] = {
+        {"Kolvex 1600", "Kolvex 2503"},
+        {"board ID 1234", "board ID 1235"},
+        {"1 Ethernet", "2 Ethernet"},
+        {"interface(s)\r\n", "interface(s)\r\n1 ISDN Basic Rate interface(s)\r\n"},
+    };
+    for (const auto& other : others) {
+        std::string text = listing;
+        text.replace(text.find(other.from), std::strlen(other.from), other.to);
+        EXPECT_NE(CQorvVersionParser::RouterIdentity(text.c_str()), identity) << other.to;
+    }
+    // no serial number told: model and interfaces alone; nothing outside printable text is kept
+    EXPECT_EQ(CQorvVersionParser::RouterIdentity("Kolvex 1720 (MPC860) processor\r\n2 Serial\x01 network interface(s)\r\n"),
+              "model 1720\n2 Serial network interface(s)\n");
+    // no model: nothing that could identify a router
+    EXPECT_EQ(CQorvVersionParser::RouterIdentity("% Invalid input detected at '^' marker.\r\nRouter#"), "");
+    EXPECT_EQ(CQorvVersionParser::RouterIdentity(nullptr), "");
 }
 
 TEST_F(Parsers, InventoryAddsTheListedInterfacesAndLines)

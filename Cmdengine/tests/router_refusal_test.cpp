@@ -7,14 +7,21 @@ using cmdengine::IsHarmlessRefusal;
 using cmdengine::MaskCredentials;
 using cmdengine::RefusedLines;
 
+namespace {
+
+// What was sent, the router's reply, and the lines it refused.
+struct RefusalCase {
+    const char* name;
+    const char* command;
+    const char* reply;
+    std::vector<std::string> refused;
+};
+
+} // namespace
+
 TEST(RouterRefusal, EachMarkerIsLaidToTheLineItRefused)
 {
-    const struct {
-        const char* name;
-        const char* command;
-        const char* reply;
-        std::vector<std::string> refused;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"accepted", "hostname Edge\r\n", "hostname Edge\r\nEdge(config)#", {}},
         {"a refusal word in the output is no marker", "show logging\r\n",
          "show logging\r\n  Invalid input seen 2 times\r\nRouter#", {}},
@@ -37,6 +44,58 @@ TEST(RouterRefusal, EachMarkerIsLaidToTheLineItRefused)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RefusedLines(c.command, c.reply), c.refused) << c.name;
+}
+
+// The router's own words: any message ("%" at a line's start) that answers a configuration line
+// refuses it, except the notes it prints for a line it took and the log lines it prints whatever
+// was typed; a message in an exec command's output is output.
+TEST(RouterRefusal, AMessageAnsweringAConfigurationLineRefusesItUnlessTheLineWasTaken)
+{
+    const RefusalCase cases[] = {
+        {"a second translation of one inside address and port",
+         "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n",
+         "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80\r\n"
+         "% similar static entry (tcp 192.168.1.20 80 -> 200.1.1.30 8080) already exists\r\nBranch(config)#",
+         {"ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80"}},
+        {"a translation in use", "no ip nat inside source static 192.168.1.20 200.2.2.20\r\n",
+         "no ip nat inside source static 192.168.1.20 200.2.2.20\r\n%Static entry in use, cannot remove\r\nR(config)#",
+         {"no ip nat inside source static 192.168.1.20 200.2.2.20"}},
+        {"an address pool in use", "ip nat pool ISP 200.2.2.16 200.2.2.30 netmask 255.255.255.0\r\n",
+         "ip nat pool ISP 200.2.2.16 200.2.2.30 netmask 255.255.255.0\r\n%Pool ISP in use, cannot redefine\r\nR(config)#",
+         {"ip nat pool ISP 200.2.2.16 200.2.2.30 netmask 255.255.255.0"}},
+        {"an overlapping address, in a sub-mode, the echo behind its prompt",
+         "interface ethernet 1\r\n ip address 10.0.0.5 255.255.255.0\r\n",
+         "interface ethernet 1\r\nR(config-if)# ip address 10.0.0.5 255.255.255.0\r\n"
+         "% 10.0.0.0 overlaps with Ethernet0\r\nR(config-if)#",
+         {"ip address 10.0.0.5 255.255.255.0"}},
+        {"a next hop that is the router itself", "ip route 10.9.0.0 255.255.0.0 10.0.0.1\r\n",
+         "ip route 10.9.0.0 255.255.0.0 10.0.0.1\r\n%Invalid next hop address (it's this router)\r\nR(config)#",
+         {"ip route 10.9.0.0 255.255.0.0 10.0.0.1"}},
+        {"login before the line's password: taken", " login\r\n",
+         " login\r\n% Login disabled on line 66, until 'password' is set\r\nR(config-line)#", {}},
+        {"a default route out of an Ethernet: taken", "ip route 0.0.0.0 0.0.0.0 Ethernet1\r\n",
+         "ip route 0.0.0.0 0.0.0.0 Ethernet1\r\n%Default route without gateway, if not a point-to-point interface, "
+         "may impact performance\r\nR(config)#",
+         {}},
+        {"a log line while a port comes up", " no shutdown\r\n",
+         " no shutdown\r\nR(config-if)#\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n"
+         "%LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0:1, changed state to up\r\nR(config-if)#",
+         {}},
+        {"the log line of the configuration's end", "end\r\n",
+         "end\r\nR#\r\n%SYS-5-CONFIG_I: Configured from console by vty0 (10.0.0.2)\r\nR#", {}},
+        {"an exec command's answer is output", "ping 10.9.9.9\r\n",
+         "ping 10.9.9.9\r\n% Unrecognized host or address, or protocol not running.\r\n\r\nR#", {}},
+        {"a listing's banner is output", "show running-config\r\n",
+         "show running-config\r\nBuilding configuration...\r\n!\r\nbanner motd ^C\r\n% Authorised use only\r\n"
+         "^C\r\n!\r\nend\r\n\r\nR#",
+         {}},
+        {"a parser marker refuses in any mode", "show frob\r\n",
+         "show frob\r\n     ^\r\n% Invalid input detected at '^' marker.\r\n\r\nR#", {"show frob"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefusedLines(c.command, c.reply), c.refused) << c.name;
+        EXPECT_EQ(cmdengine::HoldsRefusalMarker(c.reply), !c.refused.empty()) << c.name;
+    }
 }
 
 TEST(RouterRefusal, CredentialsAreMaskedAndRemovalsOfWhatMayNotExistAreHarmless)

@@ -3,6 +3,7 @@
 #include "Devstore/Interface.h"
 #include "Devstore/RouterNeighborhood.h"
 #include "Devstore/Service.h"
+#include "EndToEndModels.h"
 #include "SessionTestSupport.h"
 
 using qorv_test::SessionFixture;
@@ -119,6 +120,29 @@ TEST_F(Opening, RefusalsCarryTheirReason)
         }
         EXPECT_FALSE(Received("show protocols")) << c.what;
     }
+}
+
+// A router opened at its address is exchanged for another one that takes the same login: the setup
+// that opens the lost session again finds it before the line is prepared, tells it and leaves it
+// alone; the router opened first, back at the address, is set up.
+TEST_F(Opening, AnotherRouterTakingTheSameLoginIsNotSetUp)
+{
+    ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
+    e2e::Basics(m_root.get());
+    m_target.Disconnect();
+    m_profile.boardId = "FTX0420B7QZ";
+    NewSimulator();
+    m_listener->Clear();
+    EXPECT_EQ(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target), QORV_E_OTHER_ROUTER);
+    EXPECT_EQ(m_listener->LastParam(MT_MODEL_ROUTER_NOT_CONNECTED), NCR_OTHER_ROUTER);
+    EXPECT_EQ(m_target.IsConnected(), S_FALSE);
+    EXPECT_FALSE(Received("configure terminal"));
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+
+    m_profile.boardId = qorv_test::BranchProfile().boardId;
+    NewSimulator();
+    EXPECT_EQ(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target), S_OK);
+    EXPECT_EQ(m_sim->SaveCount(), 1);
 }
 
 TEST_F(Opening, PausesEndOnceTheRouterHasAnsweredAndTheLineIsQuiet)

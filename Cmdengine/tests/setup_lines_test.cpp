@@ -394,3 +394,202 @@ TEST(SetupLines, ARecordThatDoesNotReadWholeIsNone)
     }
     EXPECT_EQ(*cmdengine::RecordFromSettings(cases[1].settings, 4), (std::set<std::string>{a + b, "|x"}));
 }
+
+namespace {
+
+// Lists this program wrote, as it sent them and as the router lists them: a standard and an
+// extended list, an IPX list and a SAP filter.
+const std::vector<std::string> kWroteLists = {"access-list 5 permit 10.30.0.0 0.0.0.255\r\n",
+                                              "access-list 102 permit tcp any any eq www\r\n",
+                                              "access-list 805 permit 1\r\n", "access-list 1005 deny -1\r\n"};
+const char* const kListedLists = "access-list 5 permit 10.30.0.0 0.0.0.255\n"
+                                 "access-list 102 permit tcp any any eq www\n"
+                                 "access-list 805 permit 1\n"
+                                 "access-list 1005 deny -1\n";
+
+}  // namespace
+
+// A line that stays and names one of this program's lists keeps that list, whichever of the
+// router's words names it; the lists nothing names go.
+TEST(SetupLines, ALineThatStaysAndNamesAListKeepsIt)
+{
+    const struct {
+        const char* section;  // "" for a global line
+        const char* line;
+        int list;
+    } cases[] = {
+        {"", "ntp access-group peer 5", 5},
+        {"", "ntp access-group ipv4 serve-only 5", 5},
+        {"crypto map VPN 10 ipsec-isakmp", "match address 102", 102},
+        {"", "snmp-server group OPS v3 priv access 5", 5},
+        {"", "snmp-server user ops OPS v1 access 5", 5},
+        {"interface Ethernet1", "ip multicast boundary 5", 5},
+        {"", "snmp-server tftp-server-list 5", 5},
+        {"", "snmp-server community office RO 5", 5},
+        {"", "snmp-server community office view all RW 5", 5},
+        {"", "snmp-server file-transfer access-group 5", 5},
+        {"line vty 0 4", "access-class 5 in", 5},
+        {"", "ip http access-class 5", 5},
+        {"interface Ethernet1", "ip access-group 102 in", 102},
+        {"interface Ethernet1", "ip igmp access-group 5", 5},
+        {"interface Ethernet1", "ip directed-broadcast 5", 5},
+        {"interface Ethernet1", "ip verify unicast reverse-path 102", 102},
+        {"class-map match-all WEB", "match access-group 102", 102},
+        {"router ospf 1", "distribute-list 5 out", 5},
+        {"router bgp 65000", "neighbor 10.0.0.1 distribute-list 5 in", 5},
+        {"router ospf 1", "offset-list 5 in 2 Ethernet1", 5},
+        {"route-map OUT permit 10", "match ip address 18 102", 102},
+        {"route-map OUT permit 10", "match ip next-hop 5", 5},
+        {"route-map OUT permit 10", "match ip route-source 5", 5},
+        {"interface Ethernet1", "ipx input-sap-filter 1005", 1005},
+        {"interface Ethernet1", "ipx output-network-filter 805", 805},
+        {"interface Ethernet1", "ipx router-filter 805", 805},
+        {"interface Ethernet1", "ipx access-group 805 in", 805},
+        {"interface Ethernet1", "ipx helper-list 805", 805},
+        {"ipx router eigrp 10", "distribute-sap-list 1005 out", 1005},
+        {"", "dialer-list 2 protocol ip list 5", 5},
+        {"", "ip nat outside source list 5 pool OUT", 5},
+        {"", "priority-list 1 protocol ip high list 102", 102},
+        {"", "ip wccp web-cache redirect-list 102", 102},
+        {"", "ip wccp web-cache group-list 5", 5},
+        {"", "ip pim rp-address 10.1.1.1 5", 5},
+    };
+    const auto record = WrittenForms(kWroteLists);
+    for (const auto& c : cases) {
+        std::string listing = kListedLists;
+        listing += *c.section ? std::string(c.section) + "\n " + c.line + "\n" : std::string(c.line) + "\n";
+        std::string withdrawn;
+        for (int list : {5, 102, 805, 1005})
+            if (list != c.list)
+                withdrawn += "no access-list " + std::to_string(list) + "\r\n|";
+        withdrawn.pop_back();
+        EXPECT_EQ(WithdrawalText(ListedLines(listing), {}, record, ""), withdrawn) << c.line;
+    }
+    // a list's name and a number that names no list keep nothing
+    for (const char* line : {"ip access-list extended 5", "neighbor 10.0.0.1 filter-list 5 in",
+                             "match ip address prefix-list 5", "ip wccp version 1"})
+        EXPECT_EQ(WithdrawalText(ListedLines(kListedLists + std::string(line) + "\n"), {}, record, ""),
+                  "no access-list 5\r\n|no access-list 102\r\n|no access-list 805\r\n|no access-list 1005\r\n")
+            << line;
+}
+
+// A binding of a list this program wrote goes with its list (the dialer's SAP filter and its IPX
+// list); the owner's binding of the list keeps it.
+TEST(SetupLines, AProgramsBindingGoesWithItsList)
+{
+    const std::vector<std::string> wrote = {
+        "interface dialer 1\r\n",
+        " no ipx route-cache\r\n ipx spx-spoof\r\n ipx watchdog spoof\r\n ipx output-sap-filter 1018\r\n",
+        "access-list 901 deny  1 FFFFFFFF 453\r\n", "access-list 901 permit 0\r\n",
+        "dialer-list 1 protocol ipx list 901\r\n", "access-list 1018 deny -1\r\n"};
+    const std::string listed = "interface Dialer1\n no ipx route-cache\n ipx spx-spoof\n ipx watchdog spoof\n"
+                               " ipx output-sap-filter 1018\n!\naccess-list 901 deny 1 FFFFFFFF 453\n"
+                               "access-list 901 permit 0\naccess-list 1018 deny -1\n"
+                               "dialer-list 1 protocol ipx list 901\n";
+    const auto record = WrittenForms(wrote);
+    EXPECT_EQ(WithdrawalText(ListedLines(listed), {}, record, ""),
+              "interface Dialer1\r\n| no ipx output-sap-filter 1018\r\n|exit\r\n|"
+              "no dialer-list 1 protocol ipx list 901\r\n|no access-list 901\r\n|no access-list 1018\r\n");
+    const std::string owners = listed + "interface Ethernet0\n ipx output-sap-filter 1018\n";
+    EXPECT_EQ(WithdrawalText(ListedLines(owners), {}, record, ""),
+              "interface Dialer1\r\n| no ipx output-sap-filter 1018\r\n|exit\r\n|"
+              "no dialer-list 1 protocol ipx list 901\r\n|no access-list 901\r\n");
+    // written again: nothing goes
+    EXPECT_EQ(WithdrawalText(ListedLines(listed), SentSetupKeys(wrote), record, ""), "");
+}
+
+namespace {
+
+// The LAN's DHCP pool as this program wrote it, with the published server's address and a range of
+// another network excluded.
+const std::vector<std::string> kWrotePool = {
+    "ip dhcp pool DHCPPoolLAN_0\r\n", " network 192.168.1.0 255.255.255.0\r\n",
+    " dns-server 200.1.1.53 200.1.1.54\r\n", " default-router 192.168.1.1\r\n", " lease 1 0 0\r\n",
+    "ip dhcp excluded-address 192.168.1.20 \r\n", "ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n"};
+
+std::string ListedPool(const char* lease)
+{
+    return std::string("ip dhcp excluded-address 192.168.1.20\n"
+                       "ip dhcp excluded-address 192.168.9.1 192.168.9.9\n"
+                       "ip dhcp pool DHCPPoolLAN_0\n"
+                       " network 192.168.1.0 255.255.255.0\n"
+                       " dns-server 200.1.1.53 200.1.1.54\n"
+                       " default-router 192.168.1.1\n ") +
+           lease + "\n";
+}
+
+}  // namespace
+
+// A section the owner changed (a line of theirs in it) stays theirs whole: no line of it is taken
+// back, nor the addresses it keeps out of its network; as this program wrote it, it goes whole.
+TEST(SetupLines, ASectionTheOwnerChangedStaysWhole)
+{
+    const auto record = WrittenForms(kWrotePool);
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 7")), {}, record, ""),
+              "no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 1 0 0")), {}, record, ""),
+              "ip dhcp pool DHCPPoolLAN_0\r\n| no dns-server\r\n| no default-router\r\n|exit\r\n|"
+              "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n|"
+              "no ip dhcp pool DHCPPoolLAN_0\r\n");
+    // written again with a line the record lacks, the pool is this run's: its servers it no longer
+    // hands out go, and the addresses it no longer keeps out
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 2 0 0")),
+                             SentSetupKeys({"ip dhcp pool DHCPPoolLAN_0\r\n network 192.168.1.0 255.255.255.0\r\n"
+                                            " lease 2 0 0\r\n"}),
+                             record, ""),
+              "ip dhcp pool DHCPPoolLAN_0\r\n| no dns-server\r\n| no default-router\r\n|exit\r\n|"
+              "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+    // written again, the pool keeps only the addresses this run keeps out of it
+    EXPECT_EQ(WithdrawalText(ListedLines(ListedPool("lease 1 0 0")),
+                             SentSetupKeys({kWrotePool.begin(), kWrotePool.end() - 2}), record, ""),
+              "no ip dhcp excluded-address 192.168.1.20\r\n|no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+    // a pool of the owner's own in that network keeps them as well
+    std::string owners = ListedPool("lease 1 0 0");
+    owners.replace(owners.find("DHCPPoolLAN_0"), 13, "OFFICE");
+    EXPECT_EQ(WithdrawalText(ListedLines(owners), {}, record, ""),
+              "no ip dhcp excluded-address 192.168.9.1 192.168.9.9\r\n");
+}
+
+// A list or a DHCP pool this program wrote and the owner changed since is theirs: a run sends no
+// line of it.
+TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
+{
+    // list 102 holds an entry of the owner's; list 18 and the pool are as written; list 5 is wholly
+    // the owner's
+    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(kOwned), WrittenForms(kWrote)),
+              (std::set<std::string>{"access-list 102"}));
+    std::string leased = kOwned;
+    leased.insert(leased.find(" netbios-name-server"), " lease 7\n");
+    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(leased), WrittenForms(kWrote)),
+              (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
+    EXPECT_TRUE(cmdengine::OwnersChangedKeys(ListedLines(kOwned), {}).empty());
+
+    cmdengine::LeftAsTheyAre left({"access-list 102", "ip dhcp pool LAN0"});
+    const struct {
+        const char* command;
+        const char* sent;
+    } sends[] = {
+        {"interface serial 0\r\n", "interface serial 0\r\n"},
+        {" ip access-group 102 in\r\n", " ip access-group 102 in\r\n"},
+        {"exit\r\n", "exit\r\n"},
+        {"no access-list 102\r\n", ""},
+        {"access-list 102 permit tcp any host 200.2.2.20 eq www\r\n", ""},
+        {"no access-list 102\r\naccess-list 102 deny ip any any\r\naccess-list 18 permit any\r\n",
+         "access-list 18 permit any\r\n"},
+        {"service dhcp\r\n", "service dhcp\r\n"},
+        {"ip dhcp pool LAN0\r\n", ""},
+        {" network 192.168.7.0 255.255.255.0\r\n", ""},
+        {" lease 1 0 0\r\n", ""},
+        {"ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n",
+         "ip dhcp excluded-address 192.168.7.1 192.168.7.10\r\n"},
+        {"ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n",
+         "ip dhcp pool LAN1\r\n network 192.168.8.0 255.255.255.0\r\n"},
+        {"no ip dhcp pool LAN0\r\n\r\n", "\r\n"},
+        {"no time-range TIME\r\n\r\n", "no time-range TIME\r\n\r\n"},
+    };
+    for (const auto& s : sends)
+        EXPECT_EQ(left.Pass(s.command), s.sent) << s.command;
+    // nothing left as it is: every command goes whole
+    cmdengine::LeftAsTheyAre none;
+    EXPECT_EQ(none.Pass("no access-list 102\r\n"), "no access-list 102\r\n");
+}

@@ -351,7 +351,8 @@ protected:
     void Type(const std::string& text)
     {
         for (char c : text)
-            ASSERT_TRUE(m_x.Key(c == '.' ? std::string("period") : std::string(1, c))) << c;
+            ASSERT_TRUE(m_x.Key(c == '.' ? std::string("period") : c == ':' ? std::string("shift+semicolon") : std::string(1, c)))
+                << c;
     }
 
     // The Xvfb screen (a test may change it in its constructor).
@@ -565,9 +566,10 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("192168005002");
     ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
 
-    // A whole address of a one-digit first number over one of a one- or two-digit first number,
-    // typed after a click left of, between or right of the first box's digits, or after Home there:
-    // that address; or refused (910), the field as it was and the words shown.
+    // A whole address of a one-digit first number over one of a one- or two-digit first number, or
+    // twelve digits without dots, typed after a click left of, between or right of the first box's
+    // digits, or after Home there: that address, wherever the caret was; or refused (456), the
+    // field as it was before and the words shown.
     const struct {
         const char* fill;
         const char* way;
@@ -583,7 +585,11 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
         {"1.1.1.1", "left", "9.9.9.9", "9.9.9.9", nullptr},
         {"1.1.1.1", "right", "1.2.3.4", "1.2.3.4", nullptr},
         {"1.1.1.1", "Home", "1.2.3.4", "1.2.3.4", nullptr},
-        {"10.1.1.1", "left", "9.9.9.9", "10.1.1.1", "The number is out of range."},
+        {"10.1.1.1", "left", "9.9.9.9", "9.9.9.9", nullptr},
+        {"1.1.1.1", "right", "192168005001", "192.168.005.001", nullptr},
+        {"10.1.1.1", "right", "192168005001", "192.168.005.001", nullptr},
+        {"10.1.1.1", "between", "192168005001", "192.168.005.001", nullptr},
+        {"10.1.1.1", "right", "1.2.3.456", "10.1.1.1", "The number is out of range."},
     };
     for (const auto& cell : cells) {
         SCOPED_TRACE(std::string(cell.fill) + ", " + cell.way + ", " + cell.typed);
@@ -615,9 +621,9 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     ASSERT_TRUE(Output("1011 edit \"IP Address\": \"192.168.1.25\""));
     ClickSeen(boxX[0], boxY);  // the caret away from the last box first
     ClickSeen(boxRight[3], boxY);
-    Type("60");
+    Type("x0");
     ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
-    ASSERT_TRUE(PageShows("The number is out of range.", "SetupLayer3\\IPD"));
+    ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
 }
 
 // Typing into a time field in the real window: the earliest time of the cost control page (a Wren
@@ -668,24 +674,34 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     ASSERT_NO_FATAL_FAILURE(ChangeDrawn(seven, left, top, right, bottom, eight));
     const int hoursRight = right + 1, hoursY = (top + bottom) / 2;
 
-    // In 07:05 a letter refused first, then a digit: the digit is not taken, the words stay. Alt+E
-    // gives the hours the keyboard, their digits selected; a click puts the caret after them; End
-    // at the field's end, after AM.
-    for (const char* way : {"alt+e", "click", "End"}) {
-        SCOPED_TRACE(way);
+    // In 07:05 AM a letter refused first, then a digit: the digit is not taken, the words stay; 13:45
+    // is refused in the words of the 12-hour form. The field stays 07:05 AM. Alt+E gives the hours
+    // the keyboard, their digits selected; a click puts the caret after them; End at the field's
+    // end, after AM.
+    const struct {
+        const char* way;
+        const char* typed;
+        const char* words;
+    } cells[] = {{"alt+e", "x5", "This is not a time."},
+                 {"click", "x5", "This is not a time."},
+                 {"End", "x5", "This is not a time."},
+                 {"alt+e", "13:45", "with AM or PM, hours are from 1 to 12"}};
+    for (const auto& cell : cells) {
+        const std::string way = cell.way;
+        SCOPED_TRACE(way + ", " + cell.typed);
         ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
         ASSERT_TRUE(PageShows("Help: ", kCost)) << "the words of a refusal before";
-        if (std::string(way) == "click") {
+        if (way == "click") {
             ClickSeen(hoursRight, hoursY);
         } else {
             ASSERT_TRUE(m_x.Key("alt+e"));
         }
-        if (std::string(way) == "End") {
+        if (way == "End") {
             ASSERT_TRUE(m_x.Key("End"));
         }
-        Type("x5");
+        Type(cell.typed);
         ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-        ASSERT_TRUE(PageShows("This is not a time.", kCost));
+        ASSERT_TRUE(PageShows(cell.words, kCost));
         ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"05\"\n  1102 edit: \"AM\"\n", kCost));
     }
     Picture("17-time-refused");
@@ -708,6 +724,63 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     Press("alt+n", "LAN IP Address and Mask");
     Press("alt+b", "Cost Control Settings");
     ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n", kCost));
+}
+
+// A road with NAT (an ISDN provider) in the real window at its normal size, the pages answered at
+// the console: forward to the file page and back to the first, a picture of each page drawn, to
+// look at the task list's current row (its rows are checked whole on the display offscreen).
+TEST_F(WizardWindowTest, TheRoadWithNatWalkedForwardAndBackInTheRealWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnWelcome());
+    const struct {
+        const char* state;
+        std::vector<std::string> commands;
+    } pages[] = {
+        {"SplashState", {}},
+        {"SelectRouterState", {"select 10001 Create File for Heron Router"}},
+        {"SetupType\\TypeOfSetup", {}},
+        {"SetupType\\QueryModel", {"select 1045 HN-C", "check 1051", "check 1054"}},
+        {"HeronSetup\\HeronSelectWANIFDState", {}},
+        {"SetupWAN\\WANDestinationDState", {}},
+        {"SetupLayer12\\ISDNSettingsDState", {"select 1002 AT&T 5ESS"}},
+        {"SetupLayer12\\ISDNPhoneDState", {"set 1020 5551234"}},
+        {"SetupLayer12\\PPPDState", {"set 1024 branch", "set 1025 Ppp-secret-1", "set 1041 central"}},
+        {"SetupLayer3\\NATPoolD", {}},
+        {"SetupLayer3\\IPD", {}},
+        {"SetupWAN\\AnotherWANConnectionDState", {}},
+        {"SetupFirewall\\InetSrvD", {}},
+        {"SetupMisc\\RouterSecurity", {"set 1011 Branch", "set 1012 Read-only-7", "set 1085 Enable-7x"}},
+        {"SetupLayer3\\IPD", {"set 1011 192.168.1.1", "set 1012 255.255.255.0"}},
+        {"SetupTest\\SaveToFile", {}},
+    };
+    constexpr int kPages = static_cast<int>(std::size(pages));
+    // The page of state drawn after a move (the window's title changed from title), and its picture.
+    std::string title = m_x.Title(m_window);
+    auto drawn = [&](const std::string& state, const std::string& picture, bool moved) {
+        ASSERT_TRUE(AtState(state));
+        if (moved) {
+            ASSERT_TRUE(m_x.WaitForTitle(m_window, [&](const std::string& t) { return t != title; }, kWait))
+                << "the window still shows " << title;
+        }
+        title = m_x.Title(m_window);
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        Picture(picture);
+    };
+    for (int n = 0; n < kPages; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20-nat-road-forward-%02d", n + 1);
+        ASSERT_NO_FATAL_FAILURE(drawn(pages[n].state, name, n > 0));
+        for (const std::string& command : pages[n].commands)
+            Command(command);
+        if (n + 1 < kPages)
+            Command("next");
+    }
+    for (int n = kPages - 2; n >= 0; --n) {
+        ASSERT_TRUE(m_x.Key("alt+b"));
+        char name[64];
+        std::snprintf(name, sizeof name, "21-nat-road-back-%02d", n + 1);
+        ASSERT_NO_FATAL_FAILURE(drawn(pages[n].state, name, true));
+    }
 }
 
 // At twice the scale on a screen 1280 pixels wide the whole frame still fits it.

@@ -68,7 +68,7 @@ struct Heard {
 // Records every message of one group.
 class Listener : public CMessageTarget {
 public:
-    explicit Listener(DWORD group) : CMessageTarget(group, 1, 1) {}
+    explicit Listener(DWORD group) : CMessageTarget(group, 1, 1) { JoinBus(); }
     ~Listener() override { LeaveBus(); }
 
     long OnMessage(DWORD group, DWORD message, LPARAM param) override

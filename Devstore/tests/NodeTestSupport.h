@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 // Every message of one group, in order.
 class MessageLog : public CMessageTarget {
 public:
-    explicit MessageLog(DWORD group) : CMessageTarget(group) {}
+    explicit MessageLog(DWORD group) : CMessageTarget(group) { JoinBus(); }
     ~MessageLog() override { LeaveBus(); }
 
     long OnMessage(DWORD group, DWORD message, LPARAM param) override

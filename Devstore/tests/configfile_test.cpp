@@ -369,6 +369,8 @@ TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
         const char* section;
         const char* key;    // null: the section goes
         const char* value;  // null: the key goes
+        const char* key2 = nullptr;  // and another key of the section
+        const char* value2 = nullptr;
     };
     const Damage cases[] = {
         {"interface section missing", "Serial interface(3)", nullptr, nullptr},
@@ -383,6 +385,18 @@ TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
         {"an interface listed twice", "RouterData", "InterfaceListItem(4)", "Serial interface(3)"},
         {"an interface listed twice in another case", "RouterData", "InterfaceListItem(4)", "SERIAL INTERFACE(3)"},
         {"a service listed twice", "RouterData", "ServiceListItem(4)", "SERVICE_DNS(3)"},
+        // Written in quotes, the names keep the blank or tab the INI layer drops when it finds them.
+        {"an interface listed twice, with a blank", "RouterData", "InterfaceListItem(4)", "Serial interface(3) "},
+        {"an interface listed twice, with a tab", "RouterData", "InterfaceListItem(4)", "Serial interface(3)\t"},
+        {"a service listed twice, with a blank", "RouterData", "ServiceListItem(4)", "SERVICE_DNS(3) "},
+        {"a layer-3 node listed twice, with a blank", "LAYER_2_PPP(0)Serial interface(3)", "Layer 3 Node List Count",
+         "2", "Layer 3 Node List Item(1)", "IP Node(0)LAYER_2_PPP(0)Serial interface(3) "},
+        {"a layer-2 node listed twice, with a blank", "Serial interface(3)", "Layer2NodeListCount", "2",
+         "Layer2NodeListItem(1)", "LAYER_2_PPP(0)Serial interface(3) "},
+        {"a channel listed twice, with a blank", "BRI interface(2)", "ChannelMember(1)",
+         "Channel(0)BRI interface(2) "},
+        {"a record listed twice, with a blank", "SERVICE_DHCPSERVER(5)", "DHCPPoolListCnt", "2", "DHCPPoolMember(1)",
+         "DHCP Pool(0)SERVICE_DHCPSERVER(5) "},
     };
     int n = 0;
     for (const Damage& d : cases) {
@@ -390,6 +404,9 @@ TEST_F(ConfigFileTest, DamagedFileLeavesTheModelAsItWas)
         std::string name = "damaged-" + std::to_string(n++) + ".cfg";
         Write(name, good);
         ASSERT_TRUE(WritePrivateProfileString(d.section, d.key, d.value, Path(name).c_str()));
+        if (d.key2 != nullptr) {
+            ASSERT_TRUE(WritePrivateProfileString(d.section, d.key2, d.value2, Path(name).c_str()));
+        }
         CIniFile file(Path(name).c_str());
         EXPECT_EQ(m_root->ReadConfigFile(&file), S_FALSE);
         char text[64] = {};
@@ -430,84 +447,87 @@ TEST_F(ConfigFileTest, HugeRecordCountsAreRefused)
     }
 }
 
+// A file of two Ethernets, the second with an address, written by this program; nothing after them.
+const char* const kTwoEthernets =
+    "[RouterData]\r\n"
+    "SupportedService=0\r\n"
+    "RouterModel=\r\n"
+    "QorvVersion=\r\n"
+    "UserName=\r\n"
+    "SkipAllTests=0\r\n"
+    "FirewallGenned=0\r\n"
+    "InterfaceCount=2\r\n"
+    "InterfaceListItem(0)=Ethernet interface(0)\r\n"
+    "InterfaceListItem(1)=Ethernet interface(1)\r\n"
+    "LineListCount=0\r\n"
+    "ServiceCount=0\r\n"
+    "RouterMessageCount=0\r\n"
+    "GUISettingCount=0\r\n"
+    "\r\n"
+    "CPU 5 Seconds=-1\r\n"
+    "CPU 1 Minute=-1\r\n"
+    "CPU 5 Minutes=-1\r\n"
+    "Memory Total=-1\r\n"
+    "Memory Free=-1\r\n"
+    "Memory Used=-1\r\n"
+    "UniqueID=2\r\n"
+    "\r\n"
+    "[KVT]\r\n"
+    "UniqueID=1\r\n"
+    "\r\n"
+    "[CurrentConnection]\r\n"
+    "UniqueID=0\r\n"
+    "\r\n"
+    "[Ethernet interface(0)]\r\n"
+    "Type=4\r\n"
+    "InterfaceNumber=0\r\n"
+    "Layer2NodeListCount=0\r\n"
+    "UniqueID=30\r\n"
+    "\r\n"
+    "[Ethernet interface(1)]\r\n"
+    "Type=4\r\n"
+    "InterfaceNumber=1\r\n"
+    "SlotNumber=-1\r\n"
+    "ShutdownFlag=0\r\n"
+    "SkipTestFlag=0\r\n"
+    "KeepAliveFlag=0\r\n"
+    "ProtectedFlag=0\r\n"
+    "Layer2NodeListCount=1\r\n"
+    "Layer2NodeListItem(0)=LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
+    "UniqueID=10\r\n"
+    "\r\n"
+    "[LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
+    "MACAddress=\r\n"
+    "BackupID=0\r\n"
+    "ParentID=10\r\n"
+    "Type=5\r\n"
+    "Destination Name=\r\n"
+    "Delay Backup Down=60\r\n"
+    "Delay Backup Up=5\r\n"
+    "Sub Interface Number=-1\r\n"
+    "Destination Type=1\r\n"
+    "RCN Type=3\r\n"
+    "Node Number=-1\r\n"
+    "SkipTest=0\r\n"
+    "Layer2Valid=1\r\n"
+    "Dunno Encaps=0\r\n"
+    "Layer 3 Node List Count=1\r\n"
+    "Layer 3 Node List Item(0)=IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
+    "UniqueID=11\r\n"
+    "\r\n"
+    "[IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
+    "IPUnnumberedInterfaceType=2\r\n"
+    "IPUnnumberedInterfaceNumber=-1\r\n"
+    "IPPoolEnabled=0\r\n"
+    "AddressSource=3\r\n"
+    "Type=2\r\n"
+    "UniqueID=12\r\n";
+
 // A router with two Ethernets and nothing after them: the second one's template section is
 // written after every object's, and the file still reads back (it carries no identity by design).
 TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
 {
-    Write("e1.cfg",
-        "[RouterData]\r\n"
-        "SupportedService=0\r\n"
-        "RouterModel=\r\n"
-        "QorvVersion=\r\n"
-        "UserName=\r\n"
-        "SkipAllTests=0\r\n"
-        "FirewallGenned=0\r\n"
-        "InterfaceCount=2\r\n"
-        "InterfaceListItem(0)=Ethernet interface(0)\r\n"
-        "InterfaceListItem(1)=Ethernet interface(1)\r\n"
-        "LineListCount=0\r\n"
-        "ServiceCount=0\r\n"
-        "RouterMessageCount=0\r\n"
-        "GUISettingCount=0\r\n"
-        "\r\n"
-        "CPU 5 Seconds=-1\r\n"
-        "CPU 1 Minute=-1\r\n"
-        "CPU 5 Minutes=-1\r\n"
-        "Memory Total=-1\r\n"
-        "Memory Free=-1\r\n"
-        "Memory Used=-1\r\n"
-        "UniqueID=2\r\n"
-        "\r\n"
-        "[KVT]\r\n"
-        "UniqueID=1\r\n"
-        "\r\n"
-        "[CurrentConnection]\r\n"
-        "UniqueID=0\r\n"
-        "\r\n"
-        "[Ethernet interface(0)]\r\n"
-        "Type=4\r\n"
-        "InterfaceNumber=0\r\n"
-        "Layer2NodeListCount=0\r\n"
-        "UniqueID=30\r\n"
-        "\r\n"
-        "[Ethernet interface(1)]\r\n"
-        "Type=4\r\n"
-        "InterfaceNumber=1\r\n"
-        "SlotNumber=-1\r\n"
-        "ShutdownFlag=0\r\n"
-        "SkipTestFlag=0\r\n"
-        "KeepAliveFlag=0\r\n"
-        "ProtectedFlag=0\r\n"
-        "Layer2NodeListCount=1\r\n"
-        "Layer2NodeListItem(0)=LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
-        "UniqueID=10\r\n"
-        "\r\n"
-        "[LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
-        "MACAddress=\r\n"
-        "BackupID=0\r\n"
-        "ParentID=10\r\n"
-        "Type=5\r\n"
-        "Destination Name=\r\n"
-        "Delay Backup Down=60\r\n"
-        "Delay Backup Up=5\r\n"
-        "Sub Interface Number=-1\r\n"
-        "Destination Type=1\r\n"
-        "RCN Type=3\r\n"
-        "Node Number=-1\r\n"
-        "SkipTest=0\r\n"
-        "Layer2Valid=1\r\n"
-        "Dunno Encaps=0\r\n"
-        "Layer 3 Node List Count=1\r\n"
-        "Layer 3 Node List Item(0)=IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)\r\n"
-        "UniqueID=11\r\n"
-        "\r\n"
-        "[IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)]\r\n"
-        "IPUnnumberedInterfaceType=2\r\n"
-        "IPUnnumberedInterfaceNumber=-1\r\n"
-        "IPPoolEnabled=0\r\n"
-        "AddressSource=3\r\n"
-        "Type=2\r\n"
-        "UniqueID=12\r\n");
+    Write("e1.cfg", kTwoEthernets);
     CRouterData first(CMessageTarget::NewGroup());
     CIniFile in(Path("e1.cfg").c_str());
     ASSERT_EQ(first.ReadConfigFile(&in), S_OK);
@@ -532,6 +552,166 @@ TEST_F(ConfigFileTest, ASecondEthernetWrittenLastReadsBack)
     Write("e1-cut.cfg", text.substr(0, text.find("UniqueID=12")));
     CIniFile cut(Path("e1-cut.cfg").c_str());
     EXPECT_EQ(second.ReadConfigFile(&cut), S_FALSE);
+}
+
+// An Ethernet's addresses are read from the place its section names and saved at its place in the
+// list: a file whose names give other places than the list does is refused whole, as a file that
+// would be saved into one that is refused.
+TEST_F(ConfigFileTest, EthernetsNamedForOtherPlacesThanTheirsAreRefusedWhole)
+{
+    auto edited = [](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string text = kTwoEthernets;
+        for (const auto& [from, to] : edits)
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the Ethernets listed out of order",
+         edited({{"InterfaceListItem(0)=Ethernet interface(0)", "InterfaceListItem(0)=Ethernet interface(X)"},
+                 {"InterfaceListItem(1)=Ethernet interface(1)", "InterfaceListItem(1)=Ethernet interface(0)"},
+                 {"InterfaceListItem(0)=Ethernet interface(X)", "InterfaceListItem(0)=Ethernet interface(1)"}})},
+        {"an address node named for the other Ethernet",
+         edited({{"IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(1)",
+                  "IP Node(0)LAYER_2_ETHERNET(0)Ethernet interface(0)"}})},
+    };
+    Write("e1.cfg", kTwoEthernets);
+    CIniFile good(Path("e1.cfg").c_str());
+    CRouterData model(CMessageTarget::NewGroup());
+    ASSERT_EQ(model.ReadConfigFile(&good), S_OK);
+    CRouterData before(model);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "placed-" + std::to_string(n++) + ".cfg";
+        Write(name, c.text);
+        CIniFile file(Path(name).c_str());
+        const HRESULT hr = model.ReadConfigFile(&file);
+        if (hr == S_OK) {
+            // Taken, it would have to be saved so that it reads back.
+            CIniFile saved(Path("re-" + name).c_str());
+            ASSERT_EQ(model.SaveConfigFile(&saved), S_OK);
+            CRouterData again(CMessageTarget::NewGroup());
+            EXPECT_EQ(again.ReadConfigFile(&saved), S_OK) << "its save is refused";
+            ASSERT_EQ(model.ReadConfigFile(&good), S_OK);
+        }
+        EXPECT_EQ(hr, S_FALSE);
+        EXPECT_EQ(model == before, 1);
+    }
+}
+
+// The template layer's shared sections are where people edit a file this program wrote: a value
+// edited there is read back as edited by the objects whose value it showed (the published
+// servers' addresses, the NAT range, the switch type and SPIDs); an object whose own value it did
+// not show (a second server of the kind) keeps its own.
+TEST_F(ConfigFileTest, ValuesEditedInTheTemplateLayerOfAFileWithBothLayersHold)
+{
+    CService* service = nullptr;
+    m_root->GetService(&service, SERVICE_INETSERVER, 0);
+    auto* inet = dynamic_cast<CInetServerService*>(service);
+    ASSERT_NE(inet, nullptr);
+    CInterface* lan = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&lan, INTERFACE_ETHERNET, 0, -1), S_OK);
+    ASSERT_EQ(inet->AddServer(SERVER_PROTOCOL_SMTP, "192.0.2.25", 25, "10.0.0.25", 25, &lan), S_OK);
+    ASSERT_EQ(inet->AddServer(SERVER_PROTOCOL_HTTP, "192.0.2.10", 80, "10.0.0.5", 80, &lan), S_OK);
+    ASSERT_EQ(inet->AddServer(SERVER_PROTOCOL_HTTP, "192.0.2.11", 80, "10.0.0.6", 80, &lan), S_OK);
+    // A NAT and a PAT service (one per provider connection) with one range, as the NAT page sets it.
+    for (SERVICE_TYPE type : {SERVICE_NAT, SERVICE_PAT}) {
+        m_root->GetService(&service, type, 0);
+        auto* nat = dynamic_cast<CNATService*>(service);
+        ASSERT_NE(nat, nullptr);
+        ASSERT_EQ(nat->SetPoolStart("198.51.100.10"), S_OK);
+        ASSERT_EQ(nat->SetPoolEnd("198.51.100.20"), S_OK);
+        ASSERT_EQ(nat->SetSubnetMask("255.255.255.0"), S_OK);
+    }
+    CInterface* itf = nullptr;
+    ASSERT_EQ(m_root->GetInterface(&itf, INTERFACE_BRI, 0, -1), S_OK);
+    CBRILine* line = nullptr;
+    dynamic_cast<CBRIInterface*>(itf)->GetBRILine(&line);
+    CSwitch* sw = nullptr;
+    line->GetSwitch(&sw);
+    ASSERT_EQ(sw->SetSwitchType(SWITCH_NI1), S_OK);
+    CChannel* channel1 = nullptr;
+    line->GetChannel1(&channel1);
+    ASSERT_EQ(channel1->SetSPID("5551234001"), S_OK);
+    SaveDefault();
+
+    const struct {
+        const char *section, *key, *value;
+    } edits[] = {
+        {"Local Internet Servers", "LocalWebServerAddress", "10.0.0.9"},
+        {"Local Internet Servers", "ISPWebServerAddress", "192.0.2.99"},
+        {"NAT Settings", "FirstAddress", "203.0.113.10"},
+        {"NAT Settings", "LastAddress", "203.0.113.20"},
+        {"ISDN Settings", "SwitchType", "3"},
+        {"ISDN Settings", "SPID1", "5559990001"},
+    };
+    for (const auto& e : edits)
+        ASSERT_TRUE(WritePrivateProfileString(e.section, e.key, e.value, Path("Branch-7.CFG").c_str())) << e.key;
+    // What the model holds of those values, each as "what: value".
+    const auto shared = [](CRouterData& model) {
+        std::vector<std::string> out;
+        CService* service = nullptr;
+        model.GetService(&service, SERVICE_INETSERVER, 0);
+        auto* servers = dynamic_cast<CInetServerService*>(service);
+        int count = 0;
+        if (servers != nullptr)
+            servers->GetNumberOfServers(&count);
+        for (int i = 0; i < count; ++i) {
+            CInetServer* server = nullptr;
+            servers->GetServer(i, &server);
+            out.push_back("server: " + std::string(server->InsideIPAddress.GetText().Str()) + " / " +
+                          server->OutsideIPAddress.GetText().Str());
+        }
+        for (SERVICE_TYPE type : {SERVICE_NAT, SERVICE_PAT}) {
+            model.GetService(&service, type, 0);
+            auto* nat = dynamic_cast<CNATService*>(service);
+            char first[64] = "-", last[64] = "-", mask[64] = "-";
+            if (nat != nullptr) {
+                nat->GetPoolStart(first, sizeof first);
+                nat->GetPoolEnd(last, sizeof last);
+                nat->GetSubnetMask(mask, sizeof mask);
+            }
+            out.push_back("range: " + std::string(first) + " - " + last + " / " + mask);
+        }
+        CInterface* bri = nullptr;
+        CBRILine* line = nullptr;
+        CSwitch* sw = nullptr;
+        CChannel* channel = nullptr;
+        SWITCH_TYPE type = SWITCH_UNKNOWN;
+        char spid[64] = "-";
+        if (SUCCEEDED(model.GetInterface(&bri, INTERFACE_BRI, 0, -1)) && bri != nullptr) {
+            dynamic_cast<CBRIInterface*>(bri)->GetBRILine(&line);
+            line->GetSwitch(&sw);
+            sw->GetSwitchType(&type);
+            line->GetChannel1(&channel);
+            channel->GetSPID(spid, sizeof spid);
+        }
+        out.push_back("switch: " + std::to_string(type) + ", SPID1 " + spid);
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        "server: 10.0.0.25 / 192.0.2.25",
+        "server: 10.0.0.5 / 192.0.2.10",
+        "server: 10.0.0.9 / 192.0.2.99",
+        "range: 203.0.113.10 - 203.0.113.20 / 255.255.255.0",
+        "range: 203.0.113.10 - 203.0.113.20 / 255.255.255.0",
+        "switch: 3, SPID1 5559990001",
+    };
+    CRouterData edited(CMessageTarget::NewGroup());
+    CIniFile file(Path("Branch-7.CFG").c_str());
+    ASSERT_EQ(edited.ReadConfigFile(&file), S_OK);
+    EXPECT_EQ(shared(edited), expected);
+
+    // Saved, the edited values are the model's own and read back as such.
+    CIniFile again(Path("again.cfg").c_str());
+    ASSERT_EQ(edited.SaveConfigFile(&again), S_OK);
+    CRouterData back(CMessageTarget::NewGroup());
+    ASSERT_EQ(back.ReadConfigFile(&again), S_OK);
+    EXPECT_EQ(shared(back), expected);
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile)

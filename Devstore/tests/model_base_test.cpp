@@ -100,7 +100,10 @@ TEST_F(ModelBaseTest, ConfigFileIdentityIsKeptWhenTheKeyIsMissing)
 // records whether it could finish while the sender was still inside its setter.
 class LockProbe : public CMessageTarget {
 public:
-    LockProbe(DWORD group, std::function<void()> probe) : CMessageTarget(group, 1, 1), m_probe(std::move(probe)) {}
+    LockProbe(DWORD group, std::function<void()> probe) : CMessageTarget(group, 1, 1), m_probe(std::move(probe))
+    {
+        JoinBus();
+    }
     ~LockProbe() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD, LPARAM) override
     {

@@ -46,7 +46,12 @@ void WizardRunTest::SetUp()
     IsolatedTest::SetUp();
     if (HasFatalFailure())
         return;
-    const std::string run = m_root + "/run";
+    ASSERT_NO_FATAL_FAILURE(PrepareProgram(m_root, m_libs));
+}
+
+void PrepareProgram(const std::string& root, std::vector<void*>& libs)
+{
+    const std::string run = root + "/run";
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     setenv("TRELLAN_RUNTIME_DIR", run.c_str(), 1);
@@ -58,12 +63,26 @@ void WizardRunTest::SetUp()
             continue;
         void* lib = dlopen((std::string(TRELLAN_BIN_DIR) + "/" + line).c_str(), RTLD_NOW);
         ASSERT_NE(lib, nullptr) << dlerror();
-        m_libs.push_back(lib);
+        libs.push_back(lib);
         auto registerServer = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
         ASSERT_TRUE(registerServer && SUCCEEDED(registerServer())) << line;
     }
-    std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + TRELLAN_HELP_TEXT, Cwd(TRELLAN_HELP_TEXT));
-    hub_test::WriteFile(Cwd("ModelDB.txt"), kHeronModels);
+    std::filesystem::copy_file(std::string(TRELLAN_BIN_DIR) + "/" + TRELLAN_HELP_TEXT, root + "/cwd/" + TRELLAN_HELP_TEXT);
+    hub_test::WriteFile(root + "/cwd/ModelDB.txt", kHeronModels);
+}
+
+void EndProgram(std::vector<void*>& libs)
+{
+    CRtfBufManList::RemoveRtf(TRELLAN_HELP_TEXT);
+    CHostPC::ReleaseInstance();
+    AfxSetResourceHandle(nullptr);
+    for (auto it = libs.rbegin(); it != libs.rend(); ++it) {
+        if (auto unregister = reinterpret_cast<PFN_DllUnregisterServer>(dlsym(*it, "DllUnregisterServer")))
+            unregister();
+        dlclose(*it);
+    }
+    libs.clear();
+    unsetenv("TRELLAN_RUNTIME_DIR");
 }
 
 void WizardRunTest::TearDown()
@@ -76,15 +95,7 @@ void WizardRunTest::TearDown()
         m_app = nullptr;
     }
     m_session.Pump();
-    CRtfBufManList::RemoveRtf(TRELLAN_HELP_TEXT);
-    CHostPC::ReleaseInstance();
-    AfxSetResourceHandle(nullptr);
-    for (auto it = m_libs.rbegin(); it != m_libs.rend(); ++it) {
-        if (auto unregister = reinterpret_cast<PFN_DllUnregisterServer>(dlsym(*it, "DllUnregisterServer")))
-            unregister();
-        dlclose(*it);
-    }
-    unsetenv("TRELLAN_RUNTIME_DIR");
+    EndProgram(m_libs);
     IsolatedTest::TearDown();
 }
 
@@ -137,7 +148,7 @@ void WizardRunTest::MoveClock()
             const auto passed =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last);
             last += passed;
-            clock->Advance(static_cast<uint64_t>(passed.count()));
+            clock->Advance(static_cast<uint64_t>(passed.count()) * static_cast<uint64_t>(m_clockRate.load()));
         }
     });
 }
@@ -162,6 +173,13 @@ void WizardRunTest::EndWizard()
 }
 
 std::string WizardRunTest::Do(const Action& action)
+{
+    const std::string error = DoAction(action);
+    Settle();
+    return error;
+}
+
+std::string DoAction(const Action& action)
 {
     std::string error;
     switch (action.kind) {
@@ -207,7 +225,6 @@ std::string WizardRunTest::Do(const Action& action)
         break;
     }
     }
-    Settle();
     return error;
 }
 

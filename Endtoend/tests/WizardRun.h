@@ -59,6 +59,14 @@ struct Step {
 // "ModelDB.txt" for the Heron models (the current folder gets it at set-up).
 extern const char* const kHeronModels;
 
+// What the program has beside it, in an isolated test's folders (root: its m_root): every plug-in of
+// its list registered (and kept open in libs), its help text and the Heron models.
+void PrepareProgram(const std::string& root, std::vector<void*>& libs);
+// The plug-ins unregistered and closed, the host object and the help text let go.
+void EndProgram(std::vector<void*>& libs);
+// Does one action on the shown window; "" or the refusal.
+std::string DoAction(const Action& action);
+
 class WizardRunTest : public hub_test::IsolatedTest {
 protected:
     void SetUp() override;
@@ -74,6 +82,8 @@ protected:
     // The clock moves on with real time (the session's waits for a quiet line run on it); the
     // frame's ticks then come once a second.
     void MoveClock();
+    // From now on the moving clock runs rate times as fast as real time (1: real time).
+    void SetClockRate(int rate) { m_clockRate = rate; }
     void StopClock();
     // Ends the wizard as the user does (Finish): the tree and the host object go.
     void EndWizard();
@@ -137,6 +147,7 @@ private:
     std::vector<void*> m_libs;
     std::vector<std::string> m_withoutHelp;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_clockRate{1};
     std::thread m_mover;
 };
 

@@ -192,9 +192,10 @@ TEST_F(ConsoleProgramTest, ANumberOutOfRangeTypedIntoAnAddressIsToldAtOnce)
                                    "click 1\n",
                                    status);
     EXPECT_EQ(status, 0) << output;
-    // The field keeps what it took before the refusal and takes nothing after it (never another
-    // address than the one typed); the page's error says why, as the window shows it.
-    EXPECT_TRUE(Has(output, ": \"30...\"\nError: The number is out of range.\n")) << output;
+    // The field goes back to what it held before the typing (empty) and takes nothing after the
+    // refusal (never another address than the one typed); the page's error says why, as the window
+    // shows it.
+    EXPECT_TRUE(Has(output, "1011 edit \"IP Address\": \"\"\nError: The number is out of range.\n")) << output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Endtoend/tests/WizardRun.h"
 
 #include "Hubcore/Model.h"
+#include "Parcelo/MessageTarget.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Clock.h"
 #include "Platform/Resource.h"
@@ -18,6 +19,7 @@
 #include "Window/ScriptedUser.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -80,14 +82,21 @@ protected:
         EndProgram();
     }
 
+    // Starts the wizard and walks to the page before the test, its answers given (Next starts the
+    // test).
+    void UpToTheTest()
+    {
+        ASSERT_EQ(StartWizard(), S_OK);
+        std::vector<Step> steps = Part(0, m_test);
+        steps.back().then = Step::Stay;
+        WalkSeen(steps);
+    }
+
     // Walks to the page before the test, holds the router at prefix and starts the test; the test
     // is seen running.
     void IntoTheTest(const std::string& prefix)
     {
-        ASSERT_EQ(StartWizard(), S_OK);
-        std::vector<Step> steps = Part(0, m_test);
-        steps.back().then = Step::Stay;  // its answers given, Next below
-        WalkSeen(steps);
+        UpToTheTest();
         if (HasFatalFailure())
             return;
         m_sim->HoldAtCommand(prefix);
@@ -193,6 +202,13 @@ protected:
         ExpectNothingOfTheTest();
     }
 
+    // The text of the last message box told ("" when none).
+    std::string LastBox() const
+    {
+        const auto& boxes = m_session.backend.messageBoxes;
+        return boxes.empty() ? std::string() : std::string(boxes.back().text);
+    }
+
     const Shape m_shape = RouterShapes()[0];  // an ISDN line: the test changes the router's logging
     std::vector<Step> m_steps;
     size_t m_test = 0;
@@ -265,6 +281,81 @@ TEST_F(LinkTestRun, SilenceAsSkipAllIsClickedIsToldWhereItHappened)
     EXPECT_LT(static_cast<size_t>(at - m_steps.begin()), m_test) << View();
     // within the apply's bound for a fault (a router is taken as silent after a generous wait)
     EXPECT_LE(seconds, 15.0);
+}
+
+// Every answer of the router comes 3 s late on the program's clock (which runs five times as fast as
+// real time while the test runs), so the test outlasts its budget: it is not cut off while the
+// router answers, the pop-up then tells the commands sent rather than a time that is no bound, and
+// the test passes; the wizard goes on, nothing of the test left on the router.
+TEST_F(LinkTestRun, ARouterAnsweringEveryLineLateIsTestedToTheEnd)
+{
+    constexpr int kRate = 5, kLateMs = 3000, kOldBudget = 240;
+    UpToTheTest();
+    if (HasFatalFailure())
+        return;
+    const std::string from = Current();
+    const size_t boxes = m_session.backend.messageBoxes.size();
+    SetClockRate(kRate);
+    m_sim->SetAnswerDelayMs(kLateMs / kRate);
+    const uint64_t began = platform::CurrentClock()->MonotonicMs();
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Current(), kLinkTest) << View();
+    std::string told, last;
+    // a hang guard of real time, well past what the late answers take
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (Current() == kLinkTest && std::chrono::steady_clock::now() < guard)
+        SettleUntil([&] {
+            const std::string view = page_view::Describe(Current());
+            if (view.find("commands sent") != std::string::npos)
+                told = view;
+            else if (Current() == kLinkTest)
+                last = view;
+            return Current() != kLinkTest || std::chrono::steady_clock::now() >= guard;
+        });
+    const double seconds = static_cast<double>(platform::CurrentClock()->MonotonicMs() - began) / 1000.0;
+    m_sim->SetAnswerDelayMs(0);
+    SetClockRate(1);
+    ASSERT_NE(Current(), kLinkTest) << View();
+    EXPECT_GT(seconds, kOldBudget) << "the test ended within its old budget";
+    // passed: on to the page after the test, nothing told
+    EXPECT_EQ(Current(), m_steps[m_test + 1].state) << View() << "\nthe router's last lines:\n" << LastLines();
+    EXPECT_NE(Current(), from) << "back on the page before the test";
+    EXPECT_EQ(m_session.backend.messageBoxes.size(), boxes) << LastBox();
+    EXPECT_NE(told.find("still answers"), std::string::npos) << "last shown: " << last;
+    ASSERT_TRUE(SettleUntil([&] { return Model() && Model()->GetOutstandingRequests() == 0; }));
+    ExpectNothingOfTheTest();
+}
+
+// The pop-up's budget ends (as it does once the router has sent nothing for a while) while the
+// test waits for the router: the end is told in words, what the test changed is put back before the
+// wizard goes back, and Next right after runs the test again.
+TEST_F(LinkTestRun, ABudgetThatRanOutIsToldPutBackAtOnceAndNextTestsAgain)
+{
+    constexpr DWORD kProgressTimeout = 500012;  // the pop-up's message at its budget's end
+    IntoTheTest("clear interface");  // its logging changed by then
+    if (HasFatalFailure())
+        return;
+    const std::string before = m_steps[m_test - 1].state;
+    const size_t boxes = m_session.backend.messageBoxes.size();
+    CMessageTarget::SendMessageEx(__FILE__, __LINE__, kProgressTimeout, 0, 0);
+    ASSERT_TRUE(SettleUntil([&] {
+        return Current() != kLinkTest || page_view::Describe(Current()).find("Stopping the test.") != std::string::npos;
+    })) << View();
+    // the router answers the line it held
+    m_sim->ReleaseHeld();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; })) << View();
+    EXPECT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << View();
+    EXPECT_NE(LastBox().find("The test took too long"), std::string::npos) << LastBox();
+    EXPECT_EQ(Current(), before) << View();
+    // put back before the page was left
+    ExpectNothingOfTheTest();
+    // Next at once: the test runs again, and passes
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(m_session.backend.messageBoxes.size(), boxes + 1) << LastBox();
+    ASSERT_EQ(Current(), kLinkTest) << View();
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kLinkTest; })) << View();
+    EXPECT_EQ(Current(), m_steps[m_test + 1].state) << View() << "\nthe router's last lines:\n" << LastLines();
+    ExpectNothingOfTheTest();
 }
 
 // How the user goes on while the router is silent, after the test changed its logging.

@@ -638,6 +638,29 @@ protected:
         EXPECT_TRUE(SettleUntil([&] { return !Model() || Model()->GetOutstandingRequests() == 0; }));
         return {Configuration(from), Running(), PageOf(View())};
     }
+    // The shape's factory-fresh router found and the run walked to the apply page, which sends until
+    // the router holds its first line, then the wizard left there. The answer is the apply's step in
+    // *steps; the caller checks for a skip or a failure.
+    std::vector<Step>::const_iterator LeftOnTheApply(const Shape& shape, std::vector<Step>* steps)
+    {
+        *steps = Steps(shape, false);
+        const auto apply = std::find_if(steps->cbegin(), steps->cend(), [](const Step& s) { return s.state == kApply; });
+        FreshRouter(shape);
+        if (IsSkipped() || HasFatalFailure() || apply == steps->cend()) {
+            EXPECT_NE(apply, steps->cend());
+            return apply;
+        }
+        MoveClock();
+        EXPECT_EQ(StartWizard(), S_OK);
+        WalkSeen(std::vector<Step>(steps->cbegin(), apply - 1));
+        IntoApply(*(apply - 1));
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "the router's last lines:\n" << LastLines();
+            return apply;
+        }
+        Leave();
+        return apply;
+    }
     // The run without a break, then the run left on every page up to the apply page and started
     // again there, on a router factory-fresh for each: what the router received from the apply on,
     // what it runs and the last page are the same.
@@ -705,22 +728,9 @@ protected:
 TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
 {
     const Shape shape = RouterShapes()[2];
-    FreshRouter(shape);
+    std::vector<Step> steps;
+    const auto apply = LeftOnTheApply(shape, &steps);
     if (IsSkipped() || HasFatalFailure())
-        return;
-    const std::vector<Step> steps = Steps(shape, false);
-    const auto apply = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kApply; });
-    ASSERT_NE(apply, steps.end());
-    MoveClock();
-    ASSERT_EQ(StartWizard(), S_OK);
-    WalkSeen(std::vector<Step>(steps.begin(), apply - 1));
-    IntoApply(*(apply - 1));
-    if (HasFatalFailure()) {
-        ADD_FAILURE() << "the router's last lines:\n" << LastLines();
-        return;
-    }
-    Leave();
-    if (HasFatalFailure())
         return;
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
@@ -749,6 +759,56 @@ TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
     EXPECT_EQ(Current(), "SelectRouterState") << View();
     EXPECT_NE(page_view::DescribeControl(CRouterListCtrl::kControlId).find("* " + shape.router + " |"), std::string::npos)
         << View();
+}
+
+// Left on the apply page while it sends; the router is unplugged before it ran the line it held,
+// and another factory-fresh router, of another model and with a serial number of its own, answers
+// the discovery name at its place. Started again, the apply finds that router and leaves it alone
+// (nothing of the setup sent, nothing saved): the page says another router answers, and the setup
+// still holds the router it started with.
+TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAgain)
+{
+    const Shape shape = RouterShapes()[0];
+    const Shape otherShape = RouterShapes()[3];
+    ASSERT_NE(otherShape.routerModel, shape.routerModel);
+    std::vector<Step> steps;
+    LeftOnTheApply(shape, &steps);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_sim->DropHeld();
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->OpenSessions() == 0; })) << LastLines();
+
+    routersim::Profile other = FreshProfile(shape, m_address);
+    other.model = otherShape.routerModel;
+    other.interfaces = otherShape.routerInterfaces;
+    other.boardId = "FTX0420B7QZ";
+    m_sim.reset();
+    m_sim = std::make_unique<routersim::Simulator>(other);
+    std::string why;
+    ASSERT_TRUE(StartDiscoverable(*m_sim, m_address, Cwd("trellan.ini"), &why)) << why;
+
+    ASSERT_EQ(StartWizard(), S_OK);
+    ASSERT_EQ(Current(), kApply) << View();
+    ASSERT_EQ(Do(Click(kStartStop)), "") << View();
+    ASSERT_TRUE(SettleUntil([&] {
+        return Current() != kApply ||
+               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+    })) << View();
+    EXPECT_EQ(Current(), kApply) << View();
+    const std::string error = page_view::ShownError();
+    EXPECT_NE(error.find("Another router answers."), std::string::npos) << error;
+    EXPECT_GT(m_sim->DnsQueries(), 0) << "not looked for by discovery";
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    const std::vector<std::string> received = m_sim->ReceivedLines();
+    EXPECT_EQ(std::count(received.begin(), received.end(), "configure terminal"), 0) << LastLines();
+    EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                            [](const std::string& line) { return line.rfind("hostname ", 0) == 0; }),
+              0)
+        << LastLines();
+    char model[64] = "";
+    ASSERT_NE(Data(), nullptr);
+    Data()->GetRouterModel(model, sizeof model);
+    EXPECT_EQ(model, shape.routerModel);
 }
 
 // A discovered router set up over telnet, and the same over the console cable, left on every page

@@ -7,6 +7,8 @@
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
 
+#include "Devstore/GUISetting.h"
+#include "Devstore/routerdata.h"
 #include "Hubcore/Model.h"
 #include "Localsys/HostPC.h"
 #include "Platform/Registry.h"
@@ -38,6 +40,7 @@ constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
 constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
+constexpr int kConsoleCable = 1014;
 
 // The secrets typed on the security page (Shapes.cpp).
 constexpr const char* kPassword = "Read-only-7";
@@ -159,10 +162,11 @@ std::string LongUserLine() { return "username " + std::string(600, 'o') + " pass
 
 // The owner's lines as Held counts them, with the first line of each section the configuration
 // does not hold yet.
-std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside)
+std::multiset<std::string> HeldOwnersLines(const std::multiset<std::string>& beside,
+                                           const std::vector<OwnerLine>& lines = OwnersLines())
 {
     std::multiset<std::string> held;
-    for (const OwnerLine& o : OwnersLines()) {
+    for (const OwnerLine& o : lines) {
         if (o.section.empty()) {
             held.insert(o.line);
             continue;
@@ -202,6 +206,9 @@ struct Change {
     // leaves it, the owner's lines gone with everything else; appended to, it ends as that run
     // leaves it with the owner's lines as they were.
     bool erases = false;
+    // More lines the owner typed before the second run, beside OwnersLines: the change is theirs
+    // (the run without the owner's lines has nothing of it to show).
+    std::vector<OwnerLine> owners = {};
     // What the owner changed by hand among the first run's lines, beside their own: each line
     // taken away, then its owner's form; the router ends with the owner's forms in their place,
     // and the second run sends none of the lines taken away (nor anything of them beside).
@@ -325,9 +332,28 @@ const std::vector<Change>& Changes()
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
+        // the owner's entry in the web server's list: the list is theirs from then on, kept whole
+        {"OwnersEntryInTheProgramsList", [](std::vector<Step>&) {}, nullptr, {}, false,
+         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}},
+        // the owner's line in the LAN's DHCP pool: the pool is theirs, kept whole when DHCP goes
+        {"OwnersPool",
+         [](std::vector<Step>& steps) {
+             On("SetupLayer3\\IPD", {Uncheck(kDhcp)})(steps);
+             Drop(steps, kDns);
+         },
+         nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false,
+         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
+        // lines of the owner's that name the lists the translation and the server used: the lists
+        // stay while those lines name them
+        {"ListsTheOwnersLinesName", ToCorporateNetwork, nullptr, {"access-list 18 ", "access-list 102 "}, false,
+         {{"", "ntp access-group peer 18"},
+          {"", "snmp-server group OPS v3 priv access 18"},
+          {"", "snmp-server tftp-server-list 18"},
+          {"interface Loopback0", "ip multicast boundary 18"},
+          {"crypto map VPN 10 ipsec-isakmp", "match address 102"}}},
         // the owner published the web server at another port: their translation is theirs, and
         // no second mapping of the server's address and port goes beside it
-        {"OwnerChangedTranslation", [](std::vector<Step>&) {}, nullptr, {}, false,
+        {"OwnerChangedTranslation", [](std::vector<Step>&) {}, nullptr, {}, false, {},
          {{"ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80",
            "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 8080"}}},
     };
@@ -467,10 +493,18 @@ protected:
         if (HasFatalFailure())
             return;
         std::multiset<std::string> expected = Held(unbroken);
-        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
-            for (const std::string& start : change.kept)
-                if (line.rfind(start, 0) == 0)
-                    expected.insert(line);
+        // the first run's lines the second keeps, as the router holds them once its owner is done
+        auto keep = [&] {
+            std::multiset<std::string> kept;
+            for (const std::string& line : Held(m_sim->RunningConfig()))
+                for (const std::string& start : change.kept)
+                    if (line.rfind(start, 0) == 0)
+                        kept.insert(line);
+            return kept;
+        };
+        if (!owners)
+            for (const std::string& line : keep())
+                expected.insert(line);
         if (owners) {
             for (const auto& [was, mine] : change.changedByHand) {
                 ASSERT_EQ(expected.count(was), 1u) << was << "\n" << unbroken;
@@ -480,6 +514,8 @@ protected:
                 m_sim->ConfigLine("", mine);
             }
             for (const OwnerLine& o : OwnersLines())
+                m_sim->ConfigLine(o.section, o.line);
+            for (const OwnerLine& o : change.owners)
                 m_sim->ConfigLine(o.section, o.line);
             // beside them the long user name and the hosts, as the router lists them
             const std::multiset<std::string> before = Held(m_sim->RunningConfig());
@@ -493,8 +529,15 @@ protected:
             ASSERT_EQ(listed.size(), longLines.size());
             m_sim->SaveRunningConfig();
             if (!change.erases) {
-                for (const std::string& line : HeldOwnersLines(expected))
-                    expected.insert(line);
+                const std::multiset<std::string> kept = keep();
+                std::vector<OwnerLine> all = OwnersLines();
+                all.insert(all.end(), change.owners.begin(), change.owners.end());
+                std::multiset<std::string> theirs = HeldOwnersLines(expected, all);
+                for (const std::string& line : kept)
+                    if (auto at = theirs.find(line); at != theirs.end())
+                        theirs.erase(at);
+                expected.insert(kept.begin(), kept.end());
+                expected.insert(theirs.begin(), theirs.end());
                 expected.insert(listed.begin(), listed.end());
             }
         }
@@ -542,6 +585,8 @@ class SecondRunTest : public SecondRun, public ::testing::WithParamInterface<Cha
 
 TEST_P(SecondRunTest, LeavesTheRouterAsAFirstRunWithTheNewAnswers)
 {
+    if (!GetParam().owners.empty())
+        GTEST_SKIP() << "the change is in the owner's lines";
     SecondRunAfter(GetParam(), false);
 }
 
@@ -816,6 +861,62 @@ TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedHalfWayTest,
                          ::testing::Values(HalfWay{"LineRefused", true}, HalfWay{"LinkLost", false}),
                          [](const ::testing::TestParamInfo<HalfWay>& info) { return info.param.name; });
+
+// A router this program set up over its console, then worked on by its owner: a login banner whose
+// text ends "Username:", and the program's own list 5 named by the owner's VTY lines after it. The
+// second run over the console, at a console's pace, reads the whole listing: it takes back nothing
+// the owner's lines name, and they stay, running and saved.
+class ConsoleSecondRunTest : public SecondRun {};
+
+TEST_F(ConsoleSecondRunTest, ALoginBannerEndingUsernameLeavesTheListTheVtyLinesName)
+{
+    const Shape shape = FirstSetup();
+    ::RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kolvex Systems\\Kolvex Trellan\\Routers");
+    std::filesystem::remove(Cwd(shape.router + ".CFG"));
+    ConsoleRouter(shape);
+    if (HasFatalFailure())
+        return;
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(Steps(shape, true));
+    if (HasFatalFailure())
+        return;
+    // list 5, written by this program: on the router and in the record of the router's file
+    const std::string list = "access-list 5 permit 10.30.0.0 0.0.0.255";
+    m_sim->ConfigLine("", list);
+    CGUISetting* setting = nullptr;
+    ASSERT_EQ(Data()->AddGUISetting((std::string(CRouterData::kWrittenLineKey) + "900").c_str(), &setting), S_OK);
+    ASSERT_EQ(setting->SetValue(("|" + list).c_str()), S_OK);
+    ASSERT_EQ(Data()->SaveConfigFile(nullptr), S_OK);
+    EndWizard();
+    for (const char* line : {"banner login ^C", "Authorised staff only.", "Username:", "^C"})
+        m_sim->ConfigLine("", line);
+    m_sim->ConfigLine("line vty 0 4", "access-class 5 in");
+    m_sim->SaveRunningConfig();
+    const std::multiset<std::string> expected = Held(m_sim->RunningConfig());
+    ASSERT_TRUE(expected.count("line vty 0 4 | access-class 5 in"));
+    const size_t received = m_sim->ReceivedLines().size();
+
+    // the recorded router on its console, its pages taken as they show the first run's answers
+    std::vector<Step> steps = SecondSteps(shape, {"Unchanged", [](std::vector<Step>&) {}});
+    Step* way = Find(steps, "QorvConnect\\RouterConnectionType");
+    ASSERT_NE(way, nullptr);
+    way->actions = {endtoend::Check(kConsoleCable)};
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    WalkOnRouter(steps);
+    if (HasFatalFailure())
+        return;
+    const std::string running = m_sim->RunningConfig();
+    EXPECT_EQ(Beside(expected, running), "") << running;
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    for (size_t i = received; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("no access-list 5"), std::string::npos) << lines[i];
+    CString refused;
+    EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+}
+
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });

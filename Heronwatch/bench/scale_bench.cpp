@@ -123,7 +123,7 @@ double ResidentMegabytes()
 // Counts the routers' connection results.
 class Connections : public CMessageTarget {
 public:
-    Connections() : CMessageTarget(0) {}
+    Connections() : CMessageTarget(0) { JoinBus(); }
     ~Connections() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override
     {

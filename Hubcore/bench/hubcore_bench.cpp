@@ -21,7 +21,7 @@ namespace {
 // Counts completion messages and lets the bench thread wait for a number of them.
 class Completions : public CMessageTarget {
 public:
-    explicit Completions(DWORD group) : CMessageTarget(group, 1, 1) {}
+    explicit Completions(DWORD group) : CMessageTarget(group, 1, 1) { JoinBus(); }
     ~Completions() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override
     {

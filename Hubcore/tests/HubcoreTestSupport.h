@@ -63,7 +63,7 @@ private:
 // OnMessage on the sender's thread.
 class Recorder : public CMessageTarget {
 public:
-    explicit Recorder(DWORD group) : CMessageTarget(group, 1, 1) {}
+    explicit Recorder(DWORD group) : CMessageTarget(group, 1, 1) { JoinBus(); }
     ~Recorder() override { LeaveBus(); }
 
     long OnMessage(DWORD, DWORD message, LPARAM param) override

@@ -1,6 +1,7 @@
 // The model's requests against the router simulator over telnet: opening a session (a known
 // router and a factory-fresh one found by discovery), the session's operations as requests,
 // the reactions to what the session reports, and a cancel that meets a body talking on the bus.
+#include "Cmdengine/Qorv.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Devstore/RouterNeighborhood.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -168,6 +170,21 @@ protected:
         ini << "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\nDiscoveryPort=" << dns
             << "\r\nHTTPSetupPort=" << http << "\r\n";
     }
+    // The router found goes, and another factory-fresh one, of another model and serial number,
+    // takes its telnet port and answers the discovery name.
+    void AnotherRouterInItsPlace()
+    {
+        m_sim.reset();
+        m_profile.model = "1600";
+        m_profile.boardId = "FTX0420B7QZ";
+        m_sim = std::make_unique<routersim::Simulator>(m_profile);
+        m_sim->StartTelnet("127.0.0.1", m_port);
+        const uint16_t dns = m_sim->StartDns();
+        const uint16_t http = m_sim->StartHttp();
+        std::ofstream ini(Cwd("trellan.ini"), std::ios::binary | std::ios::trunc);
+        ini << "[TrellanAdmin]\r\nDiscoveryHostName=setup.wren.test\r\nDiscoveryServer=127.0.0.1\r\nDiscoveryPort=" << dns
+            << "\r\nHTTPSetupPort=" << http << "\r\n";
+    }
     void UseNewRouter()
     {
         RTR_INFO info;
@@ -219,6 +236,49 @@ TEST_F(NewRouterSessionTest, ARouterSwitchedOffAndOnIsOpenedAgainWithoutALostLin
     EXPECT_EQ(m_bus->Count(MT_QORV_ROUTER_DISCOVERED), 2u);
     EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_NOT_CONNECTED), lost);
     EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_CONNECTED), 2u);
+}
+
+// The router found first is unplugged and another one answers the discovery name at its place:
+// the requests that open the session again end as another router, told with that reason, and
+// leave it unset and unsaved. Chosen anew, the run starts over with the router that is there.
+TEST_F(NewRouterSessionTest, AnotherRouterFoundInItsPlaceIsLeftAloneUntilARouterIsChosenAgain)
+{
+    UseNewRouter();
+    cc->set_TelnetPortNumber(m_port);
+    ASSERT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
+    // the session closed (which cancels every request) before the router goes
+    m_bus->Clear();
+    ASSERT_EQ(model->Disconnect(), E_PENDING);
+    ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_ALL_REQUESTS_COMPLETE, 1));
+    AnotherRouterInItsPlace();
+    const std::function<HRESULT()> reopenings[] = {
+        [&] { return model->ConfigureRouter(); },
+        [&] { return model->EstablishConnection(); },
+    };
+    for (const auto& reopen : reopenings) {
+        m_bus->Clear();
+        EXPECT_EQ(Run(reopen), QORV_E_OTHER_ROUTER);
+        EXPECT_TRUE(m_bus->Has(MT_MODEL_ROUTER_NOT_CONNECTED, static_cast<LPARAM>(NCR_OTHER_ROUTER)));
+        for (const auto& [message, param] : m_bus->Seen())
+            EXPECT_TRUE(message != MT_MODEL_ROUTER_NOT_CONNECTED || param == NCR_OTHER_ROUTER || param == NCR_CONNECT_FAILED)
+                << "told as " << param;
+        EXPECT_EQ(m_bus->Count(MT_MODEL_ROUTER_CONNECTED), 0u);
+        // a session closed on the way cancels every request: the next is taken once that ended
+        if (m_bus->Count(MT_QORV_ROUTER_DISCONNECTED) > 0) {
+            ASSERT_TRUE(m_bus->WaitCount(MT_MODEL_ALL_REQUESTS_COMPLETE, 1));
+        }
+    }
+    EXPECT_EQ(model->IsConnected(), S_FALSE);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    const auto lines = m_sim->ReceivedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "configure terminal"), 0);
+
+    UseNewRouter();
+    cc->set_TelnetPortNumber(m_port);
+    EXPECT_EQ(Run([&] { return model->EstablishConnection(); }), S_OK);
+    char routerModel[32] = {};
+    data->GetRouterModel(routerModel, sizeof routerModel);
+    EXPECT_STREQ(routerModel, "1600");
 }
 
 } // namespace

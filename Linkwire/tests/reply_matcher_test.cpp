@@ -24,6 +24,7 @@ struct Case {
     std::vector<std::string> chunks; // fed in turn
     int doneAfter;                   // index of the chunk after which the reply is complete, -1: never
     const char* prompt = ">#";
+    std::vector<std::string> known = {}; // the session's own names
 };
 
 class ReplyEnd : public ::testing::TestWithParam<Case> {};
@@ -32,7 +33,7 @@ TEST_P(ReplyEnd, CompletesExactlyAtTheFinalPrompt)
 {
     const Case& c = GetParam();
     ReplyMatcher m;
-    m.Begin(c.sent, c.lineSoFar, 4096, c.prompt);
+    m.Begin(c.sent, c.lineSoFar, 4096, c.prompt, c.known);
     EXPECT_FALSE(m.Done()) << "nothing received yet";
     int doneAt = -1;
     for (size_t i = 0; i < c.chunks.size(); ++i) {
@@ -114,6 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
         // after a line wipe at a half-typed command, blank output lines answer no empty enter
         Case{"wipe_then_empty_enters", "\x15\r\n\r\n", "Router#show ",
              {Repeat("\b \b", 5) + "\r\n\r\n\r\n", "Router#\r\n", "Router#"}, 2},
+        // a login prompt ends a reply only where a login is expected: lines of a listing shaped
+        // like one (a banner, a description) do not
+        Case{"login_shaped_listing_lines", "show running-config\r\n", "Router#",
+             {"show running-config\r\nbanner login ^C\r\nUsername:", "\r\n^C\r\nbanner exec ^C\r\nPassword:",
+              "\r\n^C\r\ninterface Ethernet0\r\n description Board:", "\r\n description login:", "\r\nend\r\n",
+              "Router#"}, 5},
+        Case{"login_shaped_line_answers_no_enter", "show users\r\nshow clock\r\n", "Router#",
+             {"show users\r\n  Password:", "\r\nRouter#", "show clock\r\n*10:12:01 UTC\r\n", "Router#"}, 3},
+        Case{"enable_asks_its_password", "enable\r\n", "Router>", {"enable\r\n", "Password:"}, 1},
+        Case{"shortened_enable_and_password", "en\r\nsecret\r\n", "Router>",
+             {"en\r\n", "Password: ", "\r\n", "Router#"}, 3},
+        Case{"enable_secret_is_no_login", "enable secret Enable-7x\r\n", "Router(config)#",
+             {"enable secret Enable-7x\r\n", "Password:", "\r\nRouter(config)#"}, 2},
+        // a router fallen back to its login (a console left) answers the session's probe with it,
+        // and asks again for what is typed at it
+        Case{"probe_finds_the_login", "\r\n", "", {"\r\nUser Access Verification\r\n\r\nUsername: "}, 0, ">#",
+             {"Router"}},
+        Case{"login_typed_again", "opsuser\r\n", "Username: ", {"opsuser\r\n", "Password: "}, 1, ">#", {"Router"}},
+        // no prompt shown before the send: a command's answer ends at the session's own prompt,
+        // a probe's at a prompt of any name
+        Case{"sessions_own_prompt", "\r\nshow users\r\n", "",
+             {"\r\nRouter#show users\r\n    Line  User\r\nCore#", " is the neighbour\r\n", "Router#"}, 2, ">#",
+             {"Router"}},
+        Case{"probe_after_a_restart", "\r\n", "Press RETURN to get started.", {"\r\n", "Edge9>"}, 1, ">#", {"Router"}},
         Case{"question_answered_by_empty_enter", "erase startup-config\r\n\r\n", "Router#",
              {"erase startup-config\r\nErasing the nvram filesystem will remove all files! Continue? [confirm]",
               "\r\n[OK]\r\nErase of nvram: complete\r\n", "Router#"}, 2}),

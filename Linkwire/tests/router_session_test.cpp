@@ -525,6 +525,83 @@ TEST(PacedConsole, ReplyEndsOnlyAtTheRoutersPrompt)
     EXPECT_TRUE(EndsWith(reply, "Edge8#")) << reply;
 }
 
+// Lines of a listing shaped like a login prompt, as an owner may have written them: a login banner
+// ending "Username:", a banner ending "Password:", descriptions ending "Board:" and "login:".
+void AddLoginShapedLines(routersim::Simulator& sim)
+{
+    for (const char* line : {"banner login ^C", "Authorised staff only.", "Username:", "^C", "banner exec ^C",
+                             "Password:", "^C"})
+        sim.ConfigLine("", line);
+    sim.ConfigLine("interface Ethernet0", "description Link to Board:");
+    sim.ConfigLine("interface Serial0", "description Remote login:");
+    sim.ConfigLine("line vty 0 4", "access-class 5 in");
+    sim.AddLog("%SYS-5-CONFIG_I: Configured from console by vty0, then asked Password:");
+    sim.AddLog("%LINK-3-UPDOWN: Interface Serial0, changed state to up");
+}
+
+// At a console's pace every read stops after a character or two, so one stops right after each
+// of those lines: a listing still ends only at the session's own prompt, whole, and a password
+// the session asks for still ends at its prompt.
+TEST(PacedConsole, ALineShapedLikeALoginPromptDoesNotEndAListing)
+{
+    routersim::Profile p = TestProfile();
+    p.baud = 9600;
+    routersim::Simulator sim(p);
+    AddLoginShapedLines(sim);
+    ASSERT_EQ(::setenv("TRELLAN_COM2", sim.StartConsole().c_str(), 1), 0);
+    CRouter router;
+    ASSERT_EQ(router.Connect(1), S_OK);
+    std::string r;
+    ASSERT_EQ(router.Send("\r\n", r), S_OK);
+    ASSERT_EQ(router.Send("enable\r\n", r), S_OK);
+    ASSERT_NE(r.find("\r\nPassword:"), std::string::npos) << r;
+    ASSERT_EQ(router.Send("En4ble-zk\r\n", r), S_OK);
+    ASSERT_TRUE(EndsWith(r, "Router#")) << r;
+
+    const struct {
+        const char* command;
+        const char* last; // the listing's last line, right before the prompt
+    } listings[] = {{"show running-config\r\n", "end\r\nRouter#"},
+                    {"show logging\r\n", "changed state to up\r\nRouter#"}};
+    for (const auto& l : listings) {
+        SCOPED_TRACE(l.command);
+        std::string listing;
+        ASSERT_EQ(router.Send(l.command, listing), S_OK);
+        EXPECT_TRUE(EndsWith(listing, l.last)) << listing;
+        // nothing of the listing is left to be taken as the next answer
+        ASSERT_EQ(router.Send("\r\n", r), S_OK);
+        EXPECT_EQ(r, "\r\nRouter#");
+    }
+}
+
+// A listing over the longest reply kept is refused, also when a line shaped like a login prompt
+// comes early and the router pauses right after it.
+TEST(RouterSessionLimits, AListingTooLongIsRefusedPastALoginShapedLine)
+{
+    routersim::Simulator sim{TestProfile()};
+    std::string hosts;
+    while (hosts.size() <= CRouter::kLongestReply)
+        hosts += "ip host host-" + std::to_string(hosts.size()) + ".branch.example 10.1.2.3\n";
+    sim.AddCommand({routersim::Mode::Privileged}, "show running-config",
+                   [hosts](routersim::Context& c, const std::vector<std::string>&) {
+                       c.Print("!\nbanner login ^C\nUsername:");
+                       c.Pause(200);
+                       c.Print("\n^C\n" + hosts + "end\n");
+                   });
+    const uint16_t port = sim.StartTelnet("127.0.0.1", 0);
+    CRouter router;
+    ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
+    SettleAfterConnect(sim);
+    std::string r;
+    ASSERT_EQ(router.Send("opsuser\r\nPw0rd-xq\r\n", r), S_OK);
+    ASSERT_EQ(router.Send("enable\r\nEn4ble-zk\r\n", r), S_OK);
+    ASSERT_TRUE(EndsWith(r, "Router#")) << r;
+    EXPECT_EQ(router.Send("show running-config\r\n", r), ROUTER_E_REPLY_TOO_LONG);
+    EXPECT_EQ(r, "");
+    ASSERT_EQ(router.Send("\r\n", r), S_OK);
+    EXPECT_EQ(r, "\r\nRouter#");
+}
+
 TEST(RouterConnect, RefusesBadAddressesAndPorts)
 {
     CRouter r;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -135,7 +136,9 @@ TEST_F(LinuxTest, WithoutADefaultRouteTheFirstUsableAdapterCounts)
     EXPECT_STREQ(text, "");
 }
 
-TEST_F(LinuxTest, NoAdapterGivesEmptyReadsAndChangesNothing)
+// Without an adapter the reads are empty; a change cannot be made, and says so: it is left to the
+// user, who is told there is no adapter in use.
+TEST_F(LinuxTest, NoAdapterGivesEmptyReadsAndLeavesEveryChangeToTheUser)
 {
     net.interfaces = {{"lo", "127.0.0.1", "255.0.0.0", true, true}};
     CLinuxHostPC* host = Host();
@@ -150,9 +153,29 @@ TEST_F(LinuxTest, NoAdapterGivesEmptyReadsAndChangesNothing)
     EXPECT_EQ(flag, 0);
     host->IsStackValid(&flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(host->EnableDHCP(), S_OK);
-    EXPECT_EQ(host->SetStaticIPAddress("10.0.0.2", "255.0.0.0"), S_OK);
-    EXPECT_EQ(host->RenewDHCPLease(), S_OK);
+    const struct {
+        const char* what;
+        std::function<HRESULT()> change;
+        LINUX_MANUAL_CHANGE::Kind kind;
+        const char* told;
+    } cases[] = {
+        {"DHCP", [&] { return host->EnableDHCP(); }, LINUX_MANUAL_CHANGE::DHCP, "automatic (DHCP)"},
+        {"a static address", [&] { return host->SetStaticIPAddress("10.0.0.2", "255.0.0.0"); },
+         LINUX_MANUAL_CHANGE::STATIC_ADDRESS, "the address 10.0.0.2 and the subnet mask 255.0.0.0"},
+        {"an address written", [&] { return host->WriteIPAddress("10.0.0.2", "255.0.0.0"); },
+         LINUX_MANUAL_CHANGE::STATIC_ADDRESS, "the address 10.0.0.2"},
+        {"a gateway", [&] { return host->SetDefaultGateway("10.0.0.1"); }, LINUX_MANUAL_CHANGE::GATEWAY, "10.0.0.1"},
+        {"a lease", [&] { return host->RenewDHCPLease(); }, LINUX_MANUAL_CHANGE::RENEW_LEASE, "Connect one to the network."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.change(), E_FAIL);
+        const LINUX_MANUAL_CHANGE change = Manual(host);
+        EXPECT_EQ(change.kind, c.kind);
+        const std::string told = CLinuxHostPC::DescribeManualChange(change).Str();
+        EXPECT_EQ(told.rfind("This PC has no network adapter in use.", 0), 0u) << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
     EXPECT_TRUE(launcher.Calls().empty());
 }
 

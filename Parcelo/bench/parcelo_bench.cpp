@@ -11,7 +11,7 @@ namespace {
 
 class Counter : public CMessageTarget {
 public:
-    explicit Counter(DWORD group) : CMessageTarget(group, 1, 1) {}
+    explicit Counter(DWORD group) : CMessageTarget(group, 1, 1) { JoinBus(); }
     long OnMessage(DWORD, DWORD, LPARAM) override
     {
         ++count;

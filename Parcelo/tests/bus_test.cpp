@@ -24,7 +24,7 @@ struct Heard {
 // Records what it hears; an optional hook runs inside OnMessage.
 class Listener : public CMessageTarget {
 public:
-    explicit Listener(DWORD group, int on = 1) : CMessageTarget(group, on, 1) {}
+    explicit Listener(DWORD group, int on = 1) : CMessageTarget(group, on, 1) { JoinBus(); }
     ~Listener() override { LeaveBus(); }
 
     long OnMessage(DWORD group, DWORD message, LPARAM param) override
@@ -142,7 +142,7 @@ TEST(Bus, MembersJoiningLeavingAndSendingFromInsideOnMessage)
     auto first = std::make_unique<Listener>(g);
     auto victim = std::make_unique<Listener>(g);
     struct SelfDeleting : CMessageTarget {
-        using CMessageTarget::CMessageTarget;
+        explicit SelfDeleting(DWORD group) : CMessageTarget(group) { JoinBus(); }
         long OnMessage(DWORD, DWORD message, LPARAM) override
         {
             if (message == 1)
@@ -186,7 +186,7 @@ TEST(Bus, DestructorWaitsForDeliveryOnAnotherThread)
     bool destroyedDuringCall = true;
 
     struct Slow : CMessageTarget {
-        Slow(DWORD g, std::function<void()> onDtor) : CMessageTarget(g, 1, 1), onDtor(std::move(onDtor)) {}
+        Slow(DWORD g, std::function<void()> onDtor) : CMessageTarget(g, 1, 1), onDtor(std::move(onDtor)) { JoinBus(); }
         ~Slow() override
         {
             onDtor();
@@ -228,6 +228,51 @@ TEST(Bus, DestructorWaitsForDeliveryOnAnotherThread)
     sender.join();
     killer.join();
     EXPECT_FALSE(destroyedDuringCall);
+}
+
+// A member is heard only once it is whole: a message sent on another thread while the derived
+// constructor still runs does not reach its half-built object; once built, it hears its group.
+TEST(Bus, AMemberIsHeardOnlyOnceItsConstructorHasFinished)
+{
+    const DWORD g = CMessageTarget::NewGroup();
+    std::mutex m;
+    std::condition_variable cv;
+    bool constructing = false, sent = false;
+
+    struct Building : CMessageTarget {
+        Building(DWORD g, const std::function<void()>& whileBuilding) : CMessageTarget(g, 1, 1)
+        {
+            whileBuilding();
+            whole = true;
+            JoinBus();
+        }
+        ~Building() override { LeaveBus(); }
+        long OnMessage(DWORD, DWORD message, LPARAM) override
+        {
+            (whole ? heardWhole : heardHalfBuilt).push_back(message);
+            return 0;
+        }
+        bool whole = false;
+        std::vector<DWORD> heardHalfBuilt, heardWhole;
+    };
+
+    std::thread sender([&] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return constructing; });
+        CMessageTarget::SendMessageEx("x", 1, 31, 0, g);
+        sent = true;
+        cv.notify_all();
+    });
+    Building member(g, [&] {
+        std::unique_lock<std::mutex> lock(m);
+        constructing = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return sent; });
+    });
+    sender.join();
+    CMessageTarget::SendMessageEx("x", 1, 32, 0, g);
+    EXPECT_EQ(member.heardHalfBuilt, std::vector<DWORD>{});
+    EXPECT_EQ(member.heardWhole, std::vector<DWORD>{32});
 }
 
 TEST(Bus, ConcurrentSendsJoinsAndLeavesStaySound)

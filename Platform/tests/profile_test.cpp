@@ -283,6 +283,49 @@ TEST_F(ProfileTest, NamesWithBlanksAreTrimmedOnWriteAndLookup)
     EXPECT_FALSE(WritePrivateProfileString("Net", "  ", "v", file.c_str()));
 }
 
+// The comparison callers use to tell whether two names (read as values, so unquoted and untrimmed)
+// find one section is the lookup's own.
+TEST_F(ProfileTest, TwoNamesFindOneSectionExactlyWhenTheirNameKeysAreEqual)
+{
+    std::string file = PathOf("names.ini");
+    Spit(file, "[Serial interface(3)]\r\nK=found\r\n[ Tabbed\t]\r\nK=tabbed\r\n");
+    const struct {
+        const char* asked;
+        const char* section;  // the section it finds; null: none
+    } cases[] = {
+        {"Serial interface(3)", "Serial interface(3)"},
+        {"Serial interface(3) ", "Serial interface(3)"},
+        {"\tSERIAL INTERFACE(3)\t ", "Serial interface(3)"},
+        {"Serial  interface(3)", nullptr},
+        {"Serial interface(3)\r", nullptr},
+        {"Serial interface(3)\xC2\xA0", nullptr},
+        {"tabbed", "Tabbed"},
+        {"\"Tabbed\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.asked + "]");
+        const std::string value = Read(file, c.asked, "K", "(none)");
+        if (c.section == nullptr) {
+            EXPECT_EQ(value, "(none)");
+            for (const char* other : {"Serial interface(3)", "Tabbed"}) {
+                EXPECT_FALSE(platform::SameProfileName(c.asked, other));
+                EXPECT_NE(platform::ProfileNameKey(c.asked), platform::ProfileNameKey(other));
+            }
+            continue;
+        }
+        EXPECT_NE(value, "(none)");
+        EXPECT_TRUE(platform::SameProfileName(c.asked, c.section));
+        EXPECT_EQ(platform::ProfileNameKey(c.asked), platform::ProfileNameKey(c.section));
+    }
+    // A quoted value naming a section reads as the name inside its quotes, blanks and all.
+    ASSERT_TRUE(WritePrivateProfileString("List", "Item", "Serial interface(3) ", file.c_str()));
+    EXPECT_NE(Slurp(file).find("Item=\"Serial interface(3) \""), std::string::npos);
+    const std::string listed = Read(file, "List", "Item");
+    EXPECT_EQ(listed, "Serial interface(3) ");
+    EXPECT_EQ(Read(file, listed.c_str(), "K"), "found");
+    EXPECT_EQ(platform::ProfileNameKey(listed), "serial interface(3)");
+}
+
 // Values read back exactly as written, even those the reader would trim or unquote; a value that
 // needs neither is written as it is.
 TEST_F(ProfileTest, EveryValueWrittenReadsBackEqual)

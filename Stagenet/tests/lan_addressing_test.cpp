@@ -283,6 +283,52 @@ TEST_F(LanAddressingTest, TheIpPageRefusesBadAndTakenAddressesAndStoresAGoodOne)
     EXPECT_EQ(statics, 1);
 }
 
+// The LAN address typed through real clicks and keys over a short first octet: twelve digits
+// without dots end as that address wherever the caret started, and a run refused on the way leaves
+// the address as it was; Next stores what the field shows.
+TEST_F(LanAddressingTest, AnAddressTypedAfterAClickIsStoredAsTypedOrLeftAsItWas)
+{
+    const char* fills[] = {"1.1.1.1", "10.1.1.1"};
+    const char* ways[] = {"left", "right", "Home"};
+    const struct {
+        const char* typed;
+        const char* stored;  // null: refused, the fill stored
+    } runs[] = {{"192168005001", "192.168.5.1"}, {"1.2.3.456", nullptr}};
+    for (const char* fill : fills) {
+        for (const char* w : ways) {
+            for (const auto& run : runs) {
+                const std::string way = w;
+                SCOPED_TRACE(std::string(fill) + ", " + way + ", " + run.typed);
+                CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+                ASSERT_EQ(Start(kFolder), S_OK);
+                ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+                TypeIP(CIPAddressTopic::kAddress, fill);
+                TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+                auto* field = static_cast<CIPEditControl*>(Page()->GetDlgItem(CIPAddressTopic::kAddress));
+                CIPOctetEdit& first = field->Octet(0);
+                if (way == "Home") {
+                    User().Click(&field->Octet(2));
+                    User().PressKey(VK_HOME);
+                } else {
+                    User().Click(&first, first.PosFromChar(way == "left" ? 0u : static_cast<UINT>(first.GetWindowTextLength())));
+                }
+                User().TypeText(run.typed);
+                Settle();
+                if (!run.stored) {
+                    EXPECT_EQ(field->GetIP().Str(), fill);
+                    EXPECT_EQ(IpPage()->ShownRtfID(), static_cast<int>(CWizardTopic::kOctetRangeHelpId)) << HelpText();
+                }
+                Next();
+                Settle();
+                EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
+                EXPECT_EQ(Stored(IpOf(e0)), run.stored ? run.stored : fill);
+                TearDown();
+                SetUp();
+            }
+        }
+    }
+}
+
 // An emptied address is not valid, whatever other connections are still without an address.
 TEST_F(LanAddressingTest, AnEmptiedAddressIsNotValidRatherThanInUse)
 {

@@ -91,7 +91,9 @@ TEST_F(TimeEditTest, IsValidWantsACompleteTimeAndReadsAmPmWithoutRegardToCase)
     }
 }
 
-TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithABeep)
+// A value out of its part's range is refused with a beep, and the field stays as it was before
+// what was typed: never the range's limit in its place.
+TEST_F(TimeEditTest, AValueOutOfRangeIsRefusedWithABeepAndTheFieldStaysAsItWas)
 {
     Open(true);
     ClickOnPage(CCostControlTopic::kRestrictTime);
@@ -101,32 +103,38 @@ TEST_F(TimeEditTest, LeavingAPartChecksItAndAValueOutOfRangeBecomesTheLimitWithA
     Type("12");
     EXPECT_EQ(FocusId(), kMinutes);  // two digits move on
     const size_t before = Beeps();
-    SelectAll(1);
+    // Minutes of 75 typed on from the hours: all of it refused.
     Type("75");
-    EXPECT_EQ(Fields(kStart), "12|59");
-    EXPECT_EQ(FocusId(), kMinutes);  // the focus stays on the replaced value
+    EXPECT_EQ(Fields(kStart), "00|00");
+    EXPECT_EQ(FocusId(), kHours);  // where the typing began
     EXPECT_EQ(Beeps(), before + 1);
 
-    // A letter in the hours is dropped with a beep.
-    FocusPart(kStart, kHours);
-    SelectAll(0);
-    Type("x");
+    // Typed into the minutes alone: refused, the minutes kept.
+    User().DoubleClick(kMinutes);
+    Type("75");
+    EXPECT_EQ(Fields(kStart), "00|00");
+    EXPECT_EQ(FocusId(), kMinutes);
     EXPECT_EQ(Beeps(), before + 2);
-    EXPECT_EQ(Fields(kStart), "12|59");
 
-    // An hour of 30 becomes 23 when the part is left by Tab (the hours selected again with a double
-    // click: the refusal stopped what was typed until then).
+    // A letter in the hours is dropped with a beep.
+    User().DoubleClick(kHours);
+    Type("x");
+    EXPECT_EQ(Beeps(), before + 3);
+    EXPECT_EQ(Fields(kStart), "00|00");
+
+    // An hour of 30: refused (the hours selected again with a double click: the refusal stopped
+    // what was typed until then).
     User().DoubleClick(kHours);
     Type("3");
     Type("0");
-    EXPECT_EQ(Fields(kStart), "23|59");
-    EXPECT_EQ(Beeps(), before + 3);
+    EXPECT_EQ(Fields(kStart), "00|00");
+    EXPECT_EQ(Beeps(), before + 4);
     EXPECT_EQ(FocusId(), kHours);
     // A valid one-digit hour left by Tab: on to the minutes, and the hour gets its "0".
-    SelectAll(0);
+    User().DoubleClick(kHours);
     Type("7\t");
     EXPECT_EQ(FocusId(), kMinutes);
-    EXPECT_EQ(Fields(kStart), "07|59");
+    EXPECT_EQ(Fields(kStart), "07|00");
 }
 
 // An hour out of range in a 12-hour field is told with words that hold for that field: 13 and 0
@@ -153,7 +161,7 @@ TEST_F(TimeEditTest, AnHourOutOfRangeIsToldWithTheRangeOfTheFieldsForm)
 }
 
 // Entered with Alt and the label's letter, whatever the field held: a time typed or pasted over it
-// ends as typed, and what cannot be a time is refused with a beep.
+// ends as typed, and what cannot be a time is refused with a beep, the field as it was.
 TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)
 {
     const char* fills[] = {"", "07", "00:00"};
@@ -167,9 +175,9 @@ TEST_F(TimeEditTest, ATimeTypedOrPastedOverAnyFillEndsAsTyped)
     } ways[] = {
         {true, "with a colon", "8:30", nullptr, {"08:30", "08:30", "08:30"}, 0},
         {true, "without", "0830", nullptr, {"08:30", "08:30", "08:30"}, 0},
-        {true, "minutes above 59", "8:75", nullptr, {"08:59", "08:59", "08:59"}, 1},
+        {true, "minutes above 59", "8:75", nullptr, {nullptr, nullptr, nullptr}, 1},
         {true, "Backspace", "8:3\b30", nullptr, {"08:30", "08:30", "08:30"}, 0},
-        {true, "a third part", "8:30:1", nullptr, {"08:30", "08:30", "08:30"}, 2},
+        {true, "a third part", "8:30:1", nullptr, {nullptr, nullptr, nullptr}, 2},
         {true, "a paste", nullptr, "8:30\n", {"08:30", "08:30", "08:30"}, 0},
         {true, "a paste of a part", nullptr, "8:3", {nullptr, nullptr, nullptr}, 1},
         {false, "one digit", "8", nullptr, {"none", "07:08", "08:00"}, 0},
@@ -381,6 +389,82 @@ TEST_F(TimeEditTest, ARefusedFirstKeyStopsTheRestOfWhatIsTyped)
         Type(typed);
         EXPECT_EQ(Fields(kStart), "07|05");
         EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kNotATimeHelpId));
+    }
+}
+
+// A time refused however it was typed or left (a part above its range, hours of 0 beside AM/PM, a
+// half-deleted AM) leaves the field as it was, with the words that say why; Next then stores that
+// time, never a limit the user did not type.
+TEST_F(TimeEditTest, ARefusedTimeLeavesTheFieldAsItWasAndNextStoresIt)
+{
+    const struct {
+        bool twentyFour;
+        const char* way;
+        const char* typed;  // '\b' Backspace, '\t' Tab, '\x7f' Delete, '^' the paste of "99"
+        UINT words;
+    } cases[] = {
+        {false, "Alt+E", "13:45", kTimeRangeHelpId},
+        {false, "double click hours", "13:45", kTimeRangeHelpId},
+        {false, "click right of hours", "13:45", kTimeRangeHelpId},
+        {false, "Alt+E", "0:45", kTimeRangeHelpId},
+        {false, "Alt+E", "00", kTimeRangeHelpId},
+        {false, "click left of hours", "\x7f\t", kTimeRangeHelpId},  // "0" left of "10"
+        {false, "click right of AM/PM", "\b\t", kNotATimeHelpId},     // "A" left of "AM"
+        {false, "click right of AM/PM", "\b\b\t", 0},                 // emptied: left as it is
+        {true, "Alt+E", "24:00", kTimeRangeHelpId},
+        {true, "double click minutes", "75", kTimeRangeHelpId},
+        {true, "double click minutes", "^\t", kTimeRangeHelpId},
+        {true, "click right of minutes", "7:75", kTimeRangeHelpId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.twentyFour ? "24-hour, " : "12-hour, ") + c.way + ", " + c.typed);
+        Open(c.twentyFour);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        CTimeEdit& edit = TimeField(kStart);
+        edit.SetTime(c.twentyFour ? "07:05" : "10:05");
+        const std::string before = Fields(kStart);
+        User().SetRoot(Page());
+        User().Focus(CCostControlTopic::kOneChannel);
+        const std::string way = c.way;
+        if (way == "Alt+E") {
+            User().PressKey('E', window::ScriptedUser::kAlt);
+        } else {
+            User().SetRoot(&edit);
+            const int part = way.find("hours") != std::string::npos ? 0 : way.find("minutes") != std::string::npos ? 1 : 2;
+            CTimeFieldEdit& field = edit.Field(part);
+            if (way.rfind("double", 0) == 0)
+                User().DoubleClick(&field);
+            else
+                User().Click(&field, field.PosFromChar(way.find("left") != std::string::npos ? 0u : 2u));
+        }
+        Settle();
+        for (const char* k = c.typed; *k; ++k) {
+            if (*k == '\b' || *k == '\t' || *k == '\x7f')
+                User().PressKey(*k == '\b' ? VK_BACK : *k == '\t' ? VK_TAB : VK_DELETE);
+            else if (*k == '^')
+                User().Paste("99");
+            else
+                User().TypeText(std::string(1, *k));
+            Settle();
+        }
+        if (c.words) {
+            EXPECT_EQ(Fields(kStart), before);
+            EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(c.words)) << HelpText();
+        }
+        Next();
+        if (c.words) {
+            EXPECT_EQ(Current(), "PageHarness\\End") << Fields(kStart) << "\n" << HelpText();
+            CKVTSettings* kvt = nullptr;
+            ASSERT_EQ(RouterData().GetKVTSettings(&kvt), S_OK);
+            char start[101] = {};
+            kvt->GetStartTime(start, sizeof start);
+            EXPECT_STREQ(start, c.twentyFour ? "07:05" : "10:05");
+        } else {
+            EXPECT_EQ(Current(), kCostControl);
+            EXPECT_NE(HelpText().find("not complete"), std::string::npos) << HelpText();
+        }
+        TearDown();
+        SetUp();
     }
 }
 

@@ -40,7 +40,7 @@ constexpr const char* kEnd = "PageHarness\\End";
 // Counts the wizard's moves sent on the bus.
 class Moves : public CMessageTarget {
 public:
-    Moves() : CMessageTarget(0, 1, 1) {}
+    Moves() : CMessageTarget(0, 1, 1) { JoinBus(); }
     ~Moves() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM) override
     {
@@ -201,7 +201,7 @@ TEST_F(EraseTest, AFailedOrSpentEraseIsExplainedOnTheChoicePageWhichCompletesIts
     const struct {
         const char* what;
         int help;
-    } cases[] = {{"the erase failed", 2313}, {"the time ran out", 2314}};
+    } cases[] = {{"the erase failed", 2313}, {"the time ran out", 2314}, {"another router answers", 2315}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UseRouter();
@@ -221,6 +221,11 @@ TEST_F(EraseTest, AFailedOrSpentEraseIsExplainedOnTheChoicePageWhichCompletesIts
         EXPECT_EQ(TaskEntry(State(kChoice)).second, 1);
 
         if (c.help == 2313) {
+            CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_ERROR, 0, 0);
+            Settle();
+        } else if (c.help == 2315) {
+            // the opening tells it before the erase's failure, which then says no more
+            CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER, 0);
             CMessageTarget::SendMessageEx(__FILE__, __LINE__, MT_QORV_ERASE_CONFIG_ERROR, 0, 0);
             Settle();
         } else {

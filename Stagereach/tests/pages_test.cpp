@@ -62,7 +62,7 @@ TEST_F(ConnectionPagesTest, TheResetPageShowsOnlyWhileANewRouterIsDiscovered)
 TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhichAttemptFailed)
 {
     // A router that was reached and then stopped answering, or answered too slowly for the
-    // pop-up's budget, is tried again the same way.
+    // pop-up's budget, or another router found in the router's place, is tried again the same way.
     const struct {
         CONNECTION_C_TYPE tried;
         DWORD claimed;
@@ -72,7 +72,9 @@ TEST_F(ConnectionPagesTest, TheCablePageShowsOnlyWhenItClaimedAFailureAndSaysWhi
                  {CONNECTION_C_CONSOLE, MT_CONNECT_RETRY_CONNECTION, 2231, CONNECTION_C_CONSOLE},
                  {CONNECTION_C_TELNET, MT_CONNECT_RETRY_NO_ANSWER, 2231, CONNECTION_C_TELNET},
                  {CONNECTION_C_CONSOLE, MT_CONNECT_RETRY_NO_ANSWER, 2231, CONNECTION_C_CONSOLE},
-                 {CONNECTION_C_TELNET, MT_CONNECT_RETRY_TOO_SLOW, 2233, CONNECTION_C_TELNET}};
+                 {CONNECTION_C_TELNET, MT_CONNECT_RETRY_TOO_SLOW, 2233, CONNECTION_C_TELNET},
+                 {CONNECTION_C_TELNET, MT_CONNECT_RETRY_OTHER_ROUTER, 2234, CONNECTION_C_TELNET},
+                 {CONNECTION_C_CONSOLE, MT_CONNECT_RETRY_OTHER_ROUTER, 2234, CONNECTION_C_CONSOLE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.claimed) + " " + std::to_string(c.help));
         Open();

@@ -43,8 +43,11 @@ constexpr const char* kRoutes =
 
 class FixedNetSource : public localsys::LinuxNetSource {
 public:
+    bool adapter = true;  // false: the PC has no network adapter in use
     std::vector<localsys::LinuxInterface> Interfaces() override
     {
+        if (!adapter)
+            return {{"lo", "127.0.0.1", "255.0.0.0", true, true}};
         return {{"eth0", "192.168.1.5", "255.255.255.0", true, false}};
     }
     std::string RouteTable() override { return kRoutes; }
@@ -275,6 +278,23 @@ TEST_F(RebootIPStackTest, OnLinuxARefusedSwitchIsShownAndThePageWaitsUntilThePCU
     EXPECT_EQ(Current(), kEnd);
     EXPECT_EQ(Modifies().size(), before);
     EXPECT_FALSE(StartupEntry());  // the wizard goes on now
+}
+
+// Behind a router serving DHCP, a PC without a network adapter in use cannot be switched to DHCP:
+// the page says so and waits.
+TEST_F(RebootIPStackTest, OnLinuxAPCWithoutANetworkAdapterIsToldItWasNotSwitched)
+{
+    net.adapter = false;
+    Method("manual");
+    Open(true, ST_WINNT4, true);
+    ASSERT_EQ(Current(), kPage);
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kPage);
+    const std::string shown = Topic()->ManualChange().Str();
+    EXPECT_NE(shown.find("no network adapter"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("DHCP"), std::string::npos) << shown;
+    EXPECT_TRUE(Modifies().empty());
+    EXPECT_EQ(Complete(), 0);
 }
 
 TEST_F(RebootIPStackTest, EnteringBackwardsLowersThePassCounter)

@@ -282,6 +282,30 @@ TEST_F(RestartTest, OnLinuxWithoutNetworkManagerTheChangeIsShownAndThePageWaitsF
     EXPECT_TRUE(sys.Restarts().empty());
 }
 
+// A PC without a network adapter in use must change its settings too; Next cannot change them: the
+// page says so, with the settings to make, and waits until the PC has them.
+TEST_F(RestartTest, OnLinuxAPCWithoutANetworkAdapterIsToldItsSettingsWereNotChanged)
+{
+    net.interfaces = {{"lo", "127.0.0.1", "255.0.0.0", true, true}};
+    Open(true);
+    ASSERT_EQ(Current(), kPage);
+    Managed();
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kPage);
+    const std::string shown = Topic()->ManualChange().Str();
+    EXPECT_NE(shown.find("no network adapter"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("10.0.0.2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("255.0.0.0"), std::string::npos) << shown;
+    EXPECT_TRUE(Page()->GetDlgItem(CRestartTopic::kManual)->IsWindowVisible());
+    EXPECT_TRUE(Modifies().empty());
+
+    // The PC is connected and given the address: the wizard goes on.
+    net.interfaces = {{"eth0", "10.0.0.2", "255.0.0.0", true, false}};
+    User().Click(CWizardNavBar::kNext);
+    EXPECT_EQ(Current(), kEnd);
+    EXPECT_TRUE(Modifies().empty());
+}
+
 TEST_F(RestartTest, OnWindowsTheRestartIsArmedWithItsMessageAndTheStartupEntryPlaced)
 {
     net.interfaces = {};

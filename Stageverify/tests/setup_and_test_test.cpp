@@ -1,5 +1,6 @@
 // Applying and testing the setup: the page in the real host and frame, the real model and its
 // request engine, the router simulator on loopback; the budgets counted on the program's clock.
+#include "Cmdengine/AnsweredBudget.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/DNSService.h"
 #include "Devstore/IPNode.h"
@@ -35,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -382,6 +384,50 @@ TEST_F(SetupAndTestTest, ARouterThatKeepsAnsweringIsNotCutOffByTheBudget)
     EXPECT_GE(m_sim->SaveCount(), 1);
 }
 
+// Past the send's own budget, while the router keeps answering, the time left is no bound: the row
+// tells the commands sent so far, as they grow, over its "Max: 3 mins" figure, which is back once the
+// run has ended.
+TEST_F(SetupAndTestTest, ARenewedBudgetTellsTheCommandsSentNotAFixedTime)
+{
+    UseRouter(true);
+    m_sim->SetAnswerDelayMs(200);
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_EQ(Dlg()->Phase(), 1);
+    CWnd* max = Dlg()->GetDlgItem(CSetupAndTestDlg::kSendMax);
+    ASSERT_NE(max, nullptr);
+    std::vector<std::string> told;
+    int seconds = 0;
+    while (seconds < 300 && told.size() < 3 && Current() == kPage && Dlg()->Phase() == 1) {
+        const uint64_t heard = linkwire::HeardFromRouters().chars;
+        Elapse(7);
+        seconds += 7;
+        ASSERT_TRUE(SettleUntil([&] { return linkwire::HeardFromRouters().chars != heard || Dlg()->Phase() != 1; }))
+            << "no answer after " << seconds << " s";
+        Ticks(1);
+        const std::string shown = TimeShown(CSetupAndTestDlg::kSendTime);
+        if (seconds < 180 - CAnsweredBudget::kKeepWhileAnswered) {
+            EXPECT_NE(shown.find("Seconds Remaining"), std::string::npos) << seconds << " s: " << shown;
+            EXPECT_TRUE(max->GetStyle() & WS_VISIBLE);
+        } else if (Dlg()->Phase() == 1 && shown.find("commands sent") != std::string::npos) {
+            told.push_back(shown);
+            EXPECT_FALSE(max->GetStyle() & WS_VISIBLE) << "the fixed maximum beside it";
+        } else if (seconds > 180 + 7) {
+            ADD_FAILURE() << seconds << " s into the send, past its budget: " << shown;
+        }
+    }
+    ASSERT_EQ(told.size(), 3u) << "the setup was too short to outlast the budget";
+    for (const std::string& text : told)
+        EXPECT_NE(text.find(" commands sent; the router still answers."), std::string::npos) << text;
+    // the count follows what goes out
+    EXPECT_NE(told.front(), told.back());
+    EXPECT_GT(std::stoi(told.front()), 0);
+    m_sim->SetAnswerDelayMs(0);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kPage || Dlg()->Phase() == 0; }));
+    EXPECT_EQ(Current(), kEnd) << HelpText();
+    EXPECT_TRUE(max->GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(TimeShown(CSetupAndTestDlg::kSendTime), "");
+}
+
 TEST_F(SetupAndTestTest, ARouterThatCannotBeReachedStopsTheRunWithItsHelpAndNothingIsMarked)
 {
     UseRouter(false);
@@ -454,6 +500,31 @@ TEST_F(SetupAndTestTest, ARefusedCommandIsNamedAsTheRoutersRefusal)
     EXPECT_EQ(help.find("Check the cable"), std::string::npos) << help;
     EXPECT_EQ(Complete(), 0);
     EXPECT_EQ(m_sim->SaveCount(), 0);
+}
+
+// The router opened is exchanged for another one that takes the same login: the run stops before
+// it sends anything of the setup, and the page says another router answers.
+TEST_F(SetupAndTestTest, AnotherRouterInItsPlaceStopsTheRunAndIsNamed)
+{
+    UseRouter(true);
+    CCurrentConnection* cc = Connection();
+    int port = 0;
+    cc->get_TelnetPortNumber(&port);
+    m_sim.reset();
+    ASSERT_TRUE(SettleUntil([&] { return Model().IsConnected() != S_OK && Model().GetOutstandingRequests() == 0; }));
+    routersim::Profile other = Branch();
+    other.boardId = "FTX0420B7QZ";
+    m_sim = std::make_unique<routersim::Simulator>(other);
+    m_sim->StartTelnet("127.0.0.1", static_cast<uint16_t>(port));
+    ASSERT_EQ(Start(kPage), S_OK);
+    ASSERT_TRUE(SettleUntil([&] { return Dlg() && Dlg()->Phase() == 0 && Model().GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Dlg()->ShownRtfID(), 9019);
+    EXPECT_NE(HelpText().find("Another router answers."), std::string::npos) << HelpText();
+    EXPECT_EQ(Complete(), 0);
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    for (const std::string& line : m_sim->ReceivedLines())
+        EXPECT_NE(line, "configure terminal");
 }
 
 // A router that turns the session's login away is no cable to check.

@@ -1,5 +1,6 @@
 // The provider success page: when it shows, its lines and buttons, and the support dialog's text,
 // contacts, saving and printing.
+#include "Cmdengine/CommandTargetRouter.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/ServiceSelection.h"
@@ -12,6 +13,7 @@
 #include "Stageverify/TechInfoDlg.h"
 #include "Stageverify/TechInfoText.h"
 #include "Stageverify/TestConnectionDlg.h"
+#include "Testing/RouterSim.h"
 #include "Testing/pages/HarnessRoot.h"
 #include "Testing/pages/PageHarness.h"
 #include "Window/Backend.h"
@@ -20,10 +22,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -384,6 +389,67 @@ TEST_F(TestDialogTest, CountsDownTenMinutesThenGivesUp)
     CRect moved;
     dialog.GetWindowRect(&moved);
     EXPECT_EQ(moved.Height(), full.Height());
+    dialog.DestroyWindow();
+}
+
+// A router that keeps answering renews the ten minutes: the time text then tells the commands sent,
+// over the "Max:10 mins" figure, and the test is given up only once the router has been quiet past
+// the renewed time.
+TEST_F(TestDialogTest, ARouterThatKeepsAnsweringRenewsTheTenMinutes)
+{
+    Wan(INTERFACE_SERIAL, 0, true);
+    ASSERT_EQ(Start(kSuccess), S_OK);
+    // a session of the test's own with the router simulator, opened while the clock moves
+    routersim::Profile profile;
+    profile.loginUser = "opsuser";
+    profile.loginPassword = "Pw0rd-xq";
+    routersim::Simulator sim(profile);
+    CCommandTargetRouter target;
+    char out[4096];
+    auto send = [&](const char* command) {
+        CConnectionLock hold(&target);
+        return target.Send(command, out, sizeof out);
+    };
+    {
+        auto clock = std::dynamic_pointer_cast<platform::ManualClock>(platform::CurrentClock());
+        ASSERT_TRUE(clock);
+        std::atomic<bool> stop{false};
+        std::thread mover([&] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                clock->Advance(10);
+            }
+        });
+        const bool open = target.Connect("127.0.0.1", sim.StartTelnet()) == S_OK &&
+                          target.WaitForGreeting(5000) == S_OK && send("opsuser\r\nPw0rd-xq\r\n") == S_OK;
+        stop = true;
+        mover.join();
+        ASSERT_TRUE(open);
+    }
+    CTestConnectionDlg dialog(SuccessPage());
+    ASSERT_TRUE(dialog.Create(CTestConnectionDlg::IDD, SuccessPage()));
+    dialog.ShowWindow(SW_SHOW);
+    auto text = [&] {
+        CString t;
+        dialog.GetDlgItem(CTestConnectionDlg::kTimeLeft)->GetWindowText(t);
+        return std::string(t.GetString());
+    };
+    CWnd* max = dialog.GetDlgItem(CTestConnectionDlg::kMax);
+    ASSERT_NE(max, nullptr);
+    RunFor(580 * 1000);
+    EXPECT_EQ(text(), "20 Seconds Remaining");
+    EXPECT_TRUE(max->IsWindowVisible());
+    ASSERT_EQ(send("show clock\r\n"), S_OK);
+    ASSERT_EQ(send("show users\r\n"), S_OK);
+    RunFor(1000);
+    EXPECT_EQ(text(), "2 commands sent; the router still answers.");
+    EXPECT_FALSE(max->IsWindowVisible());
+    EXPECT_FALSE(dialog.Finished());
+    // the router quiet from here: the renewed time runs out
+    RunFor(100 * 1000);
+    EXPECT_TRUE(dialog.Finished());
+    EXPECT_NE(dialog.ProblemView().Document().PlainText().find("ten minutes"), std::string::npos);
+    target.Disconnect();
     dialog.DestroyWindow();
 }
 

@@ -17,6 +17,7 @@
 #include "Widgetry/WizardFrame.h"
 #include "Widgetry/WizardTopic.h"
 #include "Widgetry/WizardNavBar.h"
+#include "Window/Backend.h"
 #include "Wizcore/StateTypes.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,36 @@ TEST_F(TestingConnTest, AFailureGoesBackToThePageThatClaimsIt)
     // Fixed there, the test runs again.
     User().Click(CWizardNavBar::kNext);
     EXPECT_EQ(Current(), kTest);
+}
+
+// The router is exchanged for another one that takes the same login before the test runs: the
+// pop-up says another router answers (not that the router does not answer) and goes back, and no
+// line of the test reaches that router.
+TEST_F(TestingConnTest, AnotherRouterInItsPlaceIsToldAndNotTested)
+{
+    auto profile = SerialProfile();
+    Connect(profile, LAYER_2_HDLC, true);
+    ASSERT_EQ(Start("SetupWAN\\WANIFSState"), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    CCurrentConnection* cc = nullptr;
+    int port = 0;
+    ASSERT_EQ(RouterData().GetCurrentConnection(&cc), S_OK);
+    cc->get_TelnetPortNumber(&port);
+    m_sim.reset();
+    ASSERT_TRUE(SettleUntil([&] { return Model().IsConnected() != S_OK; }));
+    profile.boardId = "FTX0420B7QZ";
+    m_sim = std::make_unique<routersim::Simulator>(profile);
+    m_sim->StartTelnet("127.0.0.1", static_cast<uint16_t>(port));
+    window::HeadlessBackend& backend = window::Headless();
+    const size_t boxes = backend.messageBoxes.size();
+    User().Click(CWizardNavBar::kNext);
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kTest && Model().GetOutstandingRequests() == 0; }));
+    EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
+    ASSERT_EQ(backend.messageBoxes.size(), boxes + 1);
+    EXPECT_NE(backend.messageBoxes.back().text.find("Another router answers"), std::string::npos)
+        << backend.messageBoxes.back().text;
+    for (const std::string& line : m_sim->ReceivedLines())
+        EXPECT_NE(line, "configure terminal");
 }
 
 TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)

@@ -466,15 +466,16 @@ TEST_F(Logged, LinesThatLogInLocallyAskForALocalUserOfTheConfiguration)
     EXPECT_TRUE(Came(line.ReadUntil("Router>"), "Router>"));
 }
 
-// A router reached at its LAN address follows a change of that address: sessions reached there
-// lose it, telnet is taken at the new address and no longer at the old one; restarted without
-// having saved, it is back at the old one.
+// A router reached at its LAN address follows a change of that address, in its own time: sessions
+// reached there lose it, telnet is taken at the new address and no longer at the old one;
+// restarted without having saved, it is back at the old one.
 TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSavedOne)
 {
     Profile p;
     p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "127.0.0.5", "255.0.0.0"}};
     p.routerAddress = "127.0.0.5";
     p.reloadSeconds = 0.2;
+    p.addressMoveSeconds = 0.5;
     p.timeScale = 1;
     Simulator sim(p);
     const uint16_t port = sim.StartTelnet("127.0.0.5");
@@ -483,14 +484,24 @@ TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSa
     c.Send("admin\r\nadmin\r\nenable\r\nenable\r\nconfigure terminal\r\ninterface ethernet 0\r\n");
     c.ReadUntil("(config-if)#");
     c.Send("ip address 127.0.0.6 255.0.0.0\r\n");
+    // the router answers at the new address once it has given up the old one
+    const auto reached = [port](const std::string& address) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (true) {
+            Client client = Client::Telnet(port, address);
+            if (client.Ok() || std::chrono::steady_clock::now() > end)
+                return client;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    Client moved = reached("127.0.0.6");
+    ASSERT_TRUE(moved.Ok());
+    EXPECT_FALSE(Client::Telnet(port, "127.0.0.5").Ok());
     // the session reached at the old address is cut off: nothing more comes back on it
     c.ReadFor(0);
     c.Send("show version\r\n");
     EXPECT_EQ(c.ReadFor(300), "");
 
-    EXPECT_FALSE(Client::Telnet(port, "127.0.0.5").Ok());
-    Client moved = Client::Telnet(port, "127.0.0.6");
-    ASSERT_TRUE(moved.Ok());
     EXPECT_TRUE(Came(moved.ReadUntil("Username: "), "Username: "));
     moved.Send("admin\r\nadmin\r\n");
     moved.ReadUntil("Router>");
@@ -501,10 +512,9 @@ TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSa
 
     moved.Send("enable\r\nenable\r\nreload\r\n\r\nn\r\n\r\n");
     EXPECT_TRUE(moved.WaitClosed());
-    for (int i = 0; i < 500 && sim.Reloading(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    Client back = Client::Telnet(port, "127.0.0.5");
+    Client back = reached("127.0.0.5");
     ASSERT_TRUE(back.Ok());
+    EXPECT_FALSE(sim.Reloading());
     EXPECT_TRUE(Came(back.ReadUntil("Username: "), "Username: "));
     EXPECT_FALSE(Client::Telnet(port, "127.0.0.6").Ok());
 }

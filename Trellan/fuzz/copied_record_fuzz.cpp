@@ -1,6 +1,6 @@
 // The data folder's record of copied files ("trellan.copied") on arbitrary bytes, and a file name
 // of arbitrary bytes after the first 0xFF: the name's line is one line, found once recorded, and
-// another name's line is another.
+// another name's line is another; the name as shown on the console holds no control character.
 #include "Platform/fuzz/FuzzSupport.h"
 #include "Trellan/DataFolder.h"
 
@@ -24,5 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Names that differ give lines that differ.
     if (data_folder::CopiedLine(name + "\n", 1, 0) == data_folder::CopiedLine(name + "%0A", 1, 0))
         fuzzsupport::Fail("two names give one line", name);
+    // Shown, a name is printable text: no C0 or DEL byte, no C1 control in UTF-8; a backslash is
+    // doubled, so an escape read there is one.
+    const std::string shown = data_folder::Shown(name);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(shown[i]);
+        const unsigned char next = i + 1 < shown.size() ? static_cast<unsigned char>(shown[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next <= 0x9F))
+            fuzzsupport::Fail("a name is shown with a control character", shown);
+    }
+    if (data_folder::Shown(name + "\\") != data_folder::Shown(name) + "\\\\")
+        fuzzsupport::Fail("a backslash is not shown doubled", shown);
     return 0;
 }

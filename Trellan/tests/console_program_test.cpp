@@ -3,6 +3,8 @@
 // told, and the monitor adds a router and logs in to the router simulator on loopback.
 #include "Trellan/tests/ConsoleProgram.h"
 
+#include "Trellan/CommandLine.h"
+
 #include "Hubcore/tests/IsolatedTestSupport.h"
 #include "Testing/RouterSim.h"
 
@@ -270,6 +272,33 @@ TEST_F(ConsoleProgramTest, AnEarlierFileWhoseNameTheDataFolderHasMovesThereUnder
         EXPECT_EQ(hub_test::ReadFile(data + "/branch (earlier).cfg"), "[Router]\r\nName=Earlier\r\n");
         EXPECT_FALSE(std::filesystem::exists(folder + "/branch.cfg"));
     }
+}
+
+// A start that cannot go on (no display) has moved the earlier files already: it says so before it
+// ends, and the next start says nothing of it again.
+TEST_F(ConsoleProgramTest, AStartWithoutADisplayTellsWhatItMovedBeforeItEnds)
+{
+    const std::string folder = m_root + "/program", home = m_root + "/home";
+    const std::string data = home + "/.local/share/trellan";
+    ProgramFolder(folder);
+    std::filesystem::create_directories(home);
+    hub_test::WriteFile(folder + "/Branch.CFG", "[Router]\r\nName=Branch\r\n");
+    std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="};
+    ConsoleProgram p;
+    ASSERT_TRUE(p.Start(folder + "/trellan", {}, m_root, "", env));
+    std::string shown;
+    EXPECT_EQ(p.Finish(&shown), kNoDisplayStatus);
+    EXPECT_TRUE(Has(shown, "trellan: no display"));
+    EXPECT_TRUE(Has(shown, "trellan: Your data now lives in " + data + ". Moved there from " + folder +
+                               ": \"Branch.CFG\".\n"));
+    EXPECT_EQ(hub_test::ReadFile(data + "/Branch.CFG"), "[Router]\r\nName=Branch\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Branch.CFG"));
+
+    ConsoleProgram again;
+    ASSERT_TRUE(again.Start(folder + "/trellan", {"--headless"}, m_root, "", env));
+    const std::string next = again.WaitFor("== Welcome ==");
+    EXPECT_EQ(next.find("Your data now lives"), std::string::npos) << next;
+    EXPECT_EQ(again.Finish(), 0);
 }
 
 TEST_F(ConsoleProgramTest, TheMonitorAddsARouterAndLogsInAtTheConsole)

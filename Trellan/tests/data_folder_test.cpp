@@ -116,7 +116,8 @@ TEST(DataFolder, ATakenNameAFolderThatCannotBeChangedADanglingLinkOrACaseTwinLos
         std::function<void(const std::string&)> prepare;  // the data folder before the first start
         bool writable;
         Folder programAfter, dataAfter;
-        std::string note;  // {P} the program's folder, {D} the data folder
+        std::string note;         // {P} the program's folder, {D} the data folder
+        Folder programLinks = {};  // links beside the program: name, target
     };
     const auto files = [](Folder folder) {
         return [folder](const std::string& data) {
@@ -164,6 +165,35 @@ TEST(DataFolder, ATakenNameAFolderThatCannotBeChangedADanglingLinkOrACaseTwinLos
          {{"Branch7.CFG", "newer"}, {"branch7 (earlier).cfg", "old"}},
          "Your data now lives in {D}. Moved there from {P}: \"branch7.cfg\" as \"branch7 (earlier).cfg\". The files "
          "the data folder had of those names are left as they were."},
+        // The program finds its files whatever their case: so are they moved.
+        {"the program's own files in another case",
+         {{"Trellan.INI", "ini"}, {"trellan.stm", "stm"}},
+         files({}),
+         true,
+         {},
+         {{"Trellan.INI", "ini"}, {"trellan.stm", "stm"}},
+         "Your data now lives in {D}. Moved there from {P}: \"Trellan.INI\", \"trellan.stm\"."},
+        // A link is not followed out of the program's folder, nor moved to point elsewhere from
+        // the data folder: it stays, and the user is told once where it points.
+        {"links beside the program, to a file there and to none",
+         {{"Branch.CFG", "old"}, {"real.txt", "real"}},
+         files({}),
+         true,
+         {{"real.txt", "real"}, {"Linked.cfg", "-> real.txt"}, {"trellan.ini", "-> /nowhere/trellan.ini"}},
+         {{"Branch.CFG", "old"}, {data_folder::kCopiedRecord, "(record)"}},
+         "Your data now lives in {D}. Moved there from {P}: \"Branch.CFG\". Left in {P}, because they are links, "
+         "which are not followed: \"Linked.cfg\" (to \"real.txt\"), \"trellan.ini\" (to \"/nowhere/trellan.ini\"). "
+         "Copy what they name into {D} if it is still wanted.",
+         {{"Linked.cfg", "real.txt"}, {"trellan.ini", "/nowhere/trellan.ini"}}},
+        // Names are shown with their control characters escaped, never sent raw to the terminal.
+        {"names with control characters",
+         {{"red\x1b[31m.cfg", "old"}, {"two\nlines\\.cfg", "old"}, {"c1\xc2\x9b" "2J.cfg", "old"}},
+         files({}),
+         true,
+         {},
+         {{"red\x1b[31m.cfg", "old"}, {"two\nlines\\.cfg", "old"}, {"c1\xc2\x9b" "2J.cfg", "old"}},
+         "Your data now lives in {D}. Moved there from {P}: \"c1\\u009B2J.cfg\", \"red\\x1B[31m.cfg\", "
+         "\"two\\x0Alines\\\\.cfg\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +204,8 @@ TEST(DataFolder, ATakenNameAFolderThatCannotBeChangedADanglingLinkOrACaseTwinLos
         fs::create_directories(root + "/elsewhere");
         for (const auto& [name, text] : c.program)
             hub_test::WriteFile(program + "/" + name, text);
+        for (const auto& [name, target] : c.programLinks)
+            fs::create_symlink(target, program + "/" + name);
         c.prepare(data);
         // Refuses writes to all but root; the program asks access() and is told the same.
         if (!c.writable)

@@ -92,7 +92,7 @@ private:
 // Wakes a waiting test whenever any bus message is sent.
 class BusWaiter : public CMessageTarget {
 public:
-    BusWaiter() : CMessageTarget(0) {}
+    BusWaiter() : CMessageTarget(0) { JoinBus(); }
     ~BusWaiter() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM param) override
     {

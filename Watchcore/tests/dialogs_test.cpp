@@ -209,9 +209,9 @@ TEST_F(DialogTest, ConnectionDialogShowsWhatItsAddressFieldRefusesInWords)
         const char* shown;
         const char* words;
     } cases[] = {
-        {0, "10.1.1.300", "10.1.1.30", "The number is out of range."},
-        {0, "1.2.3.4.5x", "1.2.3.4", "This is not an address."},
-        {2, "10.1.1.300", "10.1.1.30", "The number is out of range."},
+        {0, "10.1.1.300", "", "The number is out of range."},  // the field as it was
+        {0, "1.2.3.4.5x", "", "This is not an address."},
+        {2, "10.1.1.300", "10.0.0.1", "The number is out of range."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.typed);
@@ -249,8 +249,9 @@ TEST_F(DialogTest, ConnectionDialogShowsWhatItsAddressFieldRefusesInWords)
                     EXPECT_LE(r.bottom, shown.top) << child->GetDlgCtrlID();
                 }
             }
-            // The user changes the field: the words go.
+            // The user changes the field (Backspace, then a digit): the words go.
             u.PressKey(VK_BACK);
+            u.TypeText("1");
             EXPECT_FALSE(note->IsWindowVisible());
             u.Click(IDCANCEL);
         });

@@ -305,7 +305,10 @@ TEST_F(FrameTest, EachFailureReasonHasItsText)
                  {6, "Device found does not match expected model"},
                  {7, "The router does not answer.\nCheck that the router is powered on and that its cable sits "
                      "firmly, then connect again."},
-                 {8, "Cannot locate device"}};
+                 {8, "Another router answers where this router was: its model, serial number or interfaces are "
+                     "not the same.\nNothing was sent to it. Connect the router this monitor watches, then connect "
+                     "again."},
+                 {9, "Cannot locate device"}};
     ITLState* root = nullptr;
     ASSERT_EQ(m_app->Machine().GetRootState(&root), S_OK);
     for (const auto& c : cases) {

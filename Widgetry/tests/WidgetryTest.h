@@ -37,7 +37,7 @@ inline std::string PagesFile()
 // Bus messages heard (group 0 hears all), with their parameters.
 class BusLog : public CMessageTarget {
 public:
-    BusLog() : CMessageTarget(0) {}
+    BusLog() : CMessageTarget(0) { JoinBus(); }
     ~BusLog() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM param) override
     {

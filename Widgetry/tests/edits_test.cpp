@@ -101,6 +101,22 @@ protected:
         return out;
     }
 
+    // What was typed (since the parent's records were cleared) left the field showing shown; the
+    // parent heard a refusal when refused (and no change after it), else none.
+    void ExpectShownOrRefused(const std::string& shown, bool refused)
+    {
+        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
+            return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
+        });
+        EXPECT_EQ(ip.GetIP().Str(), shown);
+        if (!refused) {
+            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
+            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
+        }
+    }
+
     FieldsDialog dialog;
     CIPEditControl ip;
     CIPEditControl mask;
@@ -147,36 +163,61 @@ TEST_F(EditsTest, TypingMovesOnAfterThreeDigitsOrADot)
     EXPECT_EQ(ip.GetIP(), "10...");
 }
 
-// A refusal stands: the parent hears it, and nothing more of what is typed is taken until the user
-// puts the caret somewhere (a click, a key).
+// A refusal stands: the parent hears it, the field goes back to what it held before the typing,
+// and nothing more of what is typed is taken until the user puts the caret somewhere (a click, a
+// key).
 TEST_F(EditsTest, ADigitThatMakesAnOctetLargerThan255IsRefusedAndTold)
 {
     // The parent hears the field's id and the number; one that does not answer leaves the beep
     // to the field.
+    ip.SetIP("1.2.3.4");
     user.Type(1101, "10.30");
+    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"10", "30", "3", "4"}));
     dialog.heard.clear();
     user.TypeText("0");
-    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"10", "30", "", ""}));
-    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 300"}));
+    EXPECT_EQ(Octets(ip), (std::vector<std::string>{"1", "2", "3", "4"}));
+    ASSERT_FALSE(dialog.heard.empty());
+    EXPECT_EQ(dialog.heard.back(), "1101 range 300");
     EXPECT_EQ(backend->beeps, (std::vector<UINT>{MB_ICONEXCLAMATION}));
+    dialog.heard.clear();
     user.TypeText(".5");
-    EXPECT_EQ(ip.GetIP(), "10.30..");
+    EXPECT_EQ(ip.GetIP(), "1.2.3.4");
     EXPECT_EQ(backend->beeps.size(), 3u);
-    // A digit replacing a selection is judged by what it leaves.
+    EXPECT_EQ(std::count(dialog.heard.begin(), dialog.heard.end(), "1101 change"), 0);
+    // A digit replacing a selection is judged by what it leaves: over the second octet's "2"
+    // selected, 25 is taken and 259 is not, there nor from the first octet.
+    ASSERT_TRUE(user.Click(&ip.Octet(1)));
     ip.Octet(1).SetSel(0, 1);
-    user.TypeText("2");
-    EXPECT_EQ(Octets(ip)[1], "20");
+    user.TypeText("25");
+    EXPECT_EQ(Octets(ip)[1], "25");
     dialog.answerRange = true;
     dialog.heard.clear();
-    user.TypeText("9");  // after the 2: 290
-    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"1101 range 290"}));
+    user.TypeText("9");
+    ASSERT_FALSE(dialog.heard.empty());
+    EXPECT_EQ(dialog.heard.back(), "1101 range 259");
+    EXPECT_EQ(ip.GetIP(), "1.2.3.4");
     EXPECT_EQ(backend->beeps.size(), 3u);
-    user.Click(&ip.Octet(2));
-    user.TypeText("256");
-    EXPECT_EQ(dialog.heard.back(), "1101 range 256");
-    user.Click(&ip.Octet(3));
+    // The caret put somewhere, the field takes what is typed again.
+    ASSERT_TRUE(user.Click(&ip.Octet(3)));
+    ip.Octet(3).SetSel(0, -1);
     user.TypeText("1");
-    EXPECT_EQ(ip.GetIP(), "10.20.25.1");
+    EXPECT_EQ(ip.GetIP(), "1.2.3.1");
+}
+
+// After a refusal that left the field as it was, a program setting the field (each octet emptied,
+// as the console's set does, though it was empty already) begins a new run: what is typed next is
+// taken.
+TEST_F(EditsTest, TheFieldSetAfterARefusalTakesWhatIsTypedNext)
+{
+    user.Type(1101, "10.1.1.300");
+    EXPECT_EQ(ip.GetIP(), "");
+    for (int n = 3; n >= 0; --n) {
+        ip.Octet(n).SetFocus();
+        ip.Octet(n).SetSel(0, -1);
+        ip.Octet(n).ReplaceSel("");
+    }
+    user.TypeText("127.0.0.1");
+    EXPECT_EQ(ip.GetIP(), "127.0.0.1");
 }
 
 TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
@@ -306,63 +347,80 @@ TEST_F(EditsTest, AnAddressTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
     }
 }
 
-// A whole address typed after a click on either side of (or inside) the first octet, or Home, ends
-// as that address or is refused; a refused first key stops the rest of what is typed; a separator
-// with nowhere to go is refused. A refusal leaves the field as it was, and its words stay.
-TEST_F(EditsTest, AWholeAddressTypedAfterAClickOrHomeInTheFirstOctetEndsAsTypedOrIsRefused)
+// Typed after a click on either side of (or inside) the first octet, Home or End: a run that makes
+// a whole address from the first octet ends as that address, wherever the caret started; a run
+// refused anywhere on the way (a fifth octet, an octet above 255, a letter) leaves the field as it
+// was before the run, with its words, and nothing typed after it changes the field.
+TEST_F(EditsTest, AnAddressTypedAfterAClickOrHomeInTheFirstOctetEndsAsTypedOrLeavesTheFieldAsItWas)
+{
+    const char* fills[] = {"1.1.1.1", "10.1.1.1", "192.168.1.25"};
+    const char* ways[] = {"left 1", "inside 1", "right 1", "Home", "End"};
+    const struct {
+        const char* typed;
+        const char* shown;  // null: refused, the field as it was
+    } runs[] = {
+        {"1.2.3.4", "1.2.3.4"},
+        {"9.9.9.9", "9.9.9.9"},
+        {"192168005001", "192.168.005.001"},
+        {"10.1.1.1", "10.1.1.1"},
+        {"1.2.3.45", "1.2.3.45"},
+        {"1.2.3.456", nullptr},
+        {"192168005300", nullptr},
+        {"1.2.3.4.5", nullptr},
+        {"1.2.3.x", nullptr},
+        {"x1.2.3.4", nullptr},
+    };
+    for (const char* fill : fills) {
+        for (const char* w : ways) {
+            for (const auto& run : runs) {
+                const std::string way = w;
+                SCOPED_TRACE(std::string(fill) + ", " + way + ", " + run.typed);
+                ip.SetIP(fill);
+                if (way == "Home" || way == "End") {
+                    user.Focus(1100);
+                    user.PressKey(VK_TAB);
+                    user.PressKey(way == "Home" ? VK_END : VK_HOME);
+                    user.PressKey(way == "Home" ? VK_HOME : VK_END);
+                } else {
+                    CIPOctetEdit& octet = ip.Octet(way.back() - '1');
+                    const int length = octet.GetWindowTextLength();
+                    const int at = way.rfind("left", 0) == 0 ? 0 : way.rfind("inside", 0) == 0 ? (length + 1) / 2 : length;
+                    ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(at))));
+                }
+                dialog.heard.clear();
+                user.TypeText(run.typed);
+                ExpectShownOrRefused(run.shown ? run.shown : fill, run.shown == nullptr);
+                user.PressKey(VK_TAB);
+            }
+        }
+    }
+}
+
+// In the last octet: a separator with nowhere to go and a letter are refused, the field as it was;
+// a digit with no room left, or one that makes the octet larger than 255, begins a new address
+// from the first octet.
+TEST_F(EditsTest, WhatTheLastOctetCannotTakeIsRefusedOrBeginsANewAddress)
 {
     const struct {
         const char* fill;
-        const char* way;  // "left N", "inside N", "right N": a click in octet N; "Home"
         const char* typed;
         const char* shown;
         bool refused;  // and nothing changed after the refusal
     } cases[] = {
-        {"10.1.1.1", "right 1", "1.2.3.4", "1.2.3.4", false},
-        {"10.1.1.1", "inside 1", "1.2.3.4", "1.2.3.4", false},
-        {"10.1.1.1", "left 1", "1.2.3.4", "1.2.3.4", false},
-        {"10.1.1.1", "Home", "1.2.3.4", "1.2.3.4", false},
-        {"10.1.1.1", "right 1", "9.9.9.9", "9.9.9.9", false},
-        {"10.1.1.1", "inside 1", "9.9.9.9", "9.9.9.9", false},
-        {"10.1.1.1", "left 1", "9.9.9.9", "10.1.1.1", true},  // 910
-        {"10.1.1.1", "Home", "9.9.9.9", "10.1.1.1", true},
-        {"1.1.1.1", "right 1", "1.2.3.4", "1.2.3.4", false},
-        {"1.1.1.1", "left 1", "9.9.9.9", "9.9.9.9", false},
-        {"1.1.1.1", "Home", "1.2.3.4", "1.2.3.4", false},
-        {"10.1.1.1", "right 1", "1.2.3.45", "1.2.3.45", false},
-        {"10.1.1.1", "right 1", "1.2.3.456", "1.2.3.45", true},
-        {"192.168.1.25", "right 4", "60", "192.168.1.25", true},  // 256: the 0 after it is not taken either
-        {"192.168.1.25", "right 4", "x0", "192.168.1.25", true},
-        {"192.168.1.25", "right 4", ".5", "192.168.1.25", true},  // no octet after the fourth
-        {"192.168.1.250", "right 4", "0", "0...", false},         // a new address from the first octet
+        {"192.168.1.25", "x0", "192.168.1.25", true},
+        {"192.168.1.25", ".5", "192.168.1.25", true},
+        {"192.168.1.250", "0", "0...", false},
+        {"192.168.1.25", "6", "6...", false},
+        {"192.168.1.25", "6.7.8.9", "6.7.8.9", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fill) + ", " + c.way + ", " + c.typed);
+        SCOPED_TRACE(std::string(c.fill) + ", " + c.typed);
         ip.SetIP(c.fill);
-        const std::string way = c.way;
-        if (way == "Home") {
-            user.Focus(1100);
-            user.PressKey(VK_TAB);
-            user.PressKey(VK_END);
-            user.PressKey(VK_HOME);
-        } else {
-            CIPOctetEdit& octet = ip.Octet(way.back() - '1');
-            const int length = octet.GetWindowTextLength();
-            const int at = way.rfind("left", 0) == 0 ? 0 : way.rfind("inside", 0) == 0 ? length / 2 : length;
-            ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(at))));
-        }
+        CIPOctetEdit& octet = ip.Octet(3);
+        ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(octet.GetWindowTextLength()))));
         dialog.heard.clear();
         user.TypeText(c.typed);
-        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
-            return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
-        });
-        EXPECT_EQ(ip.GetIP().Str(), c.shown);
-        if (!c.refused) {
-            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
-        } else {
-            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
-            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
-        }
+        ExpectShownOrRefused(c.shown, c.refused);
         user.PressKey(VK_TAB);
     }
 }

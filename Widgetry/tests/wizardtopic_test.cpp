@@ -217,8 +217,9 @@ TEST_F(WizardTopicTest, ANumberAbove255InAnAddressIsToldAsOutOfRange)
     CWizardTopic* topic = &address;
     ASSERT_EQ(frame->NewTopic(&topic), S_OK);
     user.SetRoot(&address);
+    // Typed into the empty field: refused, the field empty again.
     user.Type(1001, "10.300");
-    EXPECT_EQ(address.field.GetIP(), "10.30..");
+    EXPECT_EQ(address.field.GetIP(), "");
     EXPECT_EQ(address.ShownRtfID(), static_cast<int>(CWizardTopic::kOctetRangeHelpId));
     const std::string shown = address.HelpPane().Document().PlainText();
     EXPECT_NE(shown.find("out of range"), std::string::npos) << shown;
@@ -230,22 +231,23 @@ TEST_F(WizardTopicTest, ANumberAbove255InAnAddressIsToldAsOutOfRange)
     EXPECT_EQ(Beeps(), 2u);
     // The rest of what is typed is refused too: the field stays as the refusal left it.
     user.TypeText(".5");
-    EXPECT_EQ(address.field.GetIP(), "10.30..");
+    EXPECT_EQ(address.field.GetIP(), "");
     EXPECT_EQ(address.ShownRtfID(), static_cast<int>(CWizardTopic::kOctetRangeHelpId));
     EXPECT_EQ(Beeps(), 4u);
     // Once the caret is put somewhere, the next digit the field takes ends it.
     ASSERT_TRUE(user.Click(&address.field.Octet(2)));
     user.TypeText("5");
-    EXPECT_EQ(address.field.GetIP(), "10.30.5.");
+    EXPECT_EQ(address.field.GetIP(), "..5.");
     EXPECT_EQ(address.ShownRtfID(), 20);
     EXPECT_FALSE(address.GetDlgItem(1003)->IsWindowVisible());
-    // A letter is no part of an address: told in the help pane as well.
+    // A letter is no part of an address: told in the help pane as well, and what was typed since
+    // the click is taken back.
     user.TypeText("x");
     EXPECT_EQ(address.ShownRtfID(), static_cast<int>(kNotAnAddressHelpId));
     const std::string letter = address.HelpPane().Document().PlainText();
     EXPECT_NE(letter.find("not an address"), std::string::npos) << letter;
     EXPECT_TRUE(address.GetDlgItem(1003)->IsWindowVisible());
-    EXPECT_EQ(address.field.GetIP(), "10.30.5.");
+    EXPECT_EQ(address.field.GetIP(), "");
     topic = page.get();
     frame->NewTopic(&topic);
     CRtfBufManList::RemoveRtf(help.c_str());

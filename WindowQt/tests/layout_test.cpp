@@ -12,9 +12,12 @@
 
 #include <QPalette>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <tuple>
+
+#include <strings.h>
 
 namespace {
 
@@ -177,6 +180,13 @@ TEST_F(LayoutTest, NoTextOfTheBuiltResourceFilesStartsOrEndsWithABlank)
     EXPECT_EQ(found, std::vector<std::string>{});
 }
 
+// A bitmap or icon static, as the layout check finds its pictures.
+bool IsPicture(const window::ControlTemplate& c)
+{
+    const DWORD type = c.style & SS_TYPEMASK;
+    return strcasecmp(c.className.c_str(), "Static") == 0 && (type == SS_BITMAP || type == SS_ICON);
+}
+
 // Each font size a smaller screen (or a larger scale factor) brings: every picture of every
 // template still shows whole in its control, though the dialog units shrink by whole pixels.
 TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
@@ -193,6 +203,7 @@ TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
             scales.insert(window::qt::FontScale());
     }
     ASSERT_GE(scales.size(), 2u);
+    size_t withPictures = 0;
     for (const double scale : scales) {
         // The width that brings this font size.
         for (int width = 720; width >= 200 && window::qt::FontScale() != scale; width -= 4)
@@ -202,6 +213,10 @@ TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
             auto script = window::ScriptOf(nullptr);
             ASSERT_NE(script, nullptr) << file << ": " << window::LastResourceError();
             for (const auto& [id, tmpl] : script->dialogs) {
+                // Only a template with a picture can show one cut.
+                if (std::none_of(tmpl.controls.begin(), tmpl.controls.end(), IsPicture))
+                    continue;
+                ++withPictures;
                 const std::string where = file.filename().string() + "#" + std::to_string(id) + " at " +
                                           std::to_string(scale);
                 std::vector<LayoutProblem> problems, cut;
@@ -213,6 +228,7 @@ TEST_F(LayoutTest, EveryTemplatesPicturesFitAtEveryFontSize)
             }
         }
     }
+    EXPECT_GT(withPictures, 0u);
 }
 
 }  // namespace

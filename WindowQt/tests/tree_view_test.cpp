@@ -176,6 +176,35 @@ TEST_F(TreeViewTest, TheSelectedEntryIsScrolledWholeIntoTheView)
     EXPECT_TRUE(whole) << "at the smaller fonts";
 }
 
+// Rows of two lines above the entry and rows of one line after it (the wizard's list on an ISDN
+// provider's road): at any height of the list, the entry the core selects shows whole, also when
+// Qt's own count of the rows a page holds (taken at the list's end) says it already does.
+TEST_F(TreeViewTest, AnEntryAtTheListsFootShowsWholeWhenTheRowsAfterItAreShorter)
+{
+    ASSERT_TRUE(parent.SetWindowPos(nullptr, 20, 20, 240, 320, SWP_NOZORDER));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tasks = {
+        {"Find and Connect", {}},
+        {"Connection Type: ISP",
+         {"Connection Selection", "Connection Type", "ISDN Settings", "Remote Phone Numbers", "PPP User name and Password",
+          "Remote Addressing", "Next Connection"}},
+        {"Security", {}},
+        {"Local Addressing", {}},
+        {"Setup and Test", {}}};
+    std::vector<std::string> cut;
+    for (int height = 60; height <= 240; height += 6) {
+        for (size_t entry = 0; entry < 7; ++entry) {
+            const CRect place(0, 0, 150, height);
+            tree.MoveWindow(&place);
+            const std::vector<HTREEITEM> entries = Build(tasks);
+            ASSERT_TRUE(tree.SelectItem(entries[entry]));
+            Settle();
+            if (::testing::AssertionResult whole = CurrentRowWhole(); !whole)
+                cut.push_back(std::to_string(height) + ": " + whole.message());
+        }
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
 // The list laid out again after its rows were filled and the entry selected (the frame placing
 // it at its size): narrower, its rows wrap taller and push the entry down; lower, the foot comes
 // up over it. The selected entry stays whole in the view.

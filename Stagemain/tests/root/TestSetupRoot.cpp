@@ -24,7 +24,7 @@ void Copy(char* to, size_t size, const char* from)
 // Answers as the model does while setup and test are incomplete.
 class KeepArchiveAnswer : public CMessageTarget {
 public:
-    KeepArchiveAnswer() : CMessageTarget(0) {}
+    KeepArchiveAnswer() : CMessageTarget(0) { JoinBus(); }
     ~KeepArchiveAnswer() override { LeaveBus(); }
     long OnMessage(DWORD, DWORD message, LPARAM param) override
     {
