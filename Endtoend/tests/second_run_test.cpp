@@ -428,6 +428,18 @@ protected:
         return steps;
     }
 
+    // The second run's steps before the apply's page, the welcome page left out where the
+    // wizard does not show it.
+    std::vector<Step> SecondStepsBeforeTheApply(const Shape& shape, const Change& change)
+    {
+        std::vector<Step> steps = SecondSteps(shape, change);
+        steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }),
+                    steps.end());
+        if (Current() != "SplashState")
+            steps.erase(steps.begin());
+        return steps;
+    }
+
     // The static translations the router runs now (its published servers).
     std::vector<std::string> Translations() const
     {
@@ -775,11 +787,7 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
 
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    std::vector<Step> steps = SecondSteps(shape, unchanged);
-    steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }), steps.end());
-    if (Current() != "SplashState")
-        steps.erase(steps.begin());
-    WalkSeen(steps);
+    WalkSeen(SecondStepsBeforeTheApply(shape, unchanged));
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), kSetup);
@@ -829,10 +837,7 @@ TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
 
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    std::vector<Step> steps = SecondSteps(shape, unchanged);
-    steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }), steps.end());
-    if (Current() != "SplashState")
-        steps.erase(steps.begin());
+    std::vector<Step> steps = SecondStepsBeforeTheApply(shape, unchanged);
     const Step start = steps.back();
     steps.pop_back();
     WalkSeen(steps);
