@@ -5,6 +5,7 @@
 #include "Cmdengine/SetupLines.h"
 #include "Platform/Path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -186,6 +187,30 @@ void CCommandTarget::NoteUnsent(std::string_view what)
     std::lock_guard<std::mutex> hold(m_refusalLock);
     if (m_unsent.empty())
         m_unsent = what;
+}
+
+HRESULT CCommandTarget::GetLeft(CString& lines)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    std::string text;
+    for (const std::string& line : m_leftLines)
+        text += (text.empty() ? "" : "\n") + line;
+    lines = text.c_str();
+    return m_leftLines.empty() ? S_FALSE : S_OK;
+}
+
+void CCommandTarget::NoteLeft(std::string_view line)
+{
+    std::string masked = cmdengine::MaskCredentials(line);
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (std::find(m_leftLines.begin(), m_leftLines.end(), masked) == m_leftLines.end())
+        m_leftLines.push_back(std::move(masked));
+}
+
+void CCommandTarget::ForgetLeft()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    m_leftLines.clear();
 }
 
 void CCommandTarget::ResumeAfterRefusal()

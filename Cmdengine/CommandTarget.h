@@ -95,6 +95,13 @@ public:
     HRESULT GetUnsent(CString& what);
     // Notes what was held back unsent; the run's first note stays.
     void NoteUnsent(std::string_view what);
+    // What the last configuration run left on the router as it stood where the answers would have
+    // changed or taken it back, for want of a record that this program wrote it: the router's lines,
+    // one a line, credentials masked. S_OK, or S_FALSE and the empty text when it left nothing so.
+    HRESULT GetLeft(CString& lines);
+    // Notes a line left so (each once); ForgetLeft starts a configuration run's list afresh.
+    void NoteLeft(std::string_view line);
+    void ForgetLeft();
     // Lets the calling thread send again after its run (CRefusalStop) stopped at a refusal, to
     // leave configuration mode or close the session; the refused line stays recorded.
     void ResumeAfterRefusal();
@@ -137,6 +144,7 @@ private:
     std::string m_refusedLine;
     bool m_refused = false;
     std::string m_unsent;
+    std::vector<std::string> m_leftLines;
     // the run that stops at the first refusal: its thread, its nesting and whether it stopped
     std::thread::id m_stopOwner;
     int m_stopDepth = 0;

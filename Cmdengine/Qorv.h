@@ -219,6 +219,9 @@ public:
     // Whether the calling thread is inside ConfigureRouter: a session lost there is not opened
     // again by the generators' frames.
     bool ConfiguringWholeRouter() const { return static_cast<bool>(m_bWholeRun); }
+    // Whether this session only rehearses a configuration into a draft: a failure there closes
+    // nothing.
+    bool Rehearsing() const { return m_bRehearsal; }
 
     // Registers the display names of the session messages; harmless when repeated.
     void RegisterErrors();
@@ -344,15 +347,22 @@ private:
     HRESULT QueryConnectedRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target, int* reason,
                                  HRESULT* status, bool discovered);
     HRESULT ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The whole configuration made into a draft that goes nowhere, by a session of its own that
+    // changes nothing of the model: every value is checked before a router's first line goes out.
+    // E_INVALIDARG or a line too long (what was held back noted on target) when one cannot be
+    // sent, E_ABORT when cancelled; S_OK otherwise.
+    HRESULT RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Takes back the setup lines the router's running configuration holds in a form the record
     // names that this setup's commands (sent) did not write, in configuration mode; the user
-    // keepUser (the session's login) stays. first: only the recorded lines the router would
-    // refuse beside a changed form of them, before the setup writes its own.
+    // keepUser (the session's login) stays. Without a record nothing is taken back, and what one
+    // would have taken back is noted as left (CCommandTarget::NoteLeft).
     HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                               const std::vector<std::string>& sent, const char* keepUser,
-                              const std::set<std::string>& record, bool first);
+                              const std::set<std::string>& record);
     // The running configuration, read whole at the privileged prompt (a cut listing is never used).
     HRESULT ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing);
+
+    bool m_bRehearsal = false;  // a rehearsal's own session (RehearseWholeRouter)
 };
 
 class CQorvClassFactory {

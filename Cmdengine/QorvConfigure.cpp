@@ -13,9 +13,10 @@
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/RouterRefusal.h"
 #include "Cmdengine/SetupLines.h"
+#include "Cmdengine/WrittenRecord.h"
 #include "Devstore/CurrentConnection.h"
-#include "Devstore/GUISetting.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/KVTSettings.h"
@@ -23,14 +24,17 @@
 #include "Devstore/Line.h"
 #include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
+#include "Linkwire/ReplyMatcher.h"
 #include "Localsys/IPAddress.h"
 #include "Parcelo/AsyncObject.h"
+#include "Parcelo/MessageTarget.h"
 #include "Platform/Time.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -93,6 +97,16 @@ public:
     ~SentRecord() { Stop(); }
     SentRecord(const SentRecord&) = delete;
     SentRecord& operator=(const SentRecord&) = delete;
+    // What was sent so far; the record goes on.
+    std::vector<std::string> Lines()
+    {
+        if (!m_target)
+            return m_sent;
+        m_target->RecordSent(nullptr);
+        std::vector<std::string> lines = m_sent;
+        m_target->RecordSent(&m_sent);
+        return lines;
+    }
     const std::vector<std::string>& Stop()
     {
         if (m_target)
@@ -123,57 +137,35 @@ private:
     CCommandTarget* m_target;
 };
 
-// The record of what this program wrote on the router (SetupLines.h) goes with the router's other
-// data: free settings of the model, a line longer than one setting carries kept in parts, saved
-// in and read from the router's file with the rest. A record that does not read whole is none
-// (nothing is taken back).
-constexpr const char* kWrittenLine = CRouterData::kWrittenLineKey;
-
-bool IsWrittenLine(CGUISetting* setting)
-{
-    return setting && setting->KeyText().rfind(kWrittenLine, 0) == 0;
-}
-
-std::set<std::string> WrittenRecord(CRouterData* root)
-{
-    std::vector<std::pair<std::string, std::string>> settings;
-    int count = 0;
-    if (FAILED(root->GetNumberOfGUISettings(&count)))
-        return {};
-    const size_t prefix = std::strlen(kWrittenLine);
-    for (int i = 0; i < count; ++i) {
-        CGUISetting* setting = nullptr;
-        char value[CGUISetting::kLongestText + 2] = "";
-        if (FAILED(root->GetGUISetting(i, &setting)) || !IsWrittenLine(setting))
-            continue;
-        if (FAILED(setting->GetValue(value, sizeof value - 1)))
-            return {};
-        settings.emplace_back(setting->KeyText().substr(prefix), value);
-    }
-    return cmdengine::RecordFromSettings(settings, CGUISetting::kLongestText).value_or(std::set<std::string>{});
-}
-
-HRESULT KeepWrittenRecord(CRouterData* root, const std::set<std::string>& forms)
-{
-    for (int i = 0, count = 0; SUCCEEDED(root->GetNumberOfGUISettings(&count)) && i < count;) {
-        CGUISetting* setting = nullptr;
-        if (SUCCEEDED(root->GetGUISetting(i, &setting)) && IsWrittenLine(setting)) {
-            if (FAILED(root->ReleaseGUISetting(i)))
-                return E_FAIL;
-        } else {
-            ++i;
+// Where a rehearsal's commands go: nowhere. It answers as a file does, and holds back a line too
+// long for a router as a router session does.
+class CommandDraft : public CCommandTarget {
+public:
+    HRESULT Connect(int) override { return S_OK; }
+    HRESULT Connect(const char*, int) override { return S_OK; }
+    HRESULT Send(const char* command, char* reply, DWORD replySize) override
+    {
+        if (!command)
+            return E_POINTER;
+        if (reply && replySize > 0)
+            reply[0] = '\0';
+        if (!linkwire::ReplyMatcher::LinesFit(command)) {
+            NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
+            return ROUTER_E_LINE_TOO_LONG;
         }
+        return S_OK;
     }
-    for (const auto& [key, value] : cmdengine::RecordSettings(forms, CGUISetting::kLongestText)) {
-        CGUISetting* setting = nullptr;
-        HRESULT hr = root->AddGUISetting((kWrittenLine + key).c_str(), &setting);
-        if (SUCCEEDED(hr) && setting)
-            hr = setting->SetValue(value.c_str());
-        if (FAILED(hr))
-            return hr;
+    HRESULT IsConnected() override { return S_OK; }
+    HRESULT GetDeviceType(DWORD* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        *type = DEVICE_TYPE_FILE;
+        return S_OK;
     }
-    return S_OK;
-}
+    using CCommandTarget::UseDebugFile;
+    HRESULT UseDebugFile(int) override { return S_OK; }
+};
 
 } // namespace
 
@@ -241,7 +233,7 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
     int first = 0, last = 0;
     const bool local = VtyLogsInLocally(root, &first, &last);
     CString lines;
-    if (device != DEVICE_TYPE_FILE && local) {
+    if ((device != DEVICE_TYPE_FILE || m_bRehearsal) && local) {
         if (FAILED(CheckNumberArgument(first, 0, kLastVtyLine)) || FAILED(CheckNumberArgument(last, first, kLastVtyLine)))
             return E_INVALIDARG;
         lines.Format("line vty %d %d\r\n| login local\r\n| no password\r\n|exit\r\n", first, last);
@@ -280,6 +272,8 @@ HRESULT CQorv::ConfigureBasicRouter(CAsyncObject* request, CRouterData* root, CC
 
     // The next login uses what the router now holds: the enable secret at once; the local user
     // where the VTY lines ask for it (other logins change with the lines, ConfigureWholeRouter).
+    if (m_bRehearsal)
+        return S_OK;
     CCurrentConnection* cc = nullptr;
     if (FAILED(hr = root->GetCurrentConnection(&cc)))
         return hr;
@@ -397,12 +391,32 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     if (!request || !root || !target)
         return E_POINTER;
     CRefusalStop run(target);
+    target->ForgetLeft();
     m_bWholeRun = 1;
     const HRESULT hr = ConfigureWholeRouter(request, root, target);
     m_bWholeRun = 0;
     if (FAILED(hr))
         AbandonFileText(target);  // a configuration not made whole never replaces a file
     return FAILED(hr) ? cmdengine::EndRefusedRun(this, request, root, target, hr) : hr;
+}
+
+HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    // a session of its own, on a group no page hears, that changes nothing of the model's
+    CQorv rehearsal(CMessageTarget::NewGroup());
+    rehearsal.m_strVersion = m_strVersion;
+    rehearsal.m_bRehearsal = true;
+    CommandDraft draft;
+    HRESULT hr;
+    {
+        CRefusalStop run(&draft);
+        hr = rehearsal.ConfigureWholeRouter(request, root, &draft);
+    }
+    CString unsent;
+    if (draft.GetUnsent(unsent) == S_OK)
+        target->NoteUnsent(unsent.GetString());
+    // only what cannot be sent stops the run here; anything else the run itself meets
+    return hr == E_ABORT || hr == E_INVALIDARG || IsTooLong(hr) ? hr : S_OK;
 }
 
 HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -418,10 +432,14 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     if (FAILED(hr = target->GetDeviceType(&device)))
         return hr;
     const bool file = device == DEVICE_TYPE_FILE;
+    // every value checked before the first line goes out
+    if (!file && FAILED(hr = RehearseWholeRouter(request, root, target)))
+        return hr;
     char reply[kConfigReply] = "";
     auto write = [&](const char* text) { return target->Send(text, reply, sizeof reply); };
 
-    if (file) {
+    // a rehearsal's draft needs no heading (the model's name is no command)
+    if (file && !m_bRehearsal) {
         char model[50] = "";
         if (FAILED(hr = root->GetRouterModel(model, sizeof model)))
             return hr;
@@ -434,7 +452,7 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         header += "! Kolvex Trellan Template\r\n\r\n";
         if (FAILED(hr = write(header)))
             return hr;
-    } else {
+    } else if (!file) {
         if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
             return hr;
         if (FAILED(hr = write(CTime::GetCurrentTime().Format("\r\nclock set %H:%M:%S %d %B %Y\r\n"))))
@@ -445,21 +463,16 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     }
 
     // What an earlier setup of this program wrote on the router (its record): each line this setup
-    // does not write again is taken back once it has written its own; a line the router would
-    // refuse beside its changed form goes first. The user the session logged in with stays (read
+    // does not write again is taken back once it has written the rest, before the save; nothing
+    // this setup writes again is taken back. The user the session logged in with stays (read
     // before the setup names its own).
     std::set<std::string> record;
     char loggedIn[1024] = "";
     CCurrentConnection* connection = nullptr;
     if (!file && SUCCEEDED(root->GetCurrentConnection(&connection)) && connection) {
-        record = WrittenRecord(root);
+        record = cmdengine::WrittenRecord(root);
         connection->GetUserNameA(loggedIn, sizeof loggedIn);
     }
-    const bool statics = std::any_of(record.begin(), record.end(), [](const std::string& form) {
-        return form.rfind("|ip nat inside source static ", 0) == 0;
-    });
-    if (statics && FAILED(hr = WithdrawLeftLines(request, root, target, {}, loggedIn, record, true)))
-        return hr;
     // The lists and DHCP pools it wrote that the owner changed since are the owner's: this run
     // writes no line of them (and takes none back).
     cmdengine::LeftAsTheyAre owners;
@@ -558,17 +571,28 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
 
     if (request->IsShutdown(0))
         return E_ABORT;
-    if (!record.empty() && FAILED(hr = WithdrawLeftLines(request, root, target, sent.Stop(), loggedIn, record, false)))
-        return hr;
+    // The router's or provider's additional commands that follow are this setup's lines like the
+    // rest: recorded on every run, and nothing they write is taken back.
+    CString additional;
+    if (FAILED(root->GetAdditionalCommandsToRouter(additional)))
+        additional.Empty();
+    if (!file) {
+        std::vector<std::string> written = sent.Lines();
+        for (std::string_view rest = additional.GetString(); !rest.empty();) {
+            const size_t bar = rest.find('|');
+            written.emplace_back(rest.substr(0, bar));
+            rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
+        }
+        if (FAILED(hr = WithdrawLeftLines(request, root, target, written, loggedIn, record)))
+            return hr;
+    }
     left.Stop();
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
 
     {
         CConnectionLock hold(target);
-        CString additional;
-        if (SUCCEEDED(root->GetAdditionalCommandsToRouter(additional)) && !additional.IsEmpty() &&
-            FAILED(hr = target->MultiSend(additional, reply, sizeof reply)))
+        if (!additional.IsEmpty() && FAILED(hr = target->MultiSend(additional, reply, sizeof reply)))
             return hr;
         if (!file) {
             QORV_STATE state = QORV_STATE_UNKNOWN;
@@ -581,10 +605,12 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
                 return hr;
             // saved: what this run wrote is the router's record from now on (a record kept only
             // in part takes back less, never more)
-            KeepWrittenRecord(root, cmdengine::WrittenForms(sent.Stop()));
+            cmdengine::KeepWrittenRecord(root, cmdengine::WrittenForms(sent.Stop()));
         } else {
             if (FAILED(hr = write("\r\n")) || FAILED(hr = write("end\r\n")))
                 return hr;
+            if (m_bRehearsal)
+                return S_OK;
             // a file that cannot be put in place is not a configuration written
             hr = target->Disconnect();
             m_bQuietClose = 1;
@@ -610,15 +636,23 @@ HRESULT CQorv::ReadListing(CAsyncObject* request, CRouterData* root, CCommandTar
 
 HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                  const std::vector<std::string>& sent, const char* keepUser,
-                                 const std::set<std::string>& record, bool first)
+                                 const std::set<std::string>& record)
 {
+    // a cut listing is never used; without a record nothing is taken back, and a listing too
+    // long to read only goes untold
     std::string listing;
     HRESULT hr = ReadListing(request, root, target, &listing);
     if (FAILED(hr))
-        return hr;
+        return record.empty() && IsTooLong(hr) ? S_OK : hr;
     const auto held = cmdengine::ListedLines(listing);
-    const std::string text = first ? cmdengine::ReplacedFirstText(held, record)
-                                   : cmdengine::WithdrawalText(held, cmdengine::SentSetupKeys(sent), record, keepUser);
+    const std::set<std::string> written = cmdengine::SentSetupKeys(sent);
+    if (record.empty()) {
+        // nothing known to be this program's: what the answers no longer hold stays, and is told
+        for (const std::string& line : cmdengine::LeftWithoutRecord(held, written, keepUser))
+            target->NoteLeft(line);
+        return S_OK;
+    }
+    const std::string text = cmdengine::WithdrawalText(held, written, record, keepUser);
     if (text.empty())
         return S_OK;
     if (request->IsShutdown(0))

@@ -93,7 +93,7 @@ HRESULT RunFrame(CQorv* session, QORV_STATE mode, Make make, GeneratorOp<Generat
         target->NoteUnsent(SettingsOf(object));
     // A reading the router refused was answered: the session stays for the next one.
     const bool readingRefused = mode == QORV_STATE_PRIVILEGED && hr == CMDTARGET_E_REFUSED;
-    if (FAILED(hr) && hr != E_ABORT && !readingRefused)
+    if (FAILED(hr) && hr != E_ABORT && !readingRefused && !session->Rehearsing())
         session->Disconnect(request, root, target);
     return FAILED(hr) ? EndRefusedRun(session, request, root, target, hr) : hr;
 }

@@ -4,6 +4,8 @@
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
+#include "Cmdengine/SetupLines.h"
+#include "Cmdengine/WrittenRecord.h"
 #include "Devstore/IPNode.h"
 #include "Devstore/Interface.h"
 #include "Devstore/Layer2Node.h"
@@ -52,6 +54,7 @@ CLayer2Node* OutsideNode(CNATService* nat)
     return SUCCEEDED(nat->GetOutsideLayer2Node(&node)) ? node : nullptr;
 }
 
+// "ip nat inside source static ..." of a translation, without its line end.
 std::string TranslationLine(const CStaticTranslation& t)
 {
     const bool tcp = t.InsidePort > 0;
@@ -64,7 +67,7 @@ std::string TranslationLine(const CStaticTranslation& t)
     line += t.OutsideIPAddress.GetText().Str();
     if (t.OutsidePort > 0)
         line += FormatString(" %d", t.OutsidePort);
-    return line + "\r\n|";
+    return line;
 }
 
 // The router's running configuration, asked for at the privileged prompt; the session is back in
@@ -183,9 +186,9 @@ HRESULT CQorvNATService::ConfigureLayer2Node(CAsyncObject* request, CRouterData*
     return target->Send(line, reply, sizeof reply);
 }
 
-HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCommandTarget* target)
+HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
-    if (!request || !target)
+    if (!request || !root || !target)
         return E_POINTER;
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -252,34 +255,49 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
     }
     if (FAILED(hr = nat->GetNumberOfStaticTranslations(&statics)))
         return hr;
+    std::vector<std::string> translations;
     for (int i = 0; i < statics; ++i) {
         CStaticTranslation* t = nullptr;
         if (FAILED(hr = nat->GetStaticTranslation(i, &t)))
             return hr;
         if (FAILED(hr = cmdengine::CheckAddresses({t->InsideIPAddress, t->OutsideIPAddress})))
             return hr;
-        text += TranslationLine(*t);
+        translations.push_back(TranslationLine(*t));
     }
 
     {
         CConnectionLock hold(target);
-        if (text.empty())
+        if (text.empty() && translations.empty())
             return S_OK;
+        // A router is asked what it holds; a file may be loaded into one that holds anything.
+        bool file = false;
+        if (FAILED(hr = cmdengine::IsFileTarget(target, &file)))
+            return hr;
+        std::string listing;
+        if (!file && (!ranges.empty() || !translations.empty()) &&
+            FAILED(hr = ReadRunningConfig(request, target, &listing)))
+            return hr;
+        // The published servers: a translation the router holds as it stands is written again; one
+        // an earlier setup wrote that maps the same inside or outside end otherwise is taken back
+        // right before its new form (a router refuses both at once); one its owner made is kept,
+        // and the run writes nothing it contradicts.
+        if (file) {
+            for (const std::string& line : translations)
+                text += line + "\r\n|";
+        } else if (!translations.empty()) {
+            std::vector<std::string> kept;
+            const std::string placed = cmdengine::StaticTranslationsText(
+                cmdengine::ListedLines(listing), cmdengine::WrittenRecord(root), translations, &kept);
+            if (!placed.empty())
+                text += placed + "|";
+            for (const std::string& line : kept)
+                target->NoteLeft(line);
+        }
         // A second setup of the router: a router refuses to redefine a pool that a rule uses, and
         // a pool given again adds its ranges to those it holds. What an earlier setup left is taken
-        // back first, the rule and then the pool; a router is asked what it holds, a file may be
-        // loaded into one that holds either.
+        // back first, the rule and then the pool.
         if (!ranges.empty()) {
-            bool file = false;
-            if (FAILED(hr = cmdengine::IsFileTarget(target, &file)))
-                return hr;
-            PoolReading held{poolName, true};
-            if (!file) {
-                std::string listing;
-                if (FAILED(hr = ReadRunningConfig(request, target, &listing)))
-                    return hr;
-                held = ReadPools(listing, poolName);
-            }
+            const PoolReading held = file ? PoolReading{poolName, true} : ReadPools(listing, poolName);
             std::string withdraw;
             if (!held.rulePool.empty()) {
                 if (FAILED(hr = CheckWordArgument(held.rulePool.c_str())))
@@ -291,6 +309,8 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData*, CCo
                 withdraw += "no ip nat pool " + poolName + "\r\n|";
             text.insert(0, withdraw);
         }
+        if (text.empty())
+            return S_OK;
         cmdengine::DropLast(text);
         char reply[kConfigReply] = "";
         if (FAILED(hr = target->MultiSend(text.c_str(), reply, sizeof reply)))

@@ -494,7 +494,6 @@ std::vector<HeldLine> ListedLines(std::string_view config)
                     h.key = kind->key;
                     h.withdraw = kind->withdraw;
                     h.order = kind->order;
-                    h.refusedBeside = kind->order == kStatic;
                 }
             }
             h.names = NamesOf(w, "");
@@ -704,13 +703,102 @@ std::string LeftAsTheyAre::Pass(std::string_view command)
 
 namespace cmdengine {
 
-std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+std::vector<std::string> LeftWithoutRecord(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+                                           std::string_view keepUser)
+{
+    std::set<std::string> every;
+    for (const HeldLine& h : held)
+        every.insert(h.form);
+    // the withdrawal's pieces: a section's header, its lines (" no ...") and "exit", global lines
+    const std::string text = WithdrawalText(held, written, every, keepUser);
+    std::vector<std::string> left;
+    std::string section;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t end = rest.find("\r\n");
+        std::string_view piece = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+        if (!rest.empty() && rest.front() == '|')
+            rest.remove_prefix(1);
+        if (piece == "exit") {
+            section.clear();
+        } else if (piece.rfind(" no ", 0) == 0) {
+            left.push_back(section + ": " + std::string(piece.substr(4)));
+        } else if (piece.rfind("no ", 0) == 0) {
+            left.push_back(std::string(piece.substr(3)));
+        } else {
+            section = piece;
+        }
+    }
+    return left;
+}
+
+namespace {
+
+// A static translation's two ends, from its form ("|ip nat inside source static ..."): the
+// inside one and the outside one, each with its protocol and port ("tcp 10.0.0.5 80"); a network
+// translation's with "network". Nothing for a form of another shape.
+std::optional<std::pair<std::string, std::string>> StaticEnds(const std::string& form)
+{
+    const std::vector<std::string> w = Words(std::string_view(form).substr(form.find('|') + 1));
+    constexpr size_t kFrom = 5;  // after "ip nat inside source static"
+    if (w.size() < kFrom + 2 || w[0] != "ip" || w[1] != "nat" || w[2] != "inside" || w[3] != "source" || w[4] != "static")
+        return std::nullopt;
+    size_t i = kFrom;
+    std::string kind;
+    if (w[i] == "tcp" || w[i] == "udp" || w[i] == "network")
+        kind = w[i++] + " ";
+    if (kind == "tcp " || kind == "udp ") {
+        if (w.size() < i + 4)
+            return std::nullopt;
+        return std::make_pair(kind + w[i] + " " + w[i + 1], kind + w[i + 2] + " " + w[i + 3]);
+    }
+    if (w.size() < i + 2)
+        return std::nullopt;
+    std::string outside = kind + w[i + 1];
+    if (w[i + 1] == "interface" && w.size() > i + 2)
+        outside += " " + w[i + 2];
+    return std::make_pair(kind + w[i], outside);
+}
+
+}  // namespace
+
+std::string StaticTranslationsText(const std::vector<HeldLine>& held, const std::set<std::string>& record,
+                                   const std::vector<std::string>& lines, std::vector<std::string>* kept)
 {
     std::string text;
-    for (const HeldLine& h : held)
-        if (h.refusedBeside && h.section.empty() && !h.withdraw.empty() && record.count(h.form) &&
-            text.find(h.withdraw + "\r\n") == std::string::npos)
-            text += h.withdraw + "\r\n|";
+    std::set<const HeldLine*> takenBack;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> w = Words(line);
+        const std::string form = Form("", w);
+        const auto kind = GlobalKind(w);
+        const auto ends = StaticEnds(form);
+        std::vector<const HeldLine*> before;
+        bool owners = false;
+        for (const HeldLine& h : held) {
+            if (!h.section.empty() || takenBack.count(&h))
+                continue;
+            const auto at = StaticEnds(h.form);
+            if (!at || !ends || (h.key.empty() ? h.form == form : kind && h.key == kind->key))
+                continue;
+            if (at->first != ends->first && at->second != ends->second)
+                continue;
+            if (record.count(h.form) && !h.withdraw.empty()) {
+                before.push_back(&h);
+            } else {
+                owners = true;
+                if (kept)
+                    kept->push_back(h.withdraw.empty() ? h.form.substr(1) : h.withdraw.substr(3));
+            }
+        }
+        if (owners)
+            continue;
+        for (const HeldLine* h : before) {
+            text += h->withdraw + "\r\n|";
+            takenBack.insert(h);
+        }
+        text += line + "\r\n|";
+    }
     if (!text.empty())
         text.pop_back();
     return text;

@@ -36,7 +36,6 @@ struct HeldLine {
     std::string owner;     // the key of the section a line of a pool, a routing process, a dial-peer
                            // or a time range goes with
     std::vector<std::string> names;  // what it names: "access-list 5", "ip nat pool NAME", ...
-    bool refusedBeside = false;      // refused beside a changed form of it (a static translation)
 };
 
 // Every command line of a running configuration (a global line starts at its first column, a
@@ -90,8 +89,18 @@ private:
     bool m_inPool = false;
 };
 
-// The text that takes back, before a run writes its own, the recorded lines the router would
-// refuse beside a changed form of them (the static translations). Empty when there are none.
-std::string ReplacedFirstText(const std::vector<HeldLine>& held, const std::set<std::string>& record);
+// What a run without a record leaves on the router that a record would have taken back (as
+// WithdrawalText takes it back with every held line taken as recorded): each line as the router
+// lists it without a secret, a section's line after its section and ": ".
+std::vector<std::string> LeftWithoutRecord(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+                                           std::string_view keepUser);
+
+// The static translations a run writes (each an "ip nat inside source static" line as sent), among
+// those the router holds: one it holds as it stands is written again; a recorded one that maps the
+// same inside or outside end otherwise is taken back right before the run writes its own; one
+// that a line the record does not hold (the owner's) maps otherwise is not written, and that line
+// goes into kept. Pieces parted by "|", each ending in a line end; empty when none is written.
+std::string StaticTranslationsText(const std::vector<HeldLine>& held, const std::set<std::string>& record,
+                                   const std::vector<std::string>& lines, std::vector<std::string>* kept);
 
 }  // namespace cmdengine

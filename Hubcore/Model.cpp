@@ -675,6 +675,13 @@ HRESULT CModel::GetUnsent(CString& what)
     return target ? target->GetUnsent(what) : E_UNEXPECTED;
 }
 
+HRESULT CModel::GetLeft(CString& lines)
+{
+    lines = "";
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    return target ? target->GetLeft(lines) : E_UNEXPECTED;
+}
+
 HRESULT CModel::CancelRequest(DWORD handle, BOOL bWait)
 {
     return m_RequestEngine.CancelRequest(handle, bWait);

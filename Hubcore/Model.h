@@ -125,6 +125,10 @@ public:
     // unfit for a command): the setting's name, or a line's start with its credentials masked.
     // S_OK; S_FALSE and the empty text when nothing; E_UNEXPECTED without a command target.
     HRESULT GetUnsent(CString& what);
+    // What the last configuration run left on the router as it stood for want of a record that this
+    // program wrote it (CCommandTarget::GetLeft): the router's lines, one a line. S_OK; S_FALSE and
+    // the empty text when nothing; E_UNEXPECTED without a command target.
+    HRESULT GetLeft(CString& lines);
     HRESULT CancelRequest(DWORD handle, BOOL bWait);
     HRESULT CancelAllRequests(BOOL bWait);
     // Requests started and not yet ended.

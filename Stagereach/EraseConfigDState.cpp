@@ -1,6 +1,7 @@
 #include "Stagereach/EraseConfigDState.h"
 
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/WrittenRecord.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/routerdata.h"
@@ -69,8 +70,11 @@ HRESULT CEraseConfigDState::OnEnterState(DWORD, ITLState** next)
     if (m_pPage)
         m_pPage->SetErase(FALSE);  // append, every time
     ShowTopic(true);
+    CRouterData* data = nullptr;
     if (m_eraseFailure && m_pPage)
         m_pPage->DisplayHelpText(m_eraseFailure, 1, 1);
+    else if (m_pPage && SUCCEEDED(GetRouterData(data)) && data && cmdengine::WrittenRecord(data).empty())
+        m_pPage->DisplayHelpText(kNoRecord, 1, 0);
     m_eraseFailure = 0;
     return 0;
 }

@@ -4,7 +4,9 @@
 // router the session did not flag as set up, and a service file that asks for the router's
 // defaults. Leaving it forward completes its task-list entry, which it has only where it applies.
 // When the erase that followed failed or took too long, the page says so when it is shown again
-// (help 2313, 2314), also where it would be passed over (the erase a service file asked for).
+// (help 2313, 2314), also where it would be passed over (the erase a service file asked for); else,
+// where the PC holds no record of what an earlier setup wrote there, that an Append takes nothing
+// back (2319).
 // Skip name "EraseConfiguration".
 #pragma once
 
@@ -27,6 +29,9 @@ protected:
 
 private:
     static constexpr UINT kEraseFailed = 2313, kEraseTimedOut = 2314, kEraseOtherRouter = 2315;
+    // The PC holds no record of the lines an earlier setup wrote on the router: an Append takes
+    // nothing back (help 2319, shown when the page is).
+    static constexpr UINT kNoRecord = 2319;
     CEraseConfigTopic* m_pPage = nullptr;
     UINT m_eraseFailure = 0;  // the help to show on the next entry
 };

@@ -1,10 +1,9 @@
 #include "Stageverify/SetupAndTestDlg.h"
 
 #include "Parcelo/MessageTarget.h"
+#include "Stageverify/NamedHelp.h"
 #include "Stageverify/VerifyMessages.h"
 #include "Widgetry/ResourceText.h"
-#include "Widgetry/RtfBufManList.h"
-#include "Widgetry/RtfBufferManager.h"
 #include "Window/Controls.h"
 #include "Window/Gdi.h"
 #include "Window/Resources.h"
@@ -18,26 +17,6 @@ namespace {
 constexpr UINT kRefusedHelp = 9012;
 // "%d commands sent; the router still answers."
 constexpr UINT kCommandsSentText = 6050;
-
-// A text as RTF: "\", "{" and "}" escaped, control characters and bytes above 126 in hex.
-std::string RtfText(const CString& text)
-{
-    std::string out;
-    for (const char c : std::string(text.GetString())) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20 || b >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\'%02x", b);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -314,15 +293,5 @@ void CSetupAndTestDlg::ShowRefusedCommand(const CString& line)
 void CSetupAndTestDlg::ShowNamedHelp(UINT help, const CString& what)
 {
     DisplayHelpText(help, 1, 1);
-    if (!::IsWindow(HelpPane().m_hWnd))
-        return;
-    for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
-        char* section = nullptr;
-        if (FAILED(manager->GetText(help, &section)) || !section)
-            continue;
-        std::string text = section;
-        text += "{\\b " + RtfText(what) + "}\\par ";
-        manager->SetString(&HelpPane(), text.data());
-        return;
-    }
+    stageverify::ShowHelpNaming(HelpPane(), help, {what.GetString()});
 }

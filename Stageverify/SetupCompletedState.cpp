@@ -12,6 +12,10 @@
 #include "Window/Wnd.h"
 #include "Wizcore/StateTypes.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 HRESULT CSetupCompletedState::OnInit(DWORD)
 {
     return CreateTopic(&m_pPage) == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
@@ -43,7 +47,19 @@ HRESULT CSetupCompletedState::OnEnterState(DWORD, ITLState**)
     data->GetRouterName(name, sizeof name);
     m_pPage->SetLine(CSetupCompletedDlg::kRouterLine, widgetry::LoadText(6027) + name + ".");
     hr = ShowTopic(true);
-    return FAILED(hr) ? hr : 0;
+    if (FAILED(hr))
+        return hr;
+    // what the run left on the router for want of a record that this program wrote it
+    CModel* model = nullptr;
+    CString left;
+    if (SUCCEEDED(GetModel(model)) && model && model->GetLeft(left) == S_OK) {
+        std::vector<std::string> lines;
+        std::stringstream text(left.GetString());
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        m_pPage->ShowLeft(lines);
+    }
+    return 0;
 }
 
 HRESULT CSetupCompletedState::OnExitState(DWORD flags, ITLState** next)

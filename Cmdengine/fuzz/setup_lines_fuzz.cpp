@@ -29,12 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half));
     if (left.Pass(text).size() > text.size())
         std::abort();
+    // the listing's own lines as a run's translations: each piece one safe command line
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (SUCCEEDED(CheckCommandLine(text.substr(at, end - at).c_str())))
+            lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<std::string> kept;
     const std::string texts[] = {cmdengine::WithdrawalText(listed, cmdengine::SentSetupKeys({text}), record, ""),
                                  cmdengine::WithdrawalText(listed, {}, record, ""),
                                  cmdengine::WithdrawalText(listed, {}, half, ""),
-                                 cmdengine::ReplacedFirstText(listed, record)};
+                                 cmdengine::StaticTranslationsText(listed, record, lines, &kept),
+                                 cmdengine::StaticTranslationsText(listed, half, lines, &kept)};
     for (const std::string& withdrawn : texts)
         if (!withdrawn.empty() && withdrawn.back() == '|')
+            std::abort();
+    for (const std::string& line : cmdengine::LeftWithoutRecord(listed, {}, ""))
+        if (line.empty())
             std::abort();
     for (const std::set<std::string>& forms : {record, std::set<std::string>{text}}) {
         const auto kept = cmdengine::RecordSettings(forms, 127);

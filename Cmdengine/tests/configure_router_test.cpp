@@ -368,6 +368,119 @@ TEST_F(ConfigureRouter, ALongNumberIsSentWholeAndATooLongOneIsNamedAndNotSent)
     EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 1);
 }
 
+// A value that cannot be sent, found late in the generation (the time range, written after every
+// connection): the run stops before its first line, and names the setting.
+TEST_F(ConfigureRouter, AValueThatCannotBeSentFoundLateStopsTheRunBeforeItsFirstLine)
+{
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    AddService(m_root.get(), SERVICE_TIMERANGEACCLIST);
+    CKVTSettings* settings = nullptr;
+    m_root->GetKVTSettings(&settings);
+    settings->SetStartTime("25:00");
+    settings->SetEndTime("18:30");
+    FreshRouter();
+    EXPECT_EQ(Run(), E_INVALIDARG);
+    CString unsent;
+    ASSERT_EQ(m_watched.GetUnsent(unsent), S_OK);
+    EXPECT_EQ(std::string(unsent), "Time range");
+    // the session's opening aside, nothing: not the clock, not the first line of the setup
+    for (const std::string& line : m_sim->ReceivedLines())
+        for (const char* setup : {"clock set", "hostname", "no service", "interface", "ip name-server"})
+            EXPECT_NE(line.rfind(setup, 0), 0u) << line;
+    EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_listener->Count(MT_QORV_ROUTER_CONFIGURED), 0);
+}
+
+namespace {
+
+// The published server's translation of IspOverSerialWithBackup, as the setup writes it.
+constexpr const char* kPublished = "ip nat inside source static tcp 10.2.2.10 80 200.1.1.11 80";
+
+}  // namespace
+
+// A second run of a router this program set up, stopped half-way (a line refused, the router
+// silent, the link lost): the published server, unchanged, was never taken back and still runs.
+TEST_F(ConfigureRouter, ASecondRunStoppedHalfWayLeavesThePublishedServerRunning)
+{
+    using Fault = routersim::Simulator::LineFault;
+    ASSERT_EQ(e2e::IspOverSerialWithBackup(m_root.get()), S_OK);
+    FreshRouter();
+    ASSERT_EQ(Run(), S_OK);
+    ASSERT_NE(Running().find(std::string(kPublished) + "\n"), std::string::npos) << Running();
+    // an unbroken second run: the translation is never taken back
+    const size_t before = m_sim->ReceivedLines().size();
+    ASSERT_EQ(Run(), S_OK);
+    const std::vector<std::string> all = m_sim->ReceivedLines();
+    const std::vector<std::string> second(all.begin() + static_cast<long>(before), all.end());
+    EXPECT_EQ(std::count(second.begin(), second.end(), "no " + std::string(kPublished)), 0);
+
+    const struct {
+        const char* line;  // where in an unbroken second run
+        Fault fault;
+        HRESULT answer;
+    } cases[] = {
+        {"description ISP", Fault::Refuse, CMDTARGET_E_REFUSED},
+        {"ip address 10.1.1.1 255.255.255.0", Fault::Silence, ROUTER_E_TIMEOUT},
+        {"ip nat inside", Fault::Drop, ROUTER_E_NOT_CONNECTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto place = std::find(second.begin(), second.end(), c.line);
+        ASSERT_NE(place, second.end());
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        m_sim->FaultAtLine(static_cast<int>(place - second.begin()) + 1, c.fault);
+        EXPECT_EQ(Run(), c.answer);
+        EXPECT_NE(Running().find(std::string(kPublished) + "\n"), std::string::npos) << Running();
+        EXPECT_EQ(m_sim->SaveCount(), 1);
+    }
+}
+
+// The owner changed the translation this program wrote (its public port, by hand): a second run
+// keeps the owner's line and writes no mapping of the same inside address and port beside it.
+TEST_F(ConfigureRouter, ATranslationTheOwnerChangedStaysAndNoneIsWrittenBesideIt)
+{
+    ASSERT_EQ(e2e::IspOverSerialWithBackup(m_root.get()), S_OK);
+    FreshRouter();
+    ASSERT_EQ(Run(), S_OK);
+    const std::string owners = "ip nat inside source static tcp 10.2.2.10 80 200.1.1.11 8080";
+    m_sim->ConfigLine("", "no " + std::string(kPublished));
+    m_sim->ConfigLine("", owners);
+    m_sim->SaveRunningConfig();
+    const size_t before = m_sim->ReceivedLines().size();
+    ASSERT_EQ(Run(), S_OK);
+    const std::vector<std::string> all = m_sim->ReceivedLines();
+    for (size_t i = before; i < all.size(); ++i)
+        EXPECT_EQ(all[i].find("ip nat inside source static"), std::string::npos) << all[i];
+    EXPECT_NE(Running().find(owners + "\n"), std::string::npos) << Running();
+    EXPECT_EQ(Running().find(std::string(kPublished) + "\n"), std::string::npos) << Running();
+    // the run names the line it left in place of its own
+    CString left;
+    ASSERT_EQ(m_watched.GetLeft(left), S_OK);
+    EXPECT_EQ(std::string(left), owners);
+}
+
+// Additional commands of a router or provider file are recorded as this program's on every run
+// alike: never taken back while a run writes them, taken back by the first run that does not.
+TEST_F(ConfigureRouter, AdditionalCommandsAreRecordedOnEveryRun)
+{
+    e2e::Basics(m_root.get());
+    const std::string route = "ip route 10.9.9.0 255.255.255.0 10.1.1.2";
+    ASSERT_EQ(m_root->SetAdditionalCommandsToRouter(CString(("configure terminal\r\n|" + route + "\r\n|end\r\n|").c_str())),
+              S_OK);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Run(), S_OK);
+        EXPECT_NE(Running().find(route + "\n"), std::string::npos) << Running();
+        EXPECT_FALSE(Received("no " + route));
+    }
+    // a file whose commands no longer hold it
+    ASSERT_EQ(m_root->SetAdditionalCommandsToRouter(CString("configure terminal\r\n|ip host a 10.0.0.9\r\n|end\r\n|")),
+              S_OK);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(Running().find(route + "\n"), std::string::npos) << Running();
+}
+
 // IPX over ISDN given up on a second run: the dialer's SAP filter and IPX dialer list go with the
 // lists they bind.
 TEST_F(ConfigureRouter, TheBindingsOfAListGoWithIt)

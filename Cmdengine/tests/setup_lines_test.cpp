@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 using cmdengine::ListedLines;
-using cmdengine::ReplacedFirstText;
 using cmdengine::SentSetupKeys;
 using cmdengine::WithdrawalText;
 using cmdengine::WrittenForms;
@@ -256,12 +256,76 @@ TEST(SetupLines, ABannersTextIsNoCommand)
     EXPECT_TRUE(ListedLines("banner motd ^C\nrouter rip\n").empty());
 }
 
-TEST(SetupLines, AChangedStaticTranslationGoesBeforeTheRunWritesItsOwn)
+// A run's translations among those the router holds: one held as it stands is written again, a
+// recorded one mapping the same inside or outside end otherwise goes right before its new form,
+// one the owner made (not recorded) stays and the run writes nothing it contradicts.
+TEST(SetupLines, AStaticTranslationIsTakenBackOnlyRightBeforeItsNewFormAndNeverBesideTheOwners)
 {
-    const auto listed = ListedLines(kOwned + std::string("ip nat inside source static tcp 192.168.7.30 25 200.2.2.30 25\n"));
-    EXPECT_EQ(ReplacedFirstText(listed, WrittenForms(kWrote)),
-              "no ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80\r\n");
-    EXPECT_EQ(ReplacedFirstText(listed, {}), "");
+    const std::string web = "ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80";
+    const std::string mail = "ip nat inside source static tcp 192.168.7.30 25 200.2.2.30 25";
+    const auto record = WrittenForms(kWrote);  // the web server's translation
+    const struct {
+        const char* name;
+        std::string listing;  // beside kOwned, which holds the web server's recorded translation
+        std::vector<std::string> lines;
+        std::string text;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"unchanged: written again, nothing taken back", "", {web}, web + "\r\n", {}},
+        {"a new server beside it", "", {web, mail}, web + "\r\n|" + mail + "\r\n", {}},
+        {"its public address moved: the old one right before",
+         "",
+         {"ip nat inside source static tcp 192.168.7.20 80 200.2.2.21 80"},
+         "no " + web + "\r\n|ip nat inside source static tcp 192.168.7.20 80 200.2.2.21 80\r\n",
+         {}},
+        {"its inside address moved: the old one right before",
+         "",
+         {"ip nat inside source static tcp 192.168.7.21 80 200.2.2.20 80"},
+         "no " + web + "\r\n|ip nat inside source static tcp 192.168.7.21 80 200.2.2.20 80\r\n",
+         {}},
+        {"the owner's mapping of the mail server's port: kept, none written beside it",
+         "ip nat inside source static tcp 192.168.7.30 25 200.2.2.30 2525\n",
+         {web, mail},
+         web + "\r\n",
+         {"ip nat inside source static tcp 192.168.7.30 25 200.2.2.30 2525"}},
+        {"the owner's translation of another server's public end: kept",
+         "ip nat inside source static tcp 192.168.7.40 80 200.2.2.31 80\n",
+         {"ip nat inside source static tcp 192.168.7.30 80 200.2.2.31 80"},
+         "",
+         {"ip nat inside source static tcp 192.168.7.40 80 200.2.2.31 80"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> kept;
+        EXPECT_EQ(cmdengine::StaticTranslationsText(ListedLines(kOwned + c.listing), record, c.lines, &kept), c.text)
+            << c.name;
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+    // without a record every translation held is the owner's
+    std::vector<std::string> kept;
+    EXPECT_EQ(cmdengine::StaticTranslationsText(
+                  ListedLines(kOwned), {}, {"ip nat inside source static tcp 192.168.7.20 80 200.2.2.21 80"}, &kept),
+              "");
+    EXPECT_EQ(kept, std::vector<std::string>{web});
+}
+
+// Without a record nothing is taken back; what a record would have taken back is named as the
+// router lists it, without a secret.
+TEST(SetupLines, WithoutARecordWhatARecordWouldTakeBackIsNamed)
+{
+    const auto listed = ListedLines(kOwned);
+    // the same setup again: the owner's lines alone, and what a line that stays names stays unnamed
+    const std::vector<std::string> again = cmdengine::LeftWithoutRecord(listed, SentSetupKeys(kWrote), "owner");
+    EXPECT_EQ(again, (std::vector<std::string>{"interface Serial1: ip access-group 18 in",
+                                               "ip route 192.168.50.0 255.255.255.0 10.30.0.254",
+                                               "ip dhcp excluded-address 10.30.0.1 10.30.0.20", "router ospf 1"}));
+    const std::vector<std::string> left = cmdengine::LeftWithoutRecord(listed, {}, "admin");
+    EXPECT_NE(std::find(left.begin(), left.end(), "ip nat inside source static tcp 192.168.7.20 80 200.2.2.20 80"),
+              left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), "interface Serial0: ip access-group 102 in"), left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), "username Shop"), left.end());
+    EXPECT_EQ(std::find(left.begin(), left.end(), "username admin"), left.end());
+    for (const std::string& line : left)
+        EXPECT_EQ(line.find("password"), std::string::npos) << line;
 }
 
 namespace {

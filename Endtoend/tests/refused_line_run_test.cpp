@@ -1,7 +1,7 @@
-// A run the router answers with a refusal of its own words, not a parser's marker: the owner
-// published a server by hand before the first run, and the run publishes the same inside address
-// and port. The router refuses the run's translation beside the owner's; the run stops on that
-// line, as on every refusal.
+// A run the router answers with a refusal of its own words, not a parser's marker: while the run
+// goes on, after it read what the router holds, the owner publishes a server by hand at the same
+// inside address and port as the run does. The router refuses the run's translation beside the
+// owner's; the run stops on that line, as on every refusal.
 #include "Endtoend/tests/Shapes.h"
 #include "Endtoend/tests/SimulatorRun.h"
 #include "Endtoend/tests/WizardRun.h"
@@ -75,18 +75,24 @@ TEST_F(RefusedLineRun, ATranslationBesideTheOwnersOfTheSameServerStopsTheRunOnTh
     FreshRouter(shape);
     if (IsSkipped() || HasFatalFailure())
         return;
-    m_sim->ConfigLine("", kOwnersStatic);
     std::vector<Step> steps = Steps(shape, false);
     const auto start = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kStartSetup; });
     ASSERT_NE(start, steps.end());
-    steps.erase(start + 1, steps.end());
+    const Step apply = *start;
+    steps.erase(start, steps.end());
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
     WalkSeen(steps);
+    // the owner's translation comes while the router works out the run's own
+    m_sim->HoldAtCommand(kRunsStatic);
+    Walk({apply});
     if (HasFatalFailure()) {
         ADD_FAILURE() << "the router's last lines:\n" << LastLines();
         return;
     }
+    ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << View();
+    m_sim->ConfigLine("", kOwnersStatic);
+    m_sim->ReleaseHeld();
     // the apply's end: the page left, or its Start offered again
     ASSERT_TRUE(SettleUntil([&] {
         return Model() && Model()->GetOutstandingRequests() == 0 &&

@@ -209,6 +209,10 @@ struct Change {
     // More lines the owner typed before the second run, beside OwnersLines: the change is theirs
     // (the run without the owner's lines has nothing of it to show).
     std::vector<OwnerLine> owners = {};
+    // What the owner changed by hand among the first run's lines, beside their own: each line
+    // taken away, then its owner's form; the router ends with the owner's forms in their place,
+    // and the second run sends none of the lines taken away (nor anything of them beside).
+    std::vector<std::pair<std::string, std::string>> changedByHand = {};
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -347,6 +351,11 @@ const std::vector<Change>& Changes()
           {"", "snmp-server tftp-server-list 18"},
           {"interface Loopback0", "ip multicast boundary 18"},
           {"crypto map VPN 10 ipsec-isakmp", "match address 102"}}},
+        // the owner published the web server at another port: their translation is theirs, and
+        // no second mapping of the server's address and port goes beside it
+        {"OwnerChangedTranslation", [](std::vector<Step>&) {}, nullptr, {}, false, {},
+         {{"ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80",
+           "ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 8080"}}},
     };
     return changes;
 }
@@ -419,6 +428,42 @@ protected:
         return steps;
     }
 
+    // The second run's steps before the apply's page, the welcome page left out where the
+    // wizard does not show it.
+    std::vector<Step> SecondStepsBeforeTheApply(const Shape& shape, const Change& change)
+    {
+        std::vector<Step> steps = SecondSteps(shape, change);
+        steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }),
+                    steps.end());
+        if (Current() != "SplashState")
+            steps.erase(steps.begin());
+        return steps;
+    }
+
+    // The static translations the router runs now (its published servers).
+    std::vector<std::string> Translations() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+            if (line.rfind("ip nat inside source static ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    // A first run with the first answers (the base's), whose record of the lines it wrote is then
+    // lost from the router's own file (a file of an earlier version, another PC's); the file's text
+    // as the run left it.
+    void FirstRunRecordLost(const Shape& shape, std::string& was)
+    {
+        std::string file;
+        FirstRunFile(shape, Change{"Unchanged", [](std::vector<Step>&) {}}, file, was);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
+        ASSERT_NE(lost, was);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
+    }
+
     // A first run with the change's first answers, the wizard ended: the router's own file and its
     // text as the run left it.
     void FirstRunFile(const Shape& shape, const Change& change, std::string& file, std::string& text)
@@ -449,6 +494,8 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         const std::string unbroken = m_sim->RunningConfig();
+        // a first run leaves nothing on the router to tell
+        EXPECT_EQ(page_view::ShownError(), "") << View();
         EndWizard();
 
         const std::vector<Step> first = FirstSteps(shape, change);
@@ -471,6 +518,13 @@ protected:
             for (const std::string& line : keep())
                 expected.insert(line);
         if (owners) {
+            for (const auto& [was, mine] : change.changedByHand) {
+                ASSERT_EQ(expected.count(was), 1u) << was << "\n" << unbroken;
+                expected.erase(was);
+                expected.insert(mine);
+                m_sim->ConfigLine("", "no " + was);
+                m_sim->ConfigLine("", mine);
+            }
             for (const OwnerLine& o : OwnersLines())
                 m_sim->ConfigLine(o.section, o.line);
             for (const OwnerLine& o : change.owners)
@@ -500,6 +554,11 @@ protected:
             }
         }
         EndWizard();
+        // the translations of the servers published before: those the second run keeps, it
+        // never takes back
+        std::vector<std::string> published = Translations();
+        std::erase_if(published, [&](const std::string& line) { return !expected.count(line); });
+        const size_t received = m_sim->ReceivedLines().size();
         MoveClock();
         ASSERT_EQ(StartWizard(), S_OK);
         const std::vector<Step> second = SecondSteps(shape, change);
@@ -509,6 +568,22 @@ protected:
         if (HasFatalFailure())
             return;
 
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        for (size_t i = received; i < lines.size(); ++i) {
+            for (const std::string& line : published)
+                EXPECT_NE(lines[i], "no " + line) << "a translation that stays was taken back";
+            for (const auto& [was, mine] : owners ? change.changedByHand : decltype(change.changedByHand){})
+                EXPECT_NE(lines[i], was) << "written beside the owner's " << mine;
+        }
+        // the last page names what the run left in place of its own, and nothing else
+        const std::string told = page_view::ShownError();
+        if (owners && !change.changedByHand.empty()) {
+            EXPECT_NE(told.find("Earlier settings were left on the router."), std::string::npos) << View();
+            for (const auto& [was, mine] : change.changedByHand)
+                EXPECT_NE(told.find(mine), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told, "") << View();
+        }
         const std::string running = m_sim->RunningConfig();
         EXPECT_EQ(m_sim->EraseCount(), change.erases ? 1 : 0);
         EXPECT_EQ(Beside(expected, running), "") << "unbroken:\n" << unbroken;
@@ -623,16 +698,13 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
 {
     const Shape shape = FirstSetup();
     const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    std::string file, was;
-    FirstRunFile(shape, unchanged, file, was);
+    std::string was;
+    FirstRunRecordLost(shape, was);
     if (HasFatalFailure() || IsSkipped())
         return;
-    // the router's file holds the record, without a secret typed in clear
+    // the router's file held the record, without a secret typed in clear
     for (const char* secret : {kPassword, kEnable})
         EXPECT_EQ(was.find(secret), std::string::npos) << secret;
-    const std::string lost = std::regex_replace(was, std::regex("Key=Written line "), "Key=Old note ");
-    ASSERT_NE(lost, was);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << lost;
     for (const OwnerLine& o : OwnersLines())
         m_sim->ConfigLine(o.section, o.line);
     m_sim->SaveRunningConfig();
@@ -646,6 +718,50 @@ TEST_F(RecordLostTest, AnAppendRunOverTelnetTakesNothingBack)
     const std::string running = m_sim->RunningConfig();
     EXPECT_EQ(Beside(expected, running), "") << running;
     EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+}
+
+// The record lost, the server unpublished on an Append run: the Append page says, before the
+// apply, that nothing is taken back; the run takes nothing back, and the last page names the
+// published server's translation it left on the router, running and saved.
+TEST_F(RecordLostTest, ARemovalItCannotMakeIsToldBeforeTheApplyAndAtItsEnd)
+{
+    const Shape shape = FirstSetup();
+    std::string was;
+    FirstRunRecordLost(shape, was);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::vector<std::string> translations = Translations();
+    ASSERT_EQ(translations.size(), 1u);
+    const std::string& published = translations[0];
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    const Change removed{"ServerRemoved", NoServers()};
+    std::vector<Step> steps = SecondSteps(shape, removed);
+    if (HasFatalFailure())
+        return;
+    if (Current() != "SplashState")
+        steps.erase(steps.begin());
+    const auto append = std::find_if(steps.begin(), steps.end(),
+                                     [](const Step& s) { return s.state == "QorvConnect\\EraseConfigDState"; });
+    ASSERT_NE(append, steps.end());
+    WalkSeen({steps.begin(), append});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "QorvConnect\\EraseConfigDState");
+    const std::string before = page_view::ShownError();
+    EXPECT_NE(before.find("This PC has no record of what an earlier setup with this program wrote on this router."),
+              std::string::npos)
+        << View();
+    WalkOnRouter({append, steps.end()});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), "SetupTest\\SetupCompleted");
+    const std::string after = page_view::ShownError();
+    EXPECT_NE(after.find("Earlier settings were left on the router."), std::string::npos) << View();
+    EXPECT_NE(after.find(published), std::string::npos) << after;
+    EXPECT_NE(m_sim->RunningConfig().find(published + "\n"), std::string::npos);
+    EXPECT_NE(m_sim->StartupConfig().find(published + "\n"), std::string::npos);
 }
 
 // A router this program set up whose own file was changed outside the program: an analog port's
@@ -671,11 +787,7 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
 
     MoveClock();
     ASSERT_EQ(StartWizard(), S_OK);
-    std::vector<Step> steps = SecondSteps(shape, unchanged);
-    steps.erase(std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.state == kSetup; }), steps.end());
-    if (Current() != "SplashState")
-        steps.erase(steps.begin());
-    WalkSeen(steps);
+    WalkSeen(SecondStepsBeforeTheApply(shape, unchanged));
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), kSetup);
@@ -686,9 +798,74 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
     EXPECT_EQ(m_sim->SaveCount(), saves);
     EXPECT_EQ(m_sim->StartupConfig(), saved);
     const std::vector<std::string> lines = m_sim->ReceivedLines();
-    for (size_t i = received; i < lines.size(); ++i)
+    for (size_t i = received; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].find("5557777777"), std::string::npos) << lines[i];
+        // nothing of the setup went out: the value was found before its first line
+        EXPECT_NE(lines[i].rfind("hostname", 0), 0u) << lines[i];
+    }
 }
+
+// A second run of the router this program set up, stopped half-way: the router refuses the
+// setup's first line, or the link is lost while the router works it out. The published web
+// server, unchanged, runs throughout: it is never taken back, and after the stop the router still
+// holds it, running and saved.
+struct HalfWay {
+    std::string name;
+    bool refused;  // else the link lost
+};
+void PrintTo(const HalfWay& row, std::ostream* out) { *out << row.name; }
+
+class StoppedHalfWayTest : public SecondRun, public ::testing::WithParamInterface<HalfWay> {};
+
+TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    const std::vector<std::string> published = Translations();
+    ASSERT_FALSE(published.empty());
+    auto lacking = [&](const std::string& config) {
+        std::string out;
+        for (const std::string& line : published)
+            if (config.find(line + "\n") == std::string::npos)
+                out += line + "\n";
+        return out;
+    };
+
+    MoveClock();
+    ASSERT_EQ(StartWizard(), S_OK);
+    std::vector<Step> steps = SecondStepsBeforeTheApply(shape, unchanged);
+    const Step start = steps.back();
+    steps.pop_back();
+    WalkSeen(steps);
+    if (HasFatalFailure())
+        return;
+    if (GetParam().refused)
+        m_sim->AddCommand({routersim::Mode::Config}, "hostname LINE",
+                          [](routersim::Context& c, const std::vector<std::string>&) { c.Invalid(1); });
+    else
+        m_sim->HoldAtCommand("hostname ");
+    Walk({start});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Current(), kSetup);
+    if (!GetParam().refused) {
+        ASSERT_TRUE(SettleUntil([&] { return m_sim->Holding(); })) << View();
+        EXPECT_EQ(lacking(m_sim->RunningConfig()), "") << "while the router works out the setup's first line";
+        m_sim->DropHeld();
+    }
+    EXPECT_TRUE(SettleUntil([&] { return !page_view::ShownError().empty(); })) << View();
+    EXPECT_EQ(Current(), kSetup);
+    EXPECT_EQ(lacking(m_sim->RunningConfig()), "") << m_sim->RunningConfig();
+    EXPECT_EQ(lacking(m_sim->StartupConfig()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedHalfWayTest,
+                         ::testing::Values(HalfWay{"LineRefused", true}, HalfWay{"LinkLost", false}),
+                         [](const ::testing::TestParamInfo<HalfWay>& info) { return info.param.name; });
 
 // A router this program set up over its console, then worked on by its owner: a login banner whose
 // text ends "Username:", and the program's own list 5 named by the owner's VTY lines after it. The
@@ -744,6 +921,7 @@ TEST_F(ConsoleSecondRunTest, ALoginBannerEndingUsernameLeavesTheListTheVtyLinesN
     CString refused;
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
+
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 #include "Localsys/HostPC.h"
 #include "Stageverify/GermanSuccessDlg.h"
 #include "Stageverify/GermanSuccessState.h"
+#include "Stageverify/SetupCompletedDlg.h"
 #include "Stageverify/TechInfoDlg.h"
 #include "Stageverify/TestConnectionDlg.h"
 #include "Testing/pages/PageHarness.h"
@@ -86,6 +87,22 @@ TEST_F(FinishDisplayTest, TheFinishingPagesWithEachPackage)
         TearDown();
         SetUp();
     }
+}
+
+// The last page naming what the run left on the router: its pane holds the note and the lines.
+TEST_F(FinishDisplayTest, TheLastPageNamingWhatTheRunLeft)
+{
+    Open(page_test::Family::Wren);
+    ASSERT_EQ(Start("SetupTest\\SetupCompleted"), S_OK);
+    auto* page = dynamic_cast<CSetupCompletedDlg*>(Page());
+    ASSERT_NE(page, nullptr);
+    page->ShowLeft({"ip nat inside source static tcp 192.168.1.20 80 200.2.2.20 80",
+                    "interface Serial0: ip access-group 102 in", "ip route 192.168.50.0 255.255.255.0 10.30.0.254",
+                    "username owner", "router ospf 1"});
+    Settle();
+    const auto problems = CheckLayout("setup-completed-left");
+    EXPECT_TRUE(problems.empty()) << window::qt::Describe(problems);
+    EXPECT_FALSE(Screenshot("Stageverify", "setup-completed-left").empty());
 }
 
 TEST_F(FinishDisplayTest, TheSuccessPageAndItsDialogs)
