@@ -183,7 +183,9 @@ public:
     // waits, neither carried out nor answered, until ReleaseHeld; once. HttpRequests lists it once
     // it is carried out.
     void HoldAtHttp(const std::string& pathPrefix);
-    bool Holding() const;             // a line, a discovery answer or an HTTP request is waiting now
+    // The next telnet connection taken waits, not yet answered, until ReleaseHeld; once.
+    void HoldNextConnection();
+    bool Holding() const;             // a line, a discovery answer, an HTTP request or a connection is waiting now
     void ReleaseHeld();               // whatever waits goes on
     // The line held now (HoldAtCommand) is let go as if the link went down under it: its session
     // is closed unanswered.

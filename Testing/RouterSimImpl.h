@@ -106,6 +106,7 @@ struct Simulator::Impl {
     bool dnsHold = false;   // the next discovery answer waits (once)
     std::string httpHoldAt; // the next HTTP request whose path starts with it waits (once)
     bool httpHold = false;
+    bool connectionHold = false; // the next telnet connection taken waits (once)
     // Holds here until released or stopping; caller holds mu in l.
     void HoldNow(std::unique_lock<std::mutex>& l);
     std::vector<std::string> httpRequests;

@@ -533,14 +533,27 @@ void Simulator::Impl::ListenTelnet(int fd, const std::string& address, uint16_t 
             int one = 1;
             setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             {
-                std::lock_guard<std::mutex> l(im->mu);
+                std::unique_lock<std::mutex> l(im->mu);
                 ++im->connections;
+                if (im->connectionHold) {
+                    im->connectionHold = false;
+                    im->HoldNow(l);
+                }
             }
             auto s = std::make_shared<Session>(*im, c, true, vty);
             s->local = text;
-            std::lock_guard<std::mutex> l(im->sessMu);
-            s->thread = std::thread(&Session::Run, s.get());
-            im->sessions.push_back(s);
+            {
+                // Stop takes the sessions it ends under sessMu once stopping is set: one added
+                // after that would outlive it, so a connection taken meanwhile is not served
+                std::lock_guard<std::mutex> l(im->sessMu);
+                if (!im->stopping) {
+                    s->thread = std::thread(&Session::Run, s.get());
+                    im->sessions.push_back(std::move(s));
+                    continue;
+                }
+            }
+            close(c);
+            im->FreeVty(vty);
         }
     });
 }
@@ -770,6 +783,12 @@ void Simulator::HoldAtHttp(const std::string& pathPrefix)
     impl_->httpHold = true;
 }
 
+void Simulator::HoldNextConnection()
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->connectionHold = true;
+}
+
 bool Simulator::Holding() const
 {
     std::lock_guard<std::mutex> g(impl_->mu);
@@ -783,6 +802,7 @@ void Simulator::ReleaseHeld()
         impl_->holdAt.clear();
         impl_->dnsHold = false;
         impl_->httpHold = false;
+        impl_->connectionHold = false;
         impl_->holding = false;
     }
     impl_->cv.notify_all();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -340,6 +341,22 @@ TEST(TelnetReload, RefusesConnectionsWhileReloading)
     EXPECT_EQ(late.All(), "");
     sim.Stop();   // ends the reload wait at once
     EXPECT_TRUE(c.WaitClosed());
+}
+
+// A connection taken just as the simulator stops is closed unanswered, and nothing of it outlives
+// the simulator.
+TEST(TelnetStop, AConnectionTakenAsTheSimulatorStopsIsClosedUnanswered)
+{
+    auto sim = std::make_unique<Simulator>();
+    const uint16_t port = sim->StartTelnet();
+    sim->HoldNextConnection();
+    Client c = Client::Telnet(port);
+    for (int i = 0; i < 1000 && !sim->Holding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(sim->Holding());
+    sim.reset();   // stops it: the held connection goes on only then
+    EXPECT_TRUE(c.WaitClosed());
+    EXPECT_EQ(c.All(), "");
+    EXPECT_EQ(c.Commands(), "");
 }
 
 TEST_F(Logged, SilenceDropAndDelayFaults)
