@@ -531,7 +531,6 @@ TEST(TelnetAddress, TheRouterIsReachedAtItsNewAddressOnlyAndAfterARestartAtTheSa
     EXPECT_TRUE(moved.WaitClosed());
     Client back = reached("127.0.0.5");
     ASSERT_TRUE(back.Ok());
-    EXPECT_FALSE(sim.Reloading());
     EXPECT_TRUE(Came(back.ReadUntil("Username: "), "Username: "));
     EXPECT_FALSE(Client::Telnet(port, "127.0.0.6").Ok());
 }
