@@ -460,6 +460,67 @@ TEST_F(ConfigureRouter, ATranslationTheOwnerChangedStaysAndNoneIsWrittenBesideIt
     EXPECT_EQ(std::string(left), owners);
 }
 
+// A routing process its owner made by hand stays whatever routing the answers name, on a router
+// this program never set up and on every later run: none of its lines goes, and the run names it.
+// One this program wrote goes when the answers no longer name it, unless its owner changed it.
+TEST_F(ConfigureRouter, ARoutingProcessOfTheOwnersIsNeverRemoved)
+{
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    CService* service = nullptr;
+    ASSERT_EQ(m_root->GetService(&service, SERVICE_IPROUTING, 0), S_OK);
+    auto* routing = dynamic_cast<CIPRoutingService*>(service);
+    ASSERT_NE(routing, nullptr);
+    routing->SetAutonomousSystem(100);
+    routing->SetProcessID(7);
+    auto told = [&] {
+        CString left;
+        m_watched.GetLeft(left);
+        return std::string(left);
+    };
+    const struct {
+        const char* process;     // the owner's, with a network of theirs
+        IP_ROUTING_TYPE answer;  // the routing the answers name
+    } cases[] = {
+        {"router rip", IP_ROUTING_STATIC},
+        {"router eigrp 100", IP_ROUTING_NONE},
+        {"router igrp 100", IP_ROUTING_OSPF},
+        {"router ospf 7", IP_ROUTING_RIP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process);
+        routing->SetRoutingType(c.answer);
+        FreshRouter();
+        m_sim->ConfigLine("", c.process);
+        m_sim->ConfigLine(c.process, "network 172.16.0.0");
+        m_sim->SaveRunningConfig();
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(Run(), S_OK);
+            EXPECT_FALSE(Received("no " + std::string(c.process)));
+            for (const std::string& config : {Running(), m_sim->StartupConfig()})
+                EXPECT_NE(config.find(std::string(c.process) + "\n network 172.16.0.0\n"), std::string::npos) << config;
+            EXPECT_NE(told().find(c.process), std::string::npos) << told();
+        }
+    }
+
+    // this program's own process: taken back when the answers route statically, unless the owner
+    // added a line of theirs to it
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        routing->SetRoutingType(IP_ROUTING_RIP);
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        ASSERT_NE(RunningBlock("router rip"), "") << Running();
+        if (changed)
+            m_sim->ConfigLine("router rip", "network 172.16.0.0");
+        routing->SetRoutingType(IP_ROUTING_STATIC);
+        ASSERT_EQ(Run(), S_OK);
+        EXPECT_EQ(Received("no router rip"), !changed);
+        EXPECT_EQ(RunningBlock("router rip") != "", changed) << Running();
+        EXPECT_EQ(told(), changed ? "router rip" : "");
+    }
+}
+
 // Additional commands of a router or provider file are recorded as this program's on every run
 // alike: never taken back while a run writes them, taken back by the first run that does not.
 TEST_F(ConfigureRouter, AdditionalCommandsAreRecordedOnEveryRun)
