@@ -474,9 +474,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         connection->GetUserNameA(loggedIn, sizeof loggedIn);
     }
     // What the router holds of the owner's stays as it is: the lists and DHCP pools this program
-    // wrote that the owner changed since (this run writes no line of them and takes none back),
-    // and the routing processes, pools and dial-peers the owner made or changed (a removal of one
-    // the answers would make is held back and named).
+    // wrote that the owner changed since (this run writes no line of them and takes none back;
+    // each is named as left), and the routing processes, pools and dial-peers the owner made or
+    // changed (a removal of one the answers would make is held back and named).
     cmdengine::LeftAsTheyAre owners;
     if (!file) {
         std::string listing;
@@ -489,6 +489,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         } else {
             const auto held = cmdengine::ListedLines(listing);
             std::set<std::string> changed = cmdengine::OwnersChangedKeys(held, record);
+            for (const std::string& key : changed)
+                target->NoteLeft(key);
             owners = cmdengine::LeftAsTheyAre(std::move(changed), cmdengine::OwnersSections(held, record));
         }
     }

@@ -336,8 +336,9 @@ const std::vector<Change>& Changes()
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
         // the owner's entry in the web server's list: the list is theirs from then on, kept whole
+        // and named on the last page
         {"OwnersEntryInTheProgramsList", [](std::vector<Step>&) {}, nullptr, {}, false,
-         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}},
+         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}, {}, {"access-list 102"}},
         // the owner's line in the LAN's DHCP pool: the pool is theirs, kept whole when DHCP goes
         {"OwnersPool",
          [](std::vector<Step>& steps) {
@@ -345,7 +346,7 @@ const std::vector<Change>& Changes()
              Drop(steps, kDns);
          },
          nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false,
-         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
+         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}, {}, {"ip dhcp pool DHCPPoolLAN_0"}},
         // the owner's own routing process, where the answers route statically: it stays, named
         {"OwnersRoutingProcess", [](std::vector<Step>&) {}, nullptr, {}, false,
          {{"router rip", "network 172.16.0.0"}}, {}, {"router rip"}},
