@@ -267,8 +267,16 @@ void CCommandTarget::LeaveAsTheyAre(cmdengine::LeftAsTheyAre* lines)
 
 std::string CCommandTarget::LeftOut(std::string_view command)
 {
-    std::lock_guard<std::mutex> hold(m_recordLock);
-    return m_left ? m_left->Pass(command) : std::string(command);
+    std::vector<std::string> heldBack;
+    std::string out;
+    {
+        std::lock_guard<std::mutex> hold(m_recordLock);
+        out = m_left ? m_left->Pass(command, &heldBack) : std::string(command);
+    }
+    // a section of the owner's the run would have removed stays, and is told
+    for (const std::string& section : heldBack)
+        NoteLeft(section);
+    return out;
 }
 
 void CCommandTarget::NoteSent(std::string_view command)

@@ -96,8 +96,10 @@ public:
     // Notes what was held back unsent; the run's first note stays.
     void NoteUnsent(std::string_view what);
     // What the last configuration run left on the router as it stood where the answers would have
-    // changed or taken it back, for want of a record that this program wrote it: the router's lines,
-    // one a line, credentials masked. S_OK, or S_FALSE and the empty text when it left nothing so.
+    // changed or taken it back, for want of a record that this program wrote it or as its owner's
+    // (a list, pool or routing process made or changed by hand): the router's lines or the names
+    // of what it left whole, one a line, credentials masked. S_OK, or S_FALSE and the empty text
+    // when it left nothing so.
     HRESULT GetLeft(CString& lines);
     // Notes a line left so (each once); ForgetLeft starts a configuration run's list afresh.
     void NoteLeft(std::string_view line);
@@ -116,7 +118,7 @@ protected:
     // A router target's command, sent: kept where RecordSent asks.
     void NoteSent(std::string_view command);
     // A router target's command without the lines LeaveAsTheyAre holds back (empty: none of it
-    // goes).
+    // goes); each section of the owner's whose removal it held back is noted as left (NoteLeft).
     std::string LeftOut(std::string_view command);
     // Checks that every line of command has its values (LineWithEmptyValue): S_OK, or E_INVALIDARG
     // with the line's start noted unsent (credentials masked); nothing of command may go out then.

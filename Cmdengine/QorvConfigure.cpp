@@ -473,14 +473,26 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         record = cmdengine::WrittenRecord(root);
         connection->GetUserNameA(loggedIn, sizeof loggedIn);
     }
-    // The lists and DHCP pools it wrote that the owner changed since are the owner's: this run
-    // writes no line of them (and takes none back).
+    // What the router holds of the owner's stays as it is: the lists and DHCP pools this program
+    // wrote that the owner changed since (this run writes no line of them and takes none back;
+    // each is named as left), and the routing processes, pools and dial-peers the owner made or
+    // changed (a removal of one the answers would make is held back and named).
     cmdengine::LeftAsTheyAre owners;
-    if (!record.empty()) {
+    if (!file) {
         std::string listing;
-        if (FAILED(hr = ReadListing(request, root, target, &listing)))
+        hr = ReadListing(request, root, target, &listing);
+        if (record.empty() && IsTooLong(hr)) {
+            // neither what it holds nor what of it is this program's is known: nothing is removed
+            owners = cmdengine::LeftAsTheyAre({}, {}, true);
+        } else if (FAILED(hr)) {
             return hr;
-        owners = cmdengine::LeftAsTheyAre(cmdengine::OwnersChangedKeys(cmdengine::ListedLines(listing), record));
+        } else {
+            const auto held = cmdengine::ListedLines(listing);
+            std::set<std::string> changed = cmdengine::OwnersChangedKeys(held, record);
+            for (const std::string& key : changed)
+                target->NoteLeft(key);
+            owners = cmdengine::LeftAsTheyAre(std::move(changed), cmdengine::OwnersSections(held, record));
+        }
     }
     LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);

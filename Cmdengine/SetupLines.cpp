@@ -116,6 +116,13 @@ struct Kind {
 enum Order { kInterface, kStatic, kRule, kDialerList, kPool, kList, kInspect, kRoute, kNameServer, kDhcpExcluded,
              kDhcpPool, kDialPeer, kTimeRange, kRouting, kUser, kDhcpRelay };
 
+// A kind whose "no" form takes back a whole section with its lines: a routing process, a DHCP pool,
+// a dial-peer.
+bool IsWholeSection(int order)
+{
+    return order == kRouting || order == kDhcpPool || order == kDialPeer;
+}
+
 // An IPX filter's word ("output-sap-filter").
 bool IsIpxFilter(const std::string& word)
 {
@@ -577,12 +584,16 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
     return keys;
 }
 
-std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
-                           const std::set<std::string>& record, std::string_view keepUser)
+namespace {
+
+// The held keys that are this program's to take back, before what a line that stays names is kept:
+// not written again, not the user keepUser, every line of them (and of their section) still in a
+// recorded form. owners gets the sections that hold a line of the owner's.
+std::set<std::string> ProgramsKeys(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+                                   const std::set<std::string>& record, std::string_view keepUser,
+                                   std::set<std::string>* owners)
 {
-    // the keys a run may take back: not written again, every line of them (and of their section)
-    // still in a recorded form
-    std::set<std::string> taken, owners;
+    std::set<std::string> taken;
     for (const HeldLine& h : held)
         if (!h.key.empty() && !h.withdraw.empty() && !written.count(h.key) && h.key != "username " + std::string(keepUser))
             taken.insert(h.key);
@@ -591,15 +602,26 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
         if (!recorded && !h.key.empty())
             taken.erase(h.key);
         if (!recorded && !h.owner.empty() && !written.count(h.owner))
-            owners.insert(h.owner);
+            owners->insert(h.owner);
     }
     // a section with a line of the owner's in it that this run did not write is the owner's whole:
     // it stays with every line (a line in no recorded form in a section this run wrote is its own)
     for (const HeldLine& h : held)
-        if (owners.count(h.owner)) {
+        if (owners->count(h.owner)) {
             taken.erase(h.owner);
             taken.erase(h.key);
         }
+    return taken;
+}
+
+}  // namespace
+
+std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+                           const std::set<std::string>& record, std::string_view keepUser)
+{
+    // the keys a run may take back
+    std::set<std::string> owners;
+    std::set<std::string> taken = ProgramsKeys(held, written, record, keepUser, &owners);
     // what a line that stays names stays too
     for (bool changed = true; changed;) {
         changed = false;
@@ -673,9 +695,20 @@ std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const
     return keys;
 }
 
-std::string LeftAsTheyAre::Pass(std::string_view command)
+std::set<std::string> OwnersSections(const std::vector<HeldLine>& held, const std::set<std::string>& record)
 {
-    if (m_keys.empty())
+    std::set<std::string> owners;
+    const std::set<std::string> programs = ProgramsKeys(held, {}, record, {}, &owners);
+    std::set<std::string> sections;
+    for (const HeldLine& h : held)
+        if (h.section.empty() && !h.key.empty() && IsWholeSection(h.order) && !programs.count(h.key))
+            sections.insert(h.key);
+    return sections;
+}
+
+std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::string>* heldBack)
+{
+    if (m_keys.empty() && m_sections.empty() && !m_everySection)
         return std::string(command);
     std::string out;
     while (!command.empty()) {
@@ -689,8 +722,15 @@ std::string LeftAsTheyAre::Pass(std::string_view command)
             continue;
         if (!w.empty() && !indented) {
             m_inPool = false;
-            if (const auto kind = GlobalKind(w); kind && m_keys.count(kind->key)) {
+            const auto kind = GlobalKind(w);
+            if (kind && m_keys.count(kind->key)) {
                 m_inPool = !negated && kind->order == kDhcpPool;
+                continue;
+            }
+            // the removal of a section the router holds as its owner's
+            if (kind && negated && IsWholeSection(kind->order) && (m_everySection || m_sections.count(kind->key))) {
+                if (heldBack && m_sections.count(kind->key))
+                    heldBack->push_back(kind->key);
                 continue;
             }
         }

@@ -14,7 +14,9 @@
 // key is taken back only when every line the router holds of it is still in a recorded form and
 // no line that stays names it (an access class, a community, an access group, a translation
 // rule, an NTP or SNMP restriction, a route or crypto map, a filter). A section or list with a line
-// the owner changed is theirs whole: no line of it is taken back, and a later setup writes none.
+// the owner changed is theirs whole: no line of it is taken back, and a later setup writes none. A
+// routing process, DHCP pool or dial-peer the owner made or changed is never removed, also where a
+// setup's answers would remove one it wrote.
 #pragma once
 
 #include <optional>
@@ -75,17 +77,31 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
 // of them the router holds is in no recorded form): they are the owner's, left as they are.
 std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record);
 
+// The routing processes, DHCP pools and dial-peers the router holds as the owner's, which a run
+// never removes: without a record every one it holds; with one, each with a line in no recorded
+// form (as WithdrawalText keeps it).
+std::set<std::string> OwnersSections(const std::vector<HeldLine>& held, const std::set<std::string>& record);
+
 // A run's commands without the lines of the lists and pools it leaves as they are
 // (OwnersChangedKeys): a list's entries and its "no" form, a pool's first line (or its "no" form)
-// and the indented lines under it, which may come in later commands.
+// and the indented lines under it, which may come in later commands; and without the "no" form of
+// the sections it does not remove (OwnersSections; every one when everySection: the router's
+// listing is unknown and nothing is known to be this program's).
 class LeftAsTheyAre {
 public:
-    explicit LeftAsTheyAre(std::set<std::string> keys = {}) : m_keys(std::move(keys)) {}
-    // command without those lines (empty when none of it is left)
-    std::string Pass(std::string_view command);
+    explicit LeftAsTheyAre(std::set<std::string> keys = {}, std::set<std::string> sections = {},
+                           bool everySection = false)
+        : m_keys(std::move(keys)), m_sections(std::move(sections)), m_everySection(everySection)
+    {
+    }
+    // command without those lines (empty when none of it is left); the key of each section of
+    // OwnersSections whose removal it held back goes into heldBack
+    std::string Pass(std::string_view command, std::vector<std::string>* heldBack = nullptr);
 
 private:
     std::set<std::string> m_keys;
+    std::set<std::string> m_sections;
+    bool m_everySection = false;
     bool m_inPool = false;
 };
 

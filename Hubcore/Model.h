@@ -126,8 +126,9 @@ public:
     // S_OK; S_FALSE and the empty text when nothing; E_UNEXPECTED without a command target.
     HRESULT GetUnsent(CString& what);
     // What the last configuration run left on the router as it stood for want of a record that this
-    // program wrote it (CCommandTarget::GetLeft): the router's lines, one a line. S_OK; S_FALSE and
-    // the empty text when nothing; E_UNEXPECTED without a command target.
+    // program wrote it, or as its owner's (CCommandTarget::GetLeft): the router's lines or what it
+    // left whole, one a line. S_OK; S_FALSE and the empty text when nothing; E_UNEXPECTED without a
+    // command target.
     HRESULT GetLeft(CString& lines);
     HRESULT CancelRequest(DWORD handle, BOOL bWait);
     HRESULT CancelAllRequests(BOOL bWait);

@@ -26,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto record = cmdengine::WrittenForms({text});
     // and as written in part: what the owner changed is left out of the listing sent again
     const auto half = cmdengine::WrittenForms({text.substr(0, text.size() / 2)});
-    cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half));
-    if (left.Pass(text).size() > text.size())
+    // and the sections of the owner's in it, whose removal in the text is held back and named
+    std::vector<std::string> heldBack;
+    cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half), cmdengine::OwnersSections(listed, half));
+    if (left.Pass(text, &heldBack).size() > text.size())
         std::abort();
+    for (const std::string& section : heldBack)
+        if (section.empty())
+            std::abort();
     // the listing's own lines as a run's translations: each piece one safe command line
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {

@@ -1,6 +1,7 @@
 // Configuring the whole router: the ".qorv" file, the basic settings, the move of a telnet session
 // to the router's new address, the save, and the three whole models on the router simulator.
 #include "Cmdengine/CommandTargetFile.h"
+#include "Cmdengine/WrittenRecord.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/GUISetting.h"
 #include "Devstore/IPRoutingService.h"
@@ -458,6 +459,82 @@ TEST_F(ConfigureRouter, ATranslationTheOwnerChangedStaysAndNoneIsWrittenBesideIt
     CString left;
     ASSERT_EQ(m_watched.GetLeft(left), S_OK);
     EXPECT_EQ(std::string(left), owners);
+}
+
+// A routing process its owner made by hand stays whatever routing the answers name, on a router
+// this program never set up and on every later run: none of its lines goes, and the run names it.
+// One this program wrote goes when the answers no longer name it, unless its owner changed it.
+TEST_F(ConfigureRouter, ARoutingProcessOfTheOwnersIsNeverRemoved)
+{
+    auto told = [&] {
+        CString left;
+        m_watched.GetLeft(left);
+        return std::string(left);
+    };
+    // the owner's process with a network of theirs, on a fresh router with no record on the PC
+    auto ownersProcessStays = [&](const std::string& process, const char* network) {
+        ASSERT_EQ(cmdengine::KeepWrittenRecord(m_root.get(), {}), S_OK);
+        FreshRouter();
+        m_sim->ConfigLine("", process);
+        m_sim->ConfigLine(process, std::string("network ") + network);
+        m_sim->SaveRunningConfig();
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(Run(), S_OK);
+            EXPECT_FALSE(Received("no " + process));
+            for (const std::string& config : {Running(), m_sim->StartupConfig()})
+                EXPECT_NE(config.find(process + "\n network " + network + "\n"), std::string::npos) << config;
+            EXPECT_NE(told().find(process), std::string::npos) << told();
+        }
+    };
+    ASSERT_EQ(e2e::IspOverIsdn(m_root.get()), S_OK);
+    CService* service = nullptr;
+    ASSERT_EQ(m_root->GetService(&service, SERVICE_IPROUTING, 0), S_OK);
+    auto* routing = dynamic_cast<CIPRoutingService*>(service);
+    ASSERT_NE(routing, nullptr);
+    routing->SetAutonomousSystem(100);
+    routing->SetProcessID(7);
+    const struct {
+        const char* process;     // the owner's
+        IP_ROUTING_TYPE answer;  // the routing the answers name
+    } cases[] = {
+        {"router rip", IP_ROUTING_STATIC},
+        {"router eigrp 100", IP_ROUTING_NONE},
+        {"router igrp 100", IP_ROUTING_OSPF},
+        {"router ospf 7", IP_ROUTING_RIP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process);
+        routing->SetRoutingType(c.answer);
+        ownersProcessStays(c.process, "172.16.0.0");
+    }
+
+    // this program's own process: taken back when the answers route statically, unless the owner
+    // added a line of theirs to it
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        routing->SetRoutingType(IP_ROUTING_RIP);
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        ASSERT_NE(RunningBlock("router rip"), "") << Running();
+        if (changed)
+            m_sim->ConfigLine("router rip", "network 172.16.0.0");
+        routing->SetRoutingType(IP_ROUTING_STATIC);
+        ASSERT_EQ(Run(), S_OK);
+        EXPECT_EQ(Received("no router rip"), !changed);
+        EXPECT_EQ(RunningBlock("router rip") != "", changed) << Running();
+        EXPECT_EQ(told(), changed ? "router rip" : "");
+    }
+
+    // an IPX routing process of the owner's alike
+    m_root = std::make_unique<CRouterData>(m_group);
+    ASSERT_EQ(e2e::CorporateOverFrameRelay(m_root.get()), S_OK);
+    ASSERT_EQ(m_root->GetService(&service, SERVICE_IPXROUTING, 0), S_OK);
+    auto* ipx = dynamic_cast<CIPXRoutingService*>(service);
+    ASSERT_NE(ipx, nullptr);
+    ipx->SetRoutingType(IP_ROUTING_RIP);
+    ipx->SetAutonomousSystem(9);
+    ownersProcessStays("ipx router eigrp 9", "C1");
 }
 
 // Additional commands of a router or provider file are recorded as this program's on every run

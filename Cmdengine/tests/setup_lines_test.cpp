@@ -593,3 +593,52 @@ TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
     cmdengine::LeftAsTheyAre none;
     EXPECT_EQ(none.Pass("no access-list 102\r\n"), "no access-list 102\r\n");
 }
+
+// A routing process, DHCP pool or dial-peer the router holds as its owner's (without a record, every
+// one it holds; with one, each with a line in no recorded form): a run that would remove it whole
+// sends no "no" of it and names it; one this program wrote as it stands goes.
+TEST(SetupLines, ASectionOfTheOwnersIsNeverRemovedWhole)
+{
+    const std::string listing = "router rip\n"
+                                " network 10.0.0.0\n"
+                                "!\n"
+                                "router ospf 7\n"
+                                " network 10.30.0.0 0.0.0.255 area 0\n"
+                                "!\n"
+                                "ipx router eigrp 9\n"
+                                " network B1\n"
+                                "!\n"
+                                "ip dhcp pool LAN0\n"
+                                " network 192.168.7.0 255.255.255.0\n"
+                                "!\n"
+                                "dial-peer voice 1 pots\n"
+                                " port 1\n"
+                                "access-list 5 permit any\n";
+    const auto record = WrittenForms({"router rip\r\n", " network 10.0.0.0\r\n", "ipx router eigrp 9\r\n", " network B1\r\n"});
+    using Keys = std::set<std::string>;
+    EXPECT_EQ(cmdengine::OwnersSections(ListedLines(listing), {}),
+              (Keys{"router rip", "router ospf 7", "ipx router eigrp 9", "ip dhcp pool LAN0", "dial-peer voice 1"}));
+    const Keys owners = cmdengine::OwnersSections(ListedLines(listing), record);
+    EXPECT_EQ(owners, (Keys{"router ospf 7", "ip dhcp pool LAN0", "dial-peer voice 1"}));
+    std::string changed = listing;
+    changed.insert(changed.find("!"), " network 172.16.0.0\n");
+    EXPECT_EQ(cmdengine::OwnersSections(ListedLines(changed), record),
+              (Keys{"router rip", "router ospf 7", "ip dhcp pool LAN0", "dial-peer voice 1"}));
+
+    cmdengine::LeftAsTheyAre left({}, owners);
+    std::vector<std::string> heldBack;
+    EXPECT_EQ(left.Pass("no router rip\r\nno router ospf 7\r\nno router igrp 100\r\n", &heldBack),
+              "no router rip\r\nno router igrp 100\r\n");
+    EXPECT_EQ(left.Pass("No Ip Dhcp Pool LAN0\r\n", &heldBack), "");
+    // the section written to, and other removals, go as they are
+    for (const char* goes : {"router ospf 7\r\n network 10.1.1.0 0.0.0.255 area 0\r\n", "no access-list 5\r\n",
+                             "no ipx router rip\r\n", " no version\r\n"})
+        EXPECT_EQ(left.Pass(goes, &heldBack), goes);
+    EXPECT_EQ(heldBack, (std::vector<std::string>{"router ospf 7", "ip dhcp pool LAN0"}));
+
+    // what the router holds unknown and no record: no section is removed, and none is named
+    cmdengine::LeftAsTheyAre unknown({}, {}, true);
+    heldBack.clear();
+    EXPECT_EQ(unknown.Pass("no router rip\r\nno access-list 5\r\n", &heldBack), "no access-list 5\r\n");
+    EXPECT_EQ(heldBack, std::vector<std::string>{});
+}

@@ -213,6 +213,9 @@ struct Change {
     // taken away, then its owner's form; the router ends with the owner's forms in their place,
     // and the second run sends none of the lines taken away (nor anything of them beside).
     std::vector<std::pair<std::string, std::string>> changedByHand = {};
+    // What the last page names beside the owner's forms of changedByHand: what the run left whole
+    // as the owner's.
+    std::vector<std::string> told = {};
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 
@@ -333,8 +336,9 @@ const std::vector<Change>& Changes()
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
         // the owner's entry in the web server's list: the list is theirs from then on, kept whole
+        // and named on the last page
         {"OwnersEntryInTheProgramsList", [](std::vector<Step>&) {}, nullptr, {}, false,
-         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}},
+         {{"", "access-list 102 permit tcp any host 10.30.0.10 eq 443"}}, {}, {"access-list 102"}},
         // the owner's line in the LAN's DHCP pool: the pool is theirs, kept whole when DHCP goes
         {"OwnersPool",
          [](std::vector<Step>& steps) {
@@ -342,7 +346,10 @@ const std::vector<Change>& Changes()
              Drop(steps, kDns);
          },
          nullptr, {"ip dhcp pool ", "ip dhcp excluded-address 192.168.1.20"}, false,
-         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}},
+         {{"ip dhcp pool DHCPPoolLAN_0", "lease 7"}}, {}, {"ip dhcp pool DHCPPoolLAN_0"}},
+        // the owner's own routing process, where the answers route statically: it stays, named
+        {"OwnersRoutingProcess", [](std::vector<Step>&) {}, nullptr, {}, false,
+         {{"router rip", "network 172.16.0.0"}}, {}, {"router rip"}},
         // lines of the owner's that name the lists the translation and the server used: the lists
         // stay while those lines name them
         {"ListsTheOwnersLinesName", ToCorporateNetwork, nullptr, {"access-list 18 ", "access-list 102 "}, false,
@@ -575,12 +582,16 @@ protected:
             for (const auto& [was, mine] : owners ? change.changedByHand : decltype(change.changedByHand){})
                 EXPECT_NE(lines[i], was) << "written beside the owner's " << mine;
         }
-        // the last page names what the run left in place of its own, and nothing else
+        // the last page names what the run left in place of its own or whole as the owner's, and
+        // nothing else
         const std::string told = page_view::ShownError();
-        if (owners && !change.changedByHand.empty()) {
+        std::vector<std::string> named = change.told;
+        for (const auto& [was, mine] : change.changedByHand)
+            named.push_back(mine);
+        if (owners && !named.empty()) {
             EXPECT_NE(told.find("Earlier settings were left on the router."), std::string::npos) << View();
-            for (const auto& [was, mine] : change.changedByHand)
-                EXPECT_NE(told.find(mine), std::string::npos) << told;
+            for (const std::string& line : named)
+                EXPECT_NE(told.find(line), std::string::npos) << told;
         } else {
             EXPECT_EQ(told, "") << View();
         }
