@@ -75,6 +75,7 @@ BEGIN_MESSAGE_MAP(CTimeFieldEdit, CEdit)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_LAYER_PASTE, OnPaste)
+    ON_MESSAGE(WM_FIELD_TYPED_BY_COMMAND, OnTypedByCommand)
     ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
@@ -306,6 +307,12 @@ void CTimeFieldEdit::OnLButtonDblClk(UINT, CPoint)
 {
     ToControl(WM_TIMEEDIT_TYPED, 0);
     Default();
+}
+
+LRESULT CTimeFieldEdit::OnTypedByCommand(WPARAM, LPARAM)
+{
+    ToControl(WM_TIMEEDIT_TYPED, 0);
+    return 0;
 }
 
 LRESULT CTimeFieldEdit::OnPaste(WPARAM, LPARAM lParam)

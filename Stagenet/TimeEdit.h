@@ -75,6 +75,7 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTypedByCommand(WPARAM wParam, LPARAM lParam);
     // The field takes Tab (not Shift+Tab) itself: Tab moves between the parts.
     afx_msg UINT OnGetDlgCode();
     DECLARE_MESSAGE_MAP()

@@ -1,5 +1,6 @@
 #include "Trellan/PageView.h"
 
+#include "Widgetry/FrameMessages.h"
 #include "Widgetry/RefusalNote.h"
 #include "Widgetry/ToolCtrl.h"
 #include "Widgetry/WizardFrame.h"
@@ -773,6 +774,9 @@ std::string SetText(int id, const std::string& text, std::vector<std::string>* r
     ::SetFocus(edits.front()->m_hWnd);
     window::MessageQueue::ForThisThread()->RunUntilIdle();
     TypeKeys(w->GetParent(), text, raised);
+    // The command's typing is a run of its own: what is typed after it at the keyboard begins anew.
+    if (::IsWindow(w->m_hWnd))
+        w->SendMessage(WM_FIELD_TYPED_BY_COMMAND);
     return "";
 }
 

@@ -42,6 +42,10 @@ inline constexpr UINT WM_IPEDIT_OUT_OF_RANGE = WM_USER + 3002;
 // (none of it taken); wParam = the field's id, lParam = the help section that says why. A parent
 // that shows it answers non-zero; otherwise the field beeps.
 inline constexpr UINT WM_FIELD_REFUSED = WM_USER + 3003;
+// To a field (an edit, or a field of parts) that a command has set by typing into it as a person
+// would (the console's set): what is typed next begins a new typing run. wParam and lParam 0; a
+// field without typing runs ignores it.
+inline constexpr UINT WM_FIELD_TYPED_BY_COMMAND = WM_USER + 3004;
 // The help sections of the refusals: typing or a paste that is no address, typing that is no
 // time, hours or minutes beyond their range, and typing that is no IPX network number.
 inline constexpr UINT kNotAnAddressHelpId = 2541;

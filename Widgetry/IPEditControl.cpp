@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CIPEditControl, CWnd)
     ON_MESSAGE(WM_IPEDIT_TYPED, OnTyped)
     ON_MESSAGE(WM_IPEDIT_SETTLED, OnSettled)
     ON_MESSAGE(WM_IPEDIT_PASTE, OnPaste)
+    ON_MESSAGE(WM_FIELD_TYPED_BY_COMMAND, OnTypedByCommand)
     ON_WM_SETFOCUS()
     ON_WM_ENABLE()
     ON_CONTROL_RANGE(EN_CHANGE, 254, 257, OnEditChange)
@@ -403,6 +404,12 @@ void CIPEditControl::Refuse(const widgetry::TypingRun::Answer& answer)
         return;
     }
     m_note.Tell(*this, kNotAnAddressHelpId);
+}
+
+LRESULT CIPEditControl::OnTypedByCommand(WPARAM, LPARAM)
+{
+    m_run.Restart();
+    return 0;
 }
 
 LRESULT CIPEditControl::OnTyped(WPARAM wParam, LPARAM lParam)

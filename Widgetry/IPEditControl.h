@@ -70,6 +70,7 @@ protected:
     afx_msg LRESULT OnTyped(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSettled(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTypedByCommand(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnEditChange(UINT id);

@@ -2,14 +2,15 @@
 //
 // A typing run is what the user typed since the caret was last put somewhere: the field entered, a
 // click or double click, a key that moves the caret or deletes, a paste, or anything else that
-// changed the field meanwhile (a selection made by the display, the page filling it). Each part takes
-// a character by its own rules while it can; a character with nowhere to go (past the last part, no
-// room left in a part, a value above the part's highest), or one that makes the run a whole value
-// from the first part (every part that takes digits reached, the last with a digit), makes the run an
-// address or time typed from the field's first part, which is laid there whole when it fits, whatever
-// the caret's place and the parts it went into held. What does not fit even from the first part (a
-// separator alone among them, a value above a part's highest) and a character no part takes are
-// refused: the field goes back to what it was before the run, and the rest of the run is refused
+// changed the field meanwhile (a selection made by the display, the page filling it); what a command
+// typed into the field (the console's set, WM_FIELD_TYPED_BY_COMMAND) is a run of its own. Each part
+// takes a character by its own rules while it can; a character with nowhere to go (past the last
+// part, no room left in a part, a value above the part's highest), or one that makes the run a whole
+// value from the first part (every part that takes digits reached, the last with a digit), makes the
+// run an address or time typed from the field's first part, which is laid there whole when it fits,
+// whatever the caret's place and the parts it went into held. What does not fit even from the first
+// part (a separator alone among them, a value above a part's highest) and a character no part takes
+// are refused: the field goes back to what it was before the run, and the rest of the run is refused
 // too, so the field never ends as a value the user did not type. User-interface thread only.
 #pragma once
 

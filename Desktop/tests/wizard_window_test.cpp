@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -323,6 +324,37 @@ protected:
         ASSERT_GE(right - left, 3) << "no change drawn";
     }
 
+    // Whether two pictures of the window differ by no more than a caret (it blinks).
+    bool SameButCaret(const std::string& a, const std::string& b)
+    {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        return !m_x.ChangedBox(m_window, a, b, left, top, right, bottom) || right - left < 3;
+    }
+
+    // The box of what one change of a field draws: show(false) sets the field as before, show(true)
+    // as after, each until the program has taken it. The window also changes by itself meanwhile (the
+    // help of the control under the pointer comes after a while): the box counts once the field, set
+    // back, draws what it drew before (but for the caret), so nothing else changed on the way.
+    void ChangeOf(const std::function<void(bool)>& show, int& left, int& top, int& right, int& bottom)
+    {
+        ASSERT_NO_FATAL_FAILURE(show(false));
+        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        std::string before = m_x.Pixels(m_window);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            std::string after, again;
+            ASSERT_NO_FATAL_FAILURE(show(true));
+            ASSERT_NO_FATAL_FAILURE(ChangeDrawn(before, left, top, right, bottom, after));
+            int backLeft = 0, backTop = 0, backRight = 0, backBottom = 0;
+            ASSERT_NO_FATAL_FAILURE(show(false));
+            ASSERT_NO_FATAL_FAILURE(ChangeDrawn(after, backLeft, backTop, backRight, backBottom, again));
+            if (SameButCaret(before, again))
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the window keeps changing by itself";
+            before = std::move(again);
+        }
+    }
+
     // Clicks into the window and waits until the program took the click: the caret moved, so the
     // window's pixels changed, and the window settled again.
     void ClickSeen(int x, int y)
@@ -514,28 +546,24 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     constexpr int kAddress = 1011;
     const char* fills[] = {"1.1.1.1",     "11.1.1.1",    "11.11.1.1",   "11.11.11.1", "11.11.11.11",
                            "10.11.11.11", "10.10.11.11", "10.10.10.11", "10.10.10.10"};
-    std::string before;
     int firstLeft[4] = {}, firstRight[4] = {}, secondLeft[4] = {}, secondRight[4] = {}, boxY = 0;
-    for (int k = 0; k < 9; ++k) {
-        Command(std::string("set ") + std::to_string(kAddress) + " " + fills[k]);
-        ASSERT_TRUE(Output(std::string("1011 edit \"IP Address\": \"") + fills[k] + "\""));
-        std::string now;
-        if (k == 0) {
-            ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-            now = m_x.Pixels(m_window);
+    for (int k = 1; k < 9; ++k) {
+        SCOPED_TRACE(fills[k]);
+        auto show = [&](bool after) {
+            const std::string fill = fills[after ? k : k - 1];
+            Command("set " + std::to_string(kAddress) + " " + fill);
+            ASSERT_TRUE(Output("1011 edit \"IP Address\": \"" + fill + "\""));
+        };
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_NO_FATAL_FAILURE(ChangeOf(show, left, top, right, bottom));
+        if (k <= 4) {
+            firstLeft[k - 1] = left;
+            firstRight[k - 1] = right;
         } else {
-            int left = 0, top = 0, right = 0, bottom = 0;
-            ASSERT_NO_FATAL_FAILURE(ChangeDrawn(before, left, top, right, bottom, now)) << fills[k];
-            if (k <= 4) {
-                firstLeft[k - 1] = left;
-                firstRight[k - 1] = right;
-            } else {
-                secondLeft[k - 5] = left;
-                secondRight[k - 5] = right;
-            }
-            boxY = (top + bottom) / 2;
+            secondLeft[k - 5] = left;
+            secondRight[k - 5] = right;
         }
-        before = now;
+        boxY = (top + bottom) / 2;
     }
     // Clicks into a box, left of its digits, between them and right of them.
     int boxX[4], boxLeft[4], boxBetween[4], boxRight[4];
@@ -665,13 +693,8 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     FocusSeen();
 
     // Where the hours' digits end: their second digit changed, the pixels that change.
-    ASSERT_NO_FATAL_FAILURE(SetTime("07", "05"));
-    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-    const std::string seven = m_x.Pixels(m_window);
-    ASSERT_NO_FATAL_FAILURE(SetTime("08", "05"));
     int left = 0, top = 0, right = 0, bottom = 0;
-    std::string eight;
-    ASSERT_NO_FATAL_FAILURE(ChangeDrawn(seven, left, top, right, bottom, eight));
+    ASSERT_NO_FATAL_FAILURE(ChangeOf([&](bool eight) { SetTime(eight ? "08" : "07", "05"); }, left, top, right, bottom));
     const int hoursRight = right + 1, hoursY = (top + bottom) / 2;
 
     // In 07:05 AM a letter refused first, then a digit: the digit is not taken, the words stay; 13:45

@@ -329,6 +329,30 @@ TEST_F(LanAddressingTest, AnAddressTypedAfterAClickIsStoredAsTypedOrLeftAsItWas)
     }
 }
 
+// The address set at the console (its octets emptied, then typed there as a person would), then a
+// key typed at the keyboard where the console left the caret: a refusal leaves the address the
+// console set, never the emptied field.
+TEST_F(LanAddressingTest, AKeyRefusedAfterAConsoleSetLeavesTheAddressTheConsoleSet)
+{
+    Add(INTERFACE_ETHERNET, 0);
+    ASSERT_EQ(Start(kFolder), S_OK);
+    ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+    auto* field = static_cast<CIPEditControl*>(Page()->GetDlgItem(CIPAddressTopic::kAddress));
+    const struct {
+        const char* typed;
+        UINT words;
+    } runs[] = {{"x", kNotAnAddressHelpId}, {"1.2.3.456", CWizardTopic::kOctetRangeHelpId}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.typed);
+        ASSERT_EQ(page_view::SetText(CIPAddressTopic::kAddress, "10.1.1.1"), "");
+        Settle();
+        User().TypeText(run.typed);
+        Settle();
+        EXPECT_EQ(field->GetIP().Str(), "10.1.1.1");
+        EXPECT_EQ(IpPage()->ShownRtfID(), static_cast<int>(run.words)) << HelpText();
+    }
+}
+
 // An emptied address is not valid, whatever other connections are still without an address.
 TEST_F(LanAddressingTest, AnEmptiedAddressIsNotValidRatherThanInUse)
 {

@@ -3,6 +3,7 @@
 #include "CostTestSupport.h"
 #include "Devstore/KVTSettings.h"
 #include "Trellan/Console.h"
+#include "Trellan/PageView.h"
 #include "Widgetry/FrameMessages.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,38 @@ TEST_F(TimeEditTest, ARefusedFirstKeyStopsTheRestOfWhatIsTyped)
         Type(typed);
         EXPECT_EQ(Fields(kStart), "07|05");
         EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kNotATimeHelpId));
+    }
+}
+
+// A time set at the console, each part typed there as a person would, then a key typed at the
+// keyboard where the console left the caret: a refusal leaves the time as the console set it (the
+// parts the console emptied before it typed them are not what the field goes back to).
+TEST_F(TimeEditTest, AKeyRefusedAfterAConsoleSetLeavesTheTimeTheConsoleSet)
+{
+    const struct {
+        bool twentyFour;
+        std::vector<std::pair<int, const char*>> set;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {false, {{kHours, "07"}, {kMinutes, "05"}, {kAmPm, "AM"}}, "x5", "07|05|AM"},
+        {false, {{kHours, "07"}}, "x", "07|00|AM"},
+        {true, {{kHours, "07"}, {kMinutes, "05"}}, "x5", "07|05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.twentyFour ? "24-hour, " : "12-hour, ") + c.set.back().second + ", " + c.typed);
+        Open(c.twentyFour);
+        ClickOnPage(CCostControlTopic::kRestrictTime);
+        TimeField(kStart).SetTime("00:00");
+        for (const auto& [id, text] : c.set) {
+            ASSERT_EQ(page_view::SetText(id, text), "");
+            Settle();
+        }
+        Type(c.typed);
+        EXPECT_EQ(Fields(kStart), c.shown);
+        EXPECT_EQ(Page()->ShownRtfID(), static_cast<int>(kNotATimeHelpId));
+        TearDown();
+        SetUp();
     }
 }
 
