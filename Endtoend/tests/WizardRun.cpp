@@ -372,6 +372,12 @@ std::string WizardRunTest::UntickedTasks(const std::vector<Step>& steps)
     return out;
 }
 
+bool WizardRunTest::ApplyEnded()
+{
+    return Current() != kApply ||
+           (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+}
+
 std::string WizardRunTest::Current()
 {
     ITLState* state = nullptr;

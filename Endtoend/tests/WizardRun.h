@@ -125,6 +125,9 @@ protected:
     std::string UntickedTasks(const std::vector<Step>& steps);
 
     std::string Current();
+    // The apply has ended: the wizard left its page, or an error is shown there with no request
+    // of the model's still out.
+    bool ApplyEnded();
     // The shown window as the console describes it.
     std::string View();
     // The model of the family setup root (null when none).

@@ -790,10 +790,7 @@ TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAga
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
     ASSERT_EQ(Do(Click(kStartStop)), "") << View();
-    ASSERT_TRUE(SettleUntil([&] {
-        return Current() != kApply ||
-               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
-    })) << View();
+    ASSERT_TRUE(SettleUntil([&] { return ApplyEnded(); })) << View();
     EXPECT_EQ(Current(), kApply) << View();
     const std::string error = page_view::ShownError();
     EXPECT_NE(error.find("Another router answers."), std::string::npos) << error;

@@ -228,8 +228,7 @@ TEST_P(SlowRouterTest, EndsOnTheRightPageWithTrueWordsWithinTheBudget)
             Prompt();
             late = false;
         }
-        return Current() != kApply ||
-               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
+        return ApplyEnded();
     })) << View();
     const double seconds = static_cast<double>(apply.LastBusyMs() - began) / 1000.0;
     EXPECT_GT(m_sim->ReceivedLines().size(), sent) << "nothing reached the router";
@@ -353,10 +352,7 @@ TEST_P(SwitchedOffAndOnTest, TheApplyStartedAgainLooksForTheRouterAsTheSearchDoe
     ASSERT_EQ(Current(), kApply) << View();
     ASSERT_EQ(Do(Click(kStartStop)), "") << View();
     // the setup and its tests run to their end, or stop with an error on the page
-    ASSERT_TRUE(SettleUntil([&] {
-        return Current() != kApply ||
-               (!page_view::ShownError().empty() && !(Model() && Model()->GetOutstandingRequests() > 0));
-    })) << View();
+    ASSERT_TRUE(SettleUntil([&] { return ApplyEnded(); })) << View();
     if (!GetParam().backOn) {
         // nothing answers at the address nor to discovery: out of reach, as the page says
         EXPECT_EQ(Current(), kApply);
