@@ -232,6 +232,9 @@ HRESULT CIPD::OnOKToSkip()
     DWORD device = 0;
     if (SUCCEEDED(GetModel(model)) && model && SUCCEEDED(model->GetDeviceType(&device)) && device == DEVICE_TYPE_FILE)
         return 0;
+    // The page that claimed the provider's missing address shows, to say so.
+    if (m_claimed == MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED)
+        return 0;
     int negotiated = 0, skipTest = 0;
     node->GetIPNegotiatedEnabled(&negotiated);
     connection->GetSkipTest(&skipTest);
@@ -464,8 +467,9 @@ void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)
     if (SUCCEEDED(GetModel(model)) && model)
         model->GetDeviceType(&device);
     const bool bri = stagenet::InterfaceTypeOf(connection) == INTERFACE_BRI;
+    const bool claimed = m_claimed == MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED;
     if (m_kind == kLayer3Wan && bri &&
-        (device == DEVICE_TYPE_FILE || (device == DEVICE_TYPE_ROUTER && skipTest && negotiated))) {
+        (claimed || device == DEVICE_TYPE_FILE || (device == DEVICE_TYPE_ROUTER && skipTest && negotiated))) {
         if (device == DEVICE_TYPE_FILE && holding)
             m_autoDiscover = 0;
         m_pPage->ShowAutoDiscover(true);
@@ -475,7 +479,7 @@ void CIPD::ShowAutoDiscovery(CIPNode* node, CLayer2Node* connection)
             m_pPage->SetAddress("");
             m_pPage->SetMask("");
         }
-        if (m_claimed == MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED) {
+        if (claimed) {
             m_pPage->SetErrorIndicatorRaw(CIPAddressTopic::kAutoIndicator, 0);
             m_pPage->DisplayHelpText(9508, 1, 0);
         }
@@ -652,6 +656,7 @@ HRESULT CIPD::OnMessage(DWORD group, DWORD msg, LPARAM param)
     if (Text(&CIPNode::GetIPAddress, node) == "0.0.0.0")
         node->BlankIPAddress();
     m_claimed = MT_TEST_IPCP_ADDRESS_NOT_DISCOVERED;
+    m_autoDiscover = 1;  // the page shows the discovery that found nothing
     return 0;
 }
 

@@ -38,6 +38,8 @@ constexpr UINT kUnsentHelp = 9017;
 constexpr UINT kSilentHelp = 9015;
 // Help of a run that found another router where its router was, and left it alone.
 constexpr UINT kOtherRouterHelp = 9019;
+// Help of a connection test that failed where no page of the setup takes the failure.
+constexpr UINT kTestFailedHelp = 9018;
 // MT_MODEL_ROUTER_NOT_CONNECTED's parameter when the login found no router to connect to.
 constexpr LPARAM kConnectFailed = 1;
 
@@ -585,9 +587,15 @@ HRESULT CSetupAndTestState::OnExitState(DWORD flags, ITLState** next)
     ITLState* self = GetStateInterface();
     ITLState* claimer = self;
     const HRESULT hr = SendMessageBack(self, m_dwResult, reinterpret_cast<LPARAM>(&claimer));
-    if (next)
-        *next = SUCCEEDED(hr) && claimer != self ? claimer : nullptr;
     m_dwResult = kPassed;
+    if (hr != S_OK || !claimer || claimer == self) {
+        // No page takes the failure to mend it: the run's end is told here, where it stays.
+        if (m_pPage)
+            m_pPage->DisplayHelpText(kTestFailedHelp, 1, 1);
+        return 1;
+    }
+    if (next)
+        *next = claimer;
     CWizardFrame* frame = nullptr;
     if (SUCCEEDED(GetWizardFrame(frame)) && frame)
         frame->SetJumpButtonInfo(6036, reinterpret_cast<DWORD_PTR>(self));

@@ -40,7 +40,7 @@ constexpr int kDnsPrimary = 1032, kDnsSecondary = 1034, kWinsPrimary = 1058;
 constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser = 1024, kPppPassword = 1025;
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
-constexpr int kConsoleCable = 1014;
+constexpr int kConsoleCable = 1014, kDiscoverAddress = 1041;
 
 // The secrets typed on the security page (Shapes.cpp).
 constexpr const char* kPassword = "Read-only-7";
@@ -447,6 +447,19 @@ protected:
         return steps;
     }
 
+    // Starts the second run and walks it up to the page whose button starts the apply: start is the
+    // step that presses it.
+    void UpToTheApply(const Shape& shape, const Change& change, Step& start)
+    {
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        std::vector<Step> steps = SecondStepsBeforeTheApply(shape, change);
+        ASSERT_FALSE(steps.empty());
+        start = steps.back();
+        steps.pop_back();
+        WalkSeen(steps);
+    }
+
     // The static translations the router runs now (its published servers).
     std::vector<std::string> Translations() const
     {
@@ -846,12 +859,8 @@ TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
         return out;
     };
 
-    MoveClock();
-    ASSERT_EQ(StartWizard(), S_OK);
-    std::vector<Step> steps = SecondStepsBeforeTheApply(shape, unchanged);
-    const Step start = steps.back();
-    steps.pop_back();
-    WalkSeen(steps);
+    Step start;
+    UpToTheApply(shape, unchanged, start);
     if (HasFatalFailure())
         return;
     if (GetParam().refused)
@@ -877,6 +886,64 @@ TEST_P(StoppedHalfWayTest, LeavesEveryPublishedServerRunning)
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedHalfWayTest,
                          ::testing::Values(HalfWay{"LineRefused", true}, HalfWay{"LinkLost", false}),
                          [](const ::testing::TestParamInfo<HalfWay>& info) { return info.param.name; });
+
+// A router whose provider gives the ISDN connection its address: its link test finds the address,
+// so no WAN address page asks for one. On a second run the provider gives none as the apply tests
+// the link: the run ends on the WAN address page, which says so and offers the address typed by
+// hand; the router holds the whole setup, saved as it runs. With the address typed, the run ends
+// well.
+class NoAddressGivenTest : public SecondRun {};
+
+TEST_F(NoAddressGivenTest, TheRunEndsOnTheWanAddressPageThatSaysSo)
+{
+    Shape shape = FirstSetup();
+    for (routersim::InterfaceInfo& i : shape.routerInterfaces)
+        if (i.name == "BRI0")
+            i.address = "200.1.1.2", i.mask = "255.255.255.0";
+    // the WAN's address page, the first of that state
+    shape.wan.erase(std::find_if(shape.wan.begin(), shape.wan.end(),
+                                 [](const Step& s) { return s.state == "SetupLayer3\\IPD"; }));
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+
+    Step start;
+    UpToTheApply(shape, unchanged, start);
+    if (HasFatalFailure())
+        return;
+    // from now on the dialer comes up without an address
+    m_sim->AddCommand({routersim::Mode::Privileged}, "show ip interface dialer WORD",
+                      [](routersim::Context& c, const std::vector<std::string>& w) {
+                          c.Print("Dialer" + w[4] + " is up (spoofing), line protocol is up (spoofing)\n");
+                      });
+    Walk({start});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] { return Current() != kSetup; })) << View();
+    const std::string view = View();
+    EXPECT_NE(view.find("== WAN IP Address and Mask =="), std::string::npos) << view;
+    const std::string told = page_view::ShownError();
+    EXPECT_EQ(told.substr(0, told.find_first_of("\r\n")), "No address was given to the router.") << view;
+    EXPECT_NE(view.find(std::to_string(kDiscoverAddress) + " check"), std::string::npos) << view;
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(m_sim->RunningConfig()));
+
+    // as the page says: the address typed by hand, and the run done again to its end
+    std::vector<Step> rest = SecondSteps(shape, unchanged);
+    rest.erase(rest.begin(), std::find_if(rest.begin(), rest.end(), [](const Step& s) {
+                   return s.state == "SetupWAN\\AnotherWANConnectionDState";
+               }));
+    rest.insert(rest.begin(), Step{"SetupLayer3\\IPD", {Uncheck(kDiscoverAddress), Type(kIpAddress, "200.1.1.2"),
+                                                         Type(kIpMask, "255.255.255.0")}});
+    WalkOnRouter(rest);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Current(), "SetupTest\\SetupCompleted");
+    EXPECT_EQ(Held(m_sim->RunningConfig()).count("interface Dialer1 | ip address 200.1.1.2 255.255.255.0"), 1u)
+        << m_sim->RunningConfig();
+    EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(m_sim->RunningConfig()));
+}
 
 // A router this program set up over its console, then worked on by its owner: a login banner whose
 // text ends "Username:", and the program's own list 5 named by the owner's VTY lines after it. The

@@ -636,12 +636,16 @@ TEST_F(LanAddressingTest, TheLanIpxPageMapsFrameTypesAndRefusesANumberInUse)
     EXPECT_EQ(skippable, 0);
 }
 
-TEST_F(LanAddressingTest, AnUndiscoveredAddressIsClaimedByItsConnectionsPageWhichThenOffersDiscovery)
+// The connection's tests skipped, or run (the apply's test found no address): either way the page
+// that claimed shows.
+class UndiscoveredAddressTest : public LanAddressingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UndiscoveredAddressTest, IsClaimedByItsConnectionsPageWhichThenOffersDiscovery)
 {
     CInterface* bri = Add(INTERFACE_BRI, 0);
     CLayer2Node* isp = AddNode(bri, LAYER_2_PPP);
     isp->SetDestinationType(DEST_ISP);
-    isp->SetSkipTest(1);
+    isp->SetSkipTest(GetParam());
     CLayer3Node* leaf = nullptr;
     ASSERT_EQ(isp->AddLayer3Node(LAYER_3_IP, &leaf), S_OK);
     auto* ip = dynamic_cast<CIPNode*>(leaf);
@@ -686,6 +690,9 @@ TEST_F(LanAddressingTest, AnUndiscoveredAddressIsClaimedByItsConnectionsPageWhic
     ip->GetStaticEnabled(&statics);
     EXPECT_EQ(statics, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tests, UndiscoveredAddressTest, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Skipped" : "Run"; });
 
 TEST_F(LanAddressingTest, WithAProvidersServiceSelectionTheKeptChoiceDecidesWhetherDiscoveryIsOffered)
 {

@@ -293,6 +293,17 @@ TEST_F(SetupAndTestTest, AFailedLinkTestGoesBackToTheClaimingStateWithTheLinkAnd
     EXPECT_EQ(Complete(), 0);
 }
 
+// A failed link test that no earlier page takes to mend: the page stays and says so.
+TEST_F(SetupAndTestTest, AFailedLinkTestNoPageClaimsIsToldOnThePage)
+{
+    UseRouter(true, true);
+    ASSERT_EQ(Start(kPage), S_OK);
+    EXPECT_TRUE(SettleUntil([&] { return Dlg()->ShownRtfID() == 9018; }))
+        << Current() << " phase " << Dlg()->Phase() << " help " << Dlg()->ShownRtfID();
+    EXPECT_EQ(Current(), kPage);
+    EXPECT_EQ(Complete(), 0);
+}
+
 TEST_F(SetupAndTestTest, AChosenTemplateIsSentInsteadOfTheModelEvenAfterACompleteRun)
 {
     UseRouter(true);
