@@ -132,7 +132,31 @@ bool WizardRunTest::SettleUntil(const std::function<bool()>& done)
         last = now;
         return ran;
     };
-    return hub_test::SettleUntil(settle, done, std::chrono::seconds(60));
+    // The hang guard: 60 s in which the router took no line. A run on a busy machine may take
+    // longer than that while the router keeps being spoken to.
+    using clock = std::chrono::steady_clock;
+    routersim::Simulator* sim = Router();
+    size_t taken = sim ? sim->ReceivedLines().size() : 0;
+    auto lookedAt = clock::now(), quietSince = lookedAt;
+    bool hung = false;
+    const bool ended = hub_test::SettleUntil(
+        settle,
+        [&] {
+            if (done())
+                return true;
+            const auto now = clock::now();
+            if (sim && now - lookedAt >= std::chrono::milliseconds(500)) {
+                lookedAt = now;
+                if (const size_t n = sim->ReceivedLines().size(); n != taken) {
+                    taken = n;
+                    quietSince = now;
+                }
+            }
+            hung = now - quietSince >= std::chrono::seconds(60);
+            return hung;
+        },
+        std::chrono::minutes(20));
+    return ended && !hung;
 }
 
 void WizardRunTest::MoveClock()

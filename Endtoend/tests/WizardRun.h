@@ -77,7 +77,8 @@ protected:
     // Runs what is pending: the window messages and the host's tasks; says whether anything ran.
     bool Settle();
     // Settles until done holds; the model's reports come from its workers, so this waits (napping
-    // once nothing has come in for a few milliseconds) up to a hang guard of 60 s.
+    // once nothing has come in for a few milliseconds) up to a hang guard: 60 s in which the router
+    // (Router) took no line.
     bool SettleUntil(const std::function<bool()>& done);
     // The clock moves on with real time (the session's waits for a quiet line run on it); the
     // frame's ticks then come once a second.

@@ -913,15 +913,23 @@ TEST_F(NoAddressGivenTest, TheRunEndsOnTheWanAddressPageThatSaysSo)
     UpToTheApply(shape, unchanged, start);
     if (HasFatalFailure())
         return;
-    // from now on the dialer comes up without an address
+    // from now on the provider gives the dialer no address: it shows one only where it is set by hand
+    routersim::Simulator* sim = m_sim.get();
     m_sim->AddCommand({routersim::Mode::Privileged}, "show ip interface dialer WORD",
-                      [](routersim::Context& c, const std::vector<std::string>& w) {
-                          c.Print("Dialer" + w[4] + " is up (spoofing), line protocol is up (spoofing)\n");
+                      [sim](routersim::Context& c, const std::vector<std::string>& w) {
+                          std::string t = "Dialer" + w[4] + " is up (spoofing), line protocol is up (spoofing)\n";
+                          if (Held(sim->RunningConfig()).count("interface Dialer" + w[4] +
+                                                               " | ip address 200.1.1.2 255.255.255.0"))
+                              t += "  Internet address is 200.1.1.2/24\n";
+                          c.Print(t);
                       });
     Walk({start});
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(SettleUntil([&] { return Current() != kSetup; })) << View();
+    // the apply has left its page and put back what its test changed
+    ASSERT_TRUE(SettleUntil([&] {
+        return Current() != kSetup && !(Model() && Model()->GetOutstandingRequests() > 0);
+    })) << View();
     const std::string view = View();
     EXPECT_NE(view.find("== WAN IP Address and Mask =="), std::string::npos) << view;
     const std::string told = page_view::ShownError();
