@@ -1,5 +1,7 @@
 #include "Cmdengine/RouterRefusal.h"
 
+#include "Linkwire/LogMessage.h"
+
 #include <algorithm>
 #include <array>
 
@@ -37,30 +39,6 @@ std::string_view LineAt(std::string_view reply, size_t at, size_t* start)
     *start = lf == npos ? 0 : lf + 1;
     const size_t end = reply.find_first_of("\r\n", at);
     return reply.substr(*start, (end == npos ? reply.size() : end) - *start);
-}
-
-bool IsTagChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
-
-// A log line ("%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"): its facility, a severity
-// digit and its mnemonic joined by "-", then ":". The router prints it whatever was typed, as
-// things happen.
-bool IsLogMessage(std::string_view message)
-{
-    const size_t colon = message.find(':');
-    if (message.empty() || message[0] != '%' || colon == npos)
-        return false;
-    std::vector<std::string_view> parts;
-    std::string_view tag = message.substr(1, colon - 1);
-    for (size_t dash; (dash = tag.find('-')) != npos; tag.remove_prefix(dash + 1))
-        parts.push_back(tag.substr(0, dash));
-    parts.push_back(tag);
-    if (parts.size() < 3)
-        return false;
-    for (std::string_view part : parts)
-        if (part.empty() || !std::all_of(part.begin(), part.end(), IsTagChar))
-            return false;
-    const std::string_view severity = parts[parts.size() - 2];
-    return severity.size() == 1 && severity[0] >= '0' && severity[0] <= '7';
 }
 
 // A prompt at the start of line ("Router(config-if)#", before an echo or alone): its name and
@@ -136,7 +114,8 @@ bool IsRefusalMessage(std::string_view reply, size_t start, NextPrompt* cache)
 {
     size_t lineStart = 0;
     const std::string_view message = Trim(LineAt(reply, start, &lineStart));
-    if (IsLogMessage(message))
+    // a log line ("%LINK-3-UPDOWN: ..."), printed whatever was typed
+    if (linkwire::IsLogMessage(message))
         return false;
     const std::string_view words = Trim(message.substr(1));
     for (std::string_view note : kTakenNotes)

@@ -1,5 +1,7 @@
 #include "Linkwire/ReplyMatcher.h"
 
+#include "Linkwire/LogMessage.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -10,7 +12,7 @@ namespace {
 // A line longer than this is output, never a prompt: its start goes, half the bound at once,
 // so what is kept is far longer than any prompt.
 constexpr size_t kMaxLine = ReplyMatcher::kLongestLine + 512;
-constexpr size_t kMaxHostName = 63; // longest host name a router takes
+constexpr size_t kMaxHostName = ReplyMatcher::kLongestHostName;
 constexpr size_t kMaxHosts = 8;     // names one exchange may learn
 constexpr char kBackspace = '\b';
 constexpr char kLineKill = 0x15;    // Ctrl-U
@@ -42,16 +44,52 @@ std::string Lower(std::string_view s)
     return l;
 }
 
-void AppendToLine(std::string& line, char c)
+// Adds c as a terminal shows it; how many characters of the line's start went to make room.
+size_t AppendToLine(std::string& line, char c)
 {
     if (c == kBackspace) {
         if (!line.empty())
             line.pop_back();
-        return;
+        return 0;
     }
-    if (line.size() >= kMaxLine)
-        line.erase(0, line.size() - kMaxLine / 2);
+    size_t dropped = 0;
+    if (line.size() >= kMaxLine) {
+        dropped = line.size() - kMaxLine / 2;
+        line.erase(0, dropped);
+    }
     line.push_back(c);
+    return dropped;
+}
+
+std::vector<std::string_view> Words(std::string_view typed, size_t most)
+{
+    std::vector<std::string_view> words;
+    std::string_view rest = TrimLeft(typed);
+    while (!rest.empty() && words.size() < most) {
+        size_t end = 0;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+            ++end;
+        words.push_back(rest.substr(0, end));
+        rest = TrimLeft(rest.substr(end));
+    }
+    return words;
+}
+
+// A word typed for a keyword, at least shortest characters of it.
+bool Shortens(std::string_view word, std::string_view keyword, size_t shortest)
+{
+    return word.size() >= shortest && word.size() <= keyword.size() && Lower(word) == keyword.substr(0, word.size());
+}
+
+// The first line of a configuration listing: "Current configuration : 1234 bytes" (of the running
+// one), "Using 1234 out of 7506 bytes" (of the stored one).
+bool StartsListing(std::string_view line)
+{
+    line = TrimRight(line);
+    if (line.substr(0, 21) == "Current configuration")
+        return true;
+    return line.substr(0, 6) == "Using " && line.find(" out of ") != std::string_view::npos &&
+           line.find(" bytes") != std::string_view::npos;
 }
 
 bool IsHostChar(unsigned char c)
@@ -150,12 +188,48 @@ bool ReplyMatcher::IsLoginPrompt(std::string_view text)
 
 void ReplyMatcher::TrackLine(std::string& line, std::string_view data)
 {
-    for (char c : data) {
-        if (c == '\n')
-            line.clear();
-        else if (c != '\r' && c != '\0')
-            AppendToLine(line, c);
+    ShownLine shown;
+    shown.text = line;
+    TrackLine(shown, data);
+    line = shown.text;
+}
+
+void ReplyMatcher::TrackLine(ShownLine& line, std::string_view data)
+{
+    ReplyMatcher m;
+    m.Start(line, 0, kDefaultPrompt);
+    m.Feed(data);
+    line = m.Shown();
+}
+
+ReplyMatcher::Since ReplyMatcher::LookAt(const ShownLine& from, std::string_view data, std::string_view promptChars,
+                                         const std::vector<std::string>& hosts)
+{
+    ReplyMatcher m;
+    m.Start(from, 0, promptChars);
+    for (const std::string& host : hosts) {
+        if (m.m_hosts.size() < kMaxHosts)
+            m.m_hosts.push_back(host);
     }
+    m.Feed(data);
+    Since since;
+    size_t shown = m.m_pos;
+    if (m.m_cutAt != kNone && m.m_cutEndFrom != kNone)
+        shown -= m.m_cutEndTo - m.m_cutEndFrom;
+    since.shown = shown > 0;
+    if (!since.shown)
+        return since; // the line as it was at the send
+    std::string host;
+    since.promptBack = m.m_promptLines > 0 ||
+                       (!m.m_inListing && ParsePrompt(m.m_line, m.m_prompt, &host) && m.IsKnownHost(host));
+    since.question = IsQuestion(m.m_line);
+    return since;
+}
+
+bool ReplyMatcher::ListsTheLog(std::string_view typed)
+{
+    const std::vector<std::string_view> w = Words(typed, 3);
+    return w.size() == 2 && Shortens(w[0], "show", 2) && Shortens(w[1], "logging", 3);
 }
 
 bool ReplyMatcher::ParsePrompt(std::string_view text, std::string_view promptChars, std::string* host)
@@ -185,9 +259,50 @@ bool ReplyMatcher::ParsePrompt(std::string_view text, std::string_view promptCha
     return true;
 }
 
+void ReplyMatcher::Start(const ShownLine& lineSoFar, size_t cap, std::string_view promptChars)
+{
+    m_prompt.assign(promptChars.empty() ? kDefaultPrompt : promptChars);
+    m_answerChars.assign(kDefaultPrompt);
+    for (char c : m_prompt) {
+        if (m_answerChars.find(c) == std::string::npos)
+            m_answerChars.push_back(c);
+    }
+    m_answered = 0;
+    m_helpShown = false;
+    m_received = 0;
+    m_cap = cap;
+    m_reply.clear();
+    m_full = false;
+    m_line.clear();
+    for (char c : lineSoFar.text) {
+        if (c == '\n')
+            m_line.clear();
+        else if (c != '\r' && c != '\0')
+            AppendToLine(m_line, c);
+    }
+    m_cutAt = lineSoFar.cutAt <= m_line.size() && m_line == lineSoFar.text ? lineSoFar.cutAt : kNone;
+    m_before = lineSoFar.before;
+    m_canUndo = false;
+    m_pos = m_lineStart = m_textEnd = m_contStart = 0;
+    m_beforeEndFrom = m_beforeEndTo = m_cutEndFrom = m_cutEndTo = kNone;
+    m_inListing = false;
+    m_promptLines = 0;
+    m_startLine = m_line;
+    m_loginExpected = true;
+}
+
 void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars,
                          const std::vector<std::string>& known)
 {
+    ShownLine shown;
+    shown.text.assign(lineSoFar);
+    Begin(sent, shown, cap, promptChars, known);
+}
+
+void ReplyMatcher::Begin(std::string_view sent, const ShownLine& lineSoFar, size_t cap, std::string_view promptChars,
+                         const std::vector<std::string>& known)
+{
+    Start(lineSoFar, cap, promptChars);
     SplitSent(sent, m_enters, m_partial);
     m_needsNewLine = false;
     const size_t help = m_partial.rfind('?');
@@ -200,20 +315,10 @@ void ReplyMatcher::Begin(std::string_view sent, std::string_view lineSoFar, size
         m_help = "^Z"; // Ctrl-Z after the last enter: its echo, a line end, the prompt
         m_needsNewLine = true;
     }
-    m_prompt.assign(promptChars.empty() ? kDefaultPrompt : promptChars);
-    m_answerChars.assign(kDefaultPrompt);
-    for (char c : m_prompt) {
-        if (m_answerChars.find(c) == std::string::npos)
-            m_answerChars.push_back(c);
-    }
-    m_answered = 0;
-    m_helpShown = false;
-    m_received = 0;
-    m_cap = cap;
-    m_reply.clear();
-    m_line.clear();
-    TrackLine(m_line, lineSoFar);
-    m_startLine = m_line;
+    m_keepLog = std::any_of(m_enters.begin(), m_enters.end(), [](const std::string& t) { return ListsTheLog(t); });
+    m_listings = std::none_of(m_enters.begin(), m_enters.end(), [](const std::string& t) {
+        return t.find('|') != std::string::npos;
+    });
     const std::string_view shown = TrimRight(m_line);
     m_atPrompt = !shown.empty() && (IsPromptChar(shown.back()) || shown.back() == ':' || shown.back() == '?' ||
                                     shown.back() == ']' || shown.back() == '>' || shown.back() == '#');
@@ -257,22 +362,208 @@ void ReplyMatcher::LearnHost(std::string_view prompt)
 void ReplyMatcher::Feed(std::string_view data)
 {
     m_received += data.size();
-    if (m_reply.size() < m_cap)
-        m_reply.append(data.substr(0, m_cap - m_reply.size()));
-    for (char c : data) {
-        if (c == '\n') {
-            // inline help shows on the lines after the one that answers the last enter
-            if (m_answered < m_enters.size()) {
-                if (LineAnswers(m_line, m_enters[m_answered]))
-                    ++m_answered;
-            } else if (m_needsNewLine && EndsWith(TrimRight(m_line), m_help)) {
-                m_helpShown = true;
+    for (char c : data)
+        Take(c);
+}
+
+void ReplyMatcher::Keep(char c)
+{
+    ++m_pos;
+    if (m_full)
+        return;
+    // what a log message may still take (the line, the line end before it) is kept past the cap
+    // until it stays
+    size_t settled = m_lineStart;
+    for (size_t at : {m_beforeEndFrom, m_cutEndFrom}) {
+        if (at != kNone)
+            settled = std::min(settled, at);
+    }
+    if (settled >= m_cap || m_reply.size() >= m_cap + 2 * kMaxLine) {
+        m_full = true;
+        return;
+    }
+    m_reply.push_back(c);
+}
+
+void ReplyMatcher::LeaveOut(size_t from, size_t to)
+{
+    if (from == kNone || to == kNone || from >= to || to > m_pos)
+        return;
+    if (from < m_reply.size())
+        m_reply.erase(from, std::min(to, m_reply.size()) - from);
+    const size_t n = to - from;
+    for (size_t* p : {&m_pos, &m_lineStart, &m_textEnd, &m_contStart, &m_beforeEndFrom, &m_beforeEndTo, &m_cutEndFrom,
+                      &m_cutEndTo}) {
+        if (*p == kNone)
+            continue;
+        if (*p >= to)
+            *p -= n;
+        else if (*p > from)
+            *p = from;
+    }
+}
+
+ReplyMatcher::Count ReplyMatcher::Counted() const
+{
+    return Count{m_answered, m_helpShown, m_hosts.size(), m_inListing, m_promptLines};
+}
+
+void ReplyMatcher::Take(char c)
+{
+    Keep(c);
+    if (c == '\n') {
+        EndLine();
+        return;
+    }
+    if (c == '\r' || c == '\0')
+        return;
+    const size_t before = m_line.size();
+    const size_t dropped = AppendToLine(m_line, c);
+    m_textEnd = m_pos;
+    if (m_cutAt == kNone)
+        return;
+    if (dropped >= m_cutAt) {
+        JoinCut(); // the line cut short is gone from what is kept of it
+    } else if (dropped > 0) {
+        m_cutAt -= dropped;
+    } else if (m_line.size() < before) {
+        m_cutAt = std::min(m_cutAt, m_line.size()); // a backspace
+    }
+    if (m_cutAt != kNone)
+        SeparateIfFresh();
+}
+
+void ReplyMatcher::JoinCut()
+{
+    if (!m_keepLog)
+        LeaveOut(m_cutEndFrom, m_cutEndTo);
+    m_cutEndFrom = m_cutEndTo = kNone;
+    m_cutAt = kNone;
+}
+
+void ReplyMatcher::SeparateIfFresh()
+{
+    const std::string_view after = std::string_view(m_line).substr(m_cutAt);
+    if (after.empty() || after.size() > kMaxHostName + 64 || m_cutAt == 0)
+        return;
+    bool fresh = false;
+    const char last = after.back();
+    if (m_answerChars.find(last) != std::string::npos) {
+        std::string host;
+        fresh = after.find_first_of(m_answerChars) == after.size() - 1 && ParsePrompt(after, m_answerChars, &host) &&
+                IsKnownHost(host);
+    } else if (last == ':' || last == ' ') {
+        fresh = m_loginExpected && IsLoginPrompt(after);
+    }
+    if (!fresh)
+        return;
+    // the router printed its prompt again: the line before the message stood whole
+    const std::string cut = m_line.substr(0, m_cutAt);
+    m_undo = Counted();
+    m_canUndo = true;
+    ProcessLine(cut);
+    m_before = cut;
+    m_beforeEndFrom = m_cutEndFrom;
+    m_beforeEndTo = m_cutEndTo;
+    m_cutEndFrom = m_cutEndTo = kNone;
+    m_line.erase(0, m_cutAt);
+    m_cutAt = kNone;
+    m_lineStart = m_contStart;
+}
+
+void ReplyMatcher::EndLine()
+{
+    const std::string_view after = m_cutAt == kNone ? std::string_view(m_line) : std::string_view(m_line).substr(m_cutAt);
+    if (IsLogMessage(after)) {
+        // the message and its line end are not there; the line before it goes on
+        if (!m_keepLog)
+            LeaveOut(m_cutAt == kNone ? m_lineStart : m_contStart, m_pos);
+        if (m_cutAt == kNone) {
+            if (m_canUndo) {
+                m_answered = m_undo.answered;
+                m_helpShown = m_undo.helpShown;
+                m_hosts.resize(std::min(m_hosts.size(), m_undo.hosts));
+                m_inListing = m_undo.inListing;
+                m_promptLines = m_undo.promptLines;
+                m_canUndo = false;
             }
-            m_line.clear();
-        } else if (c != '\r' && c != '\0') {
-            AppendToLine(m_line, c);
+            m_line = m_before;
+            m_cutAt = m_line.size();
+            m_cutEndFrom = m_beforeEndFrom;
+            m_cutEndTo = m_beforeEndTo;
+            m_beforeEndFrom = m_beforeEndTo = kNone;
+            if (m_line.empty())
+                JoinCut(); // it came at a line's start
+        } else {
+            m_line.resize(m_cutAt);
+        }
+        m_textEnd = m_contStart = m_pos;
+        return;
+    }
+    if (m_cutAt != kNone) {
+        bool whole = false; // the line the message cut stood whole: it answers, the joined one does not
+        if (m_answered < m_enters.size() && m_cutAt > 0 && m_cutAt < m_line.size()) {
+            const std::string& typed = m_enters[m_answered];
+            whole = !LineAnswers(m_line, typed, false) && LineAnswers(std::string_view(m_line).substr(0, m_cutAt), typed, false);
+        }
+        if (whole) {
+            ProcessLine(std::string_view(m_line).substr(0, m_cutAt));
+            m_line.erase(0, m_cutAt);
+            m_cutAt = kNone;
+            m_cutEndFrom = m_cutEndTo = kNone;
+        } else {
+            JoinCut();
         }
     }
+    m_undo = Counted();
+    m_canUndo = true;
+    ProcessLine(m_line);
+    m_before.swap(m_line);
+    m_line.clear();
+    m_beforeEndFrom = m_textEnd;
+    m_beforeEndTo = m_pos;
+    m_lineStart = m_textEnd = m_contStart = m_pos;
+}
+
+void ReplyMatcher::ProcessLine(std::string_view line)
+{
+    // inline help shows on the lines after the one that answers the last enter
+    if (m_answered < m_enters.size()) {
+        if (LineAnswers(line, m_enters[m_answered], true))
+            ++m_answered;
+        return;
+    }
+    if (m_needsNewLine && EndsWith(TrimRight(line), m_help))
+        m_helpShown = true;
+    if (m_listings && !m_inListing && StartsListing(line)) {
+        m_inListing = true;
+    } else if (m_inListing) {
+        m_inListing = TrimRight(line) != "end";
+    } else {
+        std::string host;
+        if (ParsePrompt(line, m_prompt, &host) && IsKnownHost(host))
+            ++m_promptLines;
+    }
+}
+
+ShownLine ReplyMatcher::Shown() const
+{
+    ShownLine shown;
+    shown.text = m_line;
+    shown.cutAt = m_cutAt;
+    shown.before = m_before;
+    return shown;
+}
+
+std::string ReplyMatcher::Reply() const
+{
+    std::string reply = m_reply;
+    // a message after the final prompt: the line end it took goes with it
+    if (m_cutAt != kNone && !m_keepLog && m_cutEndFrom != kNone && m_cutEndFrom < reply.size())
+        reply.erase(m_cutEndFrom, std::min(m_cutEndTo, reply.size()) - m_cutEndFrom);
+    if (reply.size() > m_cap)
+        reply.resize(m_cap);
+    return reply;
 }
 
 bool ReplyMatcher::IsPromptChar(char c) const
@@ -286,6 +577,20 @@ bool ReplyMatcher::IsQuestion(std::string_view text)
     return q.size() >= 2 && (q.back() == '?' || q.back() == ':' || EndsWith(q, "[confirm]"));
 }
 
+bool ReplyMatcher::IsKnownHost(std::string_view host) const
+{
+    if (m_hosts.empty())
+        return true;
+    for (const std::string& name : m_hosts) {
+        if (name == host)
+            return true;
+        // the name cut short in the prompt
+        if (host.size() >= kShortestCut && host.size() < name.size() && name.compare(0, host.size(), host) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool ReplyMatcher::IsAnsweringPrompt(std::string_view text, bool learn)
 {
     const std::string_view p = TrimRight(text);
@@ -296,7 +601,7 @@ bool ReplyMatcher::IsAnsweringPrompt(std::string_view text, bool learn)
     std::string host;
     if (!ParsePrompt(p, m_answerChars, &host))
         return false;
-    if (m_hosts.empty() || std::find(m_hosts.begin(), m_hosts.end(), host) != m_hosts.end())
+    if (IsKnownHost(host))
         return true;
     // a new host name shows in the prompts that answer its lines
     if (!learn || m_hosts.size() >= kMaxHosts)
@@ -305,7 +610,7 @@ bool ReplyMatcher::IsAnsweringPrompt(std::string_view text, bool learn)
     return true;
 }
 
-bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed)
+bool ReplyMatcher::LineAnswers(std::string_view line, const std::string& typed, bool learn)
 {
     const std::string_view l = TrimRight(line);
     const std::string_view t = TrimRight(typed);
@@ -319,7 +624,7 @@ bool ReplyMatcher::LineAnswers(const std::string& line, const std::string& typed
         // is not one, nor a prompt of a name the router does not carry
         return IsAnsweringPrompt(l, false);
     }
-    if (EndsWith(l, t) && IsAnsweringPrompt(l.substr(0, l.size() - t.size()), true))
+    if (EndsWith(l, t) && IsAnsweringPrompt(l.substr(0, l.size() - t.size()), learn))
         return true;
     return m_loginExpected && IsLoginPrompt(l); // a password is answered without an echo
 }
@@ -332,9 +637,7 @@ bool ReplyMatcher::IsFinalPrompt(std::string_view text) const
     if (IsLoginPrompt(p))
         return m_loginExpected && p.size() < 40;
     std::string host;
-    if (!ParsePrompt(p, m_prompt, &host))
-        return false;
-    return m_hosts.empty() || std::find(m_hosts.begin(), m_hosts.end(), host) != m_hosts.end();
+    return ParsePrompt(p, m_prompt, &host) && IsKnownHost(host);
 }
 
 std::string_view ReplyMatcher::FinalLine() const
@@ -347,7 +650,7 @@ bool ReplyMatcher::Done() const
 {
     if (m_received == 0 || m_answered < m_enters.size())
         return false;
-    if (m_needsNewLine && !m_helpShown)
+    if ((m_needsNewLine && !m_helpShown) || m_inListing)
         return false;
     return EndsWith(m_line, m_partial) && IsFinalPrompt(FinalLine());
 }

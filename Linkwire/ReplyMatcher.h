@@ -23,6 +23,22 @@
 // ending "name:" or "rd:" is output (a banner, a description in a listing).
 // Received text is taken as a terminal shows it: a backspace takes back the character before
 // it, so the router's erase echo (backspace, blank, backspace) wipes a line.
+//
+// A router prints its log messages (LogMessage.h) wherever they fall: after a prompt, inside an
+// echo, in the middle of a listing. It ends the line it is on, prints the message and a line end,
+// and goes on where it was: the line a message cut short goes on after it, as if the line end,
+// the message and its line end were not there. They are left out of the reply (the log's own
+// listing, "show logging", keeps them) and out of what answers an enter or ends a reply. A router
+// that prints its prompt (and what was typed) again after a message ("logging synchronous"), or a
+// message at a line's start without a line end before it, starts a line of its own instead: the
+// line before the message stood whole.
+//
+// A prompt may show the router's name cut short: a name of at least kShortestCut characters that
+// is a leading part of a name the router carries is that name.
+//
+// A configuration listing (from its "Current configuration" or "Using N out of M bytes" line, also
+// inside a longer report) ends with its "end" line: a prompt shaped line before it (a banner's) ends
+// no reply.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +48,14 @@
 
 namespace linkwire {
 
+// What the router shows on its unfinished last line, kept between exchanges.
+struct ShownLine {
+    std::string text;                 // the line as shown, log messages left out
+    size_t cutAt = std::string::npos; // a log message came at this place of text: what follows it
+                                      // may go on with the line or be a line of its own
+    std::string before;               // the line ended last, which a log message next goes behind
+};
+
 class ReplyMatcher {
 public:
     // The prompt characters that end a reply; a login prompt ("...name:", "...rd:", "login:")
@@ -40,6 +64,9 @@ public:
     // The longest typed line whose echo is checked whole (behind a prompt of any length a router
     // shows); a longer one cannot be told answered.
     static constexpr size_t kLongestLine = 4096;
+    // The longest host name a router takes, and the shortest it may show cut in its prompt.
+    static constexpr size_t kLongestHostName = 63;
+    static constexpr size_t kShortestCut = 8;
     // Whether every line of sent (typed lines and the text after the last) is at most kLongestLine.
     static bool LinesFit(std::string_view sent);
 
@@ -48,6 +75,8 @@ public:
     // characters of the reply are kept (the rest is read but dropped). known: the session's own
     // host names (the one its last answer ended at), empty before the session has seen its prompt
     // and after a login prompt.
+    void Begin(std::string_view sent, const ShownLine& lineSoFar, size_t cap, std::string_view promptChars,
+               const std::vector<std::string>& known = {});
     void Begin(std::string_view sent, std::string_view lineSoFar, size_t cap, std::string_view promptChars,
                const std::vector<std::string>& known = {});
 
@@ -55,10 +84,13 @@ public:
     void Feed(std::string_view data);
     bool Done() const;
 
-    const std::string& Reply() const { return m_reply; }
+    // What was received, log messages left out (at most cap characters of it).
+    std::string Reply() const;
     size_t ReceivedCount() const { return m_received; }
-    // The unfinished last line (kept across exchanges by the caller).
+    // The unfinished last line as shown.
     const std::string& CurrentLine() const { return m_line; }
+    // The same with what the next text needs of it (kept across exchanges by the caller).
+    ShownLine Shown() const;
     // The host name of the command prompt that ended the reply; empty when none did.
     std::string PromptHost() const;
     // The names a final prompt may carry (empty: any).
@@ -74,20 +106,58 @@ public:
     static bool IsQuestion(std::string_view text);
     // Updates a "line so far" with more received text (no reply kept).
     static void TrackLine(std::string& line, std::string_view data);
+    static void TrackLine(ShownLine& line, std::string_view data);
+    // What came after a text was sent without waiting for its answer, from the line shown then.
+    struct Since {
+        bool shown = false;      // anything but log messages; without it the flags below are false
+        bool promptBack = false; // a line of the session's own prompt ended, or the line ends at one
+                                 // now (a configuration listing's lines aside)
+        bool question = false;   // the line ends at a question now
+    };
+    static Since LookAt(const ShownLine& from, std::string_view data, std::string_view promptChars,
+                        const std::vector<std::string>& hosts);
+    // Whether a typed line asks for the log's own listing ("show logging", shortened too).
+    static bool ListsTheLog(std::string_view typed);
     // True when text (trailing blanks aside) is a command prompt of the router's form ending in
     // one of promptChars; host gets its host name.
     static bool ParsePrompt(std::string_view text, std::string_view promptChars, std::string* host);
 
 private:
-    bool LineAnswers(const std::string& line, const std::string& typed);
+    // With learn, a new host name shown in the prompt is taken up.
+    bool LineAnswers(std::string_view line, const std::string& typed, bool learn);
     // A line the router prints and then waits at: a command prompt (of a name it carries; with
     // learn, a new name is taken up), a login prompt or a question.
     bool IsAnsweringPrompt(std::string_view text, bool learn);
     bool IsFinalPrompt(std::string_view text) const;
+    // A name the router carries (any while none is known), or one of them cut short.
+    bool IsKnownHost(std::string_view host) const;
     // The line the final prompt stands on, without what the router reprints behind it.
     std::string_view FinalLine() const;
     bool IsPromptChar(char c) const;
     void LearnHost(std::string_view prompt);
+    void Start(const ShownLine& lineSoFar, size_t cap, std::string_view promptChars);
+
+    // Line by line, log messages left out.
+    void Take(char c);
+    void EndLine();
+    // A line the router ended: what it answers, what it shows.
+    void ProcessLine(std::string_view line);
+    // After a log message: the router started a line of its own (a prompt printed again).
+    void SeparateIfFresh();
+    // The line the message cut and the one after it are one: the message's line end goes.
+    void JoinCut();
+    void Keep(char c);
+    // Leaves [from, to) of the received text out of the reply.
+    void LeaveOut(size_t from, size_t to);
+
+    struct Count {
+        size_t answered = 0;
+        bool helpShown = false;
+        size_t hosts = 0;
+        bool inListing = false;
+        size_t promptLines = 0;
+    };
+    Count Counted() const;
 
     std::vector<std::string> m_enters;
     std::string m_partial;      // what the router reprints behind the final prompt
@@ -103,8 +173,29 @@ private:
     bool m_helpShown = false;    // that echo's line has ended
     size_t m_received = 0;
     size_t m_cap = 0;
-    std::string m_reply;
+    std::string m_reply;        // the start of what came, log messages left out (past the cap
+                                // while a message may still take some of it)
+    bool m_full = false;        // nothing more is kept
     std::string m_line;
+
+    // log messages (positions count what came, log messages left out)
+    bool m_keepLog = false;     // the log's own listing: its messages stay in the reply
+    size_t m_cutAt = std::string::npos; // a message came at this place of m_line
+    std::string m_before;       // the line ended last
+    bool m_canUndo = false;     // ... was taken in this exchange: m_undo is what was counted before it
+    Count m_undo;
+    size_t m_pos = 0;           // what came so far
+    size_t m_lineStart = 0;     // where m_line began
+    size_t m_textEnd = 0;       // where m_line's text ends (before carriage returns)
+    size_t m_contStart = 0;     // where what follows the message began
+    static constexpr size_t kNone = std::string::npos;
+    size_t m_beforeEndFrom = kNone, m_beforeEndTo = kNone; // the line end of m_before
+    size_t m_cutEndFrom = kNone, m_cutEndTo = kNone;       // the line end the message took
+
+    // a configuration listing goes on to its "end" line
+    bool m_listings = true;     // no typed line filters its output ("|")
+    bool m_inListing = false;
+    size_t m_promptLines = 0;   // lines of the session's own prompt ended (LookAt)
 };
 
 } // namespace linkwire

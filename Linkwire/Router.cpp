@@ -75,7 +75,7 @@ struct RouterSession {
     bool open = false;
     bool cancelled = false;
     std::string pending;   // received, not yet taken by an exchange
-    std::string lineSoFar; // the router's unfinished last line between exchanges
+    ShownLine lineSoFar;   // the router's unfinished last line between exchanges
     uint64_t heard = 0;    // characters received since the session opened
     ULONGLONG lastHeardMs = 0; // platform clock when the last of them came (or the session opened)
     uint64_t heardAtSend = 0;  // heard when the last text was sent
@@ -127,7 +127,7 @@ HRESULT RouterSession::Start(std::unique_ptr<Transport> t)
         link = std::move(t);
         open = true;
         pending.clear();
-        lineSoFar.clear();
+        lineSoFar = ShownLine{};
         heard = 0;
         lastHeardMs = GetTickCount64();
         heardAtSend = 0;
@@ -237,7 +237,7 @@ void RouterSession::Close()
         open = false;
         old = std::move(link);
         pending.clear();
-        lineSoFar.clear();
+        lineSoFar = ShownLine{};
         cv.notify_all();
     }
 }
@@ -388,7 +388,7 @@ HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
     linkwire::ReplyMatcher::TrackLine(m->lineSoFar, unsolicited);
     // what is typed at a user-name or password prompt is a credential
     const bool secret = linkwire::MayHoldSecret(sent) || m->Paused() ||
-                        linkwire::ReplyMatcher::IsLoginPrompt(m->lineSoFar);
+                        linkwire::ReplyMatcher::IsLoginPrompt(m->lineSoFar.text);
     linkwire::ReplyMatcher matcher;
     matcher.Begin(sent, m->lineSoFar, cap, m->prompt, m->hosts);
     const DWORD timeout = m->timeout;
@@ -450,7 +450,7 @@ HRESULT CRouter::Exchange(const char* text, size_t cap, std::string* reply)
     HRESULT hr = S_OK;
     if (!matcher.Done())
         hr = m->cancelled ? E_ABORT : !m->open ? ROUTER_E_NOT_CONNECTED : ROUTER_E_TIMEOUT;
-    m->lineSoFar = matcher.CurrentLine();
+    m->lineSoFar = matcher.Shown();
     m->promptBack = matcher.Done();
     // the session's prompt: the one the answer ended at (none at a login prompt: the next login
     // shows it again), else the names it may carry now (a new name typed, the answer to come)
@@ -524,25 +524,12 @@ HRESULT CRouter::WaitUntilAnswered(DWORD ms, DWORD settleMs)
             nap = std::min<DWORD>(kNapMs, static_cast<DWORD>(ms - spent));
             bool back = m->promptBack;
             if (!back && m->heard != m->heardAtSend) {
-                // the session's own prompt at the end of the line, or one a late message has
-                // already followed; a question (a login prompt too) only while the router waits
-                // at it: such a line in output ("Username:" in a banner) is followed by more
-                const auto isOwnPrompt = [this](const std::string& line) {
-                    std::string host;
-                    return linkwire::ReplyMatcher::ParsePrompt(line, m->prompt, &host) &&
-                           (m->hosts.empty() || std::find(m->hosts.begin(), m->hosts.end(), host) != m->hosts.end());
-                };
-                std::string line = m->lineSoFar; // what is pending stays for the next exchange
-                for (char c : m->pending) {
-                    if (c == '\n') {
-                        m->promptBack = m->promptBack || isOwnPrompt(line);
-                        line.clear();
-                    } else {
-                        linkwire::ReplyMatcher::TrackLine(line, std::string_view(&c, 1));
-                    }
-                }
-                m->promptBack = m->promptBack || isOwnPrompt(line);
-                back = m->promptBack || linkwire::ReplyMatcher::IsQuestion(line);
+                // the session's own prompt at the end of the line, or one late messages have
+                // already followed (log messages alone are no answer); a question (a login prompt
+                // too) only while the router waits at it: such a line in output ("Username:" in a
+                // banner) is followed by more. What is pending stays for the next exchange.
+                const auto since = linkwire::ReplyMatcher::LookAt(m->lineSoFar, m->pending, m->prompt, m->hosts);
+                back = since.promptBack || since.question;
             }
             // once the prompt is back, what comes after it (a late console message) only has to
             // end: the line must then stay quiet for the settle time

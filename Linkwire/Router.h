@@ -54,7 +54,8 @@ public:
     HRESULT Disconnect();
     // Sends text and gathers the reply up to the prompt (linkwire::ReplyMatcher: the session's own
     // prompt, learned from the prompts its answers ended at; a login prompt only where a login is
-    // expected); reply gets at most size-1 characters
+    // expected), the router's log messages left out (the transcript keeps them); reply gets at
+    // most size-1 characters
     // and a NUL (reply may be null with size 0). S_OK when a prompt ended the reply,
     // ROUTER_E_TIMEOUT when the router sent nothing for the time-out, E_ABORT when cancelled,
     // ROUTER_E_NOT_CONNECTED when the link is gone.
@@ -71,9 +72,9 @@ public:
     // something came, ROUTER_E_TIMEOUT when nothing did, ROUTER_E_NOT_CONNECTED, E_ABORT.
     HRESULT WaitForOutput(DWORD ms, DWORD quietMs);
     // Waits until the router has answered what was sent last: the session's own prompt has come
-    // since, at the end of the line or followed by late console messages, or the line ends at a
-    // question (a login prompt too), and nothing more has come for settleMs; at most ms in
-    // all. S_OK when it has, S_FALSE when ms passed first, E_ABORT when cancelled,
+    // since (log messages alone are no answer), at the end of the line or followed by late console
+    // messages, or the line ends at a question (a login prompt too), and nothing more has come for
+    // settleMs; at most ms in all. S_OK when it has, S_FALSE when ms passed first, E_ABORT when cancelled,
     // ROUTER_E_NOT_CONNECTED. What came meanwhile stays for the next Send.
     HRESULT WaitUntilAnswered(DWORD ms, DWORD settleMs);
     HRESULT IsConnected();

@@ -3,12 +3,17 @@
 // host name changes) with random output made of prompt-like characters, "[OK]" and blank lines,
 // delivered in random pieces. Each reply must end exactly where the model's answer ends: not
 // before its last byte, at its last byte, with the router's last line kept for the next send.
+// Log messages fall into the answer where a router prints them (after a prompt, inside an echo,
+// between output lines), each as a line end, the message and a line end: the reply is the answer
+// without them.
 #include "Linkwire/ReplyMatcher.h"
 #include "Platform/fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,12 @@ constexpr const char* kConfigCommands[] = {"ip routing", "no service dhcp", "ip 
                                            "interface Ethernet0", "service dhcp"};
 constexpr const char* kHelpWords[] = {"show", "service dhcp", "ip", "", "show ip"};
 constexpr const char* kHosts[] = {"Router", "Branch-7"};
+constexpr const char* kLogMessages[] = {
+    "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up",
+    "000123: *Mar  1 00:01:23.456: %SYS-5-CONFIG_I: Configured from console by console",
+    "1w2d: %LINEPROTO-5-UPDOWN: Line protocol on Interface Dialer1, changed state to down",
+    ".Mar  1 00:01:23 UTC: %ISDN-6-CONNECT: Interface BRI0:1 is now connected to 5551234 Core#",
+};
 
 class RouterModel {
 public:
@@ -35,11 +46,15 @@ public:
 
     std::string Screen() const { return Prompt() + m_pending; }
 
+    // Where a log message may fall into the last answer.
+    const std::vector<size_t>& Spots() const { return m_spots; }
+
     // Builds one send and the router's whole answer to it.
     void NextExchange(std::string& sent, std::string& answer)
     {
         sent.clear();
         answer.clear();
+        m_spots.clear();
         const bool wipe = !m_pending.empty() && m_in.ConsumeBool();
         if (wipe) {
             sent += '\x15';
@@ -56,7 +71,8 @@ public:
             const std::string word = kHelpWords[m_in.ConsumeIntegralInRange<size_t>(0, std::size(kHelpWords) - 1)];
             const std::string typed = word.empty() ? std::string() : word + " ";
             sent += typed + "?";
-            answer += typed + "?\r\n";
+            Echo(answer, typed);
+            answer += "?\r\n";
             Output(answer);
             m_pending = typed;
             answer += Prompt() + m_pending;
@@ -84,7 +100,16 @@ private:
                 line += kWords[m_in.ConsumeIntegralInRange<size_t>(0, std::size(kWords) - 1)];
             }
             answer += line + "\r\n";
+            m_spots.push_back(answer.size());
         }
+    }
+
+    // The echo of what is typed: a message may fall before and inside it.
+    void Echo(std::string& answer, const std::string& typed)
+    {
+        for (size_t i = 0; i < typed.size(); ++i)
+            m_spots.push_back(answer.size() + i);
+        answer += typed;
     }
 
     // One typed line and its answer: the echo behind what the router shows, then the output,
@@ -92,7 +117,9 @@ private:
     void Enter(std::string& sent, std::string& answer, const std::string& typed)
     {
         sent += typed + "\r\n";
-        answer += typed + "\r\n";
+        Echo(answer, typed);
+        m_spots.push_back(answer.size());
+        answer += "\r\n";
         const bool plain = m_pending.empty();
         m_pending.clear();
         if (!plain || typed.empty()) {
@@ -148,6 +175,7 @@ private:
     }
 
     FuzzedDataProvider& m_in;
+    std::vector<size_t> m_spots;
     std::string m_host = "Router";
     bool m_config = false;
     std::string m_pending; // typed before inline help, reprinted behind the prompt
@@ -163,16 +191,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string sent, answer;
     for (int exchange = 0; exchange < 8 && in.remaining_bytes() > 0; ++exchange) {
         router.NextExchange(sent, answer);
+        // log messages where the router may print them, inserted from the last spot back
+        std::string received = answer;
+        const std::vector<size_t>& spots = router.Spots();
+        std::vector<size_t> at;
+        for (size_t n = spots.empty() ? 0 : in.ConsumeIntegralInRange<size_t>(0, 3); n > 0; --n)
+            at.push_back(spots[in.ConsumeIntegralInRange<size_t>(0, spots.size() - 1)]);
+        std::sort(at.rbegin(), at.rend());
+        for (size_t spot : at) {
+            const char* message = kLogMessages[in.ConsumeIntegralInRange<size_t>(0, std::size(kLogMessages) - 1)];
+            received.insert(spot, "\r\n" + std::string(message) + "\r\n");
+        }
         ReplyMatcher matcher;
         matcher.Begin(sent, screen, answer.size() + 1, ReplyMatcher::kDefaultPrompt);
-        const std::string what = "sent: " + sent + "\nanswer: " + answer;
+        const std::string what = "sent: " + sent + "\nanswer: " + answer + "\nreceived: " + received;
         size_t fed = 0;
-        while (fed < answer.size()) {
-            const size_t piece = in.ConsumeIntegralInRange<size_t>(1, answer.size() - fed);
-            matcher.Feed(std::string_view(answer).substr(fed, piece));
+        while (fed < received.size()) {
+            const size_t piece = in.ConsumeIntegralInRange<size_t>(1, received.size() - fed);
+            matcher.Feed(std::string_view(received).substr(fed, piece));
             fed += piece;
-            if (fed < answer.size() && matcher.Done())
-                Fail("the reply ended before the router's answer did", what + "\nended after: " + answer.substr(0, fed));
+            if (fed < received.size() && matcher.Done())
+                Fail("the reply ended before the router's answer did", what + "\nended after: " + received.substr(0, fed));
         }
         if (!matcher.Done())
             Fail("the reply did not end with the router's answer", what);

@@ -141,7 +141,68 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"probe_after_a_restart", "\r\n", "Press RETURN to get started.", {"\r\n", "Edge9>"}, 1, ">#", {"Router"}},
         Case{"question_answered_by_empty_enter", "erase startup-config\r\n\r\n", "Router#",
              {"erase startup-config\r\nErasing the nvram filesystem will remove all files! Continue? [confirm]",
-              "\r\n[OK]\r\nErase of nvram: complete\r\n", "Router#"}, 2}),
+              "\r\n[OK]\r\nErase of nvram: complete\r\n", "Router#"}, 2},
+        // a log message after the prompt that answered a line: the router ends the line, prints the
+        // message and a line end, and the next typed line shows alone on the new line
+        Case{"log_after_the_answering_prompt", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
+             {"interface BRI0\r\nRouter(config-if)#", "\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n",
+              "no shutdown\r\n", "Router(config-if)#"}, 3},
+        Case{"log_after_the_final_prompt", "interface Dialer1\r\n", "Router(config)#",
+             {"interface Dialer1\r\nRouter(config-if)#\r\n"
+              "%LINEPROTO-5-UPDOWN: Line protocol on Interface Dialer1, changed state to up\r\n"}, 0},
+        Case{"log_before_the_final_prompt", "show clock\r\n", "Router#",
+             {"show clock\r\n*10:12:01.123 UTC Mon Mar 1 1993\r\n",
+              "\r\n000123: *Mar  1 00:01:23.456: %SYS-5-CONFIG_I: Configured from console by console\r\n", "Router#"}, 2},
+        Case{"log_inside_the_echo", "no shutdown\r\n", "Router(config-if)#",
+             {"no sh", "\r\n00:01:23: %LINK-3-UPDOWN: Interface Ethernet0, changed state to up\r\n", "utdown\r\n",
+              "Router(config-if)#"}, 3},
+        Case{"log_split_across_reads", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
+             {"interface BRI0\r\nRouter(config-if)#\r\n%LINK-3-UP", "DOWN: Interface BRI0:1, changed state to up\r",
+              "\nno shut", "down\r\nRouter(config-if)#"}, 3},
+        // several at once, with or without a line between them
+        Case{"logs_in_a_burst", "interface BRI0\r\nend\r\n", "Router(config)#",
+             {"interface BRI0\r\nRouter(config-if)#\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n"
+              "%ISDN-6-CONNECT: Interface BRI0:1 is now connected to 5551234\r\n\r\n"
+              "1w2d: %LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0:1, changed state to up\r\n",
+              "end\r\n", "Router#"}, 2},
+        // the empty enter's echo after a message is the answer of the prompt before it, not the next
+        Case{"log_between_empty_enters", "\r\n\r\n\r\n", "Router#",
+             {"\r\nRouter#", "\r\n.Mar  1 00:01:23 UTC: %SYS-5-CONFIG_I: Configured from console by console\r\n",
+              "\r\nRouter#", "\r\nRouter#"}, 3},
+        // with "logging synchronous" the router prints its prompt and what was typed again
+        Case{"log_then_the_prompt_again", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
+             {"interface BRI0\r\nRouter(config-if)#", "\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n",
+              "Router(config-if)#", "no shutdown\r\nRouter(config-if)#"}, 3},
+        Case{"log_then_the_typed_text_again", "no shutdown\r\n", "Router(config-if)#",
+             {"no sh", "\r\n%LINK-3-UPDOWN: Interface Ethernet0, changed state to up\r\nRouter(config-if)#no sh",
+              "utdown\r\nRouter(config-if)#"}, 2},
+        // a router that prints a message at a line's start without a line end before it
+        Case{"log_at_a_line_start", "show clock\r\n", "Router#",
+             {"show clock\r\n", "%SYS-5-CONFIG_I: Configured from console by console\r\n",
+              "*10:12:01.123 UTC Mon Mar 1 1993\r\n", "Router#"}, 3},
+        Case{"log_right_after_the_echo", "enable\r\n", "Router>",
+             {"enable\r\n", "%SYS-5-CONFIG_I: Configured from console by console\r\n", "Password: "}, 2},
+        // a configuration listing ends at the prompt after its "end" line: a banner line that is the
+        // session's own prompt, where a read stops, does not end it
+        Case{"banner_holding_the_prompt", "show running-config\r\n", "BranchA#",
+             {"show running-config\r\nBuilding configuration...\r\n\r\nCurrent configuration : 99 bytes\r\n!\r\n"
+              "banner login ^C\r\nLog in, then type enable at\r\nBranchA>", "\r\nand you see\r\nBranchA#",
+              "\r\n^C\r\n!\r\nend\r\n\r\n", "BranchA#"}, 3, ">#", {"BranchA"}},
+        Case{"banner_in_the_stored_listing", "sh start\r\n", "BranchA#",
+             {"sh start\r\nUsing 99 out of 7506 bytes\r\n!\r\nbanner motd ^C\r\nBranchA#", "\r\n^C\r\nend\r\n",
+              "BranchA#"}, 2, ">#", {"BranchA"}},
+        Case{"banner_in_the_support_report", "show tech\r\n", "BranchA#",
+             {"show tech\r\n------------------ show running-config ------------------\r\n\r\nBuilding configuration...\r\n"
+              "\r\nCurrent configuration : 99 bytes\r\nbanner exec ^C\r\nBranchA#", "\r\n^C\r\nend\r\n\r\n"
+              "------------------ show interfaces ------------------\r\n\r\n", "BranchA#"}, 2, ">#", {"BranchA"}},
+        Case{"no_stored_listing", "show startup-config\r\n", "BranchA#",
+             {"show startup-config\r\n% Non-volatile configuration memory is not present\r\n", "BranchA#"}, 1, ">#",
+             {"BranchA"}},
+        // a router that shows a long name cut short in its prompt
+        Case{"new_name_shown_cut_short", "hostname Branch-Office-Number-Twenty-Seven\r\n", "Router(config)#",
+             {"hostname Branch-Office-Number-Twenty-Seven\r\n", "Branch-Office-Number(config)#"}, 1, ">#", {"Router"}},
+        Case{"a_short_leading_part_is_output", "show users\r\n", "Branch-Office-Number#",
+             {"show users\r\nBranch#", "\r\nBranch-Office-Number#"}, 1, ">#", {"Branch-Office-Number"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ReplyMatcher, KeepsOnlyCapCharactersButStillFindsThePrompt)
@@ -153,6 +214,127 @@ TEST(ReplyMatcher, KeepsOnlyCapCharactersButStillFindsThePrompt)
     EXPECT_TRUE(m.Done());
     EXPECT_EQ(m.Reply(), "show ");
     EXPECT_EQ(m.ReceivedCount(), 34u);
+}
+
+// A log message is left out of the reply with the line end before it and its own, so the line it
+// cut goes on after it; the log's own listing keeps them. The same whole text or one character at a
+// time gives the same reply.
+TEST(ReplyMatcher, LogMessagesStayOutOfTheReply)
+{
+    const std::string link = "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up";
+    const std::string config = "*Mar  1 00:01:23.456: %SYS-5-CONFIG_I: Configured from console by console";
+    const std::string listing = "show running-config\r\nBuilding configuration...\r\n\r\nCurrent configuration : 40 bytes\r\n";
+    const struct {
+        const char* name;
+        std::string sent, lineSoFar, received, reply;
+    } cases[] = {
+        {"after the answering prompt", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
+         "interface BRI0\r\nRouter(config-if)#\r\n" + link + "\r\nno shutdown\r\nRouter(config-if)#",
+         "interface BRI0\r\nRouter(config-if)#no shutdown\r\nRouter(config-if)#"},
+        {"after the final prompt", "interface Dialer1\r\n", "Router(config)#",
+         "interface Dialer1\r\nRouter(config-if)#\r\n" + link + "\r\n" + config + "\r\n",
+         "interface Dialer1\r\nRouter(config-if)#"},
+        {"inside the echo", "no shutdown\r\n", "Router(config-if)#",
+         "no sh\r\n" + config + "\r\nutdown\r\nRouter(config-if)#", "no shutdown\r\nRouter(config-if)#"},
+        {"in the middle of a listing's line", "show running-config\r\n", "Router#",
+         listing + "!\r\nhostname Bra\r\n" + link + "\r\nnchA\r\n!\r\nend\r\n\r\nRouter#",
+         listing + "!\r\nhostname BranchA\r\n!\r\nend\r\n\r\nRouter#"},
+        {"between a listing's lines", "show running-config\r\n", "Router#",
+         listing + "!\r\n\r\n" + link + "\r\n\r\n" + config + "\r\nend\r\n\r\nRouter#",
+         listing + "!\r\nend\r\n\r\nRouter#"},
+        {"the prompt printed again", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
+         "interface BRI0\r\nRouter(config-if)#\r\n" + link + "\r\nRouter(config-if)#no shutdown\r\nRouter(config-if)#",
+         "interface BRI0\r\nRouter(config-if)#\r\nRouter(config-if)#no shutdown\r\nRouter(config-if)#"},
+        {"the log's own listing", "show logging\r\n", "Router#",
+         "show logging\r\nLog Buffer (8192 bytes):\r\n" + config + "\r\n" + link + "\r\nRouter#",
+         "show logging\r\nLog Buffer (8192 bytes):\r\n" + config + "\r\n" + link + "\r\nRouter#"},
+        {"the log's own listing, shortened", "sh logg\r\n", "Router#", "sh logg\r\n" + link + "\r\nRouter#",
+         "sh logg\r\n" + link + "\r\nRouter#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyMatcher whole, byChar;
+        whole.Begin(c.sent, c.lineSoFar, 4096, ">#");
+        byChar.Begin(c.sent, c.lineSoFar, 4096, ">#");
+        whole.Feed(c.received);
+        for (char ch : c.received)
+            byChar.Feed(std::string_view(&ch, 1));
+        EXPECT_TRUE(whole.Done());
+        EXPECT_TRUE(byChar.Done());
+        EXPECT_EQ(whole.Reply(), c.reply);
+        EXPECT_EQ(byChar.Reply(), c.reply);
+        EXPECT_EQ(whole.ReceivedCount(), c.received.size());
+    }
+}
+
+// A message that comes after an exchange ended at its prompt: the next one starts on the line the
+// message cut, and a prompt printed again after it is a line of its own.
+TEST(ReplyMatcher, TheLineAMessageCutGoesOnInTheNextExchange)
+{
+    const std::string message = "\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n";
+    linkwire::ShownLine line;
+    line.text = "Router(config)#";
+    ReplyMatcher first;
+    first.Begin("interface BRI0\r\n", line, 4096, ">#", {"Router"});
+    first.Feed("interface BRI0\r\nRouter(config-if)#");
+    ASSERT_TRUE(first.Done());
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "the message within the exchange" : "the message after it");
+        line = first.Shown();
+        if (split) {
+            ReplyMatcher ended;
+            ended.Begin("interface BRI0\r\n", "Router(config)#", 4096, ">#", {"Router"});
+            ended.Feed("interface BRI0\r\nRouter(config-if)#" + message);
+            ASSERT_TRUE(ended.Done());
+            EXPECT_EQ(ended.Reply(), "interface BRI0\r\nRouter(config-if)#");
+            line = ended.Shown();
+        } else {
+            ReplyMatcher::TrackLine(line, message);
+        }
+        EXPECT_EQ(line.text, "Router(config-if)#");
+        ReplyMatcher next;
+        next.Begin("no shutdown\r\n", line, 4096, ">#", {"Router"});
+        next.Feed("no shutdown\r\nRouter(config-if)#");
+        EXPECT_TRUE(next.Done());
+        EXPECT_EQ(next.Reply(), "no shutdown\r\nRouter(config-if)#");
+        // "logging synchronous": the prompt again, in a later read
+        linkwire::ShownLine again = line;
+        ReplyMatcher::TrackLine(again, "Router(config-if)#");
+        EXPECT_EQ(again.text, "Router(config-if)#");
+    }
+}
+
+// A wait after a send that did not wait: log messages alone are no answer, the session's own
+// prompt after them is, a listing's line shaped like it is not.
+TEST(ReplyMatcher, LookAtWhatCameAfterASend)
+{
+    linkwire::ShownLine at;
+    at.text = "Router#";
+    const std::string config = "%SYS-5-CONFIG_I: Configured from console by console";
+    const struct {
+        const char* name;
+        std::string came;
+        bool shown, promptBack, question;
+    } cases[] = {
+        {"nothing", "", false, false, false},
+        {"a message alone", "\r\n" + config + "\r\n", false, false, false},
+        {"the echo", "write memory\r\n", true, false, false},
+        {"the prompt and a message", "write memory\r\nBuilding configuration...\r\n[OK]\r\nRouter#\r\n" + config + "\r\n",
+         true, true, false},
+        {"another router's prompt", "show users\r\nCore#\r\n", true, false, false},
+        {"a question", "reload\r\nProceed with reload? [confirm]", true, false, true},
+        {"a listing's line", "show running-config\r\nBuilding configuration...\r\n\r\nCurrent configuration : 9 bytes\r\n"
+         "Router#\r\n", true, false, false},
+        {"a listing's end", "show running-config\r\nCurrent configuration : 9 bytes\r\nRouter#\r\nend\r\n\r\nRouter#",
+         true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReplyMatcher::Since since = ReplyMatcher::LookAt(at, c.came, ">#", {"Router"});
+        EXPECT_EQ(since.shown, c.shown);
+        EXPECT_EQ(since.promptBack, c.promptBack);
+        EXPECT_EQ(since.question, c.question);
+    }
 }
 
 TEST(ReplyMatcher, SplitSentCountsEveryKindOfLineEnd)

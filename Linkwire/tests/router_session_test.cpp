@@ -1,5 +1,6 @@
 // CRouter against the router simulator, over telnet on loopback and over a pseudo-terminal.
 #include "Linkwire/Router.h"
+#include "Linkwire/RouterHeard.h"
 #include "Platform/Clock.h"
 #include "Testing/RouterSim.h"
 
@@ -104,6 +105,9 @@ bool Received(const routersim::Simulator& sim, const std::string& line)
 
 class RouterSession : public ::testing::TestWithParam<Link> {
 protected:
+    RouterSession() = default;
+    explicit RouterSession(routersim::Profile profile) : sim(std::move(profile)) {}
+
     void SetUp() override
     {
         if (GetParam() == Link::Telnet) {
@@ -434,6 +438,121 @@ INSTANTIATE_TEST_SUITE_P(Links, RouterSession, ::testing::Values(Link::Telnet, L
                              return std::string(i.param == Link::Telnet ? "Telnet" : "Console");
                          });
 
+// A router that prints its log messages on the console and, as with "terminal monitor", over
+// telnet: after the prompt of every "interface" line (and of the lines that change an
+// interface's state or leave configuration mode), inside an echo, in the middle of a listing.
+class LoggingRouter : public RouterSession {
+protected:
+    static routersim::Profile LoggingProfile()
+    {
+        routersim::Profile p = TestProfile();
+        p.logToMonitor = true;
+        p.logAfter = {{"interface", "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"}};
+        return p;
+    }
+    LoggingRouter() : RouterSession(LoggingProfile()) {}
+};
+
+TEST_P(LoggingRouter, MessagesAreLeftOutOfTheRepliesAndKeptInTheTranscript)
+{
+    char dir[] = "/tmp/linkwire-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string transcript = std::string(dir) + "/router.txt";
+    ASSERT_EQ(router.UseDebugFile(transcript.c_str(), transcript.c_str()), S_OK);
+    LogIn();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "logging synchronous" : "as the router starts");
+        // the reply as without the messages; with the prompt printed again after them, the echo
+        // may stand behind that one
+        const auto answered = [&](const std::string& text, const std::string& reply) {
+            const std::string r = Send(text);
+            if (!again) {
+                EXPECT_EQ(r, reply);
+                return;
+            }
+            EXPECT_EQ(r.find('%'), std::string::npos) << r;
+            EXPECT_NE(r.find(text.substr(0, text.find('\r')) + "\r\n"), std::string::npos) << r;
+            EXPECT_TRUE(EndsWith(r, reply.substr(reply.rfind('\n') + 1))) << r;
+        };
+        answered("configure terminal\r\n",
+                 "configure terminal\r\nEnter configuration commands, one per line.  End with CNTL/Z.\r\nRouter(config)#");
+        answered("interface BRI0\r\n", "interface BRI0\r\nRouter(config-if)#");
+        answered("no shutdown\r\n", "no shutdown\r\nRouter(config-if)#");
+        sim.LogWhileTyping("description to the", "%LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0:1, changed state to up");
+        answered("description to the exchange\r\n", "description to the exchange\r\nRouter(config-if)#");
+        answered("interface Dialer1\r\nencapsulation ppp\r\n",
+                 "interface Dialer1\r\nRouter(config-if)#encapsulation ppp\r\nRouter(config-if)#");
+        answered("end\r\n", "end\r\nRouter#");
+        // a listing read for the record holds none, wherever they fall
+        sim.LogInOutput("show running-config", again ? 3 : 60, "%SYS-5-CONFIG_I: Configured from console by console");
+        std::string read, plain;
+        ASSERT_EQ(router.Send("show running-config\r\n", read), S_OK);
+        ASSERT_EQ(router.Send("show running-config\r\n", plain), S_OK);
+        EXPECT_EQ(read, plain);
+        EXPECT_EQ(read.find('%'), std::string::npos) << read;
+        EXPECT_TRUE(EndsWith(read, "\r\nend\r\nRouter#")) << read;
+        if (!again) {
+            // from here on the router prints its prompt and what was typed again after a message
+            answered("configure terminal\r\nline con 0\r\nlogging synchronous\r\nline vty 0 4\r\nlogging synchronous\r\n",
+                     "configure terminal\r\nEnter configuration commands, one per line.  End with CNTL/Z.\r\n"
+                     "Router(config)#line con 0\r\nRouter(config-line)#logging synchronous\r\n"
+                     "Router(config-line)#line vty 0 4\r\nRouter(config-line)#logging synchronous\r\nRouter(config-line)#");
+            const std::string r = Send("end\r\n");
+            EXPECT_EQ(r.find('%'), std::string::npos) << r;
+            EXPECT_TRUE(EndsWith(r, "Router#")) << r;
+        }
+    }
+    // the log's own listing keeps them
+    const std::string log = Send("show logging\r\n");
+    EXPECT_NE(log.find("%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"), std::string::npos) << log;
+    EXPECT_NE(log.find("%SYS-5-CONFIG_I: Configured from console by"), std::string::npos) << log;
+    EXPECT_EQ(Send("\r\n"), "\r\nRouter#");
+    router.Disconnect();
+    std::ifstream in(transcript, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_NE(kept.str().find("\r\n%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\r\n"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// A router that shows a long host name cut short in its prompt.
+class ShortPromptRouter : public RouterSession {
+protected:
+    static routersim::Profile ShortPromptProfile()
+    {
+        routersim::Profile p = TestProfile();
+        p.promptNameLength = 20;
+        return p;
+    }
+    ShortPromptRouter() : RouterSession(ShortPromptProfile()) {}
+};
+
+TEST_P(ShortPromptRouter, ANewNameShownCutShortIsTheRoutersAnswer)
+{
+    LogIn();
+    const std::string name = "Branch-Office-Number-Twenty-Seven-" + std::string(29, 'x');
+    ASSERT_EQ(name.size(), 63u);
+    EXPECT_TRUE(EndsWith(Send("configure terminal\r\nhostname " + name + "\r\n"), "\r\nBranch-Office-Number(config)#"));
+    EXPECT_TRUE(EndsWith(Send("end\r\n"), "end\r\nBranch-Office-Number#"));
+    EXPECT_EQ(Send("\r\n"), "\r\nBranch-Office-Number#");
+    EXPECT_TRUE(EndsWith(Send("show clock\r\n"), "UTC Mon Mar 1 1993\r\nBranch-Office-Number#"));
+    // a name longer than the router takes is refused; the prompt stays
+    const std::string r = Send("configure terminal\r\nhostname " + name + "y\r\nend\r\n");
+    EXPECT_NE(r.find("% Invalid input"), std::string::npos) << r;
+    EXPECT_TRUE(EndsWith(r, "\r\nBranch-Office-Number#")) << r;
+    EXPECT_EQ(sim.Hostname(), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ShortPromptRouter, ::testing::Values(Link::Telnet, Link::Console),
+                         [](const ::testing::TestParamInfo<Link>& i) {
+                             return std::string(i.param == Link::Telnet ? "Telnet" : "Console");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Links, LoggingRouter, ::testing::Values(Link::Telnet, Link::Console),
+                         [](const ::testing::TestParamInfo<Link>& i) {
+                             return std::string(i.param == Link::Telnet ? "Telnet" : "Console");
+                         });
+
 class Transcript : public ::testing::Test {
 protected:
     void SetUp() override
@@ -485,6 +604,46 @@ TEST_F(Transcript, RecordsTheSessionButNoSecret)
     struct stat st{};
     ASSERT_EQ(::stat("router.out", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A log message the router prints while it waits at a password prompt: what is typed there is
+// still a credential, kept out of the transcript.
+TEST_F(Transcript, APasswordTypedAfterALogMessageStaysOut)
+{
+    routersim::Profile p = TestProfile();
+    p.logToMonitor = true;
+    routersim::Simulator sim{p};
+    const uint16_t port = sim.StartTelnet();
+    CRouter r;
+    ASSERT_EQ(r.Connect("127.0.0.1", port), S_OK);
+    SettleAfterConnect(sim);
+    ASSERT_EQ(r.UseDebugFile("router.out", "router.in"), S_OK);
+    std::string reply;
+    r.UseDebugFile(0);
+    ASSERT_EQ(r.Send("opsuser\r\nPw0rd-xq\r\n", reply), S_OK);
+    r.UseDebugFile(1);
+    ASSERT_EQ(r.Send("enable\r\n", reply), S_OK);
+    ASSERT_TRUE(EndsWith(reply, "Password: ")) << reply;
+    // the message has come before the password is typed
+    const std::string message = "%SYS-5-CONFIG_I: Configured from console by console";
+    const uint64_t heard = linkwire::HeardFromRouters().chars;
+    sim.RaiseLog(message);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (linkwire::HeardFromRouters().chars < heard + message.size() + 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(linkwire::HeardFromRouters().chars, heard + message.size() + 4);
+    ASSERT_EQ(r.Send("En4ble-zk\r\n", reply), S_OK);
+    EXPECT_TRUE(EndsWith(reply, "Router#")) << reply;
+    ASSERT_EQ(r.Send("show clock\r\n", reply), S_OK);
+    r.Disconnect();
+
+    std::ifstream out("router.out", std::ios::binary), in("router.in", std::ios::binary);
+    std::stringstream s;
+    s << out.rdbuf() << "\n----\n" << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find(message), std::string::npos) << t;
+    EXPECT_NE(t.find("show clock"), std::string::npos) << t;
+    EXPECT_EQ(t.find("En4ble-zk"), std::string::npos) << t;
 }
 
 // A console at 9600 baud whose answer holds ">" and "#" where the output pauses, and pauses
@@ -571,6 +730,44 @@ TEST(PacedConsole, ALineShapedLikeALoginPromptDoesNotEndAListing)
         // nothing of the listing is left to be taken as the next answer
         ASSERT_EQ(router.Send("\r\n", r), S_OK);
         EXPECT_EQ(r, "\r\nRouter#");
+    }
+}
+
+// A login banner holding the session's own prompt, a note on how to log in: at a console's pace a
+// read stops right after each of its lines, and a configuration listing still ends only at the
+// prompt after its "end" line, whole, in each listing that holds it.
+TEST(PacedConsole, ABannerLineThatIsTheSessionsOwnPromptDoesNotEndAListing)
+{
+    routersim::Profile p = TestProfile();
+    p.baud = 9600;
+    p.hostname = "BranchA";
+    routersim::Simulator sim(p);
+    for (const char* line : {"banner login ^C", "Log in, then type enable at", "BranchA>", "and you see", "BranchA#", "^C"})
+        sim.ConfigLine("", line);
+    sim.SaveRunningConfig();
+    ASSERT_EQ(::setenv("TRELLAN_COM2", sim.StartConsole().c_str(), 1), 0);
+    CRouter router;
+    ASSERT_EQ(router.Connect(1), S_OK);
+    std::string r;
+    ASSERT_EQ(router.Send("\r\n", r), S_OK);
+    ASSERT_EQ(router.Send("enable\r\nEn4ble-zk\r\n", r), S_OK);
+    ASSERT_TRUE(EndsWith(r, "BranchA#")) << r;
+
+    const struct {
+        const char* command;
+        const char* last; // what the listing ends with
+    } listings[] = {{"show running-config\r\n", "\r\nend\r\nBranchA#"},
+                    {"show startup-config\r\n", "\r\nend\r\nBranchA#"},
+                    {"write terminal\r\n", "\r\nend\r\nBranchA#"},
+                    {"show tech-support\r\n", "\r\nBranchA#"}};
+    for (const auto& l : listings) {
+        SCOPED_TRACE(l.command);
+        std::string listing;
+        ASSERT_EQ(router.Send(l.command, listing), S_OK);
+        EXPECT_NE(listing.find("\r\nBranchA#\r\n^C\r\n"), std::string::npos) << listing;
+        EXPECT_TRUE(EndsWith(listing, l.last)) << listing;
+        ASSERT_EQ(router.Send("\r\n", r), S_OK);
+        EXPECT_EQ(r, "\r\nBranchA#");
     }
 }
 
