@@ -964,6 +964,9 @@ HRESULT CRouterData::ValidateRouterName(const char* name)
         return E_FAIL;
     if (FAILED(ValidateUserName(name)))
         return E_FAIL;
+    // the longest host name a router takes: one its session follows in the router's prompt
+    if (std::strlen(name) > kLongestRouterName)
+        return E_FAIL;
     // The name becomes a file name and a registry key: letters, digits and hyphens only.
     for (const char* p = name; *p; ++p)
         if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-')

@@ -185,6 +185,8 @@ public:
 
     // ---- checks of names and passwords: S_OK or E_FAIL ----
     static HRESULT ValidateUserName(const char* name);
+    // A router name is at most kLongestRouterName characters: the longest host name a router takes.
+    static constexpr size_t kLongestRouterName = 63;
     static HRESULT ValidateRouterName(const char* name);
     static HRESULT ValidatePassword(const char* password);
 

@@ -286,6 +286,9 @@ TEST_F(RouterDataTest, RouterNamesAreSafeAsFileNamesAndCommands)
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_root->SetRouterName(c.name), c.expected) << c.name;
+    // the longest host name a router takes, which its session follows in the prompt
+    EXPECT_EQ(m_root->SetRouterName(std::string(63, 'r').c_str()), S_OK);
+    EXPECT_EQ(m_root->SetRouterName(std::string(64, 'r').c_str()), E_INVALIDARG);
 
     WriteAdmin("AllowLeadingNumeric=0\n");
     EXPECT_EQ(CRouterData::ValidateRouterName("9lives"), E_FAIL);
