@@ -95,6 +95,19 @@ struct Profile {
     int trafficPerShow = 0;                     // packets every interface that is up (and every
                                                 // connected B channel) gains per "show interfaces"
     IsdnScript isdn;
+    // Log messages ("%LINK-3-UPDOWN: ..."): the router prints them as things happen on its console
+    // (unless "no logging console") and on a vty where "terminal monitor" was typed, after the
+    // prompt that answers the line that raised them. It ends the line the cursor is on, prints
+    // them each on a line and does not print the prompt again, unless "logging synchronous" is set
+    // on the line. It raises them for interface state changes ("no shutdown", "shutdown", a
+    // dialer's or basic-rate interface's "interface" line), on leaving configuration mode
+    // ("%SYS-5-CONFIG_I") and for ISDN calls.
+    bool logToMonitor = false;                  // vty sessions start as if "terminal monitor" was typed
+    std::vector<std::pair<std::string, std::string>> logAfter; // a line typed that starts with the
+                                                // first (in any case) raises the second as well
+    size_t promptNameLength = 0;                // the prompt shows the host name cut to this many
+                                                // characters; 0: whole. The router takes a host
+                                                // name of at most 63 characters.
 
     Profile();
 };
@@ -106,7 +119,8 @@ struct Profile {
 // show=COMMAND|TEXT (TEXT with "\n" escapes) startup (repeatable) console_login isdn_active
 // spids_valid ping_succeeds (booleans: 1/0, yes/no, true/false) baud (bits per second, 0: unpaced)
 // traffic_per_show isdn_call (repeatable) spid2_valid detect_switch detect_spid1 detect_spid2
-// detect_not_active detect_polls.
+// detect_not_active detect_polls log_monitor (boolean) log_after=PREFIX|MESSAGE (repeatable)
+// prompt_name_length.
 // Throws std::runtime_error with the file name and line number on a bad line or missing file.
 Profile LoadProfile(const std::string& file);
 
@@ -147,6 +161,8 @@ public:
     virtual void Ask(const std::string& question, std::function<void(Context&, const std::string&)> answer) = 0;
     virtual void Drop() = 0;                           // close this session after the output
     virtual void Reload() = 0;                         // text done: silence, drop all, come back
+    // "terminal monitor": a vty session shows the router's log messages (the console always does).
+    virtual void SetMonitor(bool) {}
 };
 
 // words: the input split at blanks, the keywords spelled out in full ("sh ver" gives "show",
@@ -249,7 +265,15 @@ public:
     void SetChannelState(const std::string& channel, const std::string& state);
     std::string ChannelState(const std::string& channel) const;   // "idle" when never set
     int CallCount() const;                            // ISDN calls placed so far
-    void AddLog(const std::string& line);
+    void AddLog(const std::string& line);           // into the log only, printed nowhere
+    // A log message raised now: kept in the log and printed by every session that shows them.
+    void RaiseLog(const std::string& message);
+    // A log message raised while the next line that starts with typed is typed, once its echo
+    // has reached typed (it falls inside the echo); once.
+    void LogWhileTyping(const std::string& typed, const std::string& message);
+    // A log message raised in the answer to the next line that starts with prefix, after chars
+    // characters of its output (it falls in the middle of a listing); once.
+    void LogInOutput(const std::string& prefix, size_t chars, const std::string& message);
     // A link's state changed during a run: status "up", "down" or "administratively down", and
     // its line protocol. False when the router has no such interface.
     bool SetInterfaceState(const std::string& name, const std::string& status, const std::string& protocol);

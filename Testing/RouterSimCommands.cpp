@@ -89,7 +89,10 @@ void Simulator::Impl::BuildCommands()
     add(kPriv, "disable", [](Context& c, const std::vector<std::string>&) { c.SetMode(Mode::User); });
     for (const char* bye : {"exit", "logout", "quit"})
         add(kExec, bye, [](Context& c, const std::vector<std::string>&) { c.Drop(); });
-    add(kExec, "terminal LINE", [](Context&, const std::vector<std::string>&) {});
+    add(kExec, "terminal LINE", [](Context& c, const std::vector<std::string>& w) {
+        if (Is(w, 1, "monitor")) c.SetMonitor(true);
+        else if (Is(w, 1, "no") && Is(w, 2, "monitor")) c.SetMonitor(false);
+    });
     add(kExec, "ping LINE", [self](Context& c, const std::vector<std::string>& w) {
         if (w.size() < 2) {
             c.Print("% Incomplete command.\n");

@@ -410,6 +410,18 @@ Profile LoadProfile(const std::string& file)
         else if (key == "detect_spid2") p.isdn.detectSpid2 = v;
         else if (key == "detect_not_active") p.isdn.detectNotActive = static_cast<int>(number_of(v));
         else if (key == "detect_polls") p.isdn.detectPolls = static_cast<int>(number_of(v));
+        else if (key == "log_monitor") p.logToMonitor = ParseBool(v, where);
+        else if (key == "log_after") {
+            const size_t bar = v.find('|');
+            if (bar == std::string::npos || bar == 0 || bar + 1 == v.size())
+                throw std::runtime_error(where + ": log_after=PREFIX|MESSAGE");
+            p.logAfter.emplace_back(v.substr(0, bar), v.substr(bar + 1));
+        } else if (key == "prompt_name_length") {
+            const double n = number_of(v);
+            if (n < 0 || n != static_cast<double>(static_cast<size_t>(n)))
+                throw std::runtime_error(where + ": not a length: " + v);
+            p.promptNameLength = static_cast<size_t>(n);
+        }
         else if (key == "startup") p.startupConfig.push_back(Unescape(raw.substr(raw.find('=') + 1)));
         else if (key == "channel") {
             auto f = Fields(v);

@@ -79,7 +79,18 @@ void Simulator::Impl::BuildConfigCommands()
             }
         }
         const bool subif = base.find('.') != std::string::npos;
+        bool made = false;
+        {
+            std::lock_guard<std::mutex> g(self->mu);
+            made = !self->running.Find(header);
+        }
         open(c, header, subif ? Mode::ConfigOther : Mode::ConfigIf, subif ? "config-subif" : "");
+        // a new dialer comes up at once; a basic-rate line tells its layer 2
+        std::lock_guard<std::mutex> g(self->mu);
+        if (made && Lower(base).rfind("dialer", 0) == 0)
+            self->Log("%LINEPROTO-5-UPDOWN: Line protocol on Interface " + base + ", changed state to up");
+        else if (!subif && Lower(base).rfind("bri", 0) == 0)
+            self->Log("%ISDN-6-LAYER2UP: Layer 2 for Interface BR" + base.substr(3) + ", TEI 64 changed to up");
     });
     Add(kGlobal, "no interface TEXT", [self](Context& c, const std::vector<std::string>& w) {
         const std::string name = NormalizeInterface(Join(w, 2), nullptr);
@@ -113,8 +124,12 @@ void Simulator::Impl::BuildConfigCommands()
     store({{Mode::ConfigOther, "config-ipnat-pool"}}, {"address WORD WORD"});
 
     // ---- global: settings ----
+    // the longest host name the router takes
+    Add(kGlobal, "hostname WORD", [](Context& c, const std::vector<std::string>& w) {
+        if (w[1].size() > 63) return c.Invalid(1);
+        Store(c, w);
+    });
     store(kGlobal, {
-        "hostname WORD",
         "enable secret|password TEXT",
         "username WORD TEXT",
         "ip routing|subnet-zero|classless|source-route|domain-lookup|cef",
@@ -165,7 +180,8 @@ void Simulator::Impl::BuildConfigCommands()
         std::string name = c.Section().size() > 10 ? Split(c.Section())[1] : std::string();
         if (!name.empty()) {
             std::lock_guard<std::mutex> g(self->mu);
-            self->log.push_back("%LINK-5-CHANGED: Interface " + name + ", changed state to administratively down");
+            self->Log("%LINK-5-CHANGED: Interface " + name + ", changed state to administratively down");
+            self->Log("%LINEPROTO-5-UPDOWN: Line protocol on Interface " + name + ", changed state to down");
         }
     });
     Add(kShutdown, "no shutdown", [self](Context& c, const std::vector<std::string>&) {
@@ -173,7 +189,8 @@ void Simulator::Impl::BuildConfigCommands()
         std::string name = c.Section().size() > 10 ? Split(c.Section())[1] : std::string();
         if (!name.empty()) {
             std::lock_guard<std::mutex> g(self->mu);
-            self->log.push_back("%LINK-3-UPDOWN: Interface " + name + ", changed state to up");
+            self->Log("%LINK-3-UPDOWN: Interface " + name + ", changed state to up");
+            self->Log("%LINEPROTO-5-UPDOWN: Line protocol on Interface " + name + ", changed state to up");
         }
     });
     store(kInterface, {

@@ -88,6 +88,19 @@ struct Simulator::Impl {
     std::vector<bool> vtyNoLogin, savedVtyNoLogin;
     std::vector<bool> vtyBusy;
     std::vector<std::string> log;
+    std::vector<std::string> raised;    // log messages not yet given to the sessions
+    // Keeps a log message in the log and raises it for the sessions that show them. Caller holds mu.
+    void Log(const std::string& message);
+    // Gives the raised log messages to the sessions that show them; the others than origin (null:
+    // all) print them at once. Caller holds neither lock.
+    void DeliverLogs(Session* origin);
+    // Whether the line block of the console (vty < 0) or of the vty has "logging synchronous".
+    // Caller holds mu.
+    bool LoggingSynchronous(int vty) const;
+    // The test hooks LogWhileTyping and LogInOutput, under mu.
+    std::string logTypedAt, logTyped;
+    std::string logOutputAt, logOutput;
+    size_t logOutputChars = 0;
     std::map<std::string, std::string> channels;
     std::vector<std::string> received;
     std::string dropAt;   // a session receiving a line that starts with it is closed unanswered (once)

@@ -117,7 +117,11 @@ bool Simulator::Impl::IsdnPing(Context& c, const std::string& address)
         const std::string outcome = script.empty() ? "connect" : script[std::min(isdnCalls.size(), script.size() - 1)];
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - bootTime).count();
         isdnCalls.push_back({idle, outcome, now, outcome == "connect" ? -1 : now});
-        for (const auto& l : CallLines(outcome, idle, "5551234")) log.push_back(LogTime() + l);
+        // the log messages of the call are printed where they show; debug lines only go into the log
+        for (const auto& l : CallLines(outcome, idle, "5551234")) {
+            if (l.rfind("%", 0) == 0) Log(LogTime() + l);
+            else log.push_back(LogTime() + l);
+        }
         if (outcome == "silent") return {};   // the call never gets out: nothing logged
     if (outcome == "connect") {
             channels[idle] = "data link layer up";
@@ -148,8 +152,8 @@ void Simulator::Impl::BuildIsdnCommands()
         for (auto& [channel, state] : self->channels) {
             if (Lower(channel) != Lower(name) && Lower(channel).rfind(Lower(name) + ":", 0) != 0) continue;
             if (Connected(state)) {
-                self->log.push_back(self->LogTime() + "%ISDN-6-DISCONNECT: Interface " + channel +
-                                    "  disconnected from 5551234, call lasted 12 seconds");
+                self->Log(self->LogTime() + "%ISDN-6-DISCONNECT: Interface " + channel +
+                          "  disconnected from 5551234, call lasted 12 seconds");
                 for (auto& call : self->isdnCalls)
                     if (call.channel == channel && call.end < 0) call.end = now;
             }

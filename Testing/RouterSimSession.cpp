@@ -59,6 +59,7 @@ Session::Session(Simulator::Impl& impl, int fd, bool telnet, int vty)
     eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::lock_guard<std::mutex> g(impl_.mu);
     baud_ = impl_.profile.baud;
+    monitor_ = impl_.profile.logToMonitor;
 }
 
 Session::~Session()
@@ -78,9 +79,15 @@ void Session::Signal(int event)
 void Session::SetMode(Mode m, const std::string& sub, const std::string& section)
 {
     if (m == Mode::EnablePassword) enableTries_ = 0;
+    const bool leaving = IsConfigMode(mode_) && !IsConfigMode(m);
     mode_ = m;
     sub_ = sub;
     section_ = section;
+    if (leaving) {
+        std::lock_guard<std::mutex> g(impl_.mu);
+        impl_.Log("%SYS-5-CONFIG_I: Configured from console by " +
+                  (vty_ < 0 ? std::string("console") : "vty" + std::to_string(vty_)));
+    }
 }
 
 void Session::Print(const std::string& text)
@@ -133,7 +140,10 @@ bool Session::Echoing() const
 std::string Session::Host() const
 {
     std::lock_guard<std::mutex> g(impl_.mu);
-    return impl_.Hostname();
+    std::string host = impl_.Hostname();
+    // a router that shows a long name cut short
+    if (const size_t shown = impl_.profile.promptNameLength; shown > 0 && host.size() > shown) host.resize(shown);
+    return host;
 }
 
 void Session::PrintPrompt() { Print(Prompt(Host(), mode_, sub_)); }
@@ -442,6 +452,8 @@ void Session::Byte(unsigned char c)
             if (mode_ == Mode::EnablePassword) mode_ = Mode::User;
         }
         PrintPrompt();
+        impl_.DeliverLogs(this);
+        PrintLogs();
         return;
     case 0x1a:   // Ctrl-Z
         if (Heard("^Z")) return;
@@ -450,6 +462,8 @@ void Session::Byte(unsigned char c)
             line_.clear();
             SetMode(Mode::Privileged);
             PrintPrompt();
+            impl_.DeliverLogs(this);
+            PrintLogs();
         }
         return;
     case 0x15:   // Ctrl-U
@@ -480,6 +494,7 @@ void Session::Byte(unsigned char c)
         out_ += static_cast<char>(c);
         if (telnet_ && c == IAC) out_ += static_cast<char>(IAC);
     }
+    LogWhileTyping();
 }
 
 void Session::EndOfLine()
@@ -508,6 +523,8 @@ void Session::LineDone(const std::string& raw)
         a(*this, l);
         if (!ask_ && !dropAfter_ && !reloadAfter_ && !promptDone_) PrintPrompt();
         promptDone_ = false;
+        impl_.DeliverLogs(this);
+        PrintLogs();
         return;
     }
     switch (mode_) {
@@ -577,8 +594,18 @@ void Session::LineDone(const std::string& raw)
     }
     running_ = raw;
     runPrompt_ = Prompt(Host(), mode_, sub_);
+    const size_t outputFrom = out_.size();
     if (!l.empty()) Execute(l);
+    LogInOutput(l, outputFrom);
     if (!ask_ && !dropAfter_ && !reloadAfter_) PrintPrompt();
+    {
+        std::lock_guard<std::mutex> g(impl_.mu);
+        for (const auto& [prefix, message] : impl_.profile.logAfter)
+            if (!l.empty() && Lower(l).rfind(Lower(prefix), 0) == 0) impl_.Log(message);
+    }
+    // what the line raised comes after the prompt that answers it
+    impl_.DeliverLogs(this);
+    PrintLogs();
 }
 
 bool Session::Heard(const std::string& l)
@@ -689,6 +716,12 @@ void Session::Run()
             uint64_t v;
             if (read(eventFd_, &v, sizeof v) < 0) { /* already drained */ }
             int ev = event_.exchange(0);
+            if (ev == 0) {
+                // log messages raised elsewhere
+                if (logsWaiting_) PrintLogs();
+                Flush();
+                continue;
+            }
             if (vty_ >= 0) break;
             bool fresh;
             {

@@ -33,8 +33,14 @@ public:
     void Drop() override;
     void Reload() override;
 
+    void SetMonitor(bool on) override { monitor_ = on; }
+
     // test hook: feed bytes as if received (used by Run)
     void Feed(const unsigned char* p, size_t n);
+
+    // Log messages for this session's line (shown: the router prints them there now); with wake
+    // the session's thread prints them at once, else after the prompt it prints next.
+    void ShowLogs(const std::vector<std::string>& messages, bool shown, bool wake);
 
 private:
     void Begin();                      // first output of a dialogue
@@ -58,6 +64,13 @@ private:
     bool Wait(int ms);                     // false when the simulator stops meanwhile
     void SendRaw(const std::string& bytes);
     bool Echoing() const;
+    // The log messages waiting, printed as the router prints them on a line (RouterSimLog.cpp).
+    void PrintLogs();
+    std::string LogBurst(const std::vector<std::string>& messages) const;
+    // The test hooks: a message inside the echo of the line being typed, or in the output of the
+    // line just run (from outputFrom in out_).
+    void LogWhileTyping();
+    void LogInOutput(const std::string& line, size_t outputFrom);
 
     Simulator::Impl& impl_;
     int fd_;
@@ -91,6 +104,12 @@ private:
     unsigned char tcmd_ = 0;
     bool doSga_ = false;               // we asked the client to suppress go-ahead
     bool willEcho_ = true, willSga_ = true;
+
+    // log messages
+    std::atomic<bool> monitor_{false};   // a vty shows them ("terminal monitor")
+    std::mutex logMu_;
+    std::vector<std::string> logQueue_;  // under logMu_
+    std::atomic<bool> logsWaiting_{false};
 };
 
 } // namespace routersim

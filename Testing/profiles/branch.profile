@@ -16,3 +16,6 @@ unsupported=pots
 reload_seconds=60
 time_scale=0.05
 # baud=9600 paces the output like a 9600-baud console line
+# log_monitor=1 prints the router's log messages over telnet too, as after "terminal monitor";
+# log_after=interface|%LINK-3-UPDOWN: Interface BRI0:1, changed state to up raises one after the
+# prompt of every "interface" line; prompt_name_length=20 shows a longer host name cut in the prompt

@@ -90,3 +90,58 @@ TEST(Console, ConsoleLoginAndReloadReboot)
     c.Send("\r\n");
     EXPECT_TRUE(Has(c.ReadUntil("Username: "), "Username: "));
 }
+
+// The router's log messages as it prints them: on the console after the prompt that answers the
+// line that raised them, on a line of their own, the prompt not printed again; with "logging
+// synchronous" the prompt and what was typed come again; none after "no logging console". Over
+// telnet only where "terminal monitor" was typed.
+TEST(Console, LogMessagesAsTheRouterPrintsThem)
+{
+    Profile p;
+    p.enablePassword.clear();
+    p.promptNameLength = 4;
+    Simulator sim(p);
+    Client c = Client::Console(sim.StartConsole());
+    c.Send("\r\nenable\r\nconfigure terminal\r\n");
+    c.ReadUntil("Rout(config)#");
+    c.Send("interface BRI0\r\n");
+    const std::string layer2 = "%ISDN-6-LAYER2UP: Layer 2 for Interface BR0, TEI 64 changed to up\r\n";
+    EXPECT_TRUE(Has(c.ReadUntil(layer2), "interface BRI0\r\nRout(config-if)#\r\n" + layer2));
+    c.Send("no shutdown\r\n");
+    std::string r = c.ReadUntil("state to up\r\n%LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0, changed state to up\r\n");
+    EXPECT_TRUE(Has(r, "no shutdown\r\nRout(config-if)#\r\n%LINK-3-UPDOWN: Interface BRI0, changed state to up\r\n")) << r;
+    // inside an echo
+    sim.LogWhileTyping("descr", "%SYS-5-CONFIG_I: Configured from console by vty0");
+    c.Send("description x\r\n");
+    r = c.ReadUntil("Rout(config-if)#");
+    EXPECT_TRUE(Has(r, "descr\r\n%SYS-5-CONFIG_I: Configured from console by vty0\r\niption x\r\nRout(config-if)#")) << r;
+    // the prompt and what was typed again
+    c.Send("line con 0\r\nlogging synchronous\r\ninterface BRI0\r\n");
+    r = c.ReadUntil(layer2 + "Rout(config-if)#");
+    EXPECT_TRUE(Has(r, "interface BRI0\r\nRout(config-if)#\r\n" + layer2 + "Rout(config-if)#")) << r;
+    c.Send("end\r\n");
+    r = c.ReadUntil("console by console\r\nRout#");
+    EXPECT_TRUE(Has(r, "end\r\nRout#\r\n%SYS-5-CONFIG_I: Configured from console by console\r\nRout#")) << r;
+    // none on the console after "no logging console"; a 64-character name is refused
+    c.Send("configure terminal\r\nno logging console\r\ninterface BRI0\r\nhostname " + std::string(64, 'h') + "\r\nend\r\n");
+    r = c.ReadUntil("end\r\nRout#");
+    EXPECT_FALSE(Has(r, "%ISDN")) << r;
+    EXPECT_TRUE(Has(r, "% Invalid input")) << r;
+    // kept in the log all the same
+    c.Send("show logging\r\n");
+    r = c.ReadUntil("Rout#");
+    EXPECT_TRUE(Has(r, "%LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0, changed state to up")) << r;
+
+    // over telnet once "terminal monitor" is typed; raised elsewhere, printed at once
+    Client t = Client::Telnet(sim.StartTelnet());
+    t.ReadUntil("Username: ");
+    t.Send("admin\r\nadmin\r\n");
+    t.ReadUntil("Rout>");
+    sim.RaiseLog("%LINK-3-UPDOWN: Interface Serial0, changed state to down");
+    t.Send("terminal monitor\r\n");
+    t.ReadUntil("Rout>");
+    sim.RaiseLog("%LINK-3-UPDOWN: Interface Serial0, changed state to up");
+    r = t.ReadUntil("state to up\r\n");
+    EXPECT_EQ(r, "\r\n%LINK-3-UPDOWN: Interface Serial0, changed state to up\r\n");
+    EXPECT_FALSE(Has(t.All(), "state to down")) << t.All();
+}

@@ -117,7 +117,9 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                "unsupported=pots\nunsupported=ip nat pool\n"
                "interface=Ethernet0|Lance|up|up|10.1.1.1|255.255.255.0\ninterface=BRI0\n"
                "channel=BRI0:1|data link layer up\nneighbor=Core|10.1.1.9|WN-T\n"
-               "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\nbaud=9600\n");
+               "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\nbaud=9600\n"
+               "log_monitor=yes\nlog_after=interface|%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\n"
+               "prompt_name_length=20\n");
     Profile p = routersim::LoadProfile(f.path);
     EXPECT_EQ(p.hostname, "Branch");
     EXPECT_EQ(p.model, "WN-H 12");
@@ -132,6 +134,11 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
     EXPECT_EQ(p.showOutputs["show ip redirect"], "line one\nline two");
     EXPECT_DOUBLE_EQ(p.reloadSeconds, 90);
     EXPECT_EQ(p.baud, 9600u);
+    EXPECT_TRUE(p.logToMonitor);
+    ASSERT_EQ(p.logAfter.size(), 1u);
+    EXPECT_EQ(p.logAfter[0].first, "interface");
+    EXPECT_EQ(p.logAfter[0].second, "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up");
+    EXPECT_EQ(p.promptNameLength, 20u);
 
     struct Bad {
         std::string text, message;
@@ -141,7 +148,9 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                {"factory_fresh=perhaps\n", "not a yes/no value"},
                {"neighbor=a|b\n", "neighbor="},
                {"baud=fast\n", "not a number"},
-               {"baud=-300\n", "not a line speed"}};
+               {"baud=-300\n", "not a line speed"},
+               {"log_after=interface\n", "log_after=PREFIX|MESSAGE"},
+               {"prompt_name_length=2.5\n", "not a length"}};
     for (const auto& b : bad) {
         TempFile t(b.text);
         try {
