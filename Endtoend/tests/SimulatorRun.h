@@ -42,9 +42,18 @@ inline std::string ProcessAddress(int net)
 // The shape's factory-fresh router at address, as discovery finds it. A router that keeps its
 // factory address has it on its LAN port; otherwise the loopback address is no address of its LAN:
 // the router's address table leaves it out, so the LAN address is the one the user types.
+// What every run's router prints as it goes: its log messages over telnet too (as after "terminal
+// monitor"; the console prints them anyway), one more after the prompt of every "interface" line.
+inline void PrintsLogMessages(routersim::Profile& profile)
+{
+    profile.logToMonitor = true;
+    profile.logAfter = {{"interface", "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"}};
+}
+
 inline routersim::Profile FreshProfile(const Shape& shape, const std::string& address, bool factoryAddress = false)
 {
     routersim::Profile profile;
+    PrintsLogMessages(profile);
     profile.factoryFresh = true;
     profile.discoveryHost = "router.setup";
     profile.routerAddress = address;
@@ -118,6 +127,7 @@ protected:
     void ConsoleRouter(const Shape& shape)
     {
         routersim::Profile profile;
+        PrintsLogMessages(profile);
         profile.model = shape.routerModel;
         profile.interfaces = shape.routerInterfaces;
         profile.baud = 9600;

@@ -146,7 +146,8 @@ TEST_F(MonitorRunTest, WatchesTheRouterGraphsCallsMailAndReconnect)
     CISDNUsageDlg* usage = Find<CISDNUsageDlg>();
     const int pages = view->PageCount();
 
-    // The graphs move with the router's rates.
+    // The graphs move with the router's rates, read past a log message in the middle of the listing.
+    m_sims[0]->LogInOutput("show interface", 30, "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up");
     ASSERT_TRUE(m_sims[0]->SetInterfaceRates("Ethernet0", 5000000, 5000000));
     const int write = graphs->LanHistory().GetWriteIndex();
     const int updates = graphs->UpdateCount();

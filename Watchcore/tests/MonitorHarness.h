@@ -48,6 +48,9 @@ inline routersim::Profile RouterProfile(const std::string& name)
     p.loginPassword = "Pw0rd-xq";
     p.enablePassword = "En4ble-zk";
     p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"}};
+    // the router prints its log messages on the monitor's session too, one after every reading
+    p.logToMonitor = true;
+    p.logAfter = {{"show ", "%LINEPROTO-5-UPDOWN: Line protocol on Interface BRI0:1, changed state to up"}};
     return p;
 }
 
