@@ -214,8 +214,13 @@ ReplyMatcher::Since ReplyMatcher::LookAt(const ShownLine& from, std::string_view
     m.Feed(data);
     Since since;
     size_t shown = m.m_pos;
-    if (m.m_cutAt != kNone && m.m_cutEndFrom != kNone)
-        shown -= m.m_cutEndTo - m.m_cutEndFrom;
+    if (m.m_cutAt != kNone) {
+        // what a message after the line took goes with it
+        for (const auto& [from, to] : {std::pair(m.m_messagesFrom, m.m_messagesTo), std::pair(m.m_cutEndFrom, m.m_cutEndTo)}) {
+            if (from != kNone)
+                shown -= to - from;
+        }
+    }
     since.shown = shown > 0;
     if (!since.shown)
         return since; // the line as it was at the send
@@ -284,7 +289,7 @@ void ReplyMatcher::Start(const ShownLine& lineSoFar, size_t cap, std::string_vie
     m_before = lineSoFar.before;
     m_canUndo = false;
     m_pos = m_lineStart = m_textEnd = m_contStart = 0;
-    m_beforeEndFrom = m_beforeEndTo = m_cutEndFrom = m_cutEndTo = kNone;
+    m_beforeEndFrom = m_beforeEndTo = m_cutEndFrom = m_cutEndTo = m_messagesFrom = m_messagesTo = kNone;
     m_inListing = false;
     m_promptLines = 0;
     m_startLine = m_line;
@@ -374,7 +379,7 @@ void ReplyMatcher::Keep(char c)
     // what a log message may still take (the line, the line end before it) is kept past the cap
     // until it stays
     size_t settled = m_lineStart;
-    for (size_t at : {m_beforeEndFrom, m_cutEndFrom}) {
+    for (size_t at : {m_beforeEndFrom, m_cutEndFrom, m_messagesFrom}) {
         if (at != kNone)
             settled = std::min(settled, at);
     }
@@ -393,7 +398,7 @@ void ReplyMatcher::LeaveOut(size_t from, size_t to)
         m_reply.erase(from, std::min(to, m_reply.size()) - from);
     const size_t n = to - from;
     for (size_t* p : {&m_pos, &m_lineStart, &m_textEnd, &m_contStart, &m_beforeEndFrom, &m_beforeEndTo, &m_cutEndFrom,
-                      &m_cutEndTo}) {
+                      &m_cutEndTo, &m_messagesFrom, &m_messagesTo}) {
         if (*p == kNone)
             continue;
         if (*p >= to)
@@ -435,10 +440,47 @@ void ReplyMatcher::Take(char c)
 
 void ReplyMatcher::JoinCut()
 {
-    if (!m_keepLog)
+    if (!m_keepLog) {
+        LeaveOut(m_messagesFrom, m_messagesTo);
         LeaveOut(m_cutEndFrom, m_cutEndTo);
-    m_cutEndFrom = m_cutEndTo = kNone;
+    }
+    m_cutEndFrom = m_cutEndTo = m_messagesFrom = m_messagesTo = kNone;
     m_cutAt = kNone;
+}
+
+bool ReplyMatcher::BeginsWithPrompt(std::string_view line) const
+{
+    const size_t mark = line.find_first_of(m_answerChars);
+    std::string host;
+    return mark != std::string_view::npos && ParsePrompt(line.substr(0, mark + 1), m_answerChars, &host) &&
+           IsKnownHost(host);
+}
+
+bool ReplyMatcher::StoodWhole(std::string_view cut)
+{
+    if (m_answered < m_enters.size()) {
+        const std::string& typed = m_enters[m_answered];
+        return !TrimRight(typed).empty() && LineAnswers(cut, typed, false);
+    }
+    return !BeginsWithPrompt(cut);
+}
+
+void ReplyMatcher::Separate(bool keepMessages)
+{
+    if (!keepMessages && !m_keepLog)
+        LeaveOut(m_messagesFrom, m_messagesTo);
+    m_messagesFrom = m_messagesTo = kNone;
+    const std::string cut = m_line.substr(0, m_cutAt);
+    m_line.erase(0, m_cutAt);
+    m_cutAt = kNone;
+    m_undo = Counted();
+    m_canUndo = true;
+    ProcessLine(cut);
+    m_before = cut;
+    m_beforeEndFrom = m_cutEndFrom;
+    m_beforeEndTo = m_cutEndTo;
+    m_cutEndFrom = m_cutEndTo = kNone;
+    m_lineStart = m_contStart;
 }
 
 void ReplyMatcher::SeparateIfFresh()
@@ -457,27 +499,21 @@ void ReplyMatcher::SeparateIfFresh()
     }
     if (!fresh)
         return;
-    // the router printed its prompt again: the line before the message stood whole
-    const std::string cut = m_line.substr(0, m_cutAt);
-    m_undo = Counted();
-    m_canUndo = true;
-    ProcessLine(cut);
-    m_before = cut;
-    m_beforeEndFrom = m_cutEndFrom;
-    m_beforeEndTo = m_cutEndTo;
-    m_cutEndFrom = m_cutEndTo = kNone;
-    m_line.erase(0, m_cutAt);
-    m_cutAt = kNone;
-    m_lineStart = m_contStart;
+    // a line of its own after the message: the router printed its prompt again (the message cut
+    // the line before it), or the line before stood whole and the message was printed at a line's
+    // start as part of the answer (kept)
+    Separate(StoodWhole(std::string_view(m_line).substr(0, m_cutAt)));
 }
 
 void ReplyMatcher::EndLine()
 {
     const std::string_view after = m_cutAt == kNone ? std::string_view(m_line) : std::string_view(m_line).substr(m_cutAt);
     if (IsLogMessage(after)) {
-        // the message and its line end are not there; the line before it goes on
-        if (!m_keepLog)
-            LeaveOut(m_cutAt == kNone ? m_lineStart : m_contStart, m_pos);
+        // the message and its line end are not there; the line before it goes on (what follows
+        // tells whether the message took the line end before it too)
+        if (m_messagesFrom == kNone)
+            m_messagesFrom = m_cutAt == kNone ? m_lineStart : m_contStart;
+        m_messagesTo = m_pos;
         if (m_cutAt == kNone) {
             if (m_canUndo) {
                 m_answered = m_undo.answered;
@@ -507,10 +543,7 @@ void ReplyMatcher::EndLine()
             whole = !LineAnswers(m_line, typed, false) && LineAnswers(std::string_view(m_line).substr(0, m_cutAt), typed, false);
         }
         if (whole) {
-            ProcessLine(std::string_view(m_line).substr(0, m_cutAt));
-            m_line.erase(0, m_cutAt);
-            m_cutAt = kNone;
-            m_cutEndFrom = m_cutEndTo = kNone;
+            Separate(StoodWhole(std::string_view(m_line).substr(0, m_cutAt)));
         } else {
             JoinCut();
         }
@@ -558,9 +591,13 @@ ShownLine ReplyMatcher::Shown() const
 std::string ReplyMatcher::Reply() const
 {
     std::string reply = m_reply;
-    // a message after the final prompt: the line end it took goes with it
-    if (m_cutAt != kNone && !m_keepLog && m_cutEndFrom != kNone && m_cutEndFrom < reply.size())
-        reply.erase(m_cutEndFrom, std::min(m_cutEndTo, reply.size()) - m_cutEndFrom);
+    // a message after the final prompt: it goes, with the line end it took
+    if (m_cutAt != kNone && !m_keepLog) {
+        for (const auto& [from, to] : {std::pair(m_messagesFrom, m_messagesTo), std::pair(m_cutEndFrom, m_cutEndTo)}) {
+            if (from != kNone && from < reply.size())
+                reply.erase(from, std::min(to, reply.size()) - from);
+        }
+    }
     if (reply.size() > m_cap)
         reply.resize(m_cap);
     return reply;

@@ -144,8 +144,17 @@ private:
     void ProcessLine(std::string_view line);
     // After a log message: the router started a line of its own (a prompt printed again).
     void SeparateIfFresh();
-    // The line the message cut and the one after it are one: the message's line end goes.
+    // The line the message cut and the one after it are one: the messages and the line end
+    // before them go.
     void JoinCut();
+    // The line after the messages is a line of their own: the line the first cut stood whole
+    // (keepMessages: they were printed at a line's start as part of the answer), or the router
+    // printed its prompt again.
+    void Separate(bool keepMessages);
+    // Whether the line cut by a message was one the router had ended: it answers what was typed,
+    // or it is output (no prompt at its start) after every typed line was answered.
+    bool StoodWhole(std::string_view cut);
+    bool BeginsWithPrompt(std::string_view line) const;
     void Keep(char c);
     // Leaves [from, to) of the received text out of the reply.
     void LeaveOut(size_t from, size_t to);
@@ -191,6 +200,7 @@ private:
     static constexpr size_t kNone = std::string::npos;
     size_t m_beforeEndFrom = kNone, m_beforeEndTo = kNone; // the line end of m_before
     size_t m_cutEndFrom = kNone, m_cutEndTo = kNone;       // the line end the message took
+    size_t m_messagesFrom = kNone, m_messagesTo = kNone;   // the messages after it
 
     // a configuration listing goes on to its "end" line
     bool m_listings = true;     // no typed line filters its output ("|")

@@ -245,6 +245,13 @@ TEST(ReplyMatcher, LogMessagesStayOutOfTheReply)
         {"the prompt printed again", "interface BRI0\r\nno shutdown\r\n", "Router(config)#",
          "interface BRI0\r\nRouter(config-if)#\r\n" + link + "\r\nRouter(config-if)#no shutdown\r\nRouter(config-if)#",
          "interface BRI0\r\nRouter(config-if)#\r\nRouter(config-if)#no shutdown\r\nRouter(config-if)#"},
+        // a message the router prints at a line's start before the prompt, as its answer
+        {"the answer's own message", " isdn autodetect\r\n", "Router(config-if)#",
+         " isdn autodetect\r\n%ISDN-4-AUTODETECT: Interface is not Active, autodetect not started\r\nRouter(config-if)#",
+         " isdn autodetect\r\n%ISDN-4-AUTODETECT: Interface is not Active, autodetect not started\r\nRouter(config-if)#"},
+        {"the answer's own message after output", "show clock\r\n", "Router#",
+         "show clock\r\n*10:12:01.123 UTC Mon Mar 1 1993\r\n" + config + "\r\nRouter#",
+         "show clock\r\n*10:12:01.123 UTC Mon Mar 1 1993\r\n" + config + "\r\nRouter#"},
         {"the log's own listing", "show logging\r\n", "Router#",
          "show logging\r\nLog Buffer (8192 bytes):\r\n" + config + "\r\n" + link + "\r\nRouter#",
          "show logging\r\nLog Buffer (8192 bytes):\r\n" + config + "\r\n" + link + "\r\nRouter#"},
