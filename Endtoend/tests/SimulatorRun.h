@@ -113,11 +113,14 @@ protected:
     // standard port (a discovered router is reached there); the discovery answer and the HTTP set-up
     // server beside it. In a network of the test's own the router takes its factory address, on its
     // LAN port.
-    void FreshRouter(const Shape& shape, const std::string& factory = "")
+    // promptNameLength: the router shows a longer name cut to so many characters in its prompt.
+    void FreshRouter(const Shape& shape, const std::string& factory = "", size_t promptNameLength = 0)
     {
         m_address = !factory.empty() ? factory : ProcessAddress(44);
         m_sim.reset();
-        m_sim = std::make_unique<routersim::Simulator>(FreshProfile(shape, m_address, !factory.empty()));
+        routersim::Profile profile = FreshProfile(shape, m_address, !factory.empty());
+        profile.promptNameLength = promptNameLength;
+        m_sim = std::make_unique<routersim::Simulator>(profile);
         std::string why;
         if (!StartDiscoverable(*m_sim, m_address, Cwd("trellan.ini"), &why))
             GTEST_SKIP() << "the telnet port of a router cannot be taken here: " << why;

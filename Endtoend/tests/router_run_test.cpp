@@ -32,5 +32,25 @@ TEST_F(ConsoleRunTest, AFrameRelayRouterSetUpOverItsConsoleAt9600Baud)
     RunAndCheck(shape, true);
 }
 
+// A router that shows a long name cut short in its prompt: after the run's own "hostname" line
+// the session follows the prompt that shows the new name cut.
+class CutPromptRunTest : public SimulatorRunTest {};
+
+TEST_F(CutPromptRunTest, ARouterThatShowsItsNameCutShortIsSetUp)
+{
+    Shape shape = RouterShapes()[2];
+    ASSERT_EQ(shape.name, "FrameRelayToCorporate");
+    const std::string name = "Frame-Relay-Branch-Office";
+    for (std::string& line : shape.running)
+        if (line == "hostname " + shape.router)
+            line = "hostname " + name;
+    shape.router = name;
+    FreshRouter(shape, "", 20);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    RunAndCheck(shape, false);
+    EXPECT_EQ(m_sim->Hostname(), name);
+}
+
 }  // namespace
 }  // namespace endtoend
