@@ -136,12 +136,21 @@ HRESULT CQorv::OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCo
     // A router an earlier discovery found that cannot be opened at its address may be back in its
     // factory state (switched off and on before a setup was saved): discovery finds it again. When
     // it does not, the first failure stands, a refusal of the kept secrets told only now.
+    HRESULT found = E_FAIL;
     if (FAILED(hr) && hr != E_ABORT && foundBefore &&
-        (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER) &&
-        SUCCEEDED(DiscoverNewDevice(request, root, target)))
+        (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER))
+        found = DiscoverNewDevice(request, root, target);
+    if (SUCCEEDED(found)) {
         hr = OpenSession(request, root, target, &reason, &status);
-    else if (refused)
-        Notify(refused);
+    } else {
+        // another router found in its place: left as it is, and told as that
+        if (found == QORV_E_OTHER_ROUTER) {
+            hr = found;
+            reason = NCR_OTHER_ROUTER;
+        }
+        if (refused)
+            Notify(refused);
+    }
     m_bOpening = 0;
     if (FAILED(hr)) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
@@ -208,8 +217,11 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
 
     if (!*desiredAddress && desired != CONNECTION_C_CONSOLE && desired != CONNECTION_C_FILE) {
         *reason = NCR_DISCOVERY_FAILED;
-        if (FAILED(hr = DiscoverNewDevice(request, root, target)))
+        if (FAILED(hr = DiscoverNewDevice(request, root, target))) {
+            if (hr == QORV_E_OTHER_ROUTER)
+                *reason = NCR_OTHER_ROUTER;
             return hr;
+        }
     }
     // also a router that a discovery of its own opened before this opening
     const bool discovered = m_bOpenedOverHTTP != 0;
