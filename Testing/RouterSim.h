@@ -63,8 +63,9 @@ struct Profile {
     std::string image = "C1600-Y-L";            // image name in show version
     std::string boardId = "12345678";           // show version's "Processor board ID" (serial number)
     // show version's "<hostname> uptime is ..." at the first reading, in minutes: every reading is
-    // a minute later; a restart starts it again from 0
+    // uptimeStepMinutes later (0: the clock stands); a restart starts it again from 0
     long uptimeMinutes = 7 * 1440 + 2 * 1440 + 3 * 60 + 4;
+    long uptimeStepMinutes = 1;
     std::string restartReason = "power-on";     // "System returned to ROM by ..." until a restart
     std::vector<std::string> versionNotice;     // lines show version prints before the processor
                                                 // line (a notice of the OS); may make it long
@@ -106,7 +107,7 @@ struct Profile {
 };
 
 // key=value lines; '#' starts a comment. Keys: hostname model version image board_id uptime_minutes
-// restart_reason version_notice (repeatable) user password
+// uptime_step_minutes restart_reason version_notice (repeatable) user password
 // enable factory_fresh unsupported (repeatable) discovery_host router_address router_address_on_lan
 // first_vty_line reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM

@@ -381,6 +381,7 @@ Profile LoadProfile(const std::string& file)
         else if (key == "image") p.image = v;
         else if (key == "board_id") p.boardId = v;
         else if (key == "uptime_minutes") p.uptimeMinutes = static_cast<long>(number_of(v));
+        else if (key == "uptime_step_minutes") p.uptimeStepMinutes = static_cast<long>(number_of(v));
         else if (key == "restart_reason") p.restartReason = v;
         else if (key == "version_notice") p.versionNotice.push_back(v);
         else if (key == "user") p.loginUser = v;
@@ -813,7 +814,8 @@ std::string Simulator::Impl::VersionText() const
     t += "ROM: System Bootstrap, Version 11.1(12)XA, EARLY DEPLOYMENT RELEASE SOFTWARE (fc1)\n";
     t += "ROM: " + profile.model + " Software (" + profile.image + "), Version 11.1(12)XA, RELEASE SOFTWARE (fc1)\n\n";
     // the router's clock runs on between two readings
-    t += Hostname() + " uptime is " + UptimeText(uptime++) + "\n";
+    t += Hostname() + " uptime is " + UptimeText(uptime) + "\n";
+    uptime += profile.uptimeStepMinutes;
     t += "System returned to ROM by " + returnedBy + "\n";
     t += "System image file is \"flash:" + Lower(profile.image) + ".bin\"\n\n";
     for (const auto& line : profile.versionNotice) t += line + "\n";

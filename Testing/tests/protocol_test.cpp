@@ -118,7 +118,8 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                "interface=Ethernet0|Lance|up|up|10.1.1.1|255.255.255.0\ninterface=BRI0\n"
                "channel=BRI0:1|data link layer up\nneighbor=Core|10.1.1.9|WN-T\n"
                "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\nbaud=9600\n"
-               "uptime_minutes=61\nrestart_reason=reload\nversion_notice=one\nversion_notice=two\n");
+               "uptime_minutes=61\nuptime_step_minutes=0\nrestart_reason=reload\nversion_notice=one\n"
+               "version_notice=two\n");
     Profile p = routersim::LoadProfile(f.path);
     EXPECT_EQ(p.hostname, "Branch");
     EXPECT_EQ(p.model, "WN-H 12");
@@ -134,6 +135,7 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
     EXPECT_DOUBLE_EQ(p.reloadSeconds, 90);
     EXPECT_EQ(p.baud, 9600u);
     EXPECT_EQ(p.uptimeMinutes, 61);
+    EXPECT_EQ(p.uptimeStepMinutes, 0);
     EXPECT_EQ(p.restartReason, "reload");
     EXPECT_EQ(p.versionNotice, (std::vector<std::string>{"one", "two"}));
 
