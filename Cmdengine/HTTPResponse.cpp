@@ -110,6 +110,54 @@ HRESULT ReadVtyLineNumber(std::string_view page, int* line)
     return S_OK;
 }
 
+std::string ExecPageText(std::string_view page)
+{
+    static const struct {
+        std::string_view name;
+        char c;
+    } kNamed[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+    std::string text;
+    text.reserve(page.size());
+    for (size_t i = 0; i < page.size();) {
+        if (page[i] == '<') {
+            const size_t close = page.find('>', i);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 1;
+            continue;
+        }
+        if (page[i] == '&') {
+            const std::string_view rest = page.substr(i);
+            bool read = false;
+            for (const auto& n : kNamed)
+                if (rest.substr(0, n.name.size()) == n.name) {
+                    text += n.c;
+                    i += n.name.size();
+                    read = true;
+                    break;
+                }
+            if (read)
+                continue;
+            // "&#" one to three digits ";"
+            size_t digits = 0;
+            int value = 0;
+            while (digits < 3 && 2 + digits < rest.size() && IsDigit(rest[2 + digits])) {
+                value = value * 10 + (rest[2 + digits] - '0');
+                ++digits;
+            }
+            if (rest.substr(0, 2) == "&#" && digits > 0 && 2 + digits < rest.size() && rest[2 + digits] == ';' &&
+                value >= 1 && value <= 255) {
+                text += static_cast<char>(value);
+                i += 3 + digits;
+                continue;
+            }
+        }
+        text += page[i];
+        ++i;
+    }
+    return text;
+}
+
 std::string EncodePathSegment(std::string_view text)
 {
     static const char kHex[] = "0123456789ABCDEF";

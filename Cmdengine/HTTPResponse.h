@@ -9,8 +9,9 @@
 
 namespace cmdengine {
 
-// Larger responses are refused.
-inline constexpr size_t kMaxHTTPResponse = 65536;
+// Larger responses are refused: a command's page holds a reply as long as a router session keeps
+// (1 MB) and its markup.
+inline constexpr size_t kMaxHTTPResponse = (1u << 20) + 65536;
 
 struct HTTP_RESPONSE {
     int status = 0;     // 100..599
@@ -24,6 +25,11 @@ HRESULT ReadHTTPResponse(std::string_view raw, HTTP_RESPONSE* out);
 // The line number a VTY page links to: the number after the first "line/" that follows the
 // first "A HREF=/". E_FAIL when the page has no such link or number, or a number above 9999.
 HRESULT ReadVtyLineNumber(std::string_view page, int* line);
+
+// The text of a command's page (the output of an exec command the server ran): the page with its
+// markup left out (every "<...>", an unclosed one to the end) and the character references
+// "&lt;", "&gt;", "&amp;", "&quot;" and "&#N;" (N from 1 to 255) read; any other "&" stays.
+std::string ExecPageText(std::string_view page);
 
 // A path segment with every byte outside letters, digits and "-._~" percent-encoded.
 std::string EncodePathSegment(std::string_view text);

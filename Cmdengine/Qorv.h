@@ -122,11 +122,14 @@ public:
     // S_OK once the session is open; ROUTER_E_NOT_CONNECTED when no router was reached, the
     // failing step's code otherwise.
     HRESULT ReopenSession(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Finds a factory-fresh router (ResolveName) and sets it up over HTTP (ConnectToHTTPServer);
+    // Finds a factory-fresh router (ResolveName), tells it apart from the run's router when the
+    // run has recorded one (TellFoundRouterApart), and sets it up over HTTP (ConnectToHTTPServer);
     // only then is the router recorded in the current connection (discovered, not to be erased,
-    // its address desired over telnet). A failure sets the connection type to not connected and
-    // sends MT_QORV_ROUTER_NOT_CONNECTED; a set-up server that cannot be reached answers E_FAIL
-    // without a message.
+    // its address desired over telnet). Another router is sent nothing more: QORV_E_OTHER_ROUTER,
+    // told (MT_MODEL_ROUTER_NOT_CONNECTED with NCR_OTHER_ROUTER) outside an opening, which tells its
+    // own end. Any other failure sets the connection type to not connected and sends
+    // MT_QORV_ROUTER_NOT_CONNECTED; a set-up server that cannot be reached answers E_FAIL without a
+    // message.
     virtual HRESULT DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Reads the hardware ("show version") and the interface numbering ("show protocols") into
     // the model. MT_QORV_QUERY_SUCCESS.
@@ -248,6 +251,13 @@ protected:
     // request without a connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no
     // message.
     virtual HRESULT ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // A router discovery found, for a run whose current connection has recorded its router: its
+    // "show version" read through the HTTP configuration server, which changes nothing, and its
+    // identity compared as the telnet opening compares it. S_OK for the recorded router, or at once
+    // (nothing asked) when none is recorded; QORV_E_OTHER_ROUTER for another, told outside an
+    // opening. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED; a request without a
+    // connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no message.
+    virtual HRESULT TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
     // Broadcasts the discovery query; the address of the router that answers it becomes the
     // current address (where the set-up goes).
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);

@@ -1,5 +1,6 @@
 // Discovery of a factory-fresh router: the DNS query for the discovery host name, then the
-// set-up over the router's HTTP configuration server.
+// set-up over the router's HTTP configuration server; a router found again is told apart first,
+// by its "show version" through the same server.
 #include "Cmdengine/Qorv.h"
 
 #include "Cmdengine/CommandArgs.h"
@@ -8,6 +9,7 @@
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/QorvSettings.h"
+#include "Cmdengine/QorvVersionParser.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Localsys/IPAddress.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr DWORD kPassMs = 2000;
 constexpr DWORD kDiscoveryMs = 20000;
+// The configuration server's page of "show version".
+constexpr const char* kVersionPage = "/exec/-/show/version/CR";
 
 } // namespace
 
@@ -33,12 +37,16 @@ HRESULT CQorv::DiscoverNewDevice(CAsyncObject* request, CRouterData* root, CComm
     HRESULT hr = CurrentConnectionOf(root, &cc);
     if (FAILED(hr))
         return hr;
-    if (FAILED(hr = ResolveName(request, root, target)) || FAILED(hr = ConnectToHTTPServer(request, root, target))) {
+    // a router found again is told apart before anything changes it
+    if (FAILED(hr = ResolveName(request, root, target)) || FAILED(hr = TellFoundRouterApart(request, root, target)) ||
+        FAILED(hr = ConnectToHTTPServer(request, root, target))) {
         cc->SetCurrentConnectionType(CONNECTION_C_NOT_CONNECTED);
         // a set-up server that could not be reached is no refusal: E_FAIL without a message
         if (hr == QORV_E_HTTP_UNREACHABLE)
             return E_FAIL;
-        Notify(MT_QORV_ROUTER_NOT_CONNECTED);
+        // another router is told as that, never as a router out of reach
+        if (hr != QORV_E_OTHER_ROUTER)
+            Notify(MT_QORV_ROUTER_NOT_CONNECTED);
         return hr;
     }
     m_bOpenedOverHTTP = 1;
@@ -104,6 +112,47 @@ HRESULT CQorv::ResolveName(CAsyncObject* request, CRouterData* root, CCommandTar
         return hr;
     Notify(MT_QORV_ROUTER_DISCOVERED);
     return S_OK;
+}
+
+HRESULT CQorv::TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    if (!request || !root || !target)
+        return E_POINTER;
+    CCurrentConnection* cc = nullptr;
+    std::string recorded;
+    HRESULT hr = CurrentConnectionOf(root, &cc);
+    if (FAILED(hr) || FAILED(hr = cc->GetRouterIdentity(&recorded)))
+        return hr;
+    // a run that has no router yet takes the one that answers
+    if (recorded.empty())
+        return S_OK;
+    char address[32] = "";
+    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)))
+        return hr;
+    if (!CIPAddress(address).IsValid()) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_FAIL;
+    }
+    if (request->IsShutdown(0))
+        return E_ABORT;
+    // the same server the set-up uses runs the command and changes nothing
+    CHTTPSetupClient client(address, CQorvSettings::HTTPSetupPort());
+    cmdengine::HTTP_RESPONSE response;
+    hr = client.Get(kVersionPage, request, &response);
+    if (hr == E_ABORT)
+        return hr;
+    if (FAILED(hr))
+        return QORV_E_HTTP_UNREACHABLE;
+    if (response.status < 200 || response.status > 299) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_FAIL;
+    }
+    const std::string page = cmdengine::ExecPageText(response.body);
+    if (CQorvVersionParser::RouterIdentity(page.c_str()) == recorded)
+        return S_OK;
+    if (!m_bOpening)
+        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
+    return QORV_E_OTHER_ROUTER;
 }
 
 HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target)

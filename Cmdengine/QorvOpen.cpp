@@ -32,15 +32,17 @@
 
 namespace {
 
-constexpr DWORD kShowReply = 4096;
+// The replies to the lines that close a router found by discovery.
+constexpr DWORD kSecureReply = 4096;
 
-// A show command whose reply ends only at the privileged prompt ("#"); a failed send closes the
-// session. reply holds kShowReply characters.
+// A show command whose reply ends only at the privileged prompt ("#"), read whole (what the
+// router prints past where a buffer would end still counts); a failed send, or a reply longer
+// than the session keeps, closes the session.
 HRESULT ShowPrivileged(CQorv* session, CAsyncObject* request, CRouterData* root, CCommandTarget* target,
-                       const char* command, char* reply)
+                       const char* command, std::string* reply)
 {
     target->SetPrompt("#");
-    const HRESULT hr = target->Send(command, reply, kShowReply);
+    const HRESULT hr = target->SendWhole(command, *reply);
     target->SetPrompt(">#");
     if (FAILED(hr))
         session->Disconnect(request, root, target);
@@ -134,12 +136,21 @@ HRESULT CQorv::OpenAsTheSearchDoes(CAsyncObject* request, CRouterData* root, CCo
     // A router an earlier discovery found that cannot be opened at its address may be back in its
     // factory state (switched off and on before a setup was saved): discovery finds it again. When
     // it does not, the first failure stands, a refusal of the kept secrets told only now.
+    HRESULT found = E_FAIL;
     if (FAILED(hr) && hr != E_ABORT && foundBefore &&
-        (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER) &&
-        SUCCEEDED(DiscoverNewDevice(request, root, target)))
+        (reason == NCR_CONNECT_FAILED || reason == NCR_LOGIN_FAILED || reason == NCR_NO_ANSWER))
+        found = DiscoverNewDevice(request, root, target);
+    if (SUCCEEDED(found)) {
         hr = OpenSession(request, root, target, &reason, &status);
-    else if (refused)
-        Notify(refused);
+    } else {
+        // another router found in its place: left as it is, and told as that
+        if (found == QORV_E_OTHER_ROUTER) {
+            hr = found;
+            reason = NCR_OTHER_ROUTER;
+        }
+        if (refused)
+            Notify(refused);
+    }
     m_bOpening = 0;
     if (FAILED(hr)) {
         Notify(MT_MODEL_ROUTER_NOT_CONNECTED, reason);
@@ -206,8 +217,11 @@ HRESULT CQorv::OpenSession(CAsyncObject* request, CRouterData* root, CCommandTar
 
     if (!*desiredAddress && desired != CONNECTION_C_CONSOLE && desired != CONNECTION_C_FILE) {
         *reason = NCR_DISCOVERY_FAILED;
-        if (FAILED(hr = DiscoverNewDevice(request, root, target)))
+        if (FAILED(hr = DiscoverNewDevice(request, root, target))) {
+            if (hr == QORV_E_OTHER_ROUTER)
+                *reason = NCR_OTHER_ROUTER;
             return hr;
+        }
     }
     // also a router that a discovery of its own opened before this opening
     const bool discovered = m_bOpenedOverHTTP != 0;
@@ -338,10 +352,10 @@ HRESULT CQorv::SecureNewRouter(CAsyncObject* request, CRouterData* root, CComman
         return hr;
     const std::string commands = "configure terminal\r\n|no ip http server\r\n|line vty 0 4\r\n| login\r\n| password " +
                                  password + "\r\n|end\r\n";
-    std::vector<char> reply(kShowReply, '\0');
+    std::vector<char> reply(kSecureReply, '\0');
     {
         CConnectionLock hold(target);
-        hr = target->MultiSend(commands.c_str(), reply.data(), kShowReply);
+        hr = target->MultiSend(commands.c_str(), reply.data(), kSecureReply);
     }
     if (FAILED(hr))
         return hr;
@@ -360,10 +374,10 @@ HRESULT CQorv::CheckSameRouter(CAsyncObject* request, CRouterData* root, CComman
     if (FAILED(hr) || recorded.empty())
         return hr;
     CConnectionLock hold(target);
-    std::vector<char> reply(kShowReply, '\0');
-    if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
+    std::string reply;
+    if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", &reply)))
         return hr;
-    return CQorvVersionParser::RouterIdentity(reply.data()) == recorded ? S_OK : QORV_E_OTHER_ROUTER;
+    return CQorvVersionParser::RouterIdentity(reply.c_str()) == recorded ? S_OK : QORV_E_OTHER_ROUTER;
 }
 
 HRESULT CQorv::QueryVersion(CAsyncObject* request, CRouterData* root, CCommandTarget* target, DWORD* major,
@@ -391,12 +405,12 @@ HRESULT CQorv::ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTar
         return E_ABORT;
     {
         CConnectionLock hold(target);
-        std::vector<char> reply(kShowReply, '\0');
-        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", reply.data())))
+        std::string reply;
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", &reply)))
             return hr;
         // Another router where the run's router was is left as it is: nothing of it goes into the
         // model and nothing more is sent to it.
-        const std::string answered = CQorvVersionParser::RouterIdentity(reply.data());
+        const std::string answered = CQorvVersionParser::RouterIdentity(reply.c_str());
         if (!recorded.empty() && answered != recorded) {
             if (!m_bOpening)
                 Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
@@ -409,7 +423,7 @@ HRESULT CQorv::ReadVersion(CAsyncObject* request, CRouterData* root, CCommandTar
         if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_VERSION, m_strVersion, &made)))
             return hr;
         ParserPtr parser(made);
-        if (FAILED(hr = parser->Parse(reply.data(), root))) {
+        if (FAILED(hr = parser->Parse(reply.c_str(), root))) {
             char ignored[1024] = "";
             target->Send("exit\r\n", ignored, sizeof ignored);
             return hr;
@@ -435,14 +449,14 @@ HRESULT CQorv::QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTar
         return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
-    std::vector<char> version(kShowReply, '\0'), protocols(kShowReply, '\0');
+    std::string version, protocols;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", version.data())))
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show version\r\n", &version)))
             return hr;
         if (request->IsShutdown(0))
             return E_ABORT;
-        if (FAILED(hr = target->Send("show protocols\r\n", protocols.data(), kShowReply))) {
+        if (FAILED(hr = target->SendWhole("show protocols\r\n", protocols))) {
             Disconnect(request, root, target);
             return hr;
         }
@@ -451,14 +465,14 @@ HRESULT CQorv::QueryDevice(CAsyncObject* request, CRouterData* root, CCommandTar
     if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_INVENTORY, m_strVersion, &made)))
         return hr;
     ParserPtr inventory(made);
-    if (FAILED(hr = inventory->Parse(version.data(), root)))
+    if (FAILED(hr = inventory->Parse(version.c_str(), root)))
         return hr;
     if (request->IsShutdown(0))
         return E_ABORT;
     if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_INTERFACE_NUMBERS, m_strVersion, &made)))
         return hr;
     ParserPtr numbers(made);
-    if (FAILED(hr = numbers->Parse(protocols.data(), root)))
+    if (FAILED(hr = numbers->Parse(protocols.c_str(), root)))
         return hr;
     Notify(MT_QORV_QUERY_SUCCESS);
     return S_OK;
@@ -504,16 +518,16 @@ HRESULT CQorv::FindNeighborhood(CAsyncObject* request, CRouterData* root, CComma
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
     if (FAILED(hr))
         return hr;
-    std::vector<char> reply(kShowReply, '\0');
+    std::string reply;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send("show nbx neighbor\r\n", reply.data(), kShowReply)))
+        if (FAILED(hr = target->SendWhole("show nbx neighbor\r\n", reply)))
             return hr;
     }
     CQorvParser* made = nullptr;
     if (FAILED(hr = CQorvParserFactory::Create(QORV_PARSER_NEIGHBORS, m_strVersion, &made)))
         return hr;
-    hr = made->Parse(reply.data(), root);
+    hr = made->Parse(reply.c_str(), root);
     delete made;
     if (FAILED(hr) || request->IsShutdown(0))
         return hr;
@@ -525,11 +539,11 @@ HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root
 {
     if (!request || !root || !target)
         return E_POINTER;
-    std::vector<char> reply(kShowReply, '\0');
+    std::string reply;
     HRESULT hr;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = target->Send("show ip arp\r\n", reply.data(), kShowReply)))
+        if (FAILED(hr = target->SendWhole("show ip arp\r\n", reply)))
             return hr;
     }
     CCurrentConnection* cc = nullptr;
@@ -543,7 +557,7 @@ HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root
         return hr;
 
     // the first line that holds the address as a whole word ("10.0.0.1" is not "10.0.0.10")
-    const std::string_view text(reply.data());
+    const std::string_view text(reply.c_str());
     std::string_view line;
     for (size_t start = 0; start < text.size();) {
         const std::string_view l = cmdengine::LineFrom(text, start);
@@ -578,10 +592,10 @@ HRESULT CQorv::UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, C
     HRESULT hr = EnsureLoggedIn(request, root, target);
     if (FAILED(hr) || FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
         return hr;
-    std::vector<char> reply(kShowReply, '\0');
+    std::string reply;
     {
         CConnectionLock hold(target);
-        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show protocols\r\n", reply.data())))
+        if (FAILED(hr = ShowPrivileged(this, request, root, target, "show protocols\r\n", &reply)))
             return hr;
         if (request->IsShutdown(0))
             return E_ABORT;
@@ -621,7 +635,7 @@ HRESULT CQorv::UpdateInterfaceStatus(CAsyncObject* request, CRouterData* root, C
         default:
             return E_FAIL;
         }
-        const CString line = CQorvParser::GetLine(reply.data(), key, occurrence);
+        const CString line = CQorvParser::GetLine(reply.c_str(), key, occurrence);
         itf->SetInterfaceStatus(StatusOfLine(line.View()));
     }
     return S_OK;

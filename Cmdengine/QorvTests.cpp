@@ -31,22 +31,21 @@
 namespace {
 
 constexpr DWORD kConfigReply = 1024;
-constexpr DWORD kShowReply = 4096;
 // The connection test gives the link this long to come up.
 constexpr DWORD kLinkWait = 15000;
 
-// Reads one show command's reply into the root with the parser of that kind.
+// Reads one show command's whole reply into the root with the parser of that kind.
 HRESULT ShowAndParse(CCommandTarget* target, CRouterData* root, const char* command, int kind, const CString& version)
 {
-    std::vector<char> reply(kShowReply, '\0');
-    HRESULT hr = target->Send(command, reply.data(), kShowReply);
+    std::string reply;
+    HRESULT hr = target->SendWhole(command, reply);
     if (FAILED(hr))
         return hr;
     CQorvParser* made = nullptr;
     if (FAILED(hr = CQorvParserFactory::Create(kind, version, &made)))
         return hr;
     std::unique_ptr<CQorvParser> parser(made);
-    return parser->Parse(reply.data(), root);
+    return parser->Parse(reply.c_str(), root);
 }
 
 // "shutdown" or "no shutdown" in the interface's section.

@@ -52,21 +52,115 @@ bool AllDigits(std::string_view t)
     return true;
 }
 
-// The model part of a processor line ("Kolvex 1600 (68360) processor ..."): the text between the
-// maker's name and the first "("; false when the line holds neither.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Whether word stands in text at or after from as a word of its own (blanks, parentheses or an
+// end beside it).
+bool HasWord(std::string_view text, std::string_view word, size_t from)
+{
+    for (size_t at = text.find(word, from); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        const bool starts = at == 0 || IsBlank(text[at - 1]) || text[at - 1] == ')';
+        const bool ends = end == text.size() || IsBlank(text[end]) || text[end] == '(' || text[end] == '.';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+// The model part of a processor line ("Kolvex 1600 (68360) processor (revision C) with
+// 7680K/1024K bytes of memory."): the maker's name as the line's first word, the model up to the
+// first "(", then the word "processor". False for a line of any other shape (an uptime line whose
+// host name holds "processor", a restart "by processor memory parity error", the flash's
+// "processor board" line).
 bool PrintedModel(std::string_view line, std::string* printed)
 {
-    size_t name = line.find("olvex");
-    if (name == std::string_view::npos)
-        name = line.find("OLVEX");
-    if (name == std::string_view::npos)
+    line = TrimBlanks(line);
+    size_t first = 0;
+    while (first < line.size() && !IsBlank(line[first]) && line[first] != '(')
+        ++first;
+    if (!SameLetters(line.substr(0, first), "kolvex"))
         return false;
-    const size_t paren = line.find('(');
-    if (paren == std::string_view::npos)
+    const size_t paren = line.find('(', first);
+    if (paren == std::string_view::npos || !HasWord(line, "processor", paren + 1))
         return false;
-    const size_t from = name + 5;
-    *printed = paren > from ? std::string(line.substr(from, paren - from)) : std::string();
+    const std::string_view model = TrimBlanks(line.substr(first, paren - first));
+    if (model.empty())
+        return false;
+    *printed = std::string(model);
     return true;
+}
+
+// The lines of output, each without its line end.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit)
+{
+    for (size_t start = 0; start < text.size();) {
+        if (!visit(cmdengine::LineFrom(text, start)))
+            return;
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            return;
+        start = lf + 1;
+    }
+}
+
+// The first processor line's model part (PrintedModel); false when the output has none.
+bool ProcessorModel(std::string_view text, std::string* printed)
+{
+    bool found = false;
+    ForEachLine(text, [&](std::string_view line) {
+        found = PrintedModel(line, printed);
+        return !found;
+    });
+    return found;
+}
+
+// The software line ("Qorv (tm) 1600 Software (C1600-Y-L), Version 12.0(3), RELEASE SOFTWARE"):
+// the first line holding "Software" and after it "Version "; the text after that "Version ".
+bool SoftwareVersion(std::string_view text, std::string_view* version)
+{
+    bool found = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const size_t software = line.find("Software");
+        const size_t at = software == std::string_view::npos ? software : line.find("Version ", software);
+        if (at != std::string_view::npos) {
+            *version = line.substr(at + 8);
+            found = true;
+        }
+        return !found;
+    });
+    return found;
+}
+
+// The serial number of the line that starts with "Processor board ID", up to a ","; empty when
+// none.
+std::string_view BoardSerial(std::string_view text)
+{
+    constexpr std::string_view kBoard = "Processor board ID";
+    std::string_view serial;
+    ForEachLine(text, [&](std::string_view line) {
+        line = TrimBlanks(line);
+        if (line.substr(0, kBoard.size()) != kBoard)
+            return true;
+        const std::string_view rest = line.substr(kBoard.size());
+        serial = TrimBlanks(rest.substr(0, rest.find(',')));
+        return false;
+    });
+    return serial;
 }
 
 bool EndsWithAny(std::string_view text, std::initializer_list<std::string_view> ends)
@@ -124,10 +218,9 @@ HRESULT CQorvVersionParser::Parse(const char* output, CRouterData* routerData)
     if (!output || !routerData)
         return E_POINTER;
     const std::string_view text(output);
-    const size_t v = text.find("Version ");
-    if (v == std::string_view::npos)
+    std::string_view version;
+    if (!SoftwareVersion(text, &version))
         return E_UNEXPECTED;
-    std::string_view version = text.substr(v + 8);
     const size_t close = version.find(')');
     version = close == std::string_view::npos ? std::string_view() : version.substr(0, close + 1);
     if (version.size() > 100)
@@ -151,9 +244,8 @@ HRESULT CQorvVersionParser::Parse(const char* output, CRouterData* routerData)
             return hr;
     }
 
-    const CString line = GetLine(output, "processor", 1);
     std::string printed;
-    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
+    if (!ProcessorModel(text, &printed))
         return E_UNEXPECTED;
     const CString model = ModelName(printed.c_str());
     return routerData->SetRouterModel(model);
@@ -165,30 +257,24 @@ std::string CQorvVersionParser::RouterIdentity(const char* output)
     constexpr int kMostInterfaceLines = 16;
     if (!output)
         return {};
+    const std::string_view text(output);
     std::string printed;
-    const CString line = GetLine(output, "processor", 1);
-    if (line.IsEmpty() || !PrintedModel(line.View(), &printed))
+    if (!ProcessorModel(text, &printed))
         return {};
     std::string identity = "model " + Printable(TrimBlanks(printed), kLongestPart) + "\n";
-    bool found = false;
-    const CString board = GetLine(output, "Processor board ID", 1);
-    const std::string_view serial = cmdengine::ValueAfter(board.View(), "Processor board ID", ",", &found);
-    if (found && !TrimBlanks(serial).empty())
-        identity += "serial " + Printable(TrimBlanks(serial), kLongestPart) + "\n";
-    const std::string_view text(output);
+    const std::string_view serial = BoardSerial(text);
+    if (!serial.empty())
+        identity += "serial " + Printable(serial, kLongestPart) + "\n";
     int interfaces = 0;
-    for (size_t start = 0; start < text.size() && interfaces < kMostInterfaceLines;) {
-        const std::string_view l = TrimBlanks(cmdengine::LineFrom(text, start));
+    ForEachLine(text, [&](std::string_view line) {
+        const std::string_view l = TrimBlanks(line);
         int count = 0;
         if (ReadLeadingNumber(l, &count) && EndsWithAny(l, {"interface(s)", "interfaces", "interface"})) {
             identity += Printable(l, kLongestPart) + "\n";
             ++interfaces;
         }
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos)
-            break;
-        start = lf + 1;
-    }
+        return interfaces < kMostInterfaceLines;
+    });
     return identity;
 }
 

@@ -52,9 +52,16 @@ std::string_view PromptOf(std::string_view line)
     return name.find_first_of(" \t") == npos && name.front() != '%' ? line.substr(0, mark + 1) : std::string_view();
 }
 
+// A configuration mode's prompt: the name, then the mode in parentheses before the "#", whatever
+// the mode ("Router(config)#", "Router(config-if)#", "Router(dhcp-config)#",
+// "Router(cfg-crypto-trans)#").
 bool IsConfigPrompt(std::string_view prompt)
 {
-    return prompt.size() > 2 && prompt.substr(prompt.size() - 2) == ")#" && prompt.find("(config") != npos;
+    if (prompt.size() < 4 || prompt.substr(prompt.size() - 2) != ")#")
+        return false;
+    const size_t open = prompt.find('(');
+    return open != npos && open > 0 && open + 3 < prompt.size() &&
+           prompt.find_first_of("()", open + 1) == prompt.size() - 2;
 }
 
 // The first prompt in a reply after a place, kept for the messages before it: a reply's messages

@@ -62,6 +62,13 @@ struct Profile {
     std::string version = "12.0(3)";            // router OS version text
     std::string image = "C1600-Y-L";            // image name in show version
     std::string boardId = "12345678";           // show version's "Processor board ID" (serial number)
+    // show version's "<hostname> uptime is ..." at the first reading, in minutes: every reading is
+    // uptimeStepMinutes later (0: the clock stands); a restart starts it again from 0
+    long uptimeMinutes = 7 * 1440 + 2 * 1440 + 3 * 60 + 4;
+    long uptimeStepMinutes = 1;
+    std::string restartReason = "power-on";     // "System returned to ROM by ..." until a restart
+    std::vector<std::string> versionNotice;     // lines show version prints before the processor
+                                                // line (a notice of the OS); may make it long
     std::string loginUser = "admin";            // empty: only a "Password:" prompt
     std::string loginPassword = "admin";        // empty with empty user: no login at all
     std::string enablePassword = "enable";      // empty: "enable" lets the session in at once
@@ -112,7 +119,8 @@ struct Profile {
     Profile();
 };
 
-// key=value lines; '#' starts a comment. Keys: hostname model version image board_id user password
+// key=value lines; '#' starts a comment. Keys: hostname model version image board_id uptime_minutes
+// uptime_step_minutes restart_reason version_notice (repeatable) user password
 // enable factory_fresh unsupported (repeatable) discovery_host router_address router_address_on_lan
 // first_vty_line reload_seconds address_move_seconds time_scale log (repeatable) channel=NAME|STATE interface=NAME|HW|STATUS|PROTO|ADDR|MASK
 // (repeatable; the first one replaces the defaults) neighbor=NAME|ADDRESS|PLATFORM
@@ -210,6 +218,9 @@ public:
     // out first) and it boots from its stored configuration at once (one that saved nothing is
     // factory-fresh again). Nothing may be held.
     void SwitchOffAndOn();
+    // The router starts again by itself, as after SwitchOffAndOn; show version then tells the
+    // reason ("System returned to ROM by processor memory parity error at PC 0x..., address 0x...").
+    void RestartBy(const std::string& reason);
     // One fault at the count-th line received from now on (1: the next one; counted as
     // ReceivedLines lists them): its session is closed unanswered (Drop), the line is answered as
     // one the router does not know and not run (Refuse), or the router answers nothing more, on

@@ -122,7 +122,8 @@ bool IsSectionStart(const std::string& line)
 {
     static const char* starts[] = {"interface ", "line ", "router ", "map-class ", "time-range ",
                                    "ip dhcp pool ", "ip access-list ", "controller ", "dial-peer ",
-                                   "voice-port ", "key chain ", "ipx router "};
+                                   "voice-port ", "key chain ", "ipx router ", "route-map ", "crypto map ",
+                                   "crypto isakmp policy ", "crypto ipsec transform-set "};
     std::string l = Lower(line);
     for (const char* s : starts)
         if (l.rfind(s, 0) == 0) return true;
@@ -379,6 +380,10 @@ Profile LoadProfile(const std::string& file)
         else if (key == "version") p.version = v;
         else if (key == "image") p.image = v;
         else if (key == "board_id") p.boardId = v;
+        else if (key == "uptime_minutes") p.uptimeMinutes = static_cast<long>(number_of(v));
+        else if (key == "uptime_step_minutes") p.uptimeStepMinutes = static_cast<long>(number_of(v));
+        else if (key == "restart_reason") p.restartReason = v;
+        else if (key == "version_notice") p.versionNotice.push_back(v);
         else if (key == "user") p.loginUser = v;
         else if (key == "password") p.loginPassword = v;
         else if (key == "enable") p.enablePassword = v;
@@ -491,6 +496,7 @@ void Simulator::Impl::Boot()
     }
     vtyNoLogin.resize(vtys, false);
     modified = false;
+    uptime = 0;
 }
 
 std::string Simulator::Impl::Hostname() const
@@ -775,9 +781,34 @@ bool Simulator::Impl::InterfaceExists(const std::string& name) const
     return false;
 }
 
+namespace {
+
+// "1 week, 2 days, 3 hours, 4 minutes"
+std::string UptimeText(long minutes)
+{
+    static const struct {
+        long minutes;
+        const char* unit;
+    } units[] = {{52 * 10080, "year"}, {10080, "week"}, {1440, "day"}, {60, "hour"}, {1, "minute"}};
+    std::string t;
+    for (const auto& u : units) {
+        const long n = minutes / u.minutes;
+        minutes %= u.minutes;
+        if (n > 0) t += (t.empty() ? "" : ", ") + std::to_string(n) + " " + u.unit + (n == 1 ? "" : "s");
+    }
+    return t.empty() ? "0 minutes" : t;
+}
+
+} // namespace
+
 std::string Simulator::Impl::ShowVersion() const
 {
     std::lock_guard<std::mutex> g(mu);
+    return VersionText();
+}
+
+std::string Simulator::Impl::VersionText() const
+{
     std::map<std::string, int> count;
     int lowSerial = 0;
     for (const auto& i : profile.interfaces) {
@@ -793,14 +824,20 @@ std::string Simulator::Impl::ShowVersion() const
     t += "Compiled Wed 03-Mar-99 10:12 by builder\n";
     t += "Image text-base: 0x02005000, data-base: 0x02005000\n\n";
     t += "ROM: System Bootstrap, Version 11.1(12)XA, EARLY DEPLOYMENT RELEASE SOFTWARE (fc1)\n";
-    t += Hostname() + " uptime is 2 hours, 14 minutes\n";
-    t += "System restarted by power-on\n";
+    t += "ROM: " + profile.model + " Software (" + profile.image + "), Version 11.1(12)XA, RELEASE SOFTWARE (fc1)\n\n";
+    // the router's clock runs on between two readings
+    t += Hostname() + " uptime is " + UptimeText(uptime) + "\n";
+    uptime += profile.uptimeStepMinutes;
+    t += "System returned to ROM by " + returnedBy + "\n";
     t += "System image file is \"flash:" + Lower(profile.image) + ".bin\"\n\n";
+    for (const auto& line : profile.versionNotice) t += line + "\n";
+    if (!profile.versionNotice.empty()) t += "\n";
     t += "Kolvex " + profile.model + " (68360) processor (revision C) with 7680K/1024K bytes of memory.\n";
     t += "Processor board ID " + profile.boardId + ", with hardware revision 00000000\n";
     t += "Bridging software.\n";
     t += "X.25 software, Version 3.0.0.\n";
     if (count["Ethernet"]) t += std::to_string(count["Ethernet"]) + " Ethernet/IEEE 802.3 interface(s)\n";
+    if (count["FastEthernet"]) t += std::to_string(count["FastEthernet"]) + " FastEthernet/IEEE 802.3 interface(s)\n";
     if (count["cable-modem"]) t += std::to_string(count["cable-modem"]) + " Cable Modem network interface(s)\n";
     if (count["BRI"]) t += std::to_string(count["BRI"]) + " ISDN Basic Rate interface(s)\n";
     if (count["Serial"]) t += std::to_string(count["Serial"]) + " Serial network interface(s)\n";
@@ -1079,8 +1116,13 @@ std::string Simulator::Impl::ShowIpInterfaceBrief() const
 
 bool Simulator::Impl::Override(const std::string& line, std::string* out) const
 {
-    std::vector<std::string> typed = Split(line);
     std::lock_guard<std::mutex> g(mu);
+    return OverrideHeld(line, out);
+}
+
+bool Simulator::Impl::OverrideHeld(const std::string& line, std::string* out) const
+{
+    std::vector<std::string> typed = Split(line);
     for (const auto& [key, text] : profile.showOutputs) {
         std::vector<std::string> k = Split(key);
         if (k.size() != typed.size()) continue;

@@ -119,6 +119,10 @@ void Simulator::Impl::BuildConfigCommands()
     block("dial-peer voice TEXT", "config-dial-peer");
     block("voice-port TEXT", "config-voiceport");
     block("key chain WORD", "config-keychain");
+    block("route-map WORD LINE", "config-route-map");
+    block("crypto isakmp policy WORD", "config-isakmp");
+    block("crypto ipsec transform-set WORD TEXT", "cfg-crypto-trans");
+    block("crypto map WORD WORD LINE", "config-crypto-map");
     // a pool of several address ranges: "ip nat pool NAME netmask MASK", then " address FIRST LAST"
     block("ip nat pool WORD netmask|prefix-length WORD", "config-ipnat-pool");
     store({{Mode::ConfigOther, "config-ipnat-pool"}}, {"address WORD WORD"});
@@ -261,8 +265,8 @@ void Simulator::Impl::BuildConfigCommands()
     // ---- other blocks ----
     store(kMapClass, {"dialer TEXT", "frame-relay TEXT"});
     store(kTimeRange, {"periodic TEXT", "absolute TEXT"});
+    // the pool's network: RouterSimServiceCommands.cpp
     store(kDhcpPool, {
-        "network TEXT",
         "default-router|dns-server|netbios-name-server|lease|import|host|client-identifier TEXT",
         "netbios-node-type|domain-name WORD",
     });
@@ -277,6 +281,11 @@ void Simulator::Impl::BuildConfigCommands()
     });
     store(kVoicePort, {"cptone WORD", "description|timeouts|ring TEXT"});
     store(kKeyChain, {"key WORD"});
+    store({{Mode::ConfigOther, "config-route-map"}}, {"match|set TEXT", "description TEXT"});
+    store({{Mode::ConfigOther, "config-isakmp"}}, {"encryption|hash|authentication|group|lifetime TEXT"});
+    store({{Mode::ConfigOther, "cfg-crypto-trans"}}, {"mode tunnel|transport"});
+    store({{Mode::ConfigOther, "config-crypto-map"}}, {"set peer|transform-set|pfs|security-association TEXT",
+                                                       "match address WORD", "description TEXT"});
 }
 
 } // namespace routersim

@@ -85,6 +85,8 @@ struct Simulator::Impl {
     bool hasStartup = false;
     bool fresh = false;                 // booted without a stored configuration
     bool modified = false;
+    mutable long uptime = 0;            // minutes, as the next show version tells them
+    std::string returnedBy;             // why the router last started
     std::vector<bool> vtyNoLogin, savedVtyNoLogin;
     std::vector<bool> vtyBusy;
     std::vector<std::string> log;
@@ -204,12 +206,15 @@ struct Simulator::Impl {
     void Save();
     void Erase();
     void StartReload();
+    // Every session dropped, then a boot from the stored configuration at once; reason: why.
+    void Restart(const std::string& reason);
     bool Reloading() const;
     int TakeVty();                      // -1: all busy
     void FreeVty(int vty);
 
     // outputs
     std::string ShowVersion() const;
+    std::string VersionText() const;    // ShowVersion's; caller holds mu
     std::string ShowRunning() const;
     std::string ShowInterfaces(const std::string& which) const;
     std::string ShowProtocols() const;
@@ -227,6 +232,7 @@ struct Simulator::Impl {
     // holds mu.
     std::vector<std::string> InterfaceAddresses() const;
     bool Override(const std::string& line, std::string* text) const;   // profile reply
+    bool OverrideHeld(const std::string& line, std::string* text) const;   // the same; caller holds mu
 
     // commands (RouterSimParser.cpp); sub: the ConfigOther sub-mode's prompt name
     void BuildCommands();             // RouterSimCommands.cpp

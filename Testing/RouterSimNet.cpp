@@ -95,6 +95,20 @@ std::string UrlDecode(const std::string& s)
     return r;
 }
 
+// Text as a page shows it: "<", ">", "&" and '"' as character references.
+std::string HtmlEscape(const std::string& s)
+{
+    std::string r;
+    for (char c : s) {
+        if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else if (c == '&') r += "&amp;";
+        else if (c == '"') r += "&quot;";
+        else r += c;
+    }
+    return r;
+}
+
 } // namespace
 
 // ---- Impl ----
@@ -126,6 +140,8 @@ Simulator::Impl::Impl(Simulator& s, Profile p) : sim(s), profile(std::move(p))
         savedVtyNoLogin.assign(5, profile.loginUser.empty() && profile.loginPassword.empty());
     }
     Boot();
+    uptime = profile.uptimeMinutes;
+    returnedBy = profile.restartReason;
     BuildCommands();
 }
 
@@ -156,6 +172,7 @@ void Simulator::Impl::StartReload()
             l.lock();
             const std::vector<std::string> before = InterfaceAddresses();
             Boot();
+            returnedBy = "reload";
             const std::vector<std::string> after = InterfaceAddresses();
             l.unlock();
             // back with its stored configuration: reached at the addresses it holds now
@@ -218,6 +235,21 @@ std::string Simulator::Impl::HttpApply(const std::string& rawPath, int* status)
     std::string head = "<HTML><HEAD><TITLE>" + host + " /" + path + "</TITLE></HEAD><BODY><H1>" + host +
                        "</H1><PRE><HR>\n";
     std::string tail = "<HR>\ncommand completed.\n</PRE></BODY></HTML>\n";
+    // exec/-/show/version/CR: an exec command's output on a page of its own, as the console
+    // prints it (the profile's reply first)
+    if (parts.size() >= 4 && lower(0) == "exec" && lower(1) == "-" && lower(parts.size() - 1) == "cr") {
+        const std::vector<std::string> words(parts.begin() + 2, parts.end() - 1);
+        std::string text;
+        if (!OverrideHeld(Join(words), &text)) {
+            if (words.size() != 2 || !WordMatches(words[0], "show") || !WordMatches(words[1], "version")) {
+                *status = 404;
+                return "<HTML><BODY>Not found</BODY></HTML>\n";
+            }
+            text = VersionText();
+        }
+        return head + "Command base-URL was: /exec/-\nComplete URL was: /" + HtmlEscape(path) + "\n" +
+               "Command was: " + HtmlEscape(Join(words)) + "\n<HR>\n" + HtmlEscape(text) + tail;
+    }
     // configure/-/line/vty/0/CR: the page that names the vty's absolute line
     if (parts.size() == 6 && lower(0) == "configure" && lower(1) == "-" && lower(2) == "line" && lower(3) == "vty" &&
         lower(5) == "cr") {
@@ -814,9 +846,13 @@ void Simulator::Impl::HoldNow(std::unique_lock<std::mutex>& l)
     cv.wait(l, [this] { return !holding || stopping.load(); });
 }
 
-void Simulator::SwitchOffAndOn()
+void Simulator::SwitchOffAndOn() { impl_->Restart("power-on"); }
+
+void Simulator::RestartBy(const std::string& reason) { impl_->Restart(reason); }
+
+void Simulator::Impl::Restart(const std::string& reason)
 {
-    Impl* im = impl_.get();
+    Impl* im = this;
     // every telnet session ends, the line it works on carried out, before the boot
     std::vector<std::shared_ptr<Session>> ending;
     {
@@ -832,6 +868,7 @@ void Simulator::SwitchOffAndOn()
         std::lock_guard<std::mutex> g(im->mu);
         before = im->InterfaceAddresses();
         im->Boot();
+        im->returnedBy = reason;
         after = im->InterfaceAddresses();
     }
     for (size_t i = 0; i < before.size() && i < after.size(); ++i)

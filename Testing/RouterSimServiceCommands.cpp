@@ -1,8 +1,10 @@
 // The router simulator's show commands of the services: the access lists and the address
-// translations as the router lists them, from its running configuration.
+// translations as the router lists them, from its running configuration; and the lines of the
+// services a router refuses in its own words.
 #include "Testing/RouterSimImpl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -126,10 +128,85 @@ bool StaticEnds(std::vector<std::string> w, std::string* inside, std::string* ou
     return false;
 }
 
+const std::vector<Place> kDhcpPool = {{Mode::ConfigOther, "dhcp-config"}};
+
+// A dotted quad as a number; false for anything else.
+bool Quad(const std::string& text, uint32_t* value)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255)
+        return false;
+    *value = (a << 24) | (b << 16) | (c << 8) | d;
+    return true;
+}
+
+// A pool's network from "network ADDRESS MASK" or "network ADDRESS /BITS" (the words after
+// "network"): the address masked and the mask.
+bool PoolNetwork(const std::vector<std::string>& w, uint32_t* network, uint32_t* mask)
+{
+    uint32_t address = 0;
+    if (w.size() < 2 || !Quad(w[0], &address))
+        return false;
+    if (w[1].size() > 1 && w[1][0] == '/') {
+        const int bits = std::atoi(w[1].c_str() + 1);
+        if (bits < 1 || bits > 32)
+            return false;
+        *mask = bits == 32 ? 0xffffffffu : ~(0xffffffffu >> bits);
+    } else if (!Quad(w[1], mask)) {
+        return false;
+    }
+    *network = address & *mask;
+    return true;
+}
+
+std::string QuadText(uint32_t v)
+{
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) +
+           "." + std::to_string(v & 255);
+}
+
+int MaskLength(uint32_t mask)
+{
+    int bits = 0;
+    while (bits < 32 && (mask & (0x80000000u >> bits)))
+        ++bits;
+    return bits;
+}
+
 } // namespace
 
 void Simulator::Impl::BuildServiceCommands()
 {
+    // A pool's network that overlaps another pool's is refused, as a router refuses it: the other
+    // pool's network has to go first.
+    Add(kDhcpPool, "network TEXT", [this](Context& c, const std::vector<std::string>& w) {
+        uint32_t network = 0, mask = 0;
+        std::string other;
+        if (PoolNetwork({w.begin() + 1, w.end()}, &network, &mask)) {
+            std::lock_guard<std::mutex> g(mu);
+            for (const Section& section : running.sections) {
+                if (Lower(section.header).rfind("ip dhcp pool ", 0) != 0 || Lower(section.header) == Lower(c.Section()))
+                    continue;
+                for (const std::string& line : section.lines) {
+                    const std::vector<std::string> x = Split(line);
+                    uint32_t theirs = 0, theirMask = 0;
+                    if (x.size() >= 3 && Lower(x[0]) == "network" &&
+                        PoolNetwork({x.begin() + 1, x.end()}, &theirs, &theirMask) &&
+                        (network & mask & theirMask) == (theirs & mask & theirMask))
+                        other = Split(section.header).back();
+                }
+            }
+        }
+        if (!other.empty()) {
+            c.Print("%" + QuadText(network) + "/" + std::to_string(MaskLength(mask)) + " overlaps with pool " + other +
+                    "\n");
+            return;
+        }
+        c.Sim().ConfigLine(c.Section(), Join(w));
+    });
+
     // An address pool that a translation rule uses is neither redefined nor removed, as a router
     // keeps it: the rule has to go first.
     Add(kGlobal, "ip nat pool WORD TEXT", [this](Context& c, const std::vector<std::string>& w) {

@@ -1,5 +1,6 @@
 // Router output into the version parser and the router's identity read from it: no input may
-// crash them or read out of bounds, and the identity is printable text the current connection takes.
+// crash them or read out of bounds, the identity is printable text the current connection takes,
+// and lines that only hold the words of its fields do not change it.
 #include "Cmdengine/QorvParser.h"
 #include "Cmdengine/QorvParserFactory.h"
 #include "Cmdengine/QorvVersionParser.h"
@@ -24,5 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     if (identity.size() > 2048)
         __builtin_trap();
+    // each field comes from the line whose shape carries it: lines before the output that merely
+    // hold its words (a host name, a restart reason) change nothing
+    for (const char* before : {"processor-lab uptime is 1 week, 2 days\n",
+                               "System returned to ROM by processor memory parity error at PC 0x0, address 0x0\n"})
+        if (CQorvVersionParser::RouterIdentity((before + text).c_str()) != identity)
+            __builtin_trap();
     return 0;
 }

@@ -115,6 +115,18 @@ TEST(HTTPResponse, ReadsStatusAndBody)
     EXPECT_EQ(ReadHTTPResponse(std::string(kMaxHTTPResponse + 1, 'x'), &r), E_FAIL);
 }
 
+// A command's page read as its text: markup left out, character references read.
+TEST(HTTPResponse, ACommandsPageIsReadAsItsText)
+{
+    EXPECT_EQ(cmdengine::ExecPageText("<HTML><BODY><H1>R</H1><PRE><HR>\nKolvex 1600 (68360) processor\n<HR>\n</PRE></BODY>"),
+              "R\nKolvex 1600 (68360) processor\n\n");
+    EXPECT_EQ(cmdengine::ExecPageText("a &lt;b&gt; &amp;&quot; &#65;&#9;"), "a <b> &\" A\t");
+    // anything else stays as it is; an unclosed tag ends the text
+    EXPECT_EQ(cmdengine::ExecPageText("&nbsp; &#0; &#256; &#12 & &#;"), "&nbsp; &#0; &#256; &#12 & &#;");
+    EXPECT_EQ(cmdengine::ExecPageText("text <unclosed"), "text ");
+    EXPECT_EQ(cmdengine::ExecPageText(""), "");
+}
+
 TEST(HTTPResponse, VtyLineNumberAndPathSegments)
 {
     int line = 0;

@@ -9,6 +9,7 @@
 #include "Platform/Registry.h"
 #include "SessionTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -70,6 +71,18 @@ protected:
         else
             m_cc->GetEnablePassword(b, sizeof b);
         return b;
+    }
+    // The router's HTTP requests of the set-up, and those of its version page (which a router
+    // found again is told apart by).
+    size_t SetUpRequests() const
+    {
+        const auto r = m_sim->HttpRequests();
+        return r.size() - VersionPages();
+    }
+    size_t VersionPages() const
+    {
+        const auto r = m_sim->HttpRequests();
+        return static_cast<size_t>(std::count(r.begin(), r.end(), "/exec/-/show/version/CR"));
     }
     uint16_t m_dnsPort = 0, m_httpPort = 0;
 };
@@ -314,7 +327,8 @@ TEST_F(Discovery, ARouterSwitchedOffAndOnIsFoundAgain)
     ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 2);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
-    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_EQ(SetUpRequests(), 8u);
+    EXPECT_EQ(VersionPages(), 1u);   // told apart before the set-up
     EXPECT_FALSE(HasLine(m_sim->RunningConfig(), "ip http server"));
     for (int vty = 0; vty < 5; ++vty)
         EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
@@ -357,7 +371,8 @@ TEST_F(Discovery, ARouterFoundBeforeThatRefusesTheKeptSecretsIsFoundAgain)
     m_sim->ConfigLine("line vty 0 4", "password Other-9");
     m_listener->Clear();
     EXPECT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK);
-    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_EQ(SetUpRequests(), 8u);
+    EXPECT_EQ(VersionPages(), 1u);   // told apart before the set-up
     EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
@@ -424,7 +439,8 @@ TEST_F(Discovery, ARouterSwitchedOffAndOnThatDropsTheSessionBeforeTheLoginIsFoun
         lost = drop.m_lost;
     }
     ASSERT_TRUE(lost);
-    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    EXPECT_EQ(SetUpRequests(), 8u);
+    EXPECT_EQ(VersionPages(), 1u);   // told apart before the set-up
     // the opening's end is told once, as it is
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED) + m_listener->Count(MT_MODEL_ROUTER_CONNECTED), 1);
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_CONNECTED), SUCCEEDED(hr) ? 1 : 0);
@@ -604,7 +620,10 @@ TEST_P(ReopenedLikeTheSearch, ARouterSwitchedOffAndOnIsFoundAgainByDiscovery)
     m_listener->Clear();
     EXPECT_EQ(GetParam().step(*m_qorv, &m_request, m_root.get(), &m_target, Cwd()), S_OK);
     EXPECT_GT(m_sim->DnsQueries(), queries);
-    EXPECT_EQ(m_sim->HttpRequests().size(), 8u);
+    // the set-up twice, and between them the version page that found the router the same
+    EXPECT_EQ(SetUpRequests(), 8u);
+    EXPECT_EQ(VersionPages(), 1u);
+    EXPECT_EQ(m_sim->HttpRequests()[4], "/exec/-/show/version/CR");
     EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0);
     EXPECT_EQ(m_listener->Count(MT_QORV_LOGIN_INVALID), 0);
 }
@@ -627,6 +646,11 @@ const Reopening kReopenings[] = {
     {"ARefresh",
      [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
          return q.KeepRouterCurrent(r, root, t);
+     }},
+    // the monitor's opening, and the wizard's when the search runs again
+    {"AnOpening",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
+         return q.EstablishConnection(r, root, t);
      }},
 };
 
@@ -660,6 +684,7 @@ protected:
         m_httpPort = m_sim->StartHttp();
         Settings();
         m_listener->Clear();
+        m_running = m_sim->RunningConfig();
     }
     void ExpectLeftAlone(HRESULT hr)
     {
@@ -673,11 +698,21 @@ protected:
             lines += line + "\n";
         EXPECT_FALSE(Received("configure terminal")) << "a configuration line reached the other router:\n" << lines;
         EXPECT_EQ(m_sim->SaveCount(), 0);
+        // nothing at all changed it: no set-up over HTTP (only its version page read), no line
+        // typed over telnet; its lines still ask their login and it has no enable secret
+        EXPECT_EQ(lines, "");
+        for (const std::string& request : m_sim->HttpRequests())
+            EXPECT_EQ(request, "/exec/-/show/version/CR");
+        EXPECT_EQ(m_sim->RunningConfig(), m_running);
+        EXPECT_TRUE(m_sim->VtyLoginRequired(0));
+        EXPECT_TRUE(m_sim->VtyLoginRequired(1));
+        EXPECT_FALSE(m_sim->EnablePasswordSet());
         char model[64] = "";
         m_root->GetRouterModel(model, sizeof model);
         EXPECT_EQ(model, m_model);
     }
-    std::string m_model;  // the model as the run holds it before the other router answers
+    std::string m_model;    // the model as the run holds it before the other router answers
+    std::string m_running;  // the other router's configuration as it answers
 };
 
 // Another model with a serial number of its own.

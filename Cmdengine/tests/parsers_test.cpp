@@ -146,8 +146,10 @@ TEST_F(Parsers, VersionReadsNumbersTextAndModel)
         {ShowVersion("Qorv Software, Version 12.1(5)", "Kolvex WN-H 12 (MPC860) processor"), S_OK, "12.1 (5)", {12, 1, 5}, "WN-H 12"},
         // no ")" after the version: no version text, the model is still read
         {"Qorv Software, Version 12.2\r\nKolvex 1720 (MPC860 processor\r\n", S_OK, "", {0, 0, 0}, "1720"},
-        // the first "(" before the maker's name: an empty model, which the model refuses
-        {ShowVersion("Qorv Software, Version 12.0(7)", "Board (x) Kolvex processor"), E_INVALIDARG, "12.0 (7)", {12, 0, 7}, ""},
+        // a line that does not start with the maker's name is no processor line
+        {ShowVersion("Qorv Software, Version 12.0(7)", "Board (x) Kolvex processor"), E_UNEXPECTED, "12.0 (7)", {12, 0, 7}, ""},
+        // nor is one without a model before the "("
+        {ShowVersion("Qorv Software, Version 12.0(7)", "Kolvex (x) processor"), E_UNEXPECTED, "12.0 (7)", {12, 0, 7}, ""},
     };
     for (const auto& c : cases) {
         CRouterData root(m_group);
@@ -211,6 +213,34 @@ TEST(VersionIdentity, ModelSerialNumberAndInterfacesTellRoutersApart)
     // no model: nothing that could identify a router
     EXPECT_EQ(CQorvVersionParser::RouterIdentity("% Invalid input detected at '^' marker.\r\nRouter#"), "");
     EXPECT_EQ(CQorvVersionParser::RouterIdentity(nullptr), "");
+}
+
+// Each field comes from the line whose shape carries it, whatever other lines say: a host name
+// or a restart reason holding "processor", the flash's "processor board" line, a notice before the
+// processor line; the version from the software line.
+TEST_F(Parsers, VersionFieldsComeFromTheLinesThatCarryThem)
+{
+    const std::string plain =
+        ShowVersion("Qorv (tm) 1600 Software (C1600-Y-L), Version 12.0(3), RELEASE SOFTWARE (fc1)",
+                    "Kolvex 1600 (68360) processor (revision C) with 7680K/1024K bytes of memory.");
+    std::string worded = plain;
+    worded.insert(worded.find("\r\nKolvex 1600"),
+                  "\r\nROM: System Bootstrap, Version 11.1(12)XA, EARLY DEPLOYMENT RELEASE SOFTWARE (fc1)"
+                  "\r\n\r\nprocessor-lab uptime is 1 week, 2 days, 3 hours, 4 minutes"
+                  "\r\nSystem returned to ROM by processor memory parity error at PC 0x60312AB4, address 0x0"
+                  "\r\nSystem image file is \"flash:c1600-y-l\"\r\n"
+                  "\r\nKolvex (tm) processor boards hold features whose use is governed by law.");
+    worded.insert(worded.find("Router#"), "4096K bytes of processor board PCMCIA flash (Read/Write)\r\n\r\n");
+    const std::string identity = CQorvVersionParser::RouterIdentity(plain.c_str());
+    EXPECT_EQ(CQorvVersionParser::RouterIdentity(worded.c_str()), identity) << worded;
+    CRouterData root(m_group);
+    CQorvVersionParser p;
+    EXPECT_EQ(p.Parse(worded.c_str(), &root), S_OK);
+    char text[64] = "", model[256] = "";
+    root.GetQorvVersion(text, sizeof text);
+    root.GetRouterModel(model, sizeof model);
+    EXPECT_STREQ(text, "12.0 (3)");
+    EXPECT_STREQ(model, "1600");
 }
 
 TEST_F(Parsers, InventoryAddsTheListedInterfacesAndLines)

@@ -16,6 +16,11 @@ public:
     using SessionFixture::m_package;
     using SessionFixture::m_root;
     using SessionFixture::m_sim;
+    using SessionFixture::m_profile;
+    using SessionFixture::m_qorv;
+    using SessionFixture::m_request;
+    using SessionFixture::m_target;
+    using SessionFixture::NewSimulator;
 };
 
 TEST_F(Opening, EstablishesAndFillsTheModel)
@@ -143,6 +148,70 @@ TEST_F(Opening, AnotherRouterTakingTheSameLoginIsNotSetUp)
     NewSimulator();
     EXPECT_EQ(m_qorv->ConfigureRouter(&m_request, m_root.get(), &m_target), S_OK);
     EXPECT_EQ(m_sim->SaveCount(), 1);
+}
+
+// The router the opening recorded, read again after it changed what show version tells besides what
+// identifies it: it is the same router however long the reply, whatever its name and however it
+// last started.
+struct ReadAgain {
+    const char* name;
+    void (*before)(Opening&);    // before the opening
+    void (*between)(Opening&);   // between the opening and the login that reads it again
+};
+
+TEST_F(Opening, TheSameRouterReadAgainIsTheSameRouter)
+{
+    const ReadAgain cases[] = {
+        // A notice of the OS before the processor line puts the end of the first interface line
+        // just past the first 4096 characters of the recorded reading; the uptime, grown past the
+        // hour when it is read again, has the later reading two characters shorter.
+        {"a long reply whose uptime line changes its length",
+         [](Opening& t) {
+             t.m_profile.uptimeMinutes = 9 * 1440 + 3 * 60 + 59;
+             t.NewSimulator();
+             ASSERT_EQ(t.m_qorv->Login(&t.m_request, t.m_root.get(), &t.m_target), S_OK);
+             ASSERT_EQ(t.m_qorv->GoToState(&t.m_request, t.m_root.get(), &t.m_target, QORV_STATE_PRIVILEGED), S_OK);
+             std::string reply;
+             ASSERT_EQ(t.m_target.SendWhole("show version\r\n", reply), S_OK);
+             t.m_target.Disconnect();
+             ASSERT_NE(reply.find("uptime is 1 week, 2 days, 3 hours, 59 minutes\r\n"), std::string::npos) << reply;
+             const size_t end = reply.find("interface(s)");
+             ASSERT_LT(end, 4000u) << reply;
+             // the notice's line and the blank line after it, with their line ends
+             const size_t notice = 4096 - (end + std::strlen("interface(s)")) - 4;
+             std::string text;
+             while (text.size() < notice)
+                 text += "This product holds features whose use is governed by law. ";
+             t.m_profile.versionNotice = {text.substr(0, notice)};
+             t.NewSimulator();
+         },
+         [](Opening&) {}},
+        {"a host name holding the word processor", [](Opening&) {},
+         [](Opening& t) { t.m_sim->ConfigLine("", "hostname processor-lab"); }},
+        {"a restart by a processor memory parity error", [](Opening&) {},
+         [](Opening& t) { t.m_sim->RestartBy("processor memory parity error at PC 0x60312AB4, address 0x0"); }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.before(*this);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_qorv->EstablishConnection(&m_request, m_root.get(), &m_target), S_OK) << c.name;
+        std::string recorded;
+        ASSERT_EQ(m_cc->GetRouterIdentity(&recorded), S_OK);
+        ASSERT_NE(recorded.find("model WN-H 12\nserial "), std::string::npos) << recorded;
+        m_target.Disconnect();
+        c.between(*this);
+        m_listener->Clear();
+        EXPECT_EQ(m_qorv->Login(&m_request, m_root.get(), &m_target), S_OK) << c.name;
+        EXPECT_EQ(m_qorv->QueryVersion(&m_request, m_root.get(), &m_target, nullptr, nullptr, nullptr), S_OK)
+            << c.name;
+        EXPECT_EQ(m_listener->Count(MT_MODEL_ROUTER_NOT_CONNECTED), 0) << c.name;
+        char model[64] = "";
+        m_root->GetRouterModel(model, sizeof model);
+        EXPECT_STREQ(model, "WN-H 12") << c.name;
+    }
 }
 
 TEST_F(Opening, PausesEndOnceTheRouterHasAnsweredAndTheLineIsQuiet)

@@ -39,8 +39,23 @@ inline std::string ProcessAddress(int net)
            std::to_string(pid % 250 + 1);
 }
 
+// The notice of the router OS that its show version prints before the processor line: with it the
+// reply runs past 4096 characters.
+inline std::vector<std::string> LongVersionNotice()
+{
+    std::vector<std::string> notice;
+    for (int paragraph = 1; notice.size() < 48; ++paragraph) {
+        notice.push_back("Notice " + std::to_string(paragraph) + ": this product holds features whose import, export,");
+        notice.push_back("transfer and use are governed by the laws of the countries it passes through. Whoever");
+        notice.push_back("delivers or uses it takes on to follow those laws, and to return it where they cannot.");
+        notice.push_back("");
+    }
+    return notice;
+}
+
 // The shape's factory-fresh router at address, as discovery finds it. A router that keeps its
 // factory address has it on its LAN port; otherwise the loopback address is no address of its LAN:
+<<<<<<< HEAD
 // the router's address table leaves it out, so the LAN address is the one the user types.
 // What every run's router prints as it goes: its log messages over telnet too (as after "terminal
 // monitor"; the console prints them anyway), one more after the prompt of every "interface" line.
@@ -50,11 +65,17 @@ inline void PrintsLogMessages(routersim::Profile& profile)
     profile.logAfter = {{"interface", "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"}};
 }
 
+=======
+// the router's address table leaves it out, so the LAN address is the one the user types. Its show
+// version is long, and tells a last restart by a processor memory parity error.
+>>>>>>> identity
 inline routersim::Profile FreshProfile(const Shape& shape, const std::string& address, bool factoryAddress = false)
 {
     routersim::Profile profile;
     PrintsLogMessages(profile);
     profile.factoryFresh = true;
+    profile.versionNotice = LongVersionNotice();
+    profile.restartReason = "processor memory parity error at PC 0x60312AB4, address 0x0";
     profile.discoveryHost = "router.setup";
     profile.routerAddress = address;
     profile.model = shape.routerModel;

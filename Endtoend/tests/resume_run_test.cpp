@@ -764,8 +764,9 @@ TEST_F(ResumedRouterTest, TheApplyPageLeftWaitsForStartWhenTheWizardComesBack)
 // Left on the apply page while it sends; the router is unplugged before it ran the line it held,
 // and another factory-fresh router, of another model and with a serial number of its own, answers
 // the discovery name at its place. Started again, the apply finds that router and leaves it alone
-// (nothing of the setup sent, nothing saved): the page says another router answers, and the setup
-// still holds the router it started with.
+// (nothing of the setup sent, nothing saved, not even the discovery's set-up: its configuration,
+// its lines' login and its enable secret stay as they were): the page says another router answers,
+// and the setup still holds the router it started with.
 TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAgain)
 {
     const Shape shape = RouterShapes()[0];
@@ -786,6 +787,7 @@ TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAga
     m_sim = std::make_unique<routersim::Simulator>(other);
     std::string why;
     ASSERT_TRUE(StartDiscoverable(*m_sim, m_address, Cwd("trellan.ini"), &why)) << why;
+    const std::string running = m_sim->RunningConfig();
 
     ASSERT_EQ(StartWizard(), S_OK);
     ASSERT_EQ(Current(), kApply) << View();
@@ -796,7 +798,14 @@ TEST_F(ResumedRouterTest, AnotherRouterInItsPlaceIsNotSetUpWhenTheApplyStartsAga
     EXPECT_NE(error.find("Another router answers."), std::string::npos) << error;
     EXPECT_GT(m_sim->DnsQueries(), 0) << "not looked for by discovery";
     EXPECT_EQ(m_sim->SaveCount(), 0);
+    EXPECT_EQ(m_sim->RunningConfig(), running);
+    for (int vty = 0; vty < 5; ++vty)
+        EXPECT_TRUE(m_sim->VtyLoginRequired(vty)) << vty;
+    EXPECT_FALSE(m_sim->EnablePasswordSet());
+    for (const std::string& request : m_sim->HttpRequests())
+        EXPECT_EQ(request, "/exec/-/show/version/CR") << "the discovery's set-up reached the other router";
     const std::vector<std::string> received = m_sim->ReceivedLines();
+    EXPECT_EQ(received, std::vector<std::string>{}) << LastLines();
     EXPECT_EQ(std::count(received.begin(), received.end(), "configure terminal"), 0) << LastLines();
     EXPECT_EQ(std::count_if(received.begin(), received.end(),
                             [](const std::string& line) { return line.rfind("hostname ", 0) == 0; }),

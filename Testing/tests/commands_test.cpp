@@ -66,7 +66,7 @@ TEST_F(Commands, KeywordsMatchByUniquePrefixInEveryMode)
         {"host Edge3", "Edge3(config)#"},
         {"li vty 0 4", "Edge3(config-line)#"},
         {"exec-t 0", "Edge3(config-line)#"},
-        {"ro rip", "Edge3(config-router)#"},
+        {"router r", "Edge3(config-router)#"},   // "ro" is "route-map" too
         {"net 10.0.0.0", "Edge3(config-router)#"},
         {"end", "Edge3#"},
     };
@@ -104,6 +104,15 @@ TEST_F(Commands, UnknownAndIncompleteLinesAreRefusedInEveryModeAndNotKept)
         {"configure terminal\r\nline vty 0 4", "Router(config-line)#", "frob", invalid, 20},
         {"configure terminal\r\nrouter rip", "Router(config-router)#", "network", "% Incomplete command.", -1},
         {"configure terminal\r\nmap-class dialer isp", "Router(config-map-class)#", "frob 1", invalid, 25},
+        // every sub-mode answers with its own prompt
+        {"configure terminal\r\nip dhcp pool LAN", "Router(dhcp-config)#", "frob 1", invalid, 20},
+        {"configure terminal\r\nip dhcp pool LAN", "Router(dhcp-config)#", "network", "% Incomplete command.", -1},
+        {"configure terminal\r\ncrypto ipsec transform-set T1 esp-des", "Router(cfg-crypto-trans)#", "mode frob",
+         invalid, 30},
+        {"configure terminal\r\ncrypto map VPN 10 ipsec-isakmp", "Router(config-crypto-map)#", "frob", invalid, 26},
+        {"configure terminal\r\ncrypto isakmp policy 10", "Router(config-isakmp)#", "frob", invalid, 22},
+        {"configure terminal\r\ndial-peer voice 1 pots", "Router(config-dial-peer)#", "frob", invalid, 25},
+        {"configure terminal\r\nroute-map OUT permit 10", "Router(config-route-map)#", "frob", invalid, 25},
     };
     for (const auto& k : cases) {
         if (!k.enter.empty()) Cmd(k.enter + "\r\n", k.prompt);
@@ -259,6 +268,24 @@ TEST_F(Commands, AnAddressPoolInUseIsNeitherRedefinedNorRemoved)
 
 // A router keeps one static translation of an inside address (and port): a second one is refused
 // until the first is gone; the same line again is taken.
+// A pool's network that overlaps another pool's is refused in the router's words, in the pool's
+// mode, and not kept; a network of its own, or the same pool's again, is taken.
+TEST_F(Commands, APoolNetworkOverlappingAnotherPoolsIsRefused)
+{
+    Cmd("configure terminal\r\nip dhcp pool OFFICE\r\n", "Router(dhcp-config)#");
+    EXPECT_FALSE(Has(Cmd("network 192.168.1.0 255.255.255.0\r\n", "Router(dhcp-config)#"), "%"));
+    Cmd("ip dhcp pool LAN\r\n", "Router(dhcp-config)#");
+    for (const char* line : {"network 192.168.1.0 255.255.255.128", "network 192.168.1.0 /24", "network 192.168.0.0 /16"}) {
+        const std::string r = Cmd(std::string(line) + "\r\n", "Router(dhcp-config)#");
+        EXPECT_TRUE(Has(r, "\r\n%192.168.") && Has(r, " overlaps with pool OFFICE\r\nRouter(dhcp-config)#")) << r;
+    }
+    EXPECT_EQ(Block("ip dhcp pool LAN"), "ip dhcp pool LAN\n");
+    EXPECT_FALSE(Has(Cmd("network 192.168.2.0 255.255.255.0\r\n", "Router(dhcp-config)#"), "%"));
+    Cmd("ip dhcp pool OFFICE\r\n", "Router(dhcp-config)#");
+    EXPECT_FALSE(Has(Cmd("network 192.168.1.0 255.255.255.0\r\n", "Router(dhcp-config)#"), "%"));
+    EXPECT_EQ(Block("ip dhcp pool LAN"), "ip dhcp pool LAN\n network 192.168.2.0 255.255.255.0\n");
+}
+
 TEST_F(Commands, ASecondStaticTranslationOfAnInsideAddressIsRefused)
 {
     Cmd("configure terminal\r\n", "(config)#");

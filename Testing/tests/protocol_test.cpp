@@ -119,7 +119,9 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
                "channel=BRI0:1|data link layer up\nneighbor=Core|10.1.1.9|WN-T\n"
                "show=show ip redirect|line one\\nline two\nreload_seconds=90\ntime_scale=0.001\nbaud=9600\n"
                "log_monitor=yes\nlog_after=interface|%LINK-3-UPDOWN: Interface BRI0:1, changed state to up\n"
-               "prompt_name_length=20\n");
+               "prompt_name_length=20\n"
+               "uptime_minutes=61\nuptime_step_minutes=0\nrestart_reason=reload\nversion_notice=one\n"
+               "version_notice=two\n");
     Profile p = routersim::LoadProfile(f.path);
     EXPECT_EQ(p.hostname, "Branch");
     EXPECT_EQ(p.model, "WN-H 12");
@@ -139,6 +141,10 @@ TEST(ProfileFile, ReadsKeysAndReportsBadLines)
     EXPECT_EQ(p.logAfter[0].first, "interface");
     EXPECT_EQ(p.logAfter[0].second, "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up");
     EXPECT_EQ(p.promptNameLength, 20u);
+    EXPECT_EQ(p.uptimeMinutes, 61);
+    EXPECT_EQ(p.uptimeStepMinutes, 0);
+    EXPECT_EQ(p.restartReason, "reload");
+    EXPECT_EQ(p.versionNotice, (std::vector<std::string>{"one", "two"}));
 
     struct Bad {
         std::string text, message;
@@ -210,6 +216,40 @@ TEST(ShowOutputs, HoldWhatTheParsersSearchFor)
     EXPECT_TRUE(Has(iface, "1200 packets input, 96000 bytes")) << iface;
     EXPECT_TRUE(Has(iface, "800 packets output, 64000 bytes"));
     EXPECT_FALSE(Has(iface, "Ethernet1"));
+}
+
+// show version as the router prints it, in its order: the uptime a minute later at each reading,
+// started again by a restart, which it tells; the OS's notice before the processor line.
+TEST(ShowOutputs, VersionTellsTheUptimeTheLastRestartAndTheNoticeInTheRoutersOrder)
+{
+    Profile p = NoLogin();
+    p.uptimeMinutes = 7 * 1440 + 2 * 1440 + 3 * 60 + 59;
+    p.restartReason = "processor memory parity error at PC 0x60312AB4, address 0x0";
+    p.versionNotice = {"This product holds features of its own.", "Their use is governed by law."};
+    Simulator sim(p);
+    const std::string v = Show(sim, "show version");
+    size_t at = 0;
+    for (const char* part : {"Qorv (tm) 1600 Software (C1600-Y-L), Version 12.0(3), RELEASE SOFTWARE (fc1)\r\n",
+                             "Copyright (c) 1986-1999 by Kolvex Systems, Inc.\r\n", "\r\nROM: System Bootstrap, ",
+                             "\r\nRouter uptime is 1 week, 2 days, 3 hours, 59 minutes\r\n",
+                             "\r\nSystem returned to ROM by processor memory parity error at PC 0x60312AB4, address 0x0\r\n",
+                             "\r\nSystem image file is \"flash:c1600-y-l.bin\"\r\n",
+                             "\r\nThis product holds features of its own.\r\nTheir use is governed by law.\r\n",
+                             "\r\nKolvex 1600 (68360) processor (revision C) with 7680K/1024K bytes of memory.\r\n",
+                             "\r\nProcessor board ID 12345678, with hardware revision 00000000\r\n",
+                             "\r\n1 Ethernet/IEEE 802.3 interface(s)\r\n", "\r\n1 ISDN Basic Rate interface(s)\r\n",
+                             "\r\n1 Serial network interface(s)\r\n", "\r\nConfiguration register is 0x2102\r\n"}) {
+        const size_t found = v.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << " after " << at << " in\n" << v;
+        at = found + 1;
+    }
+    EXPECT_TRUE(Has(Show(sim, "show version"), "\r\nRouter uptime is 1 week, 2 days, 4 hours\r\n"));
+    EXPECT_TRUE(Has(Show(sim, "show tech-support"), "\r\nRouter uptime is 1 week, 2 days, 4 hours, 1 minute\r\n"));
+    sim.SwitchOffAndOn();
+    const std::string after = Show(sim, "show version");
+    EXPECT_TRUE(Has(after, "\r\nRouter uptime is 0 minutes\r\nSystem returned to ROM by power-on\r\n")) << after;
+    sim.RestartBy("bus error at PC 0x3017E2C, address 0xD0D0D0D");
+    EXPECT_TRUE(Has(Show(sim, "show version"), "\r\nSystem returned to ROM by bus error at PC 0x3017E2C, address 0xD0D0D0D\r\n"));
 }
 
 TEST(ShowOutputs, IsdnStatusFollowsProfileAndConfiguration)
@@ -326,6 +366,33 @@ TEST(HttpSetup, FreshRouterIsOpenedForTelnetOverHttp)
     // the server is off now: the connection closes without an answer
     EXPECT_EQ(Get(http, "/configure/-/enable/secret/x/CR"), "");
     EXPECT_TRUE(sim.CheckEnablePassword("N3w!"));
+}
+
+// The configuration server runs an exec command given in the path: show version, as the console
+// prints it (the characters of markup as references), a minute later at each reading; nothing
+// changes.
+TEST(HttpSetup, AnExecPageShowsTheVersionAndChangesNothing)
+{
+    Profile p;
+    p.factoryFresh = true;
+    p.versionNotice = {"Features <strong> & \"weak\""};
+    Simulator sim(p);
+    const uint16_t http = sim.StartHttp();
+    const std::string before = sim.RunningConfig();
+
+    const std::string page = Get(http, "/exec/-/show/version/CR");
+    EXPECT_EQ(page.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << page;
+    EXPECT_TRUE(Has(page, "\nRouter uptime is 1 week, 2 days, 3 hours, 4 minutes\n")) << page;
+    EXPECT_TRUE(Has(page, "\nFeatures &lt;strong&gt; &amp; &quot;weak&quot;\n")) << page;
+    EXPECT_TRUE(Has(page, "\nKolvex 1600 (68360) processor (revision C) with 7680K/1024K bytes of memory.\n"));
+    EXPECT_TRUE(Has(page, "\nProcessor board ID 12345678, with hardware revision 00000000\n"));
+    EXPECT_TRUE(Has(Get(http, "/exec/-/sh/ver/CR"), "\nRouter uptime is 1 week, 2 days, 3 hours, 5 minutes\n"));
+    EXPECT_EQ(Get(http, "/exec/-/show/frobs/CR").rfind("HTTP/1.0 404", 0), 0u);
+    EXPECT_EQ(Get(http, "/exec/-/configure/terminal/CR").rfind("HTTP/1.0 404", 0), 0u);
+    EXPECT_EQ(sim.RunningConfig(), before);
+    EXPECT_TRUE(sim.VtyLoginRequired(0));
+    EXPECT_FALSE(sim.EnablePasswordSet());
+    EXPECT_EQ(sim.HttpRequests().size(), 4u);
 }
 
 TEST(HttpSetup, EraseAndReloadMakeTheRouterFreshAgain)

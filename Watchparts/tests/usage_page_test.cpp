@@ -62,10 +62,12 @@ protected:
         MonitorTest::TearDown();
     }
 
-    // A router with one LAN and one WAN interface, watched and connected.
+    // A router with one LAN and one WAN interface, watched and connected. Its clock stands: the
+    // same question gets the same answer.
     void WatchRouter()
     {
         routersim::Profile p = monitor_test::RouterProfile("Branch");
+        p.uptimeStepMinutes = 0;
         p.interfaces = {{"Ethernet0", "QUICC Ethernet", "up", "up", "10.0.0.1", "255.255.255.0"},
                         {"Serial0", "WIC T1-DSU", "up", "up", "192.168.5.1", "255.255.255.252"}};
         m_sims.push_back(std::make_unique<routersim::Simulator>(p));
