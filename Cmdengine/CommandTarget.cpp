@@ -3,6 +3,7 @@
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/RouterRefusal.h"
 #include "Cmdengine/SetupLines.h"
+#include "Linkwire/ReplyMatcher.h"
 #include "Platform/Path.h"
 
 #include <algorithm>
@@ -28,6 +29,24 @@ bool PieceMayHoldSecret(std::string_view piece)
 
 // Commands the router targets of this process have had answered (CommandsSentToRouters).
 std::atomic<uint64_t> g_commandsSent{0};
+
+// The router's words as they may be shown: control characters and bytes beyond ASCII left out,
+// credentials masked, cut at cmdengine::kLongestRefusalWords.
+std::string ShownWords(std::string_view words)
+{
+    std::string plain;
+    for (const char c : words) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f)
+            plain += c;
+    }
+    std::string shown = cmdengine::MaskCredentials(plain);
+    if (shown.size() > cmdengine::kLongestRefusalWords) {
+        shown.resize(cmdengine::kLongestRefusalWords);
+        shown += "...";
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -175,6 +194,79 @@ HRESULT CCommandTarget::GetRefusedCommand(CString& line)
     return m_refused ? S_OK : S_FALSE;
 }
 
+HRESULT CCommandTarget::GetRefusalWords(CString& words)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    const bool known = m_refused && !m_refusalWords.empty();
+    words = known ? m_refusalWords.c_str() : "";
+    return known ? S_OK : S_FALSE;
+}
+
+HRESULT CCommandTarget::GetLacking(CString& lines)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    std::string text;
+    for (const std::string& line : m_lacking)
+        text += (text.empty() ? "" : "\n") + line;
+    lines = text.c_str();
+    return m_lacking.empty() ? S_FALSE : S_OK;
+}
+
+void CCommandTarget::NoteLacking(std::string_view line)
+{
+    std::string masked = cmdengine::MaskCredentials(line);
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (std::find(m_lacking.begin(), m_lacking.end(), masked) == m_lacking.end())
+        m_lacking.push_back(std::move(masked));
+}
+
+HRESULT CCommandTarget::SendChange(const std::vector<cmdengine::ChangeStep>& steps)
+{
+    CConnectionLock hold(this);
+    std::vector<char> reply(MULTISEND_REPLY_SIZE);
+    size_t went = 0;
+    HRESULT hr = S_OK;
+    for (; went < steps.size(); ++went) {
+        reply[0] = '\0';
+        if (FAILED(hr = Send(steps[went].piece.c_str(), reply.data(), MULTISEND_REPLY_SIZE)))
+            break;
+    }
+    DWORD device = 0;
+    if (SUCCEEDED(hr) || FAILED(GetDeviceType(&device)) || device != DEVICE_TYPE_ROUTER)
+        return hr;
+    // Unanswered, the step may have been carried out, and nothing more can be told to go.
+    const bool unanswered = IsNoAnswer(hr) || hr == E_ABORT;
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_refusalLock);
+        stopped = m_stopped && m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id();
+        m_stopped = false;
+        ++m_puttingBack;
+    }
+    // Last first: the new form's lines that went are taken back, then each old form is put back
+    // (what named it after what it names). Once a put-back fails, what the router holds is not
+    // known and nothing more goes.
+    bool lost = unanswered;
+    for (size_t i = unanswered ? went + 1 : went; i-- > 0;) {
+        const cmdengine::ChangeStep& step = steps[i];
+        if (!lost && !step.undo.empty()) {
+            reply[0] = '\0';
+            if (SUCCEEDED(MultiSend(step.undo.c_str(), reply.data(), MULTISEND_REPLY_SIZE)))
+                continue;
+            lost = true;
+        }
+        if (!step.lacks.empty())
+            NoteLacking(step.lacks);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_refusalLock);
+        --m_puttingBack;
+        if (stopped)
+            m_stopped = true;
+    }
+    return hr;
+}
+
 HRESULT CCommandTarget::GetUnsent(CString& what)
 {
     std::lock_guard<std::mutex> hold(m_refusalLock);
@@ -220,18 +312,25 @@ void CCommandTarget::ResumeAfterRefusal()
         m_stopped = false;
 }
 
-HRESULT CCommandTarget::CheckValues(std::string_view command)
+HRESULT CCommandTarget::CheckSendable(std::string_view command)
 {
+    bool typed = false;
     {
         std::lock_guard<std::mutex> hold(m_refusalLock);
-        if (m_typed > 0)
-            return S_OK;
+        typed = m_typed > 0;
     }
-    const std::string line = LineWithEmptyValue(command);
-    if (line.empty())
-        return S_OK;
-    NoteUnsent(cmdengine::ShownLineStart(line));
-    return E_INVALIDARG;
+    if (!typed) {
+        const std::string line = LineWithEmptyValue(command);
+        if (!line.empty()) {
+            NoteUnsent(cmdengine::ShownLineStart(line));
+            return E_INVALIDARG;
+        }
+    }
+    if (!linkwire::ReplyMatcher::LinesFit(command)) {
+        NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
+        return ROUTER_E_LINE_TOO_LONG;
+    }
+    return S_OK;
 }
 
 HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
@@ -241,11 +340,14 @@ HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view r
     std::lock_guard<std::mutex> hold(m_refusalLock);
     if (m_allowed > 0)
         return S_OK;
-    for (const std::string& line : cmdengine::RefusedLines(command, reply)) {
-        if (cmdengine::IsHarmlessRefusal(line))
+    for (const cmdengine::Refusal& refusal : cmdengine::Refusals(command, reply)) {
+        if (cmdengine::IsHarmlessRefusal(refusal.line))
             continue;
+        if (m_puttingBack > 0)
+            return CMDTARGET_E_REFUSED;  // a put-back's: the run's refused command stays
         m_refused = true;
-        m_refusedLine = cmdengine::MaskCredentials(line);
+        m_refusedLine = cmdengine::MaskCredentials(refusal.line);
+        m_refusalWords = ShownWords(refusal.words);
         if (m_stopDepth > 0 && m_stopOwner == std::this_thread::get_id())
             m_stopped = true;
         return CMDTARGET_E_REFUSED;
@@ -322,7 +424,9 @@ CRefusalStop::CRefusalStop(CCommandTarget* target) : m_target(target)
         m_target->m_stopped = false;
         m_target->m_refused = false;
         m_target->m_refusedLine.clear();
+        m_target->m_refusalWords.clear();
         m_target->m_unsent.clear();
+        m_target->m_lacking.clear();
     }
 }
 

@@ -1,8 +1,5 @@
 #include "Cmdengine/CommandTargetRouter.h"
 
-#include "Cmdengine/RouterRefusal.h"
-#include "Linkwire/ReplyMatcher.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -94,12 +91,10 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     if (left.empty())
         return S_OK;
     command = left.c_str();
-    if (FAILED(CheckValues(command)))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckSendable(command); FAILED(checked))
+        return checked;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
-    if (hr == ROUTER_E_LINE_TOO_LONG)
-        NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
     if (FAILED(hr))
         return hr;
     NoteSent(command);

@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandTargetDraft.h"
 #include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
@@ -24,7 +25,6 @@
 #include "Devstore/Line.h"
 #include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
-#include "Linkwire/ReplyMatcher.h"
 #include "Localsys/IPAddress.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
@@ -135,36 +135,6 @@ public:
 
 private:
     CCommandTarget* m_target;
-};
-
-// Where a rehearsal's commands go: nowhere. It answers as a file does, and holds back a line too
-// long for a router as a router session does.
-class CommandDraft : public CCommandTarget {
-public:
-    HRESULT Connect(int) override { return S_OK; }
-    HRESULT Connect(const char*, int) override { return S_OK; }
-    HRESULT Send(const char* command, char* reply, DWORD replySize) override
-    {
-        if (!command)
-            return E_POINTER;
-        if (reply && replySize > 0)
-            reply[0] = '\0';
-        if (!linkwire::ReplyMatcher::LinesFit(command)) {
-            NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
-            return ROUTER_E_LINE_TOO_LONG;
-        }
-        return S_OK;
-    }
-    HRESULT IsConnected() override { return S_OK; }
-    HRESULT GetDeviceType(DWORD* type) override
-    {
-        if (!type)
-            return E_POINTER;
-        *type = DEVICE_TYPE_FILE;
-        return S_OK;
-    }
-    using CCommandTarget::UseDebugFile;
-    HRESULT UseDebugFile(int) override { return S_OK; }
 };
 
 } // namespace
@@ -406,7 +376,7 @@ HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCo
     CQorv rehearsal(CMessageTarget::NewGroup());
     rehearsal.m_strVersion = m_strVersion;
     rehearsal.m_bRehearsal = true;
-    CommandDraft draft;
+    CCommandTargetDraft draft;
     HRESULT hr;
     {
         CRefusalStop run(&draft);
