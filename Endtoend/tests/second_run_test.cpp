@@ -878,29 +878,33 @@ TEST_F(BadAdditionalCommandTest, StopsTheRunBeforeAnythingButTheLoginGoes)
 
 // A second run whose new pool the router refuses, right after the run took back the pool and the
 // rule that named it: both are put back, the pool first, so that the running router translates as
-// before; the page names the refused line with the router's words, and nothing is saved.
-class RefusedChangeTest : public SecondRun {
+// before; the page names the refused line with the router's words, and nothing is saved. Where the
+// router refuses the put-back too, the page names what the running router lacks, and that it comes
+// back when the router is switched off and on.
+class RefusedChangeTest : public SecondRun, public ::testing::WithParamInterface<bool> {
 protected:
-    // The translation lines of a configuration: the pools with their lines, the rules.
-    static std::vector<std::string> PoolLines(const std::string& config)
+    // The pools (each line indented under one with it) and the rules of a configuration, in any
+    // order.
+    static std::multiset<std::string> PoolLines(const std::string& config)
     {
-        std::vector<std::string> lines;
-        bool pool = false;
+        std::multiset<std::string> lines;
+        std::string pool;
         for (const std::string& line : CommandLines(config)) {
-            if (pool && line.rfind(" ", 0) == 0) {
-                lines.push_back(line);
+            if (!pool.empty() && line.rfind(" ", 0) == 0) {
+                lines.insert(pool + " |" + line);
                 continue;
             }
-            pool = line.rfind("ip nat pool ", 0) == 0;
-            if (pool || line.rfind("ip nat inside source list ", 0) == 0)
-                lines.push_back(line);
+            pool = line.rfind("ip nat pool ", 0) == 0 ? line : "";
+            if (!pool.empty() || line.rfind("ip nat inside source list ", 0) == 0)
+                lines.insert(line);
         }
         return lines;
     }
 };
 
-TEST_F(RefusedChangeTest, TheOldPoolAndRuleAreBackAndThePageGivesTheRoutersWords)
+TEST_P(RefusedChangeTest, TheOldPoolAndRuleAreBackOrNamedAndThePageGivesTheRoutersWords)
 {
+    const bool putBackRefused = GetParam();
     const Shape shape = FirstSetup();
     const auto changed = std::find_if(Changes().begin(), Changes().end(),
                                       [](const Change& c) { return c.name == "PoolChanged"; });
@@ -909,14 +913,14 @@ TEST_F(RefusedChangeTest, TheOldPoolAndRuleAreBackAndThePageGivesTheRoutersWords
     if (HasFatalFailure() || IsSkipped())
         return;
     EndWizard();
-    const std::vector<std::string> before = PoolLines(m_sim->RunningConfig());
-    ASSERT_GE(before.size(), 2u) << m_sim->RunningConfig();
+    const std::multiset<std::string> before = PoolLines(m_sim->RunningConfig());
     const auto pool = std::find_if(before.begin(), before.end(),
                                    [](const std::string& l) { return l.rfind("ip nat pool ", 0) == 0; });
-    ASSERT_NE(pool, before.end());
+    ASSERT_NE(pool, before.end()) << m_sim->RunningConfig();
+    const std::string oldPool = pool->substr(0, pool->find(" |"));
     std::string name;
-    std::istringstream(pool->substr(std::string("ip nat pool ").size())) >> name;
-    const std::string refused = "ip nat pool " + name + " ";  // the new pool's first line
+    std::istringstream(oldPool.substr(std::string("ip nat pool ").size())) >> name;
+    const std::string refused = "ip nat pool " + name + " ";  // the new pool's first line, then the old one's
     const std::string words = "%Pool " + name + ": address range not taken";
     const int saves = m_sim->SaveCount();
 
@@ -926,6 +930,8 @@ TEST_F(RefusedChangeTest, TheOldPoolAndRuleAreBackAndThePageGivesTheRoutersWords
         return;
     const size_t received = m_sim->ReceivedLines().size();
     m_sim->RefuseAtCommand(refused, words);
+    if (putBackRefused)
+        m_sim->RefuseAtCommand(refused, words);
     Walk({start});
     if (HasFatalFailure())
         return;
@@ -942,11 +948,31 @@ TEST_F(RefusedChangeTest, TheOldPoolAndRuleAreBackAndThePageGivesTheRoutersWords
     EXPECT_NE(sent->find("200.2.2.33"), std::string::npos) << *sent;
     EXPECT_NE(error.find(*sent), std::string::npos) << error;
     EXPECT_NE(error.find(words), std::string::npos) << error;
-    EXPECT_EQ(error.find("lacks"), std::string::npos) << error;
-    // the running router translates as before the run; nothing was saved
-    EXPECT_EQ(PoolLines(m_sim->RunningConfig()), before) << m_sim->RunningConfig();
     EXPECT_EQ(m_sim->SaveCount(), saves);
+    const std::multiset<std::string> after = PoolLines(m_sim->RunningConfig());
+    if (!putBackRefused) {
+        // the running router translates as before the run
+        EXPECT_EQ(error.find("The running router lacks settings it had."), std::string::npos) << error;
+        EXPECT_EQ(after, before) << m_sim->RunningConfig();
+        return;
+    }
+    // the page names the old pool and its rule, which the running router lacks until switched off
+    // and on
+    EXPECT_NE(error.find("The running router lacks settings it had."), std::string::npos) << error;
+    EXPECT_NE(error.find("switched off and on"), std::string::npos) << error;
+    for (const std::string& line : before)
+        if (line.find(" |") == std::string::npos) {
+            EXPECT_NE(error.find(line), std::string::npos) << line << "\n" << error;
+            EXPECT_EQ(after.count(line), 0u) << m_sim->RunningConfig();
+        }
+    m_sim->SwitchOffAndOn();
+    EXPECT_EQ(PoolLines(m_sim->RunningConfig()), before) << m_sim->RunningConfig();
 }
+
+INSTANTIATE_TEST_SUITE_P(PutBack, RefusedChangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Refused" : "Taken";
+                         });
 
 // A second run of the router this program set up, stopped half-way: the router refuses the
 // setup's first line, or the link is lost while the router works it out. The published web
