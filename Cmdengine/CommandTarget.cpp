@@ -52,6 +52,104 @@ std::string ShownWords(std::string_view words)
 
 uint64_t cmdengine::CommandsSentToRouters() { return g_commandsSent.load(); }
 
+namespace {
+
+// A line without its line end and trailing blanks.
+std::string_view Bare(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool Indented(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+
+// Whether line is taken or starts with it and a blank.
+bool Names(std::string_view line, std::string_view taken)
+{
+    return !taken.empty() && line.substr(0, taken.size()) == taken &&
+           (line.size() == taken.size() || line[taken.size()] == ' ');
+}
+
+} // namespace
+
+cmdengine::TakenBack cmdengine::TakenBackBy(std::string_view taken, std::string_view listing)
+{
+    TakenBack found;
+    taken = Bare(taken);
+    bool under = false, sendable = true;
+    while (!listing.empty()) {
+        const size_t end = listing.find('\n');
+        const std::string_view line = Bare(listing.substr(0, end));
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+        if (Indented(line)) {
+            if (under) {
+                sendable = sendable && SUCCEEDED(CheckCommandLine(std::string(line).c_str()));
+                found.putBack += std::string(line) + "\r\n|";
+            }
+            continue;
+        }
+        under = Names(line, taken);
+        if (!under)
+            continue;
+        sendable = sendable && SUCCEEDED(CheckCommandLine(std::string(line).c_str()));
+        found.putBack += std::string(line) + "\r\n|";
+        found.lacks += std::string(line) + "\n";
+    }
+    if (!sendable)
+        found.putBack.clear();
+    if (!found.putBack.empty())
+        found.putBack.pop_back();
+    if (!found.lacks.empty())
+        found.lacks.pop_back();
+    return found;
+}
+
+std::vector<cmdengine::ChangeStep> cmdengine::ChangeSteps(std::string_view text, std::string_view listing)
+{
+    constexpr std::string_view kNo = "no ";
+    std::vector<ChangeStep> steps;
+    // the withdrawals so far, and whether a line of theirs was written anew since
+    std::vector<std::pair<std::string, bool>> taken;
+    while (!text.empty()) {
+        size_t end = text.find_first_of("\r\n|");
+        while (end != std::string_view::npos && end < text.size() && (text[end] == '\r' || text[end] == '\n'))
+            ++end;
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+        if (!text.empty() && text[0] == '|')
+            text.remove_prefix(1);
+        const std::string_view line = Bare(raw);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            if (!steps.empty())
+                steps.back().piece += raw;
+            else if (!raw.empty())
+                steps.push_back({std::string(raw), {}, {}});
+            continue;
+        }
+        ChangeStep step{std::string(raw), {}, {}};
+        if (line.substr(0, kNo.size()) == kNo) {
+            const std::string_view what = Bare(line.substr(kNo.size()));
+            TakenBack held = TakenBackBy(what, listing);
+            step.undo = std::move(held.putBack);
+            step.lacks = std::move(held.lacks);
+            taken.emplace_back(std::string(line), false);
+        } else if (!Indented(line)) {
+            auto by = std::find_if(taken.begin(), taken.end(), [&](const auto& t) {
+                return Names(line, std::string_view(t.first).substr(kNo.size()));
+            });
+            if (by == taken.end())
+                step.undo = "no " + std::string(line) + "\r\n";
+            else if (!by->second)
+                step.undo = by->first + "\r\n";
+            if (by != taken.end())
+                by->second = true;
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
 CCommandTarget::CCommandTarget() = default;
 CCommandTarget::~CCommandTarget() = default;
 
@@ -255,8 +353,12 @@ HRESULT CCommandTarget::SendChange(const std::vector<cmdengine::ChangeStep>& ste
                 continue;
             lost = true;
         }
-        if (!step.lacks.empty())
-            NoteLacking(step.lacks);
+        for (std::string_view rest = step.lacks; !rest.empty();) {
+            const size_t end = rest.find('\n');
+            if (end != 0)
+                NoteLacking(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m_refusalLock);
@@ -333,7 +435,7 @@ HRESULT CCommandTarget::CheckSendable(std::string_view command)
     return S_OK;
 }
 
-HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply)
+HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view reply, std::string* refused)
 {
     if (!cmdengine::HoldsRefusalMarker(reply))
         return S_OK;
@@ -343,6 +445,8 @@ HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view r
     for (const cmdengine::Refusal& refusal : cmdengine::Refusals(command, reply)) {
         if (cmdengine::IsHarmlessRefusal(refusal.line))
             continue;
+        if (refused)
+            *refused = cmdengine::MaskCredentials(refusal.line);
         if (m_puttingBack > 0)
             return CMDTARGET_E_REFUSED;  // a put-back's: the run's refused command stays
         m_refused = true;
@@ -353,6 +457,18 @@ HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view r
         return CMDTARGET_E_REFUSED;
     }
     return S_OK;
+}
+
+void CCommandTarget::KeepRunListing(std::string listing)
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    m_runListing = std::move(listing);
+}
+
+std::string CCommandTarget::RunListing()
+{
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    return m_runListing;
 }
 
 void CCommandTarget::RecordSent(std::vector<std::string>* into)

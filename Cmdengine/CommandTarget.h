@@ -48,6 +48,23 @@ struct ChangeStep {
     std::string lacks;
 };
 
+// What a withdrawal ("no " and taken) takes back of a router's running configuration (listing):
+// each global line that is taken or starts with it and a blank, with the lines indented under it.
+struct TakenBack {
+    std::string putBack;  // those lines as listed, pieces parted by "|"; empty when one of them
+                          // cannot be sent again as it is (CheckCommandLine)
+    std::string lacks;    // the global lines, one a line
+};
+TakenBack TakenBackBy(std::string_view taken, std::string_view listing);
+
+// The lines of text (pieces parted by "|") as the steps of a change of what listing holds: a
+// "no TAKEN" line is put back as TakenBackBy has it; a later line starting at its first column
+// that is TAKEN or starts with it and a blank is taken back by that withdrawal (the first such
+// line only: it takes the others with it), any other such line by its "no" form; an indented line
+// goes with the line it is under. A line of blanks goes with the step before it. For texts of
+// global lines and the lines indented under them.
+std::vector<ChangeStep> ChangeSteps(std::string_view text, std::string_view listing);
+
 // The longest router's words a refusal keeps (GetRefusalWords), "..." after a cut.
 inline constexpr size_t kLongestRefusalWords = 160;
 }  // namespace cmdengine
@@ -119,6 +136,11 @@ public:
     // command, and a run that stopped at it (CRefusalStop) stays stopped. S_OK, or the failing
     // step's code.
     HRESULT SendChange(const std::vector<cmdengine::ChangeStep>& steps);
+    // The router's running configuration the configuration run read before it began (what its
+    // changes put back is taken from it: cmdengine::ChangeSteps); empty outside a run or where none
+    // was read.
+    void KeepRunListing(std::string listing);
+    std::string RunListing();
     // What the run held back unsent (a value or a line too long to send, or unfit for a command):
     // the setting's name, or a line's start with its credentials masked. S_OK, or S_FALSE and the
     // empty text when nothing was held back since the last configuration run (CRefusalStop) began.
@@ -158,10 +180,10 @@ protected:
     // (CTypedAnswer) only the length is looked at. Call under the connection lock.
     HRESULT CheckSendable(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
-    // with the refused line recorded. A refused removal of what may not exist
-    // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
-    // under the connection lock.
-    HRESULT ReadRefusal(std::string_view command, std::string_view reply);
+    // with the refused line recorded (a put-back's is not: SendChange) and put in *refused,
+    // credentials masked. A refused removal of what may not exist (cmdengine::IsHarmlessRefusal)
+    // and any refusal inside CRefusalAllowed answer S_OK. Call under the connection lock.
+    HRESULT ReadRefusal(std::string_view command, std::string_view reply, std::string* refused = nullptr);
     // Whether the calling thread's run (CRefusalStop) has stopped at a refusal: its sends then
     // answer CMDTARGET_E_REFUSED without sending.
     bool StoppedByRefusal();
@@ -196,6 +218,7 @@ private:
     // scopes of the thread that holds the connection lock that answer the router's own prompts
     int m_typed = 0;
 
+    std::string m_runListing;  // under m_recordLock
     std::mutex m_recordLock;
     std::vector<std::string>* m_record = nullptr;
     cmdengine::LeftAsTheyAre* m_left = nullptr;

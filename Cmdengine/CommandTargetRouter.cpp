@@ -98,13 +98,11 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     if (FAILED(hr))
         return hr;
     NoteSent(command);
-    const HRESULT refused = ReadRefusal(command, reply);
-    if (refused == CMDTARGET_E_REFUSED) {
-        // the transcript names the refused line (credentials already masked)
-        CString line;
-        if (SUCCEEDED(GetRefusedCommand(line)))
-            router->Note(CString("refused by the router: " + line).GetString());
-    }
+    std::string line;
+    const HRESULT refused = ReadRefusal(command, reply, &line);
+    // the transcript names the refused line (credentials masked)
+    if (refused == CMDTARGET_E_REFUSED)
+        router->Note(("refused by the router: " + line).c_str());
     return refused;
 }
 

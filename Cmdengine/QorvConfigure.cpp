@@ -137,6 +137,21 @@ private:
     CCommandTarget* m_target;
 };
 
+// Keeps the running configuration a run read before it began on the target for a scope.
+class RunListingFor {
+public:
+    RunListingFor(CCommandTarget* target, std::string listing) : m_target(target)
+    {
+        m_target->KeepRunListing(std::move(listing));
+    }
+    ~RunListingFor() { m_target->KeepRunListing({}); }
+    RunListingFor(const RunListingFor&) = delete;
+    RunListingFor& operator=(const RunListingFor&) = delete;
+
+private:
+    CCommandTarget* m_target;
+};
+
 } // namespace
 
 HRESULT CQorv::ConfigureService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -448,8 +463,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     // each is named as left), and the routing processes, pools and dial-peers the owner made or
     // changed (a removal of one the answers would make is held back and named).
     cmdengine::LeftAsTheyAre owners;
+    std::string listing;
     if (!file) {
-        std::string listing;
         hr = ReadListing(request, root, target, &listing);
         if (record.empty() && IsTooLong(hr)) {
             // neither what it holds nor what of it is this program's is known: nothing is removed
@@ -464,6 +479,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             owners = cmdengine::LeftAsTheyAre(std::move(changed), cmdengine::OwnersSections(held, record));
         }
     }
+    // what the run's changes put back, should their new forms not be taken
+    RunListingFor heldBefore(target, !file && SUCCEEDED(hr) ? std::move(listing) : std::string());
     LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);
 
@@ -522,11 +539,17 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             target->NoteUnsent("Time range");
             return E_INVALIDARG;
         }
-        if (!file && FAILED(hr = write("no time-range TIME\r\n\r\n")))
-            return hr;
-        CString text;
-        text.Format("time-range TIME\r\n|periodic daily %s to %s\r\n", start, end);
-        if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+        // the time range the router held comes back should the new one not be taken
+        std::vector<cmdengine::ChangeStep> change;
+        if (!file) {
+            cmdengine::TakenBack held = cmdengine::TakenBackBy("time-range TIME", target->RunListing());
+            change.push_back({"no time-range TIME\r\n\r\n", std::move(held.putBack), std::move(held.lacks)});
+        }
+        CString periodic;
+        periodic.Format("periodic daily %s to %s\r\n", start, end);
+        change.push_back({"time-range TIME\r\n", "no time-range TIME\r\n", {}});
+        change.push_back({periodic.GetString(), {}, {}});
+        if (FAILED(hr = target->SendChange(change)))
             return hr;
     }
     if (file && FAILED(hr = write("\r\n")))

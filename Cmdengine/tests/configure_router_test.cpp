@@ -553,6 +553,86 @@ TEST_F(ConfigureRouter, ARefusedChangeGetsItsOldFormBack)
     }
 }
 
+namespace {
+
+// The global lines of a configuration that start with one of starts, each line indented under one
+// with it, in any order.
+std::multiset<std::string> Block(const std::string& config, std::initializer_list<const char*> starts)
+{
+    std::multiset<std::string> lines;
+    std::string header;
+    std::istringstream in(config);
+    for (std::string line; std::getline(in, line);) {
+        if (!header.empty() && line.rfind(" ", 0) == 0) {
+            lines.insert(header + " |" + line);
+            continue;
+        }
+        header.clear();
+        for (const char* start : starts)
+            if (line.rfind(start, 0) == 0)
+                header = line;
+        if (!header.empty())
+            lines.insert(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// What a second run takes back right before it writes anew (the name servers, the default routes,
+// an access list, the time range) comes back as the router held it should the router refuse the
+// new form: the running router lacks nothing, and nothing is saved.
+TEST_F(ConfigureRouter, WhatARunTakesBackToWriteAnewComesBackWhenTheNewFormIsRefused)
+{
+    const struct {
+        const char* name;
+        HRESULT (*build)(CRouterData*);
+        std::initializer_list<const char*> held;  // what the router holds of it
+        const char* refused;                      // the new form's line the router refuses
+    } cases[] = {
+        {"name servers", e2e::IspOverIsdn, {"ip name-server "}, "ip name-server "},
+        {"default routes", e2e::IspOverSerialWithBackup, {"ip route 0.0.0.0 0.0.0.0 "},
+         "ip route 0.0.0.0 0.0.0.0 dialer"},
+        {"access list", e2e::IspOverSerialWithBackup, {"access-list 102 ", "interface "}, "access-list 102 deny"},
+        {"time range", e2e::IspOverIsdn, {"time-range "}, "periodic daily"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_root = std::make_unique<CRouterData>(m_group);
+        ASSERT_EQ(c.build(m_root.get()), S_OK);
+        if (std::string(c.name) == "time range") {
+            AddService(m_root.get(), SERVICE_TIMERANGEACCLIST);
+            CKVTSettings* settings = nullptr;
+            m_root->GetKVTSettings(&settings);
+            settings->SetStartTime("08:00");
+            settings->SetEndTime("18:30");
+        }
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        const std::multiset<std::string> before = Block(Running(), c.held);
+        ASSERT_FALSE(before.empty()) << Running();
+        const int saves = m_sim->SaveCount();
+        const size_t sent = m_sim->ReceivedLines().size();
+        m_sim->RefuseAtCommand(c.refused, "%Error: not taken");
+
+        EXPECT_EQ(Run(), CMDTARGET_E_REFUSED);
+        CString refused, lacking;
+        ASSERT_EQ(m_watched.GetRefusedCommand(refused), S_OK);
+        EXPECT_EQ(std::string(refused).rfind(c.refused, 0), 0u) << refused.Str();
+        // it was taken back before
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        const auto at = std::find_if(lines.begin() + static_cast<long>(sent), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(c.refused, 0) == 0; });
+        ASSERT_NE(at, lines.end());
+        EXPECT_NE(std::find_if(lines.begin() + static_cast<long>(sent), at,
+                               [](const std::string& l) { return l.rfind("no ", 0) == 0; }),
+                  at);
+        EXPECT_EQ(Block(Running(), c.held), before) << Running();
+        EXPECT_EQ(m_watched.GetLacking(lacking), S_FALSE) << lacking.Str();
+        EXPECT_EQ(m_sim->SaveCount(), saves);
+    }
+}
+
 // The owner changed the translation this program wrote (its public port, by hand): a second run
 // keeps the owner's line and writes no mapping of the same inside address and port beside it.
 TEST_F(ConfigureRouter, ATranslationTheOwnerChangedStaysAndNoneIsWrittenBesideIt)
