@@ -35,6 +35,38 @@ inline bool IsTooLong(HRESULT hr) { return hr == ROUTER_E_REPLY_TOO_LONG || hr =
 namespace cmdengine {
 // Commands the router targets of this process have sent and had answered, over every session.
 uint64_t CommandsSentToRouters();
+
+// One piece of a change of what the router holds (its old form taken back right before its new
+// form is written; CCommandTarget::SendChange).
+struct ChangeStep {
+    std::string piece;  // what goes: one line with its line end
+    // What takes the piece back once it went, pieces parted by "|" (empty: nothing, or it goes
+    // with another step's): the old form's lines for a withdrawal, the "no" form for a new form.
+    std::string undo;
+    // A withdrawal's: the old form's line the router runs without until undo goes (empty for a
+    // new form).
+    std::string lacks;
+};
+
+// What a withdrawal ("no " and taken) takes back of a router's running configuration (listing):
+// each global line that is taken or starts with it and a blank, with the lines indented under it.
+struct TakenBack {
+    std::string putBack;  // those lines as listed, pieces parted by "|"; empty when one of them
+                          // cannot be sent again as it is (CheckCommandLine)
+    std::string lacks;    // the global lines, one a line
+};
+TakenBack TakenBackBy(std::string_view taken, std::string_view listing);
+
+// The lines of text (pieces parted by "|") as the steps of a change of what listing holds: a
+// "no TAKEN" line is put back as TakenBackBy has it; a later line starting at its first column
+// that is TAKEN or starts with it and a blank is taken back by that withdrawal (the first such
+// line only: it takes the others with it), any other such line by its "no" form; an indented line
+// goes with the line it is under. A line of blanks goes with the step before it. For texts of
+// global lines and the lines indented under them.
+std::vector<ChangeStep> ChangeSteps(std::string_view text, std::string_view listing);
+
+// The longest router's words a refusal keeps (GetRefusalWords), "..." after a cut.
+inline constexpr size_t kLongestRefusalWords = 160;
 }  // namespace cmdengine
 
 // Size of the reply buffer MultiSend uses for each piece.
@@ -89,6 +121,26 @@ public:
     // The line of the last refused command, credentials masked: S_OK, or S_FALSE and the empty
     // text when no command was refused since the last configuration run (CRefusalStop) began.
     HRESULT GetRefusedCommand(CString& line);
+    // The router's words that refused that line (its message's line, without control characters,
+    // credentials masked, at most cmdengine::kLongestRefusalWords): S_OK, or S_FALSE and the empty
+    // text when no command was refused or the router's words are not known.
+    HRESULT GetRefusalWords(CString& words);
+    // What the running router lacks since the last configuration run (CRefusalStop) began: the
+    // lines of an old form a change took back (SendChange) and could not put back, one a line,
+    // credentials masked. S_OK, or S_FALSE and the empty text when it lacks nothing so.
+    HRESULT GetLacking(CString& lines);
+    // Sends a change's steps in turn under the connection lock. When a step is not taken (the
+    // router refused it, or it was not sent), what went is undone, last first, so that the router
+    // runs the old form again; what of the old form could not be put back (a put-back refused, the
+    // link lost, a step unanswered) is noted as lacking. The refused step stays the run's refused
+    // command, and a run that stopped at it (CRefusalStop) stays stopped. S_OK, or the failing
+    // step's code.
+    HRESULT SendChange(const std::vector<cmdengine::ChangeStep>& steps);
+    // The router's running configuration the configuration run read before it began (what its
+    // changes put back is taken from it: cmdengine::ChangeSteps); empty outside a run or where none
+    // was read.
+    void KeepRunListing(std::string listing);
+    std::string RunListing();
     // What the run held back unsent (a value or a line too long to send, or unfit for a command):
     // the setting's name, or a line's start with its credentials masked. S_OK, or S_FALSE and the
     // empty text when nothing was held back since the last configuration run (CRefusalStop) began.
@@ -120,16 +172,18 @@ protected:
     // A router target's command without the lines LeaveAsTheyAre holds back (empty: none of it
     // goes); each section of the owner's whose removal it held back is noted as left (NoteLeft).
     std::string LeftOut(std::string_view command);
-    // Checks that every line of command has its values (LineWithEmptyValue): S_OK, or E_INVALIDARG
-    // with the line's start noted unsent (credentials masked); nothing of command may go out then.
-    // What is typed for the router's own prompts (CTypedAnswer) is not looked at. Call under the
-    // connection lock.
-    HRESULT CheckValues(std::string_view command);
+    // The one check every target (a router's session, a file, a rehearsal's draft) makes of a
+    // command before any of it goes: every line has its values (LineWithEmptyValue), and no line
+    // is longer than a session sends whole (linkwire::ReplyMatcher::kLongestLine). S_OK; else
+    // E_INVALIDARG or ROUTER_E_LINE_TOO_LONG with the line's start noted unsent (credentials
+    // masked), and nothing of command may go. Of what is typed for the router's own prompts
+    // (CTypedAnswer) only the length is looked at. Call under the connection lock.
+    HRESULT CheckSendable(std::string_view command);
     // Reads a reply to command for the router's refusal markers: S_OK, or CMDTARGET_E_REFUSED
-    // with the refused line recorded. A refused removal of what may not exist
-    // (cmdengine::IsHarmlessRefusal) and any refusal inside CRefusalAllowed answer S_OK. Call
-    // under the connection lock.
-    HRESULT ReadRefusal(std::string_view command, std::string_view reply);
+    // with the refused line recorded (a put-back's is not: SendChange) and put in *refused,
+    // credentials masked. A refused removal of what may not exist (cmdengine::IsHarmlessRefusal)
+    // and any refusal inside CRefusalAllowed answer S_OK. Call under the connection lock.
+    HRESULT ReadRefusal(std::string_view command, std::string_view reply, std::string* refused = nullptr);
     // Whether the calling thread's run (CRefusalStop) has stopped at a refusal: its sends then
     // answer CMDTARGET_E_REFUSED without sending.
     bool StoppedByRefusal();
@@ -142,8 +196,16 @@ private:
 
     std::recursive_mutex m_connectionLock;
 
+    // Notes the old form's line a change could not put back.
+    void NoteLacking(std::string_view line);
+
     std::mutex m_refusalLock;
     std::string m_refusedLine;
+    std::string m_refusalWords;
+    std::vector<std::string> m_lacking;
+    // scopes of the thread that holds the connection lock that put an old form back: a refusal in
+    // them is answered, and is not the run's
+    int m_puttingBack = 0;
     bool m_refused = false;
     std::string m_unsent;
     std::vector<std::string> m_leftLines;
@@ -156,6 +218,7 @@ private:
     // scopes of the thread that holds the connection lock that answer the router's own prompts
     int m_typed = 0;
 
+    std::string m_runListing;  // under m_recordLock
     std::mutex m_recordLock;
     std::vector<std::string>* m_record = nullptr;
     cmdengine::LeftAsTheyAre* m_left = nullptr;

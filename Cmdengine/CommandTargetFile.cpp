@@ -97,8 +97,8 @@ HRESULT CCommandTargetFile::Send(const char* command, char* reply, DWORD replySi
         reply[0] = '\0';
     if (m_writeFailed)
         return E_FAIL;
-    if (FAILED(CheckValues(command)))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckSendable(command); FAILED(checked))
+        return checked;
     const char* p = command;
     size_t left = std::char_traits<char>::length(command);
     while (left > 0) {

@@ -24,7 +24,7 @@ public:
     // file could not be completed; the earlier file then stays as it was.
     HRESULT Disconnect() override;
     // Writes the command's bytes unchanged; the reply becomes the empty text. E_FAIL when the
-    // write, or an earlier one to this file, failed.
+    // write, or an earlier one to this file, failed; what CheckSendable refuses is not written.
     HRESULT Send(const char* command, char* reply, DWORD replySize) override;
     HRESULT IsConnected() override;
     // The text could not be made whole: it is dropped and the earlier file stays as it was. S_OK

@@ -1,8 +1,5 @@
 #include "Cmdengine/CommandTargetRouter.h"
 
-#include "Cmdengine/RouterRefusal.h"
-#include "Linkwire/ReplyMatcher.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -94,22 +91,18 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     if (left.empty())
         return S_OK;
     command = left.c_str();
-    if (FAILED(CheckValues(command)))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckSendable(command); FAILED(checked))
+        return checked;
     // replies are read whole for refusal markers, also where the caller keeps only their start
     const HRESULT hr = router->Send(command, reply);
-    if (hr == ROUTER_E_LINE_TOO_LONG)
-        NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
     if (FAILED(hr))
         return hr;
     NoteSent(command);
-    const HRESULT refused = ReadRefusal(command, reply);
-    if (refused == CMDTARGET_E_REFUSED) {
-        // the transcript names the refused line (credentials already masked)
-        CString line;
-        if (SUCCEEDED(GetRefusedCommand(line)))
-            router->Note(CString("refused by the router: " + line).GetString());
-    }
+    std::string line;
+    const HRESULT refused = ReadRefusal(command, reply, &line);
+    // the transcript names the refused line (credentials masked)
+    if (refused == CMDTARGET_E_REFUSED)
+        router->Note(("refused by the router: " + line).c_str());
     return refused;
 }
 

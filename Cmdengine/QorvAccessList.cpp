@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace cmdengine {
 
@@ -278,15 +281,32 @@ HRESULT IpxOwn(CRouterData*, CService* s, int base, int* number)
     return S_OK;
 }
 
-HRESULT SendEach(CCommandTarget* target, std::initializer_list<std::string> commands)
+// Whether listing (a router's running configuration) holds line indented under the interface
+// named (its name as typed: case and blanks aside).
+bool BoundIn(std::string_view listing, const std::string& name, const std::string& line)
 {
-    for (const std::string& c : commands) {
-        char reply[kConfigReply] = "";
-        const HRESULT hr = target->Send(c.c_str(), reply, sizeof reply);
-        if (FAILED(hr))
-            return hr;
+    auto squeezed = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            if (c != ' ' && c != '\t' && c != '\r')
+                out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string header = squeezed("interface " + name);
+    const std::string wanted = squeezed(line);
+    bool inside = false;
+    while (!listing.empty()) {
+        const size_t end = listing.find('\n');
+        const std::string_view l = listing.substr(0, end);
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+        if (!l.empty() && (l[0] == ' ' || l[0] == '\t')) {
+            if (inside && squeezed(l) == wanted)
+                return true;
+            continue;
+        }
+        inside = squeezed(l) == header;
     }
-    return S_OK;
+    return false;
 }
 
 // The name of the PC's own Ethernet interface when the list guards it inbound and the session
@@ -446,18 +466,28 @@ HRESULT RewriteList(CRouterData* root, CCommandTarget* target, CAccessListServic
     HRESULT hr = GuardedInterface(root, target, list, &guarded);
     if (FAILED(hr))
         return hr;
-    if (!guarded.empty() &&
-        FAILED(hr = SendEach(target, {"interface " + guarded + "\r\n",
-                                      FormatString("no ip access-group %d in\r\n", number), "exit\r\n"})))
-        return hr;
-    const std::string all = FormatString("no access-list %d\r\n|", number) + text;
-    char reply[kConfigReply] = "";
-    if (FAILED(hr = target->MultiSend(all.c_str(), reply, sizeof reply)))
-        return hr;
-    if (!guarded.empty())
-        return SendEach(
-            target, {"interface " + guarded + "\r\n", FormatString("ip access-group %d in\r\n", number), "exit\r\n"});
-    return S_OK;
+    // One change: the list's binding on the guarded interface lifted, the list written anew, the
+    // binding given again. Should a line not be taken, the list the router held comes back, and
+    // so does a binding it held.
+    const std::string listing = target->RunListing();
+    const std::string itf = "interface " + guarded + "\r\n";
+    const std::string bind = FormatString("ip access-group %d in", number);
+    std::vector<ChangeStep> steps;
+    if (!guarded.empty()) {
+        const bool bound = BoundIn(listing, guarded, bind);
+        steps.push_back({itf, {}, {}});
+        steps.push_back({"no " + bind + "\r\n", bound ? itf + "|" + bind + "\r\n|exit\r\n" : std::string(),
+                         bound ? "interface " + guarded + ": " + bind : std::string()});
+        steps.push_back({"exit\r\n", {}, {}});
+    }
+    const std::vector<ChangeStep> rewrite = ChangeSteps(FormatString("no access-list %d\r\n|", number) + text, listing);
+    steps.insert(steps.end(), rewrite.begin(), rewrite.end());
+    if (!guarded.empty()) {
+        steps.push_back({itf, {}, {}});
+        steps.push_back({bind + "\r\n", {}, {}});
+        steps.push_back({"exit\r\n", {}, {}});
+    }
+    return target->SendChange(steps);
 }
 
 } // namespace cmdengine

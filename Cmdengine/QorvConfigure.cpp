@@ -4,6 +4,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/CommandTargetDraft.h"
 #include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvInterface.h"
@@ -24,7 +25,6 @@
 #include "Devstore/Line.h"
 #include "Devstore/Service.h"
 #include "Devstore/routerdata.h"
-#include "Linkwire/ReplyMatcher.h"
 #include "Localsys/IPAddress.h"
 #include "Parcelo/AsyncObject.h"
 #include "Parcelo/MessageTarget.h"
@@ -137,34 +137,19 @@ private:
     CCommandTarget* m_target;
 };
 
-// Where a rehearsal's commands go: nowhere. It answers as a file does, and holds back a line too
-// long for a router as a router session does.
-class CommandDraft : public CCommandTarget {
+// Keeps the running configuration a run read before it began on the target for a scope.
+class RunListingFor {
 public:
-    HRESULT Connect(int) override { return S_OK; }
-    HRESULT Connect(const char*, int) override { return S_OK; }
-    HRESULT Send(const char* command, char* reply, DWORD replySize) override
+    RunListingFor(CCommandTarget* target, std::string listing) : m_target(target)
     {
-        if (!command)
-            return E_POINTER;
-        if (reply && replySize > 0)
-            reply[0] = '\0';
-        if (!linkwire::ReplyMatcher::LinesFit(command)) {
-            NoteUnsent(cmdengine::LongLineStart(command, linkwire::ReplyMatcher::kLongestLine));
-            return ROUTER_E_LINE_TOO_LONG;
-        }
-        return S_OK;
+        m_target->KeepRunListing(std::move(listing));
     }
-    HRESULT IsConnected() override { return S_OK; }
-    HRESULT GetDeviceType(DWORD* type) override
-    {
-        if (!type)
-            return E_POINTER;
-        *type = DEVICE_TYPE_FILE;
-        return S_OK;
-    }
-    using CCommandTarget::UseDebugFile;
-    HRESULT UseDebugFile(int) override { return S_OK; }
+    ~RunListingFor() { m_target->KeepRunListing({}); }
+    RunListingFor(const RunListingFor&) = delete;
+    RunListingFor& operator=(const RunListingFor&) = delete;
+
+private:
+    CCommandTarget* m_target;
 };
 
 } // namespace
@@ -406,7 +391,7 @@ HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCo
     CQorv rehearsal(CMessageTarget::NewGroup());
     rehearsal.m_strVersion = m_strVersion;
     rehearsal.m_bRehearsal = true;
-    CommandDraft draft;
+    CCommandTargetDraft draft;
     HRESULT hr;
     {
         CRefusalStop run(&draft);
@@ -478,8 +463,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     // each is named as left), and the routing processes, pools and dial-peers the owner made or
     // changed (a removal of one the answers would make is held back and named).
     cmdengine::LeftAsTheyAre owners;
+    std::string listing;
     if (!file) {
-        std::string listing;
         hr = ReadListing(request, root, target, &listing);
         if (record.empty() && IsTooLong(hr)) {
             // neither what it holds nor what of it is this program's is known: nothing is removed
@@ -494,6 +479,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             owners = cmdengine::LeftAsTheyAre(std::move(changed), cmdengine::OwnersSections(held, record));
         }
     }
+    // what the run's changes put back, should their new forms not be taken
+    RunListingFor heldBefore(target, !file && SUCCEEDED(hr) ? std::move(listing) : std::string());
     LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);
 
@@ -552,11 +539,17 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             target->NoteUnsent("Time range");
             return E_INVALIDARG;
         }
-        if (!file && FAILED(hr = write("no time-range TIME\r\n\r\n")))
-            return hr;
-        CString text;
-        text.Format("time-range TIME\r\n|periodic daily %s to %s\r\n", start, end);
-        if (FAILED(hr = target->MultiSend(text, reply, sizeof reply)))
+        // the time range the router held comes back should the new one not be taken
+        std::vector<cmdengine::ChangeStep> change;
+        if (!file) {
+            cmdengine::TakenBack held = cmdengine::TakenBackBy("time-range TIME", target->RunListing());
+            change.push_back({"no time-range TIME\r\n\r\n", std::move(held.putBack), std::move(held.lacks)});
+        }
+        CString periodic;
+        periodic.Format("periodic daily %s to %s\r\n", start, end);
+        change.push_back({"time-range TIME\r\n", "no time-range TIME\r\n", {}});
+        change.push_back({periodic.GetString(), {}, {}});
+        if (FAILED(hr = target->SendChange(change)))
             return hr;
     }
     if (file && FAILED(hr = write("\r\n")))

@@ -36,7 +36,7 @@ HRESULT CQorvDNSService::Configure(CAsyncObject* request, CRouterData* root, CCo
     if (text.empty())
         return S_OK;
     cmdengine::DropLast(text);
+    // the name servers the router held come back should the new ones not be taken
     CConnectionLock hold(target);
-    char reply[1024] = "";
-    return target->MultiSend(text.c_str(), reply, sizeof reply);
+    return target->SendChange(cmdengine::ChangeSteps(text, target->RunListing()));
 }

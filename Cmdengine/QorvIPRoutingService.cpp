@@ -319,7 +319,7 @@ HRESULT CQorvIPRoutingService::ConfigureAfter(CAsyncObject* request, CRouterData
     HRESULT hr = routing->GetServiceEnabled(&enabled);
     if (FAILED(hr) || FAILED(hr = routing->GetRoutingType(&type)))
         return hr;
-    std::string text;
+    std::string text, defaultRoute;
     if (enabled) {
         DWORD device = 0;
         int as = -1, area = -1, pid = -1, rip2 = 0;
@@ -363,7 +363,7 @@ HRESULT CQorvIPRoutingService::ConfigureAfter(CAsyncObject* request, CRouterData
         default:
             return E_FAIL;
         }
-        if (FAILED(hr) || FAILED(hr = DefaultRouteText(router, &text)))
+        if (FAILED(hr) || FAILED(hr = DefaultRouteText(router, &defaultRoute)))
             return hr;
     }
     std::string routes;
@@ -371,6 +371,10 @@ HRESULT CQorvIPRoutingService::ConfigureAfter(CAsyncObject* request, CRouterData
         return hr;
     CConnectionLock hold(target);
     if (!text.empty() && FAILED(hr = MultiSendText(target, text, kShowReply)))
+        return hr;
+    // the default routes the router held come back should the new ones not be taken
+    if (!defaultRoute.empty() &&
+        FAILED(hr = target->SendChange(cmdengine::ChangeSteps(defaultRoute, target->RunListing()))))
         return hr;
     if (routes.empty())
         return S_OK;

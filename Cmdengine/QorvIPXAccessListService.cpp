@@ -33,9 +33,9 @@ HRESULT CQorvIPXAccessListService::Configure(CAsyncObject* request, CRouterData*
             return hr;
         text += FormatString("access-list %d %s\r\n", number, cmdengine::ActionText(entry->PermitOrDeny).c_str());
     }
+    // the list the router held comes back should the new one not be taken
     CConnectionLock hold(target);
-    char reply[1024] = "";
-    return target->Send(text.c_str(), reply, sizeof reply);
+    return target->SendChange(cmdengine::ChangeSteps(text, target->RunListing()));
 }
 
 HRESULT CQorvIPXAccessListService::ConfigureLayer2Node(CAsyncObject*, CRouterData*, CCommandTarget*, CLayer2Node* node)

@@ -1,5 +1,6 @@
 #include "Cmdengine/QorvNATService.h"
 
+#include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
 #include "Cmdengine/QorvMessages.h"
@@ -108,6 +109,50 @@ std::vector<std::string_view> Words(std::string_view line, size_t max)
     return words;
 }
 
+// What puts lines the router listed back, pieces parted by "|"; empty when a line is missing or
+// cannot be sent again as it is (CheckCommandLine).
+std::string PutBackText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        if (line.empty() || FAILED(CheckCommandLine(line.c_str())))
+            return {};
+        text += line + "\r\n|";
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+// The static translations' text (pieces parted by "|") as changes: each translation with the
+// withdrawals of the old forms it replaces before it. A withdrawal is put back by its line as the
+// router listed it, a translation taken back by its "no" form.
+std::vector<std::vector<cmdengine::ChangeStep>> TranslationChanges(std::string_view text)
+{
+    constexpr std::string_view kNo = "no ";
+    std::vector<std::vector<cmdengine::ChangeStep>> changes(1);
+    while (!text.empty()) {
+        const size_t bar = text.find('|');
+        const std::string piece(text.substr(0, bar));
+        text.remove_prefix(bar == std::string_view::npos ? text.size() : bar + 1);
+        std::string line = piece;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line.compare(0, kNo.size(), kNo) == 0) {
+            const std::string old = line.substr(kNo.size());
+            changes.back().push_back({piece, PutBackText({old}), old});
+            continue;
+        }
+        changes.back().push_back({piece, "no " + line + "\r\n", {}});
+        changes.emplace_back();
+    }
+    if (changes.back().empty())
+        changes.pop_back();
+    return changes;
+}
+
 } // namespace
 
 CQorvNATService::PoolReading CQorvNATService::ReadPools(std::string_view config, std::string_view pool)
@@ -115,21 +160,32 @@ CQorvNATService::PoolReading CQorvNATService::ReadPools(std::string_view config,
     using namespace std::string_view_literals;
     PoolReading found;
     const std::string list = std::to_string(kInsideList);
+    bool inPool = false;
     while (!config.empty()) {
         const size_t end = config.find('\n');
         std::string_view line = config.substr(0, end);
         config.remove_prefix(end == std::string_view::npos ? config.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && std::string_view(kBlanks).find(line.back()) != std::string_view::npos)
             line.remove_suffix(1);
+        // the pool's own lines are indented under it
+        if (inPool && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            found.poolLines.emplace_back(line);
+            continue;
+        }
+        inPool = false;
         // a global line starts at its first column
         if (line.substr(0, 7) != "ip nat "sv)
             continue;
         const std::vector<std::string_view> w = Words(line, 8);
-        if (w.size() >= 4 && w[2] == "pool"sv && w[3] == pool)
-            found.poolDefined = true;
+        if (w.size() >= 4 && w[2] == "pool"sv && w[3] == pool) {
+            found.poolDefined = inPool = true;
+            found.poolLines = {std::string(line)};
+        }
         if (w.size() >= 8 && w[2] == "inside"sv && w[3] == "source"sv && w[4] == "list"sv && w[5] == list &&
-            w[6] == "pool"sv)
+            w[6] == "pool"sv) {
             found.rulePool = std::string(w[7]);
+            found.ruleLine = std::string(line);
+        }
     }
     return found;
 }
@@ -235,19 +291,25 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root
             poolMask = mask;
         ranges.emplace_back(first, last);
     }
+    // the pool and its rule: a change of what the router holds, each line with what takes it back
+    std::vector<cmdengine::ChangeStep> pool;
+    const std::string noPool = "no ip nat pool " + poolName + "\r\n";
     if (ranges.size() == 1) {
-        text += "ip nat pool " + poolName + " " + ranges[0].first + " " + ranges[0].second + " netmask " + poolMask +
-                "\r\n|";
+        pool.push_back({"ip nat pool " + poolName + " " + ranges[0].first + " " + ranges[0].second + " netmask " +
+                            poolMask + "\r\n",
+                        noPool, {}});
     } else if (!ranges.empty()) {
-        text += "ip nat pool " + poolName + " netmask " + poolMask + "\r\n|";
+        pool.push_back({"ip nat pool " + poolName + " netmask " + poolMask + "\r\n", noPool, {}});
         for (const auto& [first, last] : ranges)
-            text += " address " + first + " " + last + "\r\n|";
+            pool.push_back({" address " + first + " " + last + "\r\n", {}, {}});
     }
-    if (!ranges.empty())
-        text += FormatString("ip nat inside source list %d pool %s%s\r\n|", kInsideList, poolName.c_str(),
-                             overloaded ? " overload" : "");
-    else
+    if (!ranges.empty()) {
+        const std::string rule = FormatString("ip nat inside source list %d pool %s%s", kInsideList, poolName.c_str(),
+                                              overloaded ? " overload" : "");
+        pool.push_back({rule + "\r\n", "no " + rule + "\r\n", {}});
+    } else {
         text += interfaceRule;
+    }
     for (int i = 0; i < inside; ++i) {
         CLayer2Node* node = nullptr;
         if (SUCCEEDED(nat->GetInsideLayer2Node(i, &node)))
@@ -267,7 +329,7 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root
 
     {
         CConnectionLock hold(target);
-        if (text.empty() && translations.empty())
+        if (pool.empty() && text.empty() && translations.empty())
             return S_OK;
         // A router is asked what it holds; a file may be loaded into one that holds anything.
         bool file = false;
@@ -281,40 +343,47 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root
         // an earlier setup wrote that maps the same inside or outside end otherwise is taken back
         // right before its new form (a router refuses both at once); one its owner made is kept,
         // and the run writes nothing it contradicts.
+        std::vector<std::vector<cmdengine::ChangeStep>> placed;
         if (file) {
             for (const std::string& line : translations)
-                text += line + "\r\n|";
+                placed.push_back({{line + "\r\n", {}, {}}});
         } else if (!translations.empty()) {
             std::vector<std::string> kept;
-            const std::string placed = cmdengine::StaticTranslationsText(
-                cmdengine::ListedLines(listing), cmdengine::WrittenRecord(root), translations, &kept);
-            if (!placed.empty())
-                text += placed + "|";
+            placed = TranslationChanges(cmdengine::StaticTranslationsText(
+                cmdengine::ListedLines(listing), cmdengine::WrittenRecord(root), translations, &kept));
             for (const std::string& line : kept)
                 target->NoteLeft(line);
         }
         // A second setup of the router: a router refuses to redefine a pool that a rule uses, and
         // a pool given again adds its ranges to those it holds. What an earlier setup left is taken
-        // back first, the rule and then the pool.
+        // back first, the rule and then the pool; should the new form not be taken, they are put
+        // back as the router listed them, the pool before the rule that names it.
         if (!ranges.empty()) {
-            const PoolReading held = file ? PoolReading{poolName, true} : ReadPools(listing, poolName);
-            std::string withdraw;
+            const PoolReading held = file ? PoolReading{poolName, true, {}, {}} : ReadPools(listing, poolName);
+            std::vector<cmdengine::ChangeStep> withdraw;
             if (!held.rulePool.empty()) {
                 if (FAILED(hr = CheckWordArgument(held.rulePool.c_str())))
                     return hr;
-                withdraw = FormatString("no ip nat inside source list %d pool %s\r\n|", kInsideList,
-                                        held.rulePool.c_str());
+                withdraw.push_back({FormatString("no ip nat inside source list %d pool %s\r\n", kInsideList,
+                                                 held.rulePool.c_str()),
+                                    PutBackText({held.ruleLine}), held.ruleLine});
             }
             if (held.poolDefined)
-                withdraw += "no ip nat pool " + poolName + "\r\n|";
-            text.insert(0, withdraw);
+                withdraw.push_back({noPool, PutBackText(held.poolLines),
+                                    held.poolLines.empty() ? std::string() : held.poolLines.front()});
+            pool.insert(pool.begin(), withdraw.begin(), withdraw.end());
         }
-        if (text.empty())
-            return S_OK;
-        cmdengine::DropLast(text);
-        char reply[kConfigReply] = "";
-        if (FAILED(hr = target->MultiSend(text.c_str(), reply, sizeof reply)))
+        if (FAILED(hr = target->SendChange(pool)))
             return hr;
+        if (!text.empty()) {
+            cmdengine::DropLast(text);
+            char reply[kConfigReply] = "";
+            if (FAILED(hr = target->MultiSend(text.c_str(), reply, sizeof reply)))
+                return hr;
+        }
+        for (const std::vector<cmdengine::ChangeStep>& change : placed)
+            if (FAILED(hr = target->SendChange(change)))
+                return hr;
     }
     cmdengine::Notify("Cmdengine/QorvNATService", MT_QORV_NAT_SERVICE_CONFIGURED, reinterpret_cast<LPARAM>(nat),
                       m_dwGroup);

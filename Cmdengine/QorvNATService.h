@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CQorvNATService : public CQorvPlainService {
 public:
@@ -15,11 +16,15 @@ public:
 
     // What a running configuration holds of an address pool: the pool the inside list's rule
     // translates to ("ip nat inside source list 18 pool NAME ..."; empty without such a rule) and
-    // whether the pool `pool` is defined ("ip nat pool NAME ...", in either form). Only lines of
-    // the global configuration count.
+    // that rule's line, whether the pool `pool` is defined ("ip nat pool NAME ...", in either form)
+    // and its lines (its global line, then the lines indented under it), each as listed without
+    // its line end and trailing blanks. Only lines of the global configuration count; of a pool or
+    // rule listed twice, the last.
     struct PoolReading {
         std::string rulePool;
         bool poolDefined = false;
+        std::string ruleLine;
+        std::vector<std::string> poolLines;
     };
     static PoolReading ReadPools(std::string_view config, std::string_view pool);
 

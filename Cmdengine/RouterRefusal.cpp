@@ -233,20 +233,30 @@ bool HoldsRefusalMarker(std::string_view reply)
     return FindMarker(reply, 0) != std::string_view::npos;
 }
 
-std::vector<std::string> RefusedLines(std::string_view command, std::string_view reply)
+std::vector<Refusal> Refusals(std::string_view command, std::string_view reply)
 {
-    std::vector<std::string> refused;
+    std::vector<Refusal> refused;
     size_t at = FindMarker(reply, 0);
     if (at == std::string_view::npos)
         return refused;
     const std::vector<std::string> sent = SentLines(command);
     while (at != std::string_view::npos) {
         std::string line = LineOfMarker(sent, reply, at);
-        if (std::find(refused.begin(), refused.end(), line) == refused.end())
-            refused.push_back(std::move(line));
+        if (std::none_of(refused.begin(), refused.end(), [&](const Refusal& r) { return r.line == line; })) {
+            const size_t end = reply.find_first_of("\r\n", at);
+            refused.push_back({std::move(line), std::string(Trim(reply.substr(at, end == npos ? npos : end - at)))});
+        }
         at = FindMarker(reply, at + 1);
     }
     return refused;
+}
+
+std::vector<std::string> RefusedLines(std::string_view command, std::string_view reply)
+{
+    std::vector<std::string> lines;
+    for (Refusal& r : Refusals(command, reply))
+        lines.push_back(std::move(r.line));
+    return lines;
 }
 
 std::string MaskCredentials(std::string_view line)

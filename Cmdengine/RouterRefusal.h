@@ -20,6 +20,16 @@ bool HoldsRefusalMarker(std::string_view reply);
 // Empty when the reply holds no marker.
 std::vector<std::string> RefusedLines(std::string_view command, std::string_view reply);
 
+// A refused line and the router's words that refused it: the line of the reply from the refusal's
+// "%" on (a parser's marker, or a message of the router's own), as the router printed it.
+struct Refusal {
+    std::string line;
+    std::string words;
+};
+
+// RefusedLines with the words of each line's first refusal.
+std::vector<Refusal> Refusals(std::string_view command, std::string_view reply);
+
 // Whether a refused line is the "no" form of a command that removes what may not exist (a route,
 // a routing process, an access list, a time range, ...): its refusal changes nothing.
 bool IsHarmlessRefusal(std::string_view line);

@@ -668,6 +668,20 @@ HRESULT CModel::GetRefusedCommand(CString& line)
     return target ? target->GetRefusedCommand(line) : E_UNEXPECTED;
 }
 
+HRESULT CModel::GetRefusalWords(CString& words)
+{
+    words = "";
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    return target ? target->GetRefusalWords(words) : E_UNEXPECTED;
+}
+
+HRESULT CModel::GetLacking(CString& lines)
+{
+    lines = "";
+    CCommandTarget* target = m_RequestEngine.GetCommandTarget();
+    return target ? target->GetLacking(lines) : E_UNEXPECTED;
+}
+
 HRESULT CModel::GetUnsent(CString& what)
 {
     what = "";

@@ -121,6 +121,14 @@ public:
     // CMDTARGET_E_REFUSED), credentials masked: S_OK; S_FALSE and the empty text when none was
     // refused since the last configuration run began; E_UNEXPECTED without a command target.
     HRESULT GetRefusedCommand(CString& line);
+    // The router's words that refused that line, as they may be shown (CCommandTarget::
+    // GetRefusalWords): S_OK; S_FALSE and the empty text when not known; E_UNEXPECTED without a
+    // command target.
+    HRESULT GetRefusalWords(CString& words);
+    // What the running router lacks since the last configuration run began: an old form's lines a
+    // change took back and could not put back (CCommandTarget::GetLacking), one a line. S_OK;
+    // S_FALSE and the empty text when nothing; E_UNEXPECTED without a command target.
+    HRESULT GetLacking(CString& lines);
     // What the last configuration run held back unsent (a value or a line too long to send, or
     // unfit for a command): the setting's name, or a line's start with its credentials masked.
     // S_OK; S_FALSE and the empty text when nothing; E_UNEXPECTED without a command target.

@@ -34,18 +34,32 @@ std::string RtfText(const std::string& text)
 
 void ShowHelpNaming(CRichControlDlg& pane, UINT help, const std::vector<std::string>& lines)
 {
+    ShowHelpParts(pane, {{help, lines, {}}});
+}
+
+void ShowHelpParts(CRichControlDlg& pane, const std::vector<NamedPart>& parts)
+{
     if (!::IsWindow(pane.m_hWnd))
         return;
-    for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
-        char* section = nullptr;
-        if (FAILED(manager->GetText(help, &section)) || !section)
-            continue;
-        std::string text = section;
-        for (const std::string& line : lines)
-            text += "{\\b " + RtfText(line) + "}\\par ";
-        manager->SetString(&pane, text.data());
-        return;
+    CRtfBufferManager* shower = nullptr;
+    std::string text;
+    for (const NamedPart& part : parts) {
+        for (CRtfBufferManager* manager : CRtfBufManList::Managers()) {
+            char* section = nullptr;
+            if (FAILED(manager->GetText(part.help, &section)) || !section)
+                continue;
+            if (!shower)
+                shower = manager;
+            text += section;
+            for (const std::string& line : part.lines)
+                text += "{\\b " + RtfText(line) + "}\\par ";
+            for (const std::string& line : part.text)
+                text += RtfText(line) + "\\par ";
+            break;
+        }
     }
+    if (shower)
+        shower->SetString(&pane, text.data());
 }
 
 }  // namespace stageverify

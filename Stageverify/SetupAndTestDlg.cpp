@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr UINT kRefusedHelp = 9012;
+// Help of what the running router lacks: an old form taken back and not put back.
+constexpr UINT kLackingHelp = 9033;
 // "%d commands sent; the router still answers."
 constexpr UINT kCommandsSentText = 6050;
 
@@ -285,13 +289,44 @@ void CSetupAndTestDlg::OnStartStop()
                                   0, 0);
 }
 
-void CSetupAndTestDlg::ShowRefusedCommand(const CString& line)
+namespace {
+
+// The parts of a stopped run's help: the help with what it names (in bold) and text after it, then
+// what the running router lacks.
+std::vector<stageverify::NamedPart> StopParts(UINT help, const CString& what, const CString& text,
+                                              const CString& lacking)
 {
-    ShowNamedHelp(kRefusedHelp, line);
+    std::vector<stageverify::NamedPart> parts(1);
+    parts[0].help = help;
+    if (!what.IsEmpty())
+        parts[0].lines.push_back(what.GetString());
+    if (!text.IsEmpty())
+        parts[0].text.push_back(text.GetString());
+    if (!lacking.IsEmpty()) {
+        stageverify::NamedPart lacks;
+        lacks.help = kLackingHelp;
+        std::string_view rest = lacking.GetString();
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            if (end != 0)
+                lacks.lines.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+        parts.push_back(std::move(lacks));
+    }
+    return parts;
 }
 
-void CSetupAndTestDlg::ShowNamedHelp(UINT help, const CString& what)
+}  // namespace
+
+void CSetupAndTestDlg::ShowRefusedCommand(const CString& line, const CString& words, const CString& lacking)
+{
+    DisplayHelpText(kRefusedHelp, 1, 1);
+    stageverify::ShowHelpParts(HelpPane(), StopParts(kRefusedHelp, line, words, lacking));
+}
+
+void CSetupAndTestDlg::ShowNamedHelp(UINT help, const CString& what, const CString& lacking)
 {
     DisplayHelpText(help, 1, 1);
-    stageverify::ShowHelpNaming(HelpPane(), help, {what.GetString()});
+    stageverify::ShowHelpParts(HelpPane(), StopParts(help, what, CString(), lacking));
 }

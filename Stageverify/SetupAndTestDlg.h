@@ -40,10 +40,13 @@ public:
     void SetFirstWanLabel(const char* name);
     void SetSecondWanLabel(const char* name);
     void SetRoutingLabel(UINT stringId);
-    // The help of a refused command (9012) as error help, the refused line after it.
-    void ShowRefusedCommand(const CString& line);
-    // A help as error help, what it names after it (in bold).
-    void ShowNamedHelp(UINT help, const CString& what);
+    // The help of a refused command (9012) as error help, the refused line after it and the
+    // router's words that refused it (when known); then what the running router lacks (ShowNamedHelp).
+    void ShowRefusedCommand(const CString& line, const CString& words, const CString& lacking = CString());
+    // A help as error help, what it names after it (in bold; nothing when empty); then, when the
+    // running router lacks lines of an old form a change took back (one a line), their help (9033)
+    // with them.
+    void ShowNamedHelp(UINT help, const CString& what, const CString& lacking = CString());
 
     int Phase() const { return m_nPhase; }
     int PictureMode() const { return m_nMode; }

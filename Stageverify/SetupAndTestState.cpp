@@ -319,21 +319,28 @@ void CSetupAndTestState::FailNeutrally(UINT help)
 
 void CSetupAndTestState::StopRun(UINT help)
 {
-    // A command the router refused, or what the run held back unsent, is named, whatever else
-    // the run's end looked like.
+    // A command the router refused (with the router's words), or what the run held back unsent,
+    // is named, whatever else the run's end looked like; and so is what the running router lacks
+    // of an old form the run took back and could not put back.
     CModel* model = nullptr;
-    CString refused, unsent;
-    if (SUCCEEDED(GetModel(model)) && model && model->GetRefusedCommand(refused) == S_OK && !refused.IsEmpty()) {
+    CString refused, words, unsent, lacking;
+    if (SUCCEEDED(GetModel(model)) && model && model->GetLacking(lacking) != S_OK)
+        lacking.Empty();
+    if (model && model->GetRefusedCommand(refused) == S_OK && !refused.IsEmpty()) {
         FailNeutrally(kRefusedHelp);
-        m_pPage->ShowRefusedCommand(refused);
+        if (model->GetRefusalWords(words) != S_OK)
+            words.Empty();
+        m_pPage->ShowRefusedCommand(refused, words, lacking);
         return;
     }
     if (model && model->GetUnsent(unsent) == S_OK && !unsent.IsEmpty()) {
         FailNeutrally(kUnsentHelp);
-        m_pPage->ShowNamedHelp(kUnsentHelp, unsent);
+        m_pPage->ShowNamedHelp(kUnsentHelp, unsent, lacking);
         return;
     }
     FailNeutrally(help);
+    if (!lacking.IsEmpty())
+        m_pPage->ShowNamedHelp(help, CString(), lacking);
 }
 
 void CSetupAndTestState::FailTest(DWORD code)

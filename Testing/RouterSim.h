@@ -198,6 +198,9 @@ public:
     // The next line received that starts with prefix closes its session unanswered (a link lost
     // in the middle of a command); once.
     void DropAtCommand(const std::string& prefix);
+    // The next line received that starts with prefix is answered with the router's words (a
+    // message of its own, "%..."), and not run; once. Each call arms one more such line.
+    void RefuseAtCommand(const std::string& prefix, const std::string& words);
     // The next line received that starts with prefix waits, unanswered, until ReleaseHeld (a router
     // slow to work out an answer, for as long as a test needs); once.
     void HoldAtCommand(const std::string& prefix);

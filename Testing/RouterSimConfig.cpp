@@ -127,7 +127,10 @@ bool IsSectionStart(const std::string& line)
     std::string l = Lower(line);
     for (const char* s : starts)
         if (l.rfind(s, 0) == 0) return true;
-    return false;
+    // an address pool of several ranges, its ranges under it
+    const std::vector<std::string> w = Split(l);
+    return w.size() >= 5 && w[0] == "ip" && w[1] == "nat" && w[2] == "pool" &&
+           (w[4] == "netmask" || w[4] == "prefix-length");
 }
 
 // ---- configuration ----

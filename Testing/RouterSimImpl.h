@@ -108,6 +108,10 @@ struct Simulator::Impl {
     std::string dropAt;   // a session receiving a line that starts with it is closed unanswered (once)
     // True (and the drop is spent) when line starts with dropAt.
     bool TakeDropAt(const std::string& line);
+    // lines to refuse with the router's words (prefix, words), each once
+    std::vector<std::pair<std::string, std::string>> refuseAt;
+    // True (and that refusal is spent) when line starts with a prefix of refuseAt; its words.
+    bool TakeRefuseAt(const std::string& line, std::string* words);
     // the index in received of the line that gets faultKind (-1: none armed)
     long faultLine = -1;
     Simulator::LineFault faultKind = Simulator::LineFault::Drop;

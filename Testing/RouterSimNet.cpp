@@ -796,6 +796,12 @@ void Simulator::DropAtCommand(const std::string& prefix)
     impl_->dropAt = prefix;
 }
 
+void Simulator::RefuseAtCommand(const std::string& prefix, const std::string& words)
+{
+    std::lock_guard<std::mutex> g(impl_->mu);
+    impl_->refuseAt.emplace_back(prefix, words);
+}
+
 void Simulator::HoldAtCommand(const std::string& prefix)
 {
     std::lock_guard<std::mutex> g(impl_->mu);
@@ -893,6 +899,19 @@ void Simulator::Impl::WaitIfHeld(const std::string& line)
     holdAt.clear();
     holding = true;
     cv.wait(l, [this] { return !holding || stopping.load(); });
+}
+
+bool Simulator::Impl::TakeRefuseAt(const std::string& line, std::string* words)
+{
+    std::lock_guard<std::mutex> g(mu);
+    for (auto at = refuseAt.begin(); at != refuseAt.end(); ++at) {
+        if (line.compare(0, at->first.size(), at->first) != 0)
+            continue;
+        *words = at->second;
+        refuseAt.erase(at);
+        return true;
+    }
+    return false;
 }
 
 bool Simulator::Impl::TakeDropAt(const std::string& line)

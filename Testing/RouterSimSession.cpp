@@ -587,6 +587,11 @@ void Session::LineDone(const std::string& raw)
         dropAfter_ = true;
         return;
     }
+    if (std::string words; impl_.TakeRefuseAt(l, &words)) {   // refused in the router's words
+        Print(words + "\n");
+        PrintPrompt();
+        return;
+    }
     impl_.WaitIfHeld(l);
     if (impl_.TakeHeldDrop()) {   // the link went down while the line was held
         dropAfter_ = true;

@@ -283,6 +283,32 @@ TEST_F(AccessListsOnRouter, RewriteUnbindsAndRebindsThePCsInterface)
     }
 }
 
+// A rewrite whose entry the router refuses, within a run that read what the router held: the list
+// the router held comes back, and so does its binding on the PC's interface.
+TEST_F(AccessListsOnRouter, ARefusedRewriteGetsTheOldListAndItsBindingBack)
+{
+    auto* ip = m_build->Service<CIPAccessListService>(SERVICE_IPACCESSLIST);
+    ASSERT_EQ(ip->AddInsideLayer2Node(&m_lan), S_OK);
+    Add<CIPAccessListService, CIPAccessListProtocol>(ip, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, "10.9.0.0",
+                                                          "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+    ASSERT_EQ(After(ip), S_OK);
+    const std::string before = m_sim->RunningConfig();
+    ASSERT_NE(before.find("access-list 101 permit ip 10.9.0.0 0.0.255.255 any"), std::string::npos) << before;
+    ASSERT_NE(before.find(" ip access-group 101 in"), std::string::npos) << before;
+
+    ip->RemoveProtocol(0);
+    Add<CIPAccessListService, CIPAccessListProtocol>(ip, {PERMIT_OR_DENY_PERMIT, SERVER_PROTOCOL_IP, "10.8.0.0",
+                                                          "0.0.255.255", kAny, kAnyMask, -1, -1, -1, 0, "", ""});
+    m_router.KeepRunListing(before);
+    m_sim->RefuseAtCommand("access-list 101 permit ip 10.8.0.0", "%Error: not taken");
+    EXPECT_EQ(After(ip), CMDTARGET_E_REFUSED);
+    m_router.KeepRunListing({});
+    const std::string after = m_sim->RunningConfig();
+    EXPECT_EQ(after, before);
+    CString lacking;
+    EXPECT_EQ(m_router.GetLacking(lacking), S_FALSE) << lacking.Str();
+}
+
 class TimeRangeKeepCurrent : public AccessListsOnRouter {
 protected:
     void SetUp() override

@@ -5,6 +5,8 @@
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/GUISetting.h"
 #include "Devstore/IPRoutingService.h"
+#include "Devstore/NATService.h"
+#include "Devstore/InetServerService.h"
 #include "Devstore/KVTSettings.h"
 #include "Devstore/Line.h"
 #include "Devstore/POTSService.h"
@@ -18,6 +20,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace qorv_test;
@@ -434,6 +438,198 @@ TEST_F(ConfigureRouter, ASecondRunStoppedHalfWayLeavesThePublishedServerRunning)
         EXPECT_EQ(Run(), c.answer);
         EXPECT_NE(Running().find(std::string(kPublished) + "\n"), std::string::npos) << Running();
         EXPECT_EQ(m_sim->SaveCount(), 1);
+    }
+}
+
+namespace {
+
+// The translation lines of a configuration in any order: the pools (each line indented under one
+// with it), the rules and the static translations.
+std::multiset<std::string> NatLines(const std::string& config)
+{
+    std::multiset<std::string> lines;
+    std::string pool;
+    std::istringstream in(config);
+    for (std::string line; std::getline(in, line);) {
+        if (!pool.empty() && line.rfind(" ", 0) == 0) {
+            lines.insert(pool + " |" + line);
+            continue;
+        }
+        pool = line.rfind("ip nat pool ", 0) == 0 ? line : "";
+        if (line.rfind("ip nat ", 0) == 0)
+            lines.insert(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A second run whose changed pool or translation the router does not take: the old form, taken
+// back right before, is put back (a pool before the rule that names it), so that the running
+// router translates as before; nothing is saved, and the page gets the router's words. Where the
+// put-back is refused too, or the link is lost, the run names what the running router lacks.
+TEST_F(ConfigureRouter, ARefusedChangeGetsItsOldFormBack)
+{
+    constexpr const char* kNewPool = "ip nat pool isp-pool ";
+    constexpr const char* kWords = "%Pool isp-pool: address range not taken";
+    const std::string movedServer = "ip nat inside source static tcp 10.2.2.10 80 200.1.1.12 80";
+    const struct {
+        const char* name;
+        bool moveServer;                       // else the pool changes
+        std::vector<std::string> refused;      // lines the router refuses, in turn
+        const char* dropped;                   // the line the link is lost at
+        HRESULT answer;
+        std::string refusedLine;               // its start
+        bool putBack;
+    } cases[] = {
+        {"new pool refused", false, {kNewPool}, nullptr, CMDTARGET_E_REFUSED, kNewPool, true},
+        {"new rule refused", false, {"ip nat inside source list 18 pool"}, nullptr, CMDTARGET_E_REFUSED,
+         "ip nat inside source list 18 pool isp-pool", true},
+        {"new translation refused", true, {movedServer}, nullptr, CMDTARGET_E_REFUSED, movedServer, true},
+        {"put-back refused too", false, {kNewPool, kNewPool}, nullptr, CMDTARGET_E_REFUSED, kNewPool, false},
+        {"link lost at the new pool", false, {}, kNewPool, ROUTER_E_NOT_CONNECTED, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_root = std::make_unique<CRouterData>(m_group);
+        ASSERT_EQ(e2e::IspOverSerialWithBackup(m_root.get()), S_OK);
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        const std::multiset<std::string> before = NatLines(Running());
+        ASSERT_FALSE(before.empty()) << Running();
+        CService* natService = nullptr;
+        CService* serverService = nullptr;
+        m_root->GetService(&natService, SERVICE_NAT, 0);
+        m_root->GetService(&serverService, SERVICE_INETSERVER, 0);
+        auto* nat = dynamic_cast<CNATService*>(natService);
+        auto* servers = dynamic_cast<CInetServerService*>(serverService);
+        ASSERT_TRUE(nat && servers);
+        if (c.moveServer) {
+            CInterface* where = nullptr;
+            m_root->GetInterface(1, &where);
+            ASSERT_EQ(servers->RemoveServer(0), S_OK);
+            ASSERT_EQ(servers->AddServer(SERVER_PROTOCOL_HTTP, "200.1.1.12", 80, "10.2.2.10", 80, &where), S_OK);
+        } else {
+            nat->SetPoolStart("200.1.1.13");
+            nat->SetPoolEnd("200.1.1.30");
+        }
+        ASSERT_EQ(m_root->GenerateEverything(), S_OK);
+        for (const std::string& line : c.refused)
+            m_sim->RefuseAtCommand(line, kWords);
+        if (c.dropped)
+            m_sim->DropAtCommand(c.dropped);
+        const int saves = m_sim->SaveCount();
+
+        EXPECT_EQ(Run(), c.answer);
+        EXPECT_EQ(m_sim->SaveCount(), saves);
+        CString refused, words, lacking;
+        if (c.answer == CMDTARGET_E_REFUSED) {
+            ASSERT_EQ(m_watched.GetRefusedCommand(refused), S_OK);
+            EXPECT_EQ(std::string(refused).rfind(c.refusedLine, 0), 0u) << refused.Str();
+            ASSERT_EQ(m_watched.GetRefusalWords(words), S_OK);
+            EXPECT_EQ(std::string(words), kWords);
+        }
+        const std::multiset<std::string> after = NatLines(Running());
+        if (c.putBack) {
+            EXPECT_EQ(m_watched.GetLacking(lacking), S_FALSE) << lacking.Str();
+            if (c.moveServer) {
+                // the new pool was taken; the translation is the old one again
+                EXPECT_EQ(after.count(kPublished), 1u) << Running();
+                EXPECT_EQ(after.count(movedServer), 0u) << Running();
+            } else {
+                EXPECT_EQ(after, before) << Running();
+            }
+            continue;
+        }
+        // the pool and its rule, as the router listed them, are named as lacking
+        ASSERT_EQ(m_watched.GetLacking(lacking), S_OK);
+        const std::string named = lacking.Str();
+        for (const std::string& line : before) {
+            if (line.rfind("ip nat pool ", 0) == 0 || line.rfind("ip nat inside source list ", 0) == 0) {
+                EXPECT_NE(named.find(line), std::string::npos) << named;
+                EXPECT_EQ(after.count(line), 0u) << Running();
+            }
+        }
+    }
+}
+
+namespace {
+
+// The global lines of a configuration that start with one of starts, each line indented under one
+// with it, in any order.
+std::multiset<std::string> Block(const std::string& config, std::initializer_list<const char*> starts)
+{
+    std::multiset<std::string> lines;
+    std::string header;
+    std::istringstream in(config);
+    for (std::string line; std::getline(in, line);) {
+        if (!header.empty() && line.rfind(" ", 0) == 0) {
+            lines.insert(header + " |" + line);
+            continue;
+        }
+        header.clear();
+        for (const char* start : starts)
+            if (line.rfind(start, 0) == 0)
+                header = line;
+        if (!header.empty())
+            lines.insert(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// What a second run takes back right before it writes anew (the name servers, the default routes,
+// an access list, the time range) comes back as the router held it should the router refuse the
+// new form: the running router lacks nothing, and nothing is saved.
+TEST_F(ConfigureRouter, WhatARunTakesBackToWriteAnewComesBackWhenTheNewFormIsRefused)
+{
+    const struct {
+        const char* name;
+        HRESULT (*build)(CRouterData*);
+        std::initializer_list<const char*> held;  // what the router holds of it
+        const char* refused;                      // the new form's line the router refuses
+    } cases[] = {
+        {"name servers", e2e::IspOverIsdn, {"ip name-server "}, "ip name-server "},
+        {"default routes", e2e::IspOverSerialWithBackup, {"ip route 0.0.0.0 0.0.0.0 "},
+         "ip route 0.0.0.0 0.0.0.0 dialer"},
+        {"access list", e2e::IspOverSerialWithBackup, {"access-list 102 ", "interface "}, "access-list 102 deny"},
+        {"time range", e2e::IspOverIsdn, {"time-range "}, "periodic daily"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_root = std::make_unique<CRouterData>(m_group);
+        ASSERT_EQ(c.build(m_root.get()), S_OK);
+        if (std::string(c.name) == "time range") {
+            AddService(m_root.get(), SERVICE_TIMERANGEACCLIST);
+            CKVTSettings* settings = nullptr;
+            m_root->GetKVTSettings(&settings);
+            settings->SetStartTime("08:00");
+            settings->SetEndTime("18:30");
+        }
+        FreshRouter();
+        ASSERT_EQ(Run(), S_OK);
+        const std::multiset<std::string> before = Block(Running(), c.held);
+        ASSERT_FALSE(before.empty()) << Running();
+        const int saves = m_sim->SaveCount();
+        const size_t sent = m_sim->ReceivedLines().size();
+        m_sim->RefuseAtCommand(c.refused, "%Error: not taken");
+
+        EXPECT_EQ(Run(), CMDTARGET_E_REFUSED);
+        CString refused, lacking;
+        ASSERT_EQ(m_watched.GetRefusedCommand(refused), S_OK);
+        EXPECT_EQ(std::string(refused).rfind(c.refused, 0), 0u) << refused.Str();
+        // it was taken back before
+        const std::vector<std::string> lines = m_sim->ReceivedLines();
+        const auto at = std::find_if(lines.begin() + static_cast<long>(sent), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(c.refused, 0) == 0; });
+        ASSERT_NE(at, lines.end());
+        EXPECT_NE(std::find_if(lines.begin() + static_cast<long>(sent), at,
+                               [](const std::string& l) { return l.rfind("no ", 0) == 0; }),
+                  at);
+        EXPECT_EQ(Block(Running(), c.held), before) << Running();
+        EXPECT_EQ(m_watched.GetLacking(lacking), S_FALSE) << lacking.Str();
+        EXPECT_EQ(m_sim->SaveCount(), saves);
     }
 }
 

@@ -1,4 +1,6 @@
 // The router command target over telnet to the router simulator.
+#include "Cmdengine/CommandTargetDraft.h"
+#include "Cmdengine/CommandTargetFile.h"
 #include "Cmdengine/CommandTargetRouter.h"
 #include "Platform/Clock.h"
 #include "Testing/RouterSim.h"
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -285,6 +289,80 @@ TEST_F(RouterTarget, ALineTooLongToSendIsNamedByItsStartAndNotSent)
         ASSERT_EQ(target.GetUnsent(unsent), S_OK);
         EXPECT_EQ(std::string(unsent), "enable secret *****");
     }
+}
+
+// A refused line keeps the router's words, as they may be shown: without control characters,
+// credentials masked, cut after cmdengine::kLongestRefusalWords; a line the router took leaves the
+// last refusal's words as they were, and the next run starts without them.
+TEST_F(RouterTarget, ARefusalKeepsTheRoutersWordsAsText)
+{
+    LogIn();
+    char reply[4096] = "";
+    const struct {
+        std::string line, words, shown;
+    } cases[] = {
+        {"ip frob 7", "", "% Invalid input detected at '^' marker."},
+        {"ip nat pool p 10.0.0.9 10.0.0.1 netmask 255.255.255.0", "%End address less than start address",
+         "%End address less than start address"},
+        {"ip frob 8", "%Error:\x1b[7m not\a here\t", "%Error:[7m not here"},
+        {"ip frob 9", "%Error: key password Zq9-secret", "%Error: key password *****"},
+        {"ip frob 10", "%Error: " + std::string(300, 'x'),
+         "%Error: " + std::string(cmdengine::kLongestRefusalWords - 8, 'x') + "..."},
+    };
+    ASSERT_EQ(target.Send("configure terminal\r\n", reply, sizeof reply), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CRefusalStop run(&target);
+        if (!c.words.empty())
+            sim.RefuseAtCommand(c.line, c.words);
+        EXPECT_EQ(target.Send((c.line + "\r\n").c_str(), reply, sizeof reply), CMDTARGET_E_REFUSED);
+        CString line, words;
+        ASSERT_EQ(target.GetRefusedCommand(line), S_OK);
+        EXPECT_EQ(std::string(line), c.line);
+        ASSERT_EQ(target.GetRefusalWords(words), S_OK);
+        EXPECT_EQ(std::string(words), c.shown);
+    }
+    CRefusalStop run(&target);
+    CString words;
+    EXPECT_EQ(target.GetRefusalWords(words), S_FALSE);
+    EXPECT_EQ(std::string(words), "");
+}
+
+// A line no router could be sent (a value missing, a line too long) is held back alike by every
+// target: the router's session, a file and a rehearsal's draft. None of it goes, and its start is
+// named.
+TEST_F(RouterTarget, EveryTargetHoldsBackTheLinesNoneCanSend)
+{
+    LogIn();
+    CCommandTargetFile file;
+    file.SetFilename((dir / "draft.qorv").string().c_str());
+    ASSERT_EQ(file.Connect(0), S_OK);
+    CCommandTargetDraft draft;
+    const struct {
+        std::string text;
+        HRESULT answer;
+        std::string named;
+    } cases[] = {
+        {"configure terminal\r\nip dhcp pool  Spare\r\nend\r\n", E_INVALIDARG, "ip dhcp pool  Spare"},
+        {"username  password Zq9-secret\r\n", E_INVALIDARG, "username  password *****"},
+        {"ip host h " + std::string(5000, '1') + "\r\n", ROUTER_E_LINE_TOO_LONG, "ip host h " + std::string(30, '1') + "..."},
+    };
+    for (CCommandTarget* t : std::initializer_list<CCommandTarget*>{&target, &file, &draft}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.named);
+            CRefusalStop run(t);
+            const size_t before = Lines().size();
+            char reply[256] = "";
+            EXPECT_EQ(t->Send(c.text.c_str(), reply, sizeof reply), c.answer);
+            EXPECT_EQ(Lines().size(), before);
+            CString unsent;
+            ASSERT_EQ(t->GetUnsent(unsent), S_OK);
+            EXPECT_EQ(std::string(unsent), c.named);
+        }
+    }
+    EXPECT_EQ(file.Disconnect(), S_OK);
+    std::ifstream in(dir / "draft.qorv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
 }
 
 // The window thread asks whether the target is connected while the request thread connects it.

@@ -155,6 +155,10 @@ TEST_P(RefusedLineRun, StopsTheRunOnThatLine)
     const std::string error = page_view::ShownError();
     EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), "The router refused a command.") << View();
     EXPECT_NE(View().find(line), std::string::npos) << View();
+    // with the router's own words
+    EXPECT_NE(error.find("% similar static entry (tcp 192.168.1.20 80 -> 200.1.1.30 8080) already exists"),
+              std::string::npos)
+        << error;
     CString refused;
     ASSERT_EQ(Model()->GetRefusedCommand(refused), S_OK);
     EXPECT_EQ(refused.Str(), line);

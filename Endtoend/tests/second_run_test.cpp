@@ -829,6 +829,151 @@ TEST_F(TooLongTest, AValueTooLongToSendIsNamedAndNotSent)
     }
 }
 
+// A router this program set up whose own file holds an additional command the user added with a
+// value missing (two blanks where the pool's name goes). The second run takes the published server
+// back; the line is found before anything but the login goes: the server still runs, nothing is
+// saved, and the page names the line.
+class BadAdditionalCommandTest : public SecondRun {};
+
+TEST_F(BadAdditionalCommandTest, StopsTheRunBeforeAnythingButTheLoginGoes)
+{
+    const Shape shape = FirstSetup();
+    const Change removed{"ServerRemoved", NoServers()};
+    std::string file, was;
+    FirstRunFile(shape, removed, file, was);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::vector<std::string> published = Translations();
+    ASSERT_FALSE(published.empty());
+    // a file's last section ends with its identity: the commands go first
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "[Additional Qorv Commands]\r\nCmd1=configure terminal\r\nCmd2=ip dhcp pool  Spare\r\nCmd3=end\r\n\r\n"
+        << was;
+    const int saves = m_sim->SaveCount();
+
+    Step start;
+    UpToTheApply(shape, removed, start);
+    if (HasFatalFailure())
+        return;
+    const size_t received = m_sim->ReceivedLines().size();
+    Walk({start});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] {
+        return !page_view::ShownError().empty() && Model() && Model()->GetOutstandingRequests() == 0;
+    })) << View();
+    EXPECT_EQ(Current(), kSetup);
+    const std::string error = page_view::ShownError();
+    EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), "A setting cannot be sent as it is.") << View();
+    EXPECT_NE(error.find("ip dhcp pool  Spare"), std::string::npos) << error;
+    // at most the login went: nothing of the setup, no withdrawal
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    const std::set<std::string> login = {"", "admin", "Branch", kPassword, "enable", kEnable, "terminal length 0"};
+    for (size_t i = received; i < lines.size(); ++i)
+        EXPECT_TRUE(login.count(lines[i])) << "sent before the run stopped: " << lines[i];
+    for (const std::string& line : published)
+        EXPECT_NE(m_sim->RunningConfig().find(line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(m_sim->SaveCount(), saves);
+}
+
+// A second run whose new pool the router refuses, right after the run took back the pool and the
+// rule that named it: both are put back, the pool first, so that the running router translates as
+// before; the page names the refused line with the router's words, and nothing is saved. Where the
+// router refuses the put-back too, the page names what the running router lacks, and that it comes
+// back when the router is switched off and on.
+class RefusedChangeTest : public SecondRun, public ::testing::WithParamInterface<bool> {
+protected:
+    // The pools (each line indented under one with it) and the rules of a configuration, in any
+    // order.
+    static std::multiset<std::string> PoolLines(const std::string& config)
+    {
+        std::multiset<std::string> lines;
+        std::string pool;
+        for (const std::string& line : CommandLines(config)) {
+            if (!pool.empty() && line.rfind(" ", 0) == 0) {
+                lines.insert(pool + " |" + line);
+                continue;
+            }
+            pool = line.rfind("ip nat pool ", 0) == 0 ? line : "";
+            if (!pool.empty() || line.rfind("ip nat inside source list ", 0) == 0)
+                lines.insert(line);
+        }
+        return lines;
+    }
+};
+
+TEST_P(RefusedChangeTest, TheOldPoolAndRuleAreBackOrNamedAndThePageGivesTheRoutersWords)
+{
+    const bool putBackRefused = GetParam();
+    const Shape shape = FirstSetup();
+    const auto changed = std::find_if(Changes().begin(), Changes().end(),
+                                      [](const Change& c) { return c.name == "PoolChanged"; });
+    ASSERT_NE(changed, Changes().end());
+    FirstRun(shape, FirstSteps(shape, *changed));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    const std::multiset<std::string> before = PoolLines(m_sim->RunningConfig());
+    const auto pool = std::find_if(before.begin(), before.end(),
+                                   [](const std::string& l) { return l.rfind("ip nat pool ", 0) == 0; });
+    ASSERT_NE(pool, before.end()) << m_sim->RunningConfig();
+    const std::string oldPool = pool->substr(0, pool->find(" |"));
+    std::string name;
+    std::istringstream(oldPool.substr(std::string("ip nat pool ").size())) >> name;
+    const std::string refused = "ip nat pool " + name + " ";  // the new pool's first line, then the old one's
+    const std::string words = "%Pool " + name + ": address range not taken";
+    const int saves = m_sim->SaveCount();
+
+    Step start;
+    UpToTheApply(shape, *changed, start);
+    if (HasFatalFailure())
+        return;
+    const size_t received = m_sim->ReceivedLines().size();
+    m_sim->RefuseAtCommand(refused, words);
+    if (putBackRefused)
+        m_sim->RefuseAtCommand(refused, words);
+    Walk({start});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SettleUntil([&] {
+        return !page_view::ShownError().empty() && Model() && Model()->GetOutstandingRequests() == 0;
+    })) << View();
+    EXPECT_EQ(Current(), kSetup);
+    const std::string error = page_view::ShownError();
+    EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), "The router refused a command.") << View();
+    const std::vector<std::string> lines = m_sim->ReceivedLines();
+    const auto sent = std::find_if(lines.begin() + static_cast<long>(received), lines.end(),
+                                   [&](const std::string& l) { return l.rfind(refused, 0) == 0; });
+    ASSERT_NE(sent, lines.end());
+    EXPECT_NE(sent->find("200.2.2.33"), std::string::npos) << *sent;
+    EXPECT_NE(error.find(*sent), std::string::npos) << error;
+    EXPECT_NE(error.find(words), std::string::npos) << error;
+    EXPECT_EQ(m_sim->SaveCount(), saves);
+    const std::multiset<std::string> after = PoolLines(m_sim->RunningConfig());
+    if (!putBackRefused) {
+        // the running router translates as before the run
+        EXPECT_EQ(error.find("The running router lacks settings it had."), std::string::npos) << error;
+        EXPECT_EQ(after, before) << m_sim->RunningConfig();
+        return;
+    }
+    // the page names the old pool and its rule, which the running router lacks until switched off
+    // and on
+    EXPECT_NE(error.find("The running router lacks settings it had."), std::string::npos) << error;
+    EXPECT_NE(error.find("switched off and on"), std::string::npos) << error;
+    for (const std::string& line : before)
+        if (line.find(" |") == std::string::npos) {
+            EXPECT_NE(error.find(line), std::string::npos) << line << "\n" << error;
+            EXPECT_EQ(after.count(line), 0u) << m_sim->RunningConfig();
+        }
+    m_sim->SwitchOffAndOn();
+    EXPECT_EQ(PoolLines(m_sim->RunningConfig()), before) << m_sim->RunningConfig();
+}
+
+INSTANTIATE_TEST_SUITE_P(PutBack, RefusedChangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Refused" : "Taken";
+                         });
+
 // A second run of the router this program set up, stopped half-way: the router refuses the
 // setup's first line, or the link is lost while the router works it out. The published web
 // server, unchanged, runs throughout: it is never taken back, and after the stop the router still

@@ -496,7 +496,7 @@ TEST_F(SetupAndTestTest, TheRoutingTestRunsAfterTheLinkTestAndOnlyPassedTestsCou
     }
 }
 
-// A command the router refuses is named on the page, as the router's refusal.
+// A command the router refuses is named on the page, as the router's refusal, with its words.
 TEST_F(SetupAndTestTest, ARefusedCommandIsNamedAsTheRoutersRefusal)
 {
     m_adjust = [](routersim::Profile& p) { p.unsupported.insert("service password-encryption"); };
@@ -508,6 +508,7 @@ TEST_F(SetupAndTestTest, ARefusedCommandIsNamedAsTheRoutersRefusal)
     const std::string help = HelpText();
     EXPECT_NE(help.find("The router refused a command."), std::string::npos) << help;
     EXPECT_NE(help.find("service password-encryption"), std::string::npos) << help;
+    EXPECT_NE(help.find("% Invalid input detected at '^' marker."), std::string::npos) << help;
     EXPECT_EQ(help.find("Check the cable"), std::string::npos) << help;
     EXPECT_EQ(Complete(), 0);
     EXPECT_EQ(m_sim->SaveCount(), 0);
