@@ -1,5 +1,7 @@
 #include "Stagereach/PCNetworkCheck.h"
 
+#include "Cmdengine/QorvSettings.h"
+#include "Devstore/CurrentConnection.h"
 #include "Devstore/DHCPPool.h"
 #include "Devstore/DHCPServerService.h"
 #include "Devstore/IPNode.h"
@@ -12,6 +14,8 @@
 #include "Localsys/IniFile.h"
 #include "Localsys/IPNetwork.h"
 #include "Stagereach/ServiceFile.h"
+
+#include <arpa/inet.h>
 
 namespace pc_network {
 
@@ -106,6 +110,30 @@ int IsDhcp(CHostPC& host)
     int dhcp = 0;
     host.IsDHCPEnabled(&dhcp);
     return dhcp;
+}
+
+namespace {
+
+// 0: not a dotted quad; 1: a loopback address (127.0.0.0/8); 2: another address.
+int LoopbackAnswer(const char* text)
+{
+    in_addr address{};
+    if (text == nullptr || ::inet_pton(AF_INET, text, &address) != 1 || address.s_addr == 0)
+        return 0;
+    return (ntohl(address.s_addr) >> 24) == 127 ? 1 : 2;
+}
+
+}  // namespace
+
+bool RouterOnLoopback(CCurrentConnection& connection)
+{
+    char current[32] = "", desired[32] = "";
+    connection.GetCurrentIPAddress(current, sizeof current);
+    connection.GetDesiredIPAddress(desired, sizeof desired);
+    for (const char* address : {current, desired})
+        if (const int answer = LoopbackAnswer(address))
+            return answer == 1;
+    return LoopbackAnswer(CQorvSettings::DiscoveryServer().c_str()) == 1;
 }
 
 }  // namespace pc_network

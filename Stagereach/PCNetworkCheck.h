@@ -6,6 +6,7 @@
 
 #include <string>
 
+class CCurrentConnection;
 class CHostPC;
 class CRouterData;
 
@@ -27,5 +28,10 @@ HRESULT ServicePool(CRouterData& file, std::string* network, std::string* mask);
 bool PCNetwork(CHostPC& host, std::string* ip, std::string* mask, std::string* network);
 // 1 when the PC takes its address from DHCP.
 int IsDhcp(CHostPC& host);
+// Whether the router is reached over loopback: the address the session has it at, else the one it
+// is to be reached at, is a loopback address; with neither yet, the router is found by the answer
+// of the discovery server, which one on loopback gives from this PC. No address of the PC's would
+// change how it is reached there.
+bool RouterOnLoopback(CCurrentConnection& connection);
 
 }  // namespace pc_network

@@ -14,6 +14,7 @@
 #include "Localsys/HostPC.h"
 #include "Localsys/IPNetwork.h"
 #include "Localsys/LinuxHostPC.h"
+#include "Stagereach/PCNetworkCheck.h"
 #include "Stagereach/RestartTopic.h"
 #include "Stagereach/StartupEntry.h"
 #include "Widgetry/FrameMessages.h"
@@ -174,6 +175,9 @@ HRESULT CRebootIPStackState::GatewayIsSet()
     flags->GetChgIPStackOnConsole(&consoleChange);
     if (!useRouter || (ConnectionType(cc) == CONNECTION_C_CONSOLE && !consoleChange) || IsDhcp(host))
         return 1;
+    // A router reached over loopback is no gateway of the PC's.
+    if (ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
+        return 1;
     char gateway[CHostPC::kTextSize] = "", router[kAddressSize] = "";
     host->ReadDefaultGateway(gateway);
     const HRESULT hr = GetRouterAddressForPC(data, router);
@@ -196,6 +200,9 @@ HRESULT CRebootIPStackState::OnOKToSkip()
         FAILED(data->GetCurrentConnection(&cc)) || !cc)
         return 1;
     if (CHostPC::bRenewDHCPLease)
+        return 1;
+    // A router reached over loopback needs nothing of the PC's network settings.
+    if (ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
         return 1;
 
     CGUISetting* setting = nullptr;
@@ -277,7 +284,9 @@ HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
         return E_FAIL;
 
     if (OnOKToSkip() != 0) {
-        if ((flags & TRANSITION_FORWARD) && CHostPC::bRenewDHCPLease && IsDhcp(host))
+        // a router reached over loopback gets nothing from a new lease of the PC's
+        if ((flags & TRANSITION_FORWARD) && CHostPC::bRenewDHCPLease && IsDhcp(host) &&
+            !(ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc)))
             host->RenewDHCPLease();
         if (GatewayIsSet() != 0) {
             MarkComplete();

@@ -92,6 +92,9 @@ HRESULT CRestartToCompleteSetupState::OnOKToSkip()
         return 0;
     if (!(type == CONNECTION_C_TELNET || (type == CONNECTION_C_CONSOLE && m_bConsoleChange)))
         return 1;
+    // A router reached over loopback needs no address of the PC's.
+    if (type == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
+        return 1;
     int valid = 0;
     std::string ip, mask, network;
     if (FAILED(host->IsStackValid(&valid)) || !valid || !PCNetwork(host, &ip, &mask, &network) ||

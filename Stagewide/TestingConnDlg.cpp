@@ -18,6 +18,8 @@ constexpr DWORD MT_TESTDLG_CANCEL = 500010;
 constexpr DWORD MT_PROGRESS_TIMEOUT = 500012;
 // "Max: %s" of the time left; "%d commands sent; the router still answers."
 constexpr UINT kMaxText = 4542, kCommandsSentText = 4543;
+// "Putting back the settings the test changed on the router."
+constexpr UINT kPuttingBackText = 4558;
 
 }  // namespace
 
@@ -96,6 +98,8 @@ void CTestingConnDlg::ShowRemaining(int seconds)
 
 HRESULT CTestingConnDlg::Start(int totalSeconds, int stepSeconds)
 {
+    if (m_puttingBack)
+        Reset();
     m_frame = 0;
     m_fastForward = m_completing = false;
     m_closing = 0;
@@ -205,7 +209,30 @@ HRESULT CTestingConnDlg::Reset()
     m_frame = 0;
     m_fastForward = m_completing = false;
     m_closing = 0;
+    if (m_puttingBack) {
+        m_puttingBack = false;
+        SetDlgItemText(kRemaining, "");
+        if (CWnd* stop = GetDlgItem(kStop))
+            stop->EnableWindow(TRUE);
+        if (CWnd* skip = GetDlgItem(kSkipAll))
+            skip->EnableWindow(m_skipAllWasEnabled ? TRUE : FALSE);
+    }
     return SetStatusText(4530);
+}
+
+HRESULT CTestingConnDlg::PuttingBack(UINT status)
+{
+    Reset();
+    m_puttingBack = true;
+    // no time is counted: the put-back takes as long as the router's answers do
+    SetDlgItemText(kRemaining, widgetry::LoadText(kPuttingBackText));
+    if (CWnd* stop = GetDlgItem(kStop))
+        stop->EnableWindow(FALSE);
+    if (CWnd* skip = GetDlgItem(kSkipAll)) {
+        m_skipAllWasEnabled = skip->IsWindowEnabled() != FALSE;
+        skip->EnableWindow(FALSE);
+    }
+    return SetStatusText(status);
 }
 
 HRESULT CTestingConnDlg::SetFastForward()

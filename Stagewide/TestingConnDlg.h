@@ -28,6 +28,11 @@ public:
     HRESULT Complete();
     bool Completing() const { return m_completing; }
     HRESULT Reset();
+    // The test stops and puts back what it changed on the router, which takes as long as the router
+    // does: the pop-up says so, with no time left and no count, and its buttons wait (Start puts
+    // them back).
+    HRESULT PuttingBack(UINT status);
+    bool IsPuttingBack() const { return m_puttingBack; }
     // The test waits for the user: no countdown and no time shown, the Stop button reads Start Test (a click still
     // sends MT_TESTDLG_CANCEL, which the state takes as the start); Start puts the button back.
     HRESULT WaitForStart();
@@ -65,5 +70,7 @@ private:
     bool m_fastForward = false;
     bool m_completing = false;
     int m_closing = 0;  // ticks left of "Testing completed."
+    bool m_puttingBack = false;
+    bool m_skipAllWasEnabled = true;  // before the put-back
     HBITMAP m_bitmap = nullptr;
 };

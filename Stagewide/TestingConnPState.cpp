@@ -223,10 +223,8 @@ void CTestingConnPState::WindDown(CModel* model, DWORD move, DWORD result, UINT 
     m_hadSession = model && model->IsConnected() == S_OK;
     if (model)
         model->CancelAllRequests(0);
-    if (m_pDialog) {
-        m_pDialog->Reset();
-        m_pDialog->SetStatusText(kStoppingText);
-    }
+    if (m_pDialog)
+        m_pDialog->PuttingBack(kStoppingText);
     Stopped(model);
 }
 

@@ -1,5 +1,7 @@
 #include "Widgetry/PartTyping.h"
 
+#include <algorithm>
+
 namespace widgetry {
 
 PartLayout LayParts(std::string_view typed, int parts, int width, bool lastTakesDigits)
@@ -53,6 +55,8 @@ void TypingRun::Restart()
     m_before.reset();
     m_after.reset();
     m_stepping = false;
+    m_held = false;
+    m_heldAnswer = {};
 }
 
 void TypingRun::Changed()
@@ -125,6 +129,47 @@ TypingRun::Answer TypingRun::LayWhole(TypedParts& field, const std::string& type
     return {Verdict::kLaid, Refusal::kNone, {}};
 }
 
+bool TypingRun::CanBeValue(const std::string& typed)
+{
+    constexpr size_t kFewDigits = 2;
+    const size_t digit = typed.find_first_of("0123456789");
+    if (digit == std::string::npos)
+        return false;
+    const bool separated = typed.find_first_not_of("0123456789", digit) != std::string::npos;
+    const auto digits =
+        static_cast<size_t>(std::count_if(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    return separated || digits > kFewDigits;
+}
+
+TypingRun::Answer TypingRun::Hold(TypedParts& field, const std::string& typed, Refusal why, std::string value)
+{
+    if (m_before && !(Take(field) == *m_before))
+        field.Put(m_before->focused, m_before->texts, m_before->start, m_before->end);
+    m_typed = typed;
+    m_held = true;
+    m_heldAnswer = {Verdict::kRefused, why, std::move(value)};
+    m_after = Take(field);
+    return m_heldAnswer;
+}
+
+TypingRun::Answer TypingRun::StepHeld(TypedParts& field, char ch)
+{
+    if (!(ch >= '0' && ch <= '9') && ch != '.') {
+        m_held = false;
+        return Refuse(field, Refusal::kNotAPart);
+    }
+    const std::string typed = m_typed + ch;
+    const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
+    if (!whole.overflows && !CanBeValue(typed)) {
+        // Still one or two digits: no value yet, and the refusal stands.
+        m_typed = typed;
+        m_after = Take(field);
+        return m_heldAnswer;
+    }
+    m_held = false;
+    return LayWhole(field, typed, whole);
+}
+
 TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
 {
     // The caret was put somewhere, or the field changed, since the run's last character.
@@ -135,7 +180,7 @@ TypingRun::Answer TypingRun::Typed(TypedParts& field, int part, char ch)
     if (!m_before)
         m_before = Take(field);
     m_stepping = true;
-    const Answer answer = Step(field, part, ch);
+    const Answer answer = m_held ? StepHeld(field, ch) : Step(field, part, ch);
     m_stepping = answer.verdict == Verdict::kPartTakes;
     return answer;
 }
@@ -152,8 +197,12 @@ TypingRun::Answer TypingRun::Step(TypedParts& field, int part, char ch)
         // it is laid there, whatever the parts it went into held before.
         const std::string typed = m_typed + ch;
         const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
-        if (fit == PartFit::kNoRoom || fit == PartFit::kTooLarge ||
-            (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
+        const bool overflows = fit == PartFit::kNoRoom || fit == PartFit::kTooLarge;
+        // A digit with no room beyond the first part, the run too short to be a value from there.
+        if (overflows && digit && part > 0 && !CanBeValue(typed))
+            return Hold(field, typed, fit == PartFit::kTooLarge ? Refusal::kTooLarge : Refusal::kNoFit,
+                        fit == PartFit::kTooLarge ? value : std::string());
+        if (overflows || (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
             return LayWhole(field, typed, whole, fit == PartFit::kTooLarge ? value : std::string());
     }
     switch (fit) {

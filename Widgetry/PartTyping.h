@@ -8,10 +8,18 @@
 // part, no room left in a part, a value above the part's highest), or one that makes the run a whole
 // value from the first part (every part that takes digits reached, the last with a digit), makes the
 // run an address or time typed from the field's first part, which is laid there whole when it fits,
-// whatever the caret's place and the parts it went into held. What does not fit even from the first
-// part (a separator alone among them, a value above a part's highest) and a character no part takes
-// are refused: the field goes back to what it was before the run, and the rest of the run is refused
-// too, so the field never ends as a value the user did not type. User-interface thread only.
+// whatever the caret's place and the parts it went into held.
+//
+// Beyond the first part, a digit with nowhere to go is no such run while the run is one or two digits
+// without a separator: it is more likely a key into a full part than a new value. It is refused in
+// words and the field goes back to what it was before the run; the run still gathers what follows,
+// unseen, and is laid from the first part once it can be a value there (a separator after its
+// digits, or a third digit), so a whole address or time typed there still ends as typed.
+//
+// What does not fit even from the first part (a separator alone among them, a value above a part's
+// highest) and a character no part takes are refused: the field goes back to what it was before the
+// run, and the rest of the run is refused too, so the field never ends as a value the user did not
+// type. User-interface thread only.
 #pragma once
 
 #include <optional>
@@ -94,7 +102,7 @@ public:
     // character, that is the run's own doing; any other change (the page, the display, a command
     // setting the field, even to the text it had) begins a new run, also after a refusal.
     void Changed();
-    bool Refusing() const { return m_refusal != Refusal::kNone; }
+    bool Refusing() const { return m_refusal != Refusal::kNone || m_held; }
 
 private:
     struct Snapshot {
@@ -115,6 +123,12 @@ private:
     // the part's own value above its highest, told when the layout overflows).
     Answer LayWhole(TypedParts& field, const std::string& typed, const PartLayout& whole,
                     const std::string& tooLarge = {});
+    // Whether a run typed where a later part had no room can be a value from the first part.
+    static bool CanBeValue(const std::string& typed);
+    // Refuses the key in words, the field as it was before the run, and keeps gathering the run.
+    Answer Hold(TypedParts& field, const std::string& typed, Refusal why, std::string value);
+    // A character after a held run, judged from the first part alone.
+    Answer StepHeld(TypedParts& field, char ch);
 
     int m_width;
     bool m_lastTakesDigits;
@@ -123,6 +137,9 @@ private:
     std::string m_refusedValue;
     // Between Typed and its answer, or Settled.
     bool m_stepping = false;
+    // The run was refused in words where a later part had no room, and is gathered unseen (see above).
+    bool m_held = false;
+    Answer m_heldAnswer;
     // The field as the run found it, and as the run's last character left it; none before the first.
     std::optional<Snapshot> m_before;
     std::optional<Snapshot> m_after;

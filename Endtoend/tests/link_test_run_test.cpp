@@ -326,6 +326,46 @@ TEST_F(LinkTestRun, ARouterAnsweringEveryLineLateIsTestedToTheEnd)
     ExpectNothingOfTheTest();
 }
 
+// Stop Test while every answer of the router comes 3 s late (on the program's clock, five times as
+// fast as real time), after the test changed its logging: while the test puts that back, the pop-up
+// says so and shows no time left, which it could not keep; then the wizard goes back, nothing of
+// the test left on the router.
+TEST_F(LinkTestRun, StoppedOnALateRouterThePopupShowsThePutBackAndNoTimeLeft)
+{
+    constexpr int kRate = 5, kLateMs = 3000;
+    IntoTheTest("clear interface");  // its logging changed by then
+    if (HasFatalFailure())
+        return;
+    const std::string before = m_steps[m_test - 1].state;
+    EXPECT_NE(page_view::Describe(Current()).find("Remaining"), std::string::npos) << View();
+    SetClockRate(kRate);
+    m_sim->SetAnswerDelayMs(kLateMs / kRate);
+    ASSERT_EQ(Do(Click(kStartStop)), "");
+    m_sim->ReleaseHeld();
+    // every look at the pop-up while it stops
+    std::vector<std::string> stopping;
+    const bool left = SettleUntil([&] {
+        if (Current() != kLinkTest)
+            return true;
+        const std::string view = page_view::Describe(Current());
+        if (view.find("Stopping the test.") != std::string::npos &&
+            (stopping.empty() || stopping.back() != view))
+            stopping.push_back(view);
+        return false;
+    });
+    m_sim->SetAnswerDelayMs(0);
+    SetClockRate(1);
+    ASSERT_TRUE(left) << View();
+    ASSERT_FALSE(stopping.empty()) << "the pop-up never said it stops";
+    for (const std::string& view : stopping) {
+        EXPECT_EQ(view.find("Remaining"), std::string::npos) << view;
+        EXPECT_EQ(view.find("commands sent"), std::string::npos) << view;
+        EXPECT_NE(view.find("Putting back the settings the test changed on the router."), std::string::npos) << view;
+    }
+    EXPECT_EQ(Current(), before) << View();
+    ExpectNothingOfTheTest();
+}
+
 // The pop-up's budget ends (as it does once the router has sent nothing for a while) while the
 // test waits for the router: the end is told in words, what the test changed is put back before the
 // wizard goes back, and Next right after runs the test again.

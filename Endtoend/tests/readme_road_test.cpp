@@ -1,23 +1,33 @@
 // The README's road to the router simulator, taken as a person takes it: its routersim command line,
 // its "trellan.ini" with the ports the simulator printed, its choice on the router list and its LAN
-// address, typed at the real "trellan --headless" page by page on this PC's network. The simulator
-// listens on a loopback address of this process in place of 127.0.0.1, so its port 23 is the test's.
+// address, typed at the real "trellan --headless" page by page. The test runs in a network of its
+// own, where 127.0.0.1 and its port 23 are the test's: a PC with only loopback, or one with a network
+// adapter (a TAP device with a fixed address and a gateway) whose NetworkManager answers are given and
+// its calls recorded, to see that its settings stay as they were.
 #include "Trellan/tests/ConsoleProgram.h"
 
 #include "Hubcore/tests/IsolatedTestSupport.h"
+#include "Testing/PrivateNetwork.h"
 #include "Widgetry/RouterListCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/if_tun.h>
 #include <map>
+#include <net/if.h>
+#include <net/route.h>
 #include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -104,16 +114,91 @@ std::string TelnetGreeting(const std::string& address)
     return ::testing::AssertionFailure() << "no\n" << piece << "\nin\n" << text;
 }
 
-class ReadmeRoadTest : public ::testing::Test {
+// A network adapter of the test's own network: a TAP device, up, with a fixed address and the
+// default route through a gateway on its network; empty when made, else why it could not be.
+std::string AddAdapter(const char* name, const char* address, const char* mask, const char* gateway, int* device)
+{
+    const auto failure = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    *device = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    if (*device < 0)
+        return failure("/dev/net/tun");
+    ifreq tap{};
+    std::strncpy(tap.ifr_name, name, IFNAMSIZ - 1);
+    tap.ifr_flags = IFF_TAP | IFF_NO_PI;
+    if (::ioctl(*device, TUNSETIFF, &tap) != 0)
+        return failure("a TAP device");
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return failure("socket");
+    const auto put = [](sockaddr& to, const char* text) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        ::inet_pton(AF_INET, text, &in.sin_addr);
+        std::memcpy(&to, &in, sizeof in);
+    };
+    std::string why;
+    ifreq set{};
+    std::strncpy(set.ifr_name, name, IFNAMSIZ - 1);
+    put(set.ifr_addr, address);
+    if (::ioctl(s, SIOCSIFADDR, &set) != 0)
+        why = failure("its address");
+    put(set.ifr_netmask, mask);
+    if (why.empty() && ::ioctl(s, SIOCSIFNETMASK, &set) != 0)
+        why = failure("its mask");
+    if (why.empty() && ::ioctl(s, SIOCGIFFLAGS, &set) != 0)
+        why = failure("its flags");
+    set.ifr_flags = static_cast<short>(set.ifr_flags | IFF_UP);
+    if (why.empty() && ::ioctl(s, SIOCSIFFLAGS, &set) != 0)
+        why = failure("up");
+    rtentry route{};
+    put(route.rt_dst, "0.0.0.0");
+    put(route.rt_genmask, "0.0.0.0");
+    put(route.rt_gateway, gateway);
+    route.rt_flags = RTF_UP | RTF_GATEWAY;
+    route.rt_dev = set.ifr_name;
+    if (why.empty() && ::ioctl(s, SIOCADDRT, &route) != 0)
+        why = failure("its default route");
+    ::close(s);
+    return why;
+}
+
+// The PC the road is taken on.
+enum class Pc { OnlyLoopback, WithAnAdapter };
+
+class ReadmeRoadTest : public ::testing::TestWithParam<Pc> {
 protected:
+    static constexpr const char* kUuid = "5fb06bd0-0bb0-7ffb-45f1-d6edd65f3e03";
+
     void SetUp() override
     {
-        const int pid = static_cast<int>(::getpid());
-        m_address = "127.47." + std::to_string(pid / 250 % 250 + 1) + "." + std::to_string(pid % 250 + 1);
+        // before any child: the test's own network, only loopback in it
+        const std::string network = routersim::EnterPrivateNetwork("127.0.0.2", 8);
+        if (!network.empty())
+            GTEST_SKIP() << "no network of the test's own here: " << network;
+        if (GetParam() == Pc::WithAnAdapter) {
+            const std::string adapter = AddAdapter("eth0", "10.30.0.5", "255.255.255.0", "10.30.0.254", &m_adapter);
+            if (!adapter.empty())
+                GTEST_SKIP() << "no network adapter of the test's own here: " << adapter;
+        }
         m_root = hub_test::TempFolder("trellan-readme");
         std::filesystem::create_directories(m_root + "/run");
         std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(Data());
+        // NetworkManager for the adapter, its connection set by hand (IPv4 manual); every call
+        // recorded. On the PC with only loopback there is none.
+        m_nmcli = "/nonexistent/nmcli";
+        if (GetParam() == Pc::WithAnAdapter) {
+            m_nmcli = m_root + "/nmcli";
+            std::ofstream script(m_nmcli);
+            script << "#!/bin/sh\n"
+                   << "printf '%s\\n' \"$*\" >> '" << m_root << "/nmcli-calls'\n"
+                   << "case \"$*\" in\n"
+                   << "  *'GENERAL.CON-UUID device show eth0') echo 'GENERAL.CON-UUID:" << kUuid << "' ;;\n"
+                   << "  *'ipv4.method connection show uuid " << kUuid << "') echo 'ipv4.method:manual' ;;\n"
+                   << "esac\n";
+            script.close();
+            std::filesystem::permissions(m_nmcli, std::filesystem::perms::owner_all);
+        }
         ConsoleProgram registration;
         ASSERT_TRUE(registration.Start(kBin + "/trellan", {"--register"}, m_root, Data()));
         std::string output;
@@ -121,12 +206,24 @@ protected:
     }
     void TearDown() override
     {
+        if (m_adapter >= 0)
+            ::close(m_adapter);
         std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root, ec);
     }
     std::string Data(const std::string& name = "") const { return m_root + "/data" + (name.empty() ? "" : "/" + name); }
+    // What the program asked NetworkManager, one call a line.
+    std::string NmcliCalls() const
+    {
+        std::ifstream in(m_root + "/nmcli-calls");
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
 
-    std::string m_address, m_root;
+    std::string m_root, m_nmcli;
+    int m_adapter = -1;
 };
 
 // What the person types on each page (by its title) before Next.
@@ -141,7 +238,9 @@ const std::map<std::string, std::vector<std::string>> kTyped = {
 const std::vector<std::string> kWorking = {"QorvConnect\\Connect", "SetupWAN\\TestingConnPState",
                                            "SetupTest\\SetupAndTest"};
 
-TEST_F(ReadmeRoadTest, TheSimulatorRoadAsWrittenEndsSetUpAndTested)
+// The road as written ends set up and tested, the PC's network settings as they were: the router is
+// reached over loopback, which no new address of the PC would change.
+TEST_P(ReadmeRoadTest, TheSimulatorRoadAsWrittenEndsSetUpAndTested)
 {
     const Road road = ReadmeRoad();
     ASSERT_FALSE(road.simulator.empty()) << "the README names no routersim command";
@@ -149,38 +248,35 @@ TEST_F(ReadmeRoadTest, TheSimulatorRoadAsWrittenEndsSetUpAndTested)
     ASSERT_FALSE(road.lanAddress.empty()) << "the README names no LAN address";
     ASSERT_FALSE(road.settings.empty()) << "the README shows no \"trellan.ini\"";
 
-    // The simulator as the README starts it, from the top of the tree, on this process's address.
+    // The simulator as the README starts it, from the top of the tree.
     ConsoleProgram router;
-    std::string command = road.simulator + " --address " + m_address;
+    std::string command = road.simulator;
     command.replace(0, std::string("build/bin/").size(), kBin + "/");
     ASSERT_TRUE(router.Start("/bin/sh", {"-c", "cd '" + kSource + "' && exec " + command}, m_root, ""));
     std::string ports = router.WaitFor("\ndns ");
     ports += router.WaitFor("\n");
     std::smatch m;
-    if (ports.find("telnet " + m_address + " 23\n") == std::string::npos)
-        GTEST_SKIP() << "the telnet port of a router cannot be taken here:\n" << ports;
+    ASSERT_NE(ports.find("telnet 127.0.0.1 23\n"), std::string::npos) << ports;
     std::string http, dns;
     if (std::regex_search(ports, m, std::regex("\nhttp \\S+ ([0-9]+)\n")))
         http = m[1];
     if (std::regex_search(ports, m, std::regex("\ndns \\S+ ([0-9]+)\n")))
         dns = m[1];
     ASSERT_FALSE(http.empty() || dns.empty()) << ports;
-    EXPECT_TRUE(Has(TelnetGreeting(m_address), "Password required, but none set"));
+    EXPECT_TRUE(Has(TelnetGreeting("127.0.0.1"), "Password required, but none set"));
 
     // Its ports named in the data folder's "trellan.ini" as the README shows it.
     std::ofstream ini(Data("trellan.ini"));
     for (std::string line : road.settings) {
         line = std::regex_replace(line, std::regex("<the dns port>"), dns);
         line = std::regex_replace(line, std::regex("<the http port>"), http);
-        line = std::regex_replace(line, std::regex("127\\.0\\.0\\.1"), m_address);
         ASSERT_EQ(line.find('<'), std::string::npos) << line;
         ini << line << "\n";
     }
     ini.close();
 
-    // The PC's network settings are never changed by a test.
     ConsoleProgram wizard;
-    ASSERT_TRUE(wizard.Start(kBin + "/trellan", {"--headless"}, m_root, Data(), {"TRELLAN_NMCLI=/nonexistent/nmcli"}));
+    ASSERT_TRUE(wizard.Start(kBin + "/trellan", {"--headless"}, m_root, Data(), {"TRELLAN_NMCLI=" + m_nmcli}));
     wizard.WaitFor("(SplashState)\n");
     wizard.WaitFor("\nButtons: ");
     wizard.Type("next");
@@ -219,10 +315,21 @@ TEST_F(ReadmeRoadTest, TheSimulatorRoadAsWrittenEndsSetUpAndTested)
     ASSERT_EQ(state, "SetupTest\\SetupCompleted") << wizard.All();
     EXPECT_TRUE(Has(wizard.WaitFor("\nButtons: "), "Your router has been successfully setup and tested."));
     // As the README says, the router now asks for its login.
-    EXPECT_TRUE(Has(TelnetGreeting(m_address), "Username: "));
+    EXPECT_TRUE(Has(TelnetGreeting("127.0.0.1"), "Username: "));
     wizard.Type("exit");
     std::string rest;
     EXPECT_EQ(wizard.Finish(&rest), 0) << rest;
+    // The PC's adapter was only looked at: nothing of its settings changed.
+    std::istringstream calls(NmcliCalls());
+    for (std::string call; std::getline(calls, call);)
+        EXPECT_TRUE(call.rfind("connection modify", 0) != 0 && call.rfind("connection up", 0) != 0 &&
+                    call.rfind("connection down", 0) != 0)
+            << call;
 }
+
+INSTANTIATE_TEST_SUITE_P(OnAPc, ReadmeRoadTest, ::testing::Values(Pc::OnlyLoopback, Pc::WithAnAdapter),
+                         [](const ::testing::TestParamInfo<Pc>& info) {
+                             return info.param == Pc::OnlyLoopback ? "WithOnlyLoopback" : "WithAnAdapter";
+                         });
 
 }  // namespace

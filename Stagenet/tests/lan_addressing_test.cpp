@@ -329,6 +329,52 @@ TEST_F(LanAddressingTest, AnAddressTypedAfterAClickIsStoredAsTypedOrLeftAsItWas)
     }
 }
 
+// A key with no room in the last box (after a click at its end, or Backspace from its start on to
+// the end of the third): one or two digits are no address from the first box, refused in words
+// with the address as it was, which Next stores; a whole address typed there ends as typed.
+TEST_F(LanAddressingTest, ADigitWithNoRoomInALaterBoxIsRefusedAndNextStoresTheAddressKept)
+{
+    const struct {
+        const char* fill;
+        bool atStart;
+        const char* typed;  // '\b': Backspace
+        const char* stored;
+        UINT words;  // 0: taken
+    } runs[] = {
+        {"192.168.1.25", false, "7", "192.168.1.25", CWizardTopic::kOctetRangeHelpId},
+        {"192.168.100.25", true, "\b9", "192.168.100.25", kNotAnAddressHelpId},
+        {"192.168.1.25", false, "10.1.1.7", "10.1.1.7", 0},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.fill) + ", " + run.typed);
+        CInterface* e0 = Add(INTERFACE_ETHERNET, 0);
+        ASSERT_EQ(Start(kFolder), S_OK);
+        ASSERT_EQ(Current(), "SetupLayer3\\IPD");
+        TypeIP(CIPAddressTopic::kAddress, run.fill);
+        TypeIP(CIPAddressTopic::kMask, "255.255.255.0");
+        auto* field = static_cast<CIPEditControl*>(Page()->GetDlgItem(CIPAddressTopic::kAddress));
+        CIPOctetEdit& last = field->Octet(3);
+        User().Click(&last, last.PosFromChar(run.atStart ? 0u : static_cast<UINT>(last.GetWindowTextLength())));
+        for (const char* k = run.typed; *k; ++k) {
+            if (*k == '\b')
+                User().PressKey(VK_BACK);
+            else
+                User().TypeText(std::string(1, *k));
+        }
+        Settle();
+        EXPECT_EQ(field->GetIP().Str(), run.stored);
+        if (run.words) {
+            EXPECT_EQ(IpPage()->ShownRtfID(), static_cast<int>(run.words)) << HelpText();
+        }
+        Next();
+        Settle();
+        EXPECT_EQ(Current(), kHarnessEndName) << HelpText();
+        EXPECT_EQ(Stored(IpOf(e0)), run.stored);
+        TearDown();
+        SetUp();
+    }
+}
+
 // The address set at the console (its octets emptied, then typed there as a person would), then a
 // key typed at the keyboard where the console left the caret: a refusal leaves the address the
 // console set, never the emptied field.

@@ -448,6 +448,11 @@ TEST_F(TimeEditTest, ARefusedTimeLeavesTheFieldAsItWasAndNextStoresIt)
         {true, "double click minutes", "75", kTimeRangeHelpId},
         {true, "double click minutes", "^\t", kTimeRangeHelpId},
         {true, "click right of minutes", "7:75", kTimeRangeHelpId},
+        // one or two digits with no room in full minutes: no time from the hours
+        {true, "click right of minutes", "5", kNotATimeHelpId},
+        {true, "click right of minutes", "59", kNotATimeHelpId},
+        {false, "click right of minutes", "5", kNotATimeHelpId},
+        {true, "click left of minutes", "545", kTimeRangeHelpId},  // 54 hours
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.twentyFour ? "24-hour, " : "12-hour, ") + c.way + ", " + c.typed);

@@ -75,8 +75,9 @@ protected:
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_CONFIG_DIRS");
     }
-    // The router's LAN on the PC's network; routerDhcp: its DHCP server serves it.
-    void Open(bool linux, SYSTEM_TYPE type, bool routerDhcp, int routerAsGateway = 0)
+    // The router's LAN on the PC's network; routerDhcp: its DHCP server serves it; routerAt: the
+    // address the session reaches it at (none: not set).
+    void Open(bool linux, SYSTEM_TYPE type, bool routerDhcp, int routerAsGateway = 0, const char* routerAt = nullptr)
     {
         sys.SetLinux(linux);
         sys.SetSystemType(type);
@@ -87,6 +88,10 @@ protected:
         ASSERT_NE(cc, nullptr);
         cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
         cc->SetCurrentConnectionType(CONNECTION_C_TELNET);
+        if (routerAt) {
+            cc->SetCurrentIPAddress(routerAt);
+            cc->SetDesiredIPAddress(routerAt);
+        }
         CInterface* lan = nullptr;
         if (FAILED(RouterData().GetLANInterface(0, &lan)) || !lan) {
             ASSERT_EQ(RouterData().AddInterface(INTERFACE_ETHERNET, &lan), S_OK);
@@ -295,6 +300,38 @@ TEST_F(RebootIPStackTest, OnLinuxAPCWithoutANetworkAdapterIsToldItWasNotSwitched
     EXPECT_NE(shown.find("DHCP"), std::string::npos) << shown;
     EXPECT_TRUE(Modifies().empty());
     EXPECT_EQ(Complete(), 0);
+}
+
+// A router reached over loopback is neither the PC's DHCP server nor its gateway: however the PC
+// takes its address, with a network adapter in use or none, and a lease to renew, the page is
+// passed over, the setup is complete and nothing of the PC's network changes.
+TEST_F(RebootIPStackTest, OnLinuxARouterReachedOverLoopbackNeedsNothingOfThePC)
+{
+    const struct {
+        const char* what;
+        bool adapter;
+        const char* method;
+        int renew;
+    } cases[] = {
+        {"a static PC", true, "manual", 0},
+        {"a PC without a network adapter", false, "manual", 0},
+        {"a DHCP PC with a lease to renew", true, "auto", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.adapter = c.adapter;
+        CHostPC::bRenewDHCPLease = c.renew;
+        Method(c.method);
+        Open(true, ST_WINNT4, true, 1, "127.0.0.1");
+        EXPECT_EQ(Current(), kEnd);
+        EXPECT_EQ(Complete(), 1);
+        for (const auto& call : launcher.Calls()) {
+            const std::string verb = call.args.size() > 1 ? call.args[1] : "";
+            EXPECT_TRUE(verb != "modify" && verb != "up" && verb != "down") << verb;
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(RebootIPStackTest, EnteringBackwardsLowersThePassCounter)

@@ -306,6 +306,53 @@ TEST_F(RestartTest, OnLinuxAPCWithoutANetworkAdapterIsToldItsSettingsWereNotChan
     EXPECT_TRUE(Modifies().empty());
 }
 
+// A router reached over loopback (where the session is to reach it, or, not found yet, where the
+// discovery server that names it answers) needs no address of the PC's: the page is passed over and
+// nothing of the PC changes, with no network adapter in use or with one off the service file's pool.
+TEST_F(RestartTest, ARouterReachedOverLoopbackNeedsNoAddressOfThePC)
+{
+    const std::vector<localsys::LinuxInterface> onlyLoopback = {{"lo", "127.0.0.1", "255.0.0.0", true, true}};
+    const std::vector<localsys::LinuxInterface> anAdapter = {{"eth0", "192.168.7.5", "255.255.255.0", true, false}};
+    const struct {
+        const char* what;
+        std::vector<localsys::LinuxInterface> interfaces;
+        const char* routerAt;         // where the session is to reach it; null: a new router, none yet
+        const char* discoveryServer;  // null: none set
+        bool shown;
+    } cases[] = {
+        {"only loopback, the router at 127.0.0.1", onlyLoopback, "127.0.0.1", nullptr, false},
+        {"only loopback, found by a discovery server on loopback", onlyLoopback, nullptr, "127.0.0.1", false},
+        {"an adapter off the pool, the router at 127.47.0.9", anAdapter, "127.47.0.9", nullptr, false},
+        {"only loopback, the router at the factory address", onlyLoopback, "10.0.0.1", "127.0.0.1", true},
+        {"only loopback, found by a discovery server elsewhere", onlyLoopback, nullptr, "10.0.0.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.interfaces = c.interfaces;
+        ServiceFile("10.0.0.0", "255.255.255.0");
+        Managed();
+        sys.SetLinux(true);
+        UsePlugin("Stagereach");
+        UsePackage(m_family);
+        if (c.discoveryServer)
+            hub_test::WriteFile(Cwd("trellan.ini"),
+                                std::string("[TrellanAdmin]\r\nDiscoveryServer=") + c.discoveryServer + "\r\n");
+        CCurrentConnection* cc = nullptr;
+        RouterData().GetCurrentConnection(&cc);
+        ASSERT_NE(cc, nullptr);
+        cc->SetDesiredConnectionType(CONNECTION_C_TELNET);
+        if (c.routerAt)
+            cc->SetDesiredIPAddress(c.routerAt);
+        else
+            cc->BlankDesiredIPAddress();  // a new router, found by its discovery
+        ASSERT_EQ(Start(kPage), S_OK);
+        EXPECT_EQ(Current(), c.shown ? kPage : kEnd);
+        EXPECT_TRUE(Modifies().empty());
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(RestartTest, OnWindowsTheRestartIsArmedWithItsMessageAndTheStartupEntryPlaced)
 {
     net.interfaces = {};

@@ -264,12 +264,21 @@ TEST_F(TestingConnTest, StopEndsThePopupGoesBackAndCancelsTheRun)
     User().SetRoot(dialog);
     User().Click(CTestingConnDlg::kStop);
     Settle();
+    // While the test's changes go back: said so, no time left shown, the buttons waiting.
+    EXPECT_TRUE(dialog->IsPuttingBack());
+    CString remaining;
+    dialog->GetDlgItemText(CTestingConnDlg::kRemaining, remaining);
+    EXPECT_EQ(remaining.Str(), "Putting back the settings the test changed on the router.");
+    EXPECT_FALSE(dialog->GetDlgItem(CTestingConnDlg::kStop)->IsWindowEnabled());
+    EXPECT_FALSE(dialog->GetDlgItem(CTestingConnDlg::kSkipAll)->IsWindowEnabled());
     m_sim->ReleaseHeld();
     // back once the line out is answered and the test's changes are put back
     ASSERT_TRUE(SettleUntil([&] { return Current() != kTest; }));
     User().SetRoot(Frame());
     EXPECT_EQ(Current(), "SetupLayer12\\SelectEncapsulationDState");
     EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_FALSE(dialog->IsPuttingBack());
+    EXPECT_TRUE(dialog->GetDlgItem(CTestingConnDlg::kStop)->IsWindowEnabled());
     EXPECT_EQ(Test()->Result(), 15019u);
     EXPECT_EQ(SkipAllSet(), 0);
     EXPECT_TRUE(SettleUntil([&] { return Model().GetOutstandingRequests() == 0; }));

@@ -101,19 +101,22 @@ protected:
         return out;
     }
 
-    // What was typed (since the parent's records were cleared) left the field showing shown; the
-    // parent heard a refusal when refused (and no change after it), else none.
+    // What was typed (since the parent's records were cleared) left the field showing shown.
+    // Refused: the parent heard a refusal, and no change after the last one. Else no refusal
+    // stands: none was heard, or the field changed after the last (a run refused in words while it
+    // could not be an address yet, then laid from the first octet), which took its words away.
     void ExpectShownOrRefused(const std::string& shown, bool refused)
     {
-        const auto refusal = std::find_if(dialog.heard.begin(), dialog.heard.end(), [](const std::string& h) {
+        const auto refusal = std::find_if(dialog.heard.rbegin(), dialog.heard.rend(), [](const std::string& h) {
             return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
         });
+        const bool changedAfter = std::find(dialog.heard.rbegin(), refusal, "1101 change") != refusal;
         EXPECT_EQ(ip.GetIP().Str(), shown);
         if (!refused) {
-            EXPECT_TRUE(refusal == dialog.heard.end()) << *refusal;
+            EXPECT_TRUE(refusal == dialog.heard.rend() || changedAfter) << *refusal;
         } else {
-            ASSERT_TRUE(refusal != dialog.heard.end()) << ip.GetIP();
-            EXPECT_TRUE(std::find(refusal, dialog.heard.end(), "1101 change") == dialog.heard.end());
+            ASSERT_TRUE(refusal != dialog.heard.rend()) << ip.GetIP();
+            EXPECT_FALSE(changedAfter) << "changed after it was refused: " << ip.GetIP();
         }
     }
 
@@ -251,8 +254,9 @@ TEST_F(EditsTest, TypingAWholeAddressOverAFilledFieldReplacesIt)
     }
 }
 
-// Every way into the field by every fill, by what is typed: the field ends as typed, or refuses
-// visibly (its parent hears it) and changes no more after that; never another address in silence.
+// Every way into the field by every fill, by what is typed: the field ends as typed (with no
+// refusal standing), or refuses visibly (its parent hears it) and changes no more after that; never
+// another address in silence.
 TEST_F(EditsTest, AnAddressTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
 {
     const char* ways[] = {"Tab", "click 1", "click 2", "click 3", "click 4", "double click 2", "double click 4",
@@ -316,8 +320,12 @@ TEST_F(EditsTest, AnAddressTypedOrPastedAnyWayIntoAnyFillEndsAsTypedOrIsRefused)
                     return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
                 });
                 if (const char* after = paste ? shape.pasted : shape.after) {
+                    // no refusal stands: a key into a full octet refused in words is taken back
+                    // once the run is laid from the first octet
                     EXPECT_EQ(ip.GetIP(), after);
-                    EXPECT_TRUE(refusal == dialog.heard.rend()) << *refusal;
+                    EXPECT_TRUE(refusal == dialog.heard.rend() ||
+                                std::find(dialog.heard.rbegin(), refusal, "1101 change") != refusal)
+                        << *refusal;
                 } else {
                     ASSERT_TRUE(refusal != dialog.heard.rend()) << ip.GetIP();
                     EXPECT_TRUE(std::find(dialog.heard.rbegin(), refusal, "1101 change") == refusal)
@@ -396,31 +404,52 @@ TEST_F(EditsTest, AnAddressTypedAfterAClickOrHomeInTheFirstOctetEndsAsTypedOrLea
     }
 }
 
-// In the last octet: a separator with nowhere to go and a letter are refused, the field as it was;
-// a digit with no room left, or one that makes the octet larger than 255, begins a new address
-// from the first octet.
-TEST_F(EditsTest, WhatTheLastOctetCannotTakeIsRefusedOrBeginsANewAddress)
+// In the last octet, after a click at its end or its start (Backspace there goes on to the end of
+// the third): a separator with nowhere to go and a letter are refused; so are one or two digits with
+// no room, which cannot be an address from the first octet: refused in words, the field as it was.
+// A whole address or twelve digits typed there still begin a new address from the first octet.
+TEST_F(EditsTest, WhatTheLastOctetCannotTakeIsRefusedInWordsUnlessItBeginsANewAddress)
 {
+    const std::string range = "1101 range ", notAddress = "1101 refused " + std::to_string(kNotAnAddressHelpId);
     const struct {
         const char* fill;
-        const char* typed;
+        bool atStart;       // the click at the octet's start, else at its end
+        const char* typed;  // '\b': Backspace
         const char* shown;
-        bool refused;  // and nothing changed after the refusal
+        std::string told;   // the last refusal heard; empty: none stands
     } cases[] = {
-        {"192.168.1.25", "x0", "192.168.1.25", true},
-        {"192.168.1.25", ".5", "192.168.1.25", true},
-        {"192.168.1.250", "0", "0...", false},
-        {"192.168.1.25", "6", "6...", false},
-        {"192.168.1.25", "6.7.8.9", "6.7.8.9", false},
+        {"192.168.1.25", false, "x0", "192.168.1.25", notAddress},
+        {"192.168.1.25", false, ".5", "192.168.1.25", notAddress},
+        {"192.168.1.25", false, "7", "192.168.1.25", range + "257"},
+        {"192.168.1.25", false, "60", "192.168.1.25", range + "256"},
+        {"192.168.1.250", false, "0", "192.168.1.250", notAddress},
+        {"192.168.1.25", false, "12", "192.168.1.25", notAddress},  // 251 taken, then no room
+        {"192.168.100.25", true, "\b9", "192.168.100.25", notAddress},
+        {"192.168.1.25", false, "6.7.8.9", "6.7.8.9", ""},
+        {"192.168.1.250", false, "10.1.1.1", "10.1.1.1", ""},
+        {"192.168.1.25", false, "192168001001", "192.168.001.001", ""},
+        {"192.168.1.25", false, "9.9.9.256", "192.168.1.25", range + "256"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fill) + ", " + c.typed);
+        SCOPED_TRACE(std::string(c.fill) + ", " + (c.atStart ? "start, " : "end, ") + c.typed);
         ip.SetIP(c.fill);
         CIPOctetEdit& octet = ip.Octet(3);
-        ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(static_cast<UINT>(octet.GetWindowTextLength()))));
+        ASSERT_TRUE(user.Click(&octet, octet.PosFromChar(c.atStart ? 0u : static_cast<UINT>(octet.GetWindowTextLength()))));
         dialog.heard.clear();
-        user.TypeText(c.typed);
-        ExpectShownOrRefused(c.shown, c.refused);
+        for (const char* k = c.typed; *k; ++k) {
+            if (*k == '\b')
+                user.PressKey(VK_BACK);
+            else
+                user.TypeText(std::string(1, *k));
+        }
+        ExpectShownOrRefused(c.shown, !c.told.empty());
+        if (!c.told.empty()) {
+            const auto last = std::find_if(dialog.heard.rbegin(), dialog.heard.rend(), [](const std::string& h) {
+                return h.find(" range ") != std::string::npos || h.find(" refused ") != std::string::npos;
+            });
+            ASSERT_NE(last, dialog.heard.rend());
+            EXPECT_EQ(*last, c.told);
+        }
         user.PressKey(VK_TAB);
     }
 }
