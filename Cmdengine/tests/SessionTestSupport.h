@@ -61,11 +61,24 @@ public:
     PauseFreeClock() : m_mover([this] {
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            m_manual.Advance(100);
+            if (m_standing == 0)
+                m_manual.Advance(100);
         }
     })
     {
     }
+    // While one is held the clock moves on only by sleeps: the simulator's own work on an
+    // answer (printing a long listing on a busy machine) is no silence of the router.
+    class Stand {
+    public:
+        explicit Stand(PauseFreeClock& clock) : m_clock(clock) { ++m_clock.m_standing; }
+        ~Stand() { --m_clock.m_standing; }
+        Stand(const Stand&) = delete;
+        Stand& operator=(const Stand&) = delete;
+
+    private:
+        PauseFreeClock& m_clock;
+    };
     ~PauseFreeClock() override
     {
         m_stop = true;
@@ -83,6 +96,7 @@ public:
 
 private:
     platform::ManualClock m_manual;
+    std::atomic<int> m_standing{0};
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
 };
@@ -90,9 +104,13 @@ private:
 // Installs a PauseFreeClock for the lifetime of a fixture.
 class UsePauseFreeClock {
 public:
-    UsePauseFreeClock() : m_use(std::make_shared<PauseFreeClock>()) {}
+    UsePauseFreeClock() : UsePauseFreeClock(std::make_shared<PauseFreeClock>()) {}
+    const std::shared_ptr<PauseFreeClock>& Clock() const { return m_clock; }
 
 private:
+    explicit UsePauseFreeClock(std::shared_ptr<PauseFreeClock> clock) : m_clock(clock), m_use(std::move(clock)) {}
+
+    std::shared_ptr<PauseFreeClock> m_clock;
     platform::ScopedClock m_use;
 };
 

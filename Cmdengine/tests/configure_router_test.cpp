@@ -332,9 +332,13 @@ TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
     while (listing.size() <= CRouter::kLongestReply)
         listing += "ip host h.example 10.1.1.1\n";
     listing += "ip nat inside source list 1 interface Dialer1 overload\n";
-    // a copy: the router's thread prints it, and the router outlives this body's locals
+    // a copy: the router's thread prints it, and the router outlives this body's locals; the
+    // router's time to print a megabyte on a busy machine is no silence of the router
     m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config",
-                      [listing](routersim::Context& c, const std::vector<std::string>&) { c.Print(listing); });
+                      [listing, clock = m_clock.Clock()](routersim::Context& c, const std::vector<std::string>&) {
+                          const PauseFreeClock::Stand working(*clock);
+                          c.Print(listing);
+                      });
     EXPECT_EQ(Run(), ROUTER_E_REPLY_TOO_LONG);
     EXPECT_EQ(m_sim->SaveCount(), 0);
     for (const std::string& line : m_sim->ReceivedLines())

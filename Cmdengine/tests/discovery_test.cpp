@@ -291,7 +291,7 @@ TEST_F(Discovery, OpeningAFreshRouterLeavesItClosedButUnsaved)
     CCommandTargetRouter stranger;
     char reply[1024] = "";
     ASSERT_EQ(stranger.Connect("127.0.0.1", m_port), S_OK);
-    Sleep(300);
+    // asked for the line password, whether the greeting comes before the line end or with it
     EXPECT_EQ(stranger.Send("\r\n", reply, sizeof reply), S_OK);
     EXPECT_NE(std::string(reply).find("Password:"), std::string::npos) << reply;
     stranger.Disconnect();
@@ -396,7 +396,7 @@ public:
         if (message == MT_QORV_CHECKING_ROUTER_TYPE && !m_done) {
             m_done = true;
             m_sim->DropLinks();
-            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (m_target->IsConnected() == S_OK && std::chrono::steady_clock::now() < guard)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             m_lost = m_target->IsConnected() != S_OK;

@@ -79,12 +79,8 @@ protected:
 
         const uint16_t port = sim.StartTelnet();
         ASSERT_EQ(target.Connect("127.0.0.1", port), S_OK);
-        // the session pauses before its first exchange; the greeting is in by then (the pause
-        // starts once the router has the session: a busy machine may be slow to accept)
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (sim.ConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // the first exchange goes once the router's greeting (its login prompt) is in
+        ASSERT_EQ(target.WaitUntilAnswered(60000, 0), S_OK);
     }
     void TearDown() override
     {

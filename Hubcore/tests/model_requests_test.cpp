@@ -201,7 +201,8 @@ TEST(KeepCurrentLoop, CallsAfterEachPauseUntilDoneOrCancelled)
     // Repeat 0: until cancelled; the cancel ends the pause at once.
     LoopRun forever;
     forever.Start(0, 5000, S_OK);
-    for (int i = 0; i < 1000 && forever.calls < 4; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    while (forever.calls < 4 && std::chrono::steady_clock::now() < guard) {
         clock->Advance(5000);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

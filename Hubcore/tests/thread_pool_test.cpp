@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,7 +102,9 @@ TEST(ThreadPool, AFullPoolRefusesAtOnceOrAfterItsWait)
                               [&] { return pool.GetFreeThread(RunJob, Arg(extra), 500, THREAD_PRIORITY_LOWEST); });
     EXPECT_EQ(refused.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     // (Advanced again until it ends: the waiter may have read the clock only after a move.)
-    for (int i = 0; i < 1000 && refused.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    while (refused.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < guard)
         clock->Advance(500);
     ASSERT_EQ(refused.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(refused.get(), E_FAIL);
@@ -209,14 +213,23 @@ TEST(ThreadPool, IdleWorkersRetireAndShutdownWaitsForTheBusyOne)
     const int before = pool.GetThreadCount();
 
     pool.OnIdleTime();
-    for (int i = 0; i < 10000 && pool.GetThreadCount() == before; ++i)
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    while (pool.GetThreadCount() == before && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(pool.GetThreadCount(), before - 1);
 
     auto down = std::async(std::launch::async, [&] { pool.Shutdown(); });
-    EXPECT_EQ(down.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    // the shutdown has begun once the pool refuses work; until then a function that ends at once
+    // is taken and run
+    const THREAD_FUNC nothing = [](DWORD_PTR) {};
+    const auto begun = std::chrono::steady_clock::now() + kHangGuard;
+    while (pool.GetFreeThread(nothing, 0, 0, THREAD_PRIORITY_LOWEST) != E_UNEXPECTED &&
+           std::chrono::steady_clock::now() < begun)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Job late;
     EXPECT_EQ(pool.GetFreeThread(RunJob, Arg(late), 0, THREAD_PRIORITY_LOWEST), E_UNEXPECTED);
+    // c is still held at its gate: the shutdown waits for it
+    EXPECT_EQ(down.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     c.gate.Open();
     ASSERT_EQ(down.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_TRUE(c.done);

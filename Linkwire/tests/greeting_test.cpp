@@ -48,14 +48,17 @@ protected:
 TEST_F(Greeting, WaitsForALateGreetingAndItsLastPiece)
 {
     Serve({{300, "\r\nUser Access Verification\r\n\r\n"}, {40, "Username: "}});
+    // ten real ms are one of this clock's: the pause within the greeting is far inside the quiet
+    // time, and a busy machine's delays far inside the bounds; the session opens on this clock
+    platform::ScopedClock slow(std::make_shared<platform::ScaledClock>(0.1));
     CRouter router;
     ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
-    const auto start = std::chrono::steady_clock::now();
+    const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(router.WaitForOutput(3000, 150), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-    const auto again = std::chrono::steady_clock::now();
-    EXPECT_EQ(router.WaitForOutput(3000, 150), S_OK);  // spoken before: at once
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    EXPECT_LT(GetTickCount64() - start, 2000u);
+    const ULONGLONG again = GetTickCount64();
+    EXPECT_EQ(router.WaitForOutput(3000, 150), S_OK);  // spoken before: at once, no quiet time
+    EXPECT_LT(GetTickCount64() - again, 150u);
     router.Disconnect();
 }
 

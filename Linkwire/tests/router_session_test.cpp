@@ -82,19 +82,28 @@ private:
     double m_virtualMs = 0;
 };
 
+// Guards against a hang: a wait for the router's answer fails the test after this long.
+constexpr DWORD kGuardMs = 60000;
+
 bool EndsWith(const std::string& s, const std::string& end)
 {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// The session pauses before its first probe, so the router's greeting is in before it sends.
-// A busy machine may be slow to accept, so the pause starts once the router has the session.
-void SettleAfterConnect(const routersim::Simulator& sim)
+// The router greets a new telnet session with its login prompt: the session's first line goes
+// once the greeting is in.
+void WaitForGreeting(CRouter& router)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sim.ConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline)
+    ASSERT_EQ(router.WaitUntilAnswered(kGuardMs, 0), S_OK);
+}
+
+// Waits until done() holds, at most the hang guard.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (!done() && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return done();
 }
 
 bool Received(const routersim::Simulator& sim, const std::string& line)
@@ -113,7 +122,7 @@ protected:
         if (GetParam() == Link::Telnet) {
             const uint16_t port = sim.StartTelnet("127.0.0.1", 0);
             ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
-            SettleAfterConnect(sim);
+            WaitForGreeting(router);
         } else {
             const std::string tty = sim.StartConsole();
             ASSERT_EQ(::setenv("TRELLAN_COM2", tty.c_str(), 1), 0);
@@ -225,16 +234,14 @@ TEST_P(RouterSession, AListingIsReadWhole)
     EXPECT_EQ(Send("\r\n"), "\r\nRouter#");
 }
 
-// A line of 600 characters is told answered at its prompt; one longer than the session can tell
-// answered is not sent at all.
+// A line of 600 characters is told answered at its prompt (S_OK: not by a time-out); one longer
+// than the session can tell answered is not sent at all.
 TEST_P(RouterSession, ALongLineIsAnsweredAndAnOverlongOneIsNotSent)
 {
     LogIn();
     ASSERT_TRUE(EndsWith(Send("configure terminal\r\n"), "Router(config)#"));
     const std::string user(600, 'u');
-    const uint64_t before = platform::CurrentClock()->MonotonicMs();
     EXPECT_TRUE(EndsWith(Send("no username " + user + "\r\n"), "Router(config)#"));
-    EXPECT_LT(platform::CurrentClock()->MonotonicMs() - before, uint64_t{ROUTER_DEFAULT_TIMEOUT_MS});
     const std::string overlong = "no username " + std::string(5000, 'v') + "\r\n";
     char reply[64] = "x";
     EXPECT_EQ(router.Send(overlong.c_str(), reply, sizeof reply), ROUTER_E_LINE_TOO_LONG);
@@ -244,20 +251,25 @@ TEST_P(RouterSession, ALongLineIsAnsweredAndAnOverlongOneIsNotSent)
     EXPECT_EQ(Send("\r\n"), "\r\nRouter(config)#");
 }
 
+// An answer that came after its exchange (sent without waiting) is no part of the next reply,
+// also when the router was slow to give it.
 TEST_P(RouterSession, UnsolicitedOutputIsLeftOutOfTheReply)
 {
     LogIn();
-    DWORD old = 0;
-    ASSERT_EQ(router.SetTimeout(0, &old), S_OK);
-    EXPECT_EQ(Send("show version\r\n"), ""); // sent without waiting
-    ASSERT_EQ(router.SetTimeout(old, nullptr), S_OK);
-    // let the answer arrive before the next exchange
-    for (int i = 0; i < 200 && !Received(sim, "show version"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::string r = Send("show clock\r\n");
-    EXPECT_EQ(r.find("12.0(3)"), std::string::npos) << r;
-    EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
+    for (const int lateMs : {0, 700}) {
+        SCOPED_TRACE(lateMs);
+        sim.SetAnswerDelayMs(lateMs);
+        DWORD old = 0;
+        ASSERT_EQ(router.SetTimeout(0, &old), S_OK);
+        EXPECT_EQ(Send("show version\r\n"), ""); // sent without waiting
+        ASSERT_EQ(router.SetTimeout(old, nullptr), S_OK);
+        // the answer has come, to its prompt, before the next exchange
+        ASSERT_EQ(router.WaitUntilAnswered(kGuardMs, 0), S_OK);
+        sim.SetAnswerDelayMs(0);
+        const std::string r = Send("show clock\r\n");
+        EXPECT_EQ(r.find("12.0(3)"), std::string::npos) << r;
+        EXPECT_EQ(r.rfind("show clock", 0), 0u) << r;
+    }
 }
 
 // The time-out is the router's silence: an answer that keeps coming is waited for, however long
@@ -274,11 +286,14 @@ TEST_P(RouterSession, AnAnswerThatKeepsComingIsWaitedForPastTheTimeOut)
             c.Print("done\n");
         };
     };
-    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show slowly", slowly(300, 6));
-    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show stalled", slowly(3000, 1));
+    // parts a tenth of the time-out apart (a busy machine may stretch a gap much before it reaches
+    // the time-out), near two time-outs in all; the stalled answer does not go on while the
+    // session waits
+    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show slowly", slowly(100, 18));
+    sim.AddCommand(std::vector<routersim::Mode>{routersim::Mode::Privileged}, "show stalled", slowly(600000, 1));
     ASSERT_EQ(router.SetTimeout(1000, nullptr), S_OK);
     const std::string r = Send("show slowly\r\n");
-    EXPECT_NE(r.find("part 5\r\ndone"), std::string::npos) << r;
+    EXPECT_NE(r.find("part 17\r\ndone"), std::string::npos) << r;
     EXPECT_TRUE(EndsWith(r, "Router#")) << r;
     Send("show stalled\r\n", ROUTER_E_TIMEOUT);
 }
@@ -300,8 +315,7 @@ TEST_P(RouterSession, TimeOutAndCancelFailAtOnce)
         char reply[64];
         return router.Send("show clock\r\n", reply, sizeof reply);
     });
-    for (int i = 0; i < 400 && !Received(sim, "show clock"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([this] { return Received(sim, "show clock"); }));
     ASSERT_EQ(router.CancelCommand(), S_OK);
     EXPECT_EQ(pending.get(), E_ABORT);
     Send("show clock\r\n", E_ABORT); // refused until uncancelled
@@ -320,8 +334,7 @@ TEST_P(RouterSession, DisconnectEndsAPendingSend)
         char reply[64];
         return router.Send("show clock\r\n", reply, sizeof reply);
     });
-    for (int i = 0; i < 400 && !Received(sim, "show clock"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([this] { return Received(sim, "show clock"); }));
     EXPECT_EQ(router.Disconnect(), S_OK);
     EXPECT_EQ(pending.get(), ROUTER_E_NOT_CONNECTED);
     EXPECT_EQ(router.IsConnected(), S_FALSE);
@@ -351,7 +364,7 @@ TEST_P(RouterSession, DroppedLinkCallsCode10)
     if (GetParam() == Link::Console)
         sim.Stop(); // a console link is lost when the line goes away
     std::unique_lock<std::mutex> lk(g_notifyMu);
-    ASSERT_TRUE(g_notifyCv.wait_for(lk, std::chrono::seconds(10), [] { return !g_notified.empty(); }));
+    ASSERT_TRUE(g_notifyCv.wait_for(lk, std::chrono::milliseconds(kGuardMs), [] { return !g_notified.empty(); }));
     EXPECT_EQ(g_notified[0].first, ROUTER_NOTIFY_LINK_LOST);
     EXPECT_EQ(g_notified[0].second, reinterpret_cast<DWORD_PTR>(&marker));
     lk.unlock();
@@ -577,7 +590,7 @@ TEST_F(Transcript, RecordsTheSessionButNoSecret)
     const uint16_t port = sim.StartTelnet();
     CRouter r;
     ASSERT_EQ(r.Connect("127.0.0.1", port), S_OK);
-    SettleAfterConnect(sim);
+    WaitForGreeting(r);
     // what is sent goes to one file, what is received to the other
     ASSERT_EQ(r.UseDebugFile("router.out", "router.in"), S_OK);
     char reply[4096];
@@ -788,7 +801,7 @@ TEST(RouterSessionLimits, AListingTooLongIsRefusedPastALoginShapedLine)
     const uint16_t port = sim.StartTelnet("127.0.0.1", 0);
     CRouter router;
     ASSERT_EQ(router.Connect("127.0.0.1", port), S_OK);
-    SettleAfterConnect(sim);
+    WaitForGreeting(router);
     std::string r;
     ASSERT_EQ(router.Send("opsuser\r\nPw0rd-xq\r\n", r), S_OK);
     ASSERT_EQ(router.Send("enable\r\nEn4ble-zk\r\n", r), S_OK);

@@ -153,8 +153,12 @@ TEST_F(AsyncTest, IsShutdownWaitEndsAtOnceOnCancelUnderTheTestClock)
     auto result = std::async(std::launch::async, [&] { return req.IsShutdown(5000); });
     EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
         << "the wait ended although the test clock did not move";
-    clock->Advance(5000);
-    ASSERT_EQ(result.wait_for(kHangGuard), std::future_status::ready);
+    // moved on until it ends: the waiter may read the clock only after a move
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < guard)
+        clock->Advance(5000);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_FALSE(result.get());
 }
 

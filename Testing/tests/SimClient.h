@@ -16,10 +16,13 @@ public:
 
     bool Ok() const { return fd_ >= 0; }
     void Send(const std::string& bytes);             // raw bytes, no escaping
+    // Waits that should end soon end by this at the latest (a hang guard, far beyond a busy
+    // machine's delays).
+    static constexpr int kGuardMs = 60000;
     // Reads until the text (after telnet commands are taken out) ends with or holds needle.
-    std::string ReadUntil(const std::string& needle, int timeoutMs = 5000);
+    std::string ReadUntil(const std::string& needle, int timeoutMs = kGuardMs);
     std::string ReadFor(int ms);                     // whatever arrives within ms
-    bool WaitClosed(int timeoutMs = 5000);           // true once the peer closed
+    bool WaitClosed(int timeoutMs = kGuardMs);       // true once the peer closed
     std::string Commands() const { return commands_; }   // telnet commands received (IAC ...)
     std::string All() const { return all_; }          // data received so far
 

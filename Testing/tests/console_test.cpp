@@ -24,8 +24,8 @@ TEST(Console, ConfiguredRouterAnswersReturnWithPromptAndNoTelnetCommands)
     c.Send("\r\n\r\n");
     EXPECT_TRUE(Has(c.ReadUntil("Router>"), "Router>"));
     c.Send("enable\r\nenable\r\nshow version\r\n");
-    std::string r = c.ReadUntil("Router#", 5000);
-    r += c.ReadUntil("Router#", 5000);
+    std::string r = c.ReadUntil("Router#");
+    r += c.ReadUntil("Router#");
     EXPECT_TRUE(Has(r, "Version 12.0(3)")) << r;
     EXPECT_EQ(r.find('\xff'), std::string::npos);
     EXPECT_EQ(sim.ConnectionCount(), 1);

@@ -71,7 +71,7 @@ public:
     // router's answer under way ends first: jumped over, it would time the session out.
     void Jump(uint64_t ms)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (linkwire::WaitsInProgress() != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         m_clock->Advance(ms);
