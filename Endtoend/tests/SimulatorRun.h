@@ -53,10 +53,6 @@ inline std::vector<std::string> LongVersionNotice()
     return notice;
 }
 
-// The shape's factory-fresh router at address, as discovery finds it. A router that keeps its
-// factory address has it on its LAN port; otherwise the loopback address is no address of its LAN:
-<<<<<<< HEAD
-// the router's address table leaves it out, so the LAN address is the one the user types.
 // What every run's router prints as it goes: its log messages over telnet too (as after "terminal
 // monitor"; the console prints them anyway), one more after the prompt of every "interface" line.
 inline void PrintsLogMessages(routersim::Profile& profile)
@@ -65,10 +61,10 @@ inline void PrintsLogMessages(routersim::Profile& profile)
     profile.logAfter = {{"interface", "%LINK-3-UPDOWN: Interface BRI0:1, changed state to up"}};
 }
 
-=======
+// The shape's factory-fresh router at address, as discovery finds it. A router that keeps its
+// factory address has it on its LAN port; otherwise the loopback address is no address of its LAN:
 // the router's address table leaves it out, so the LAN address is the one the user types. Its show
 // version is long, and tells a last restart by a processor memory parity error.
->>>>>>> identity
 inline routersim::Profile FreshProfile(const Shape& shape, const std::string& address, bool factoryAddress = false)
 {
     routersim::Profile profile;

@@ -629,7 +629,7 @@ TEST_F(Transcript, APasswordTypedAfterALogMessageStaysOut)
     const uint16_t port = sim.StartTelnet();
     CRouter r;
     ASSERT_EQ(r.Connect("127.0.0.1", port), S_OK);
-    SettleAfterConnect(sim);
+    WaitForGreeting(r);
     ASSERT_EQ(r.UseDebugFile("router.out", "router.in"), S_OK);
     std::string reply;
     r.UseDebugFile(0);
