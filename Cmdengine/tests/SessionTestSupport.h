@@ -61,24 +61,15 @@ public:
     PauseFreeClock() : m_mover([this] {
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (m_standing == 0)
+            if (!m_standing)
                 m_manual.Advance(100);
         }
     })
     {
     }
-    // While one is held the clock moves on only by sleeps: the simulator's own work on an
-    // answer (printing a long listing on a busy machine) is no silence of the router.
-    class Stand {
-    public:
-        explicit Stand(PauseFreeClock& clock) : m_clock(clock) { ++m_clock.m_standing; }
-        ~Stand() { --m_clock.m_standing; }
-        Stand(const Stand&) = delete;
-        Stand& operator=(const Stand&) = delete;
-
-    private:
-        PauseFreeClock& m_clock;
-    };
+    // While it stands the clock moves on only by sleeps: a router still sending a long answer,
+    // however slowly a busy machine passes it on, is no silence of the router.
+    void SetStanding(bool standing) { m_standing = standing; }
     ~PauseFreeClock() override
     {
         m_stop = true;
@@ -96,7 +87,7 @@ public:
 
 private:
     platform::ManualClock m_manual;
-    std::atomic<int> m_standing{0};
+    std::atomic<bool> m_standing{false};
     std::atomic<bool> m_stop{false};
     std::thread m_mover;
 };

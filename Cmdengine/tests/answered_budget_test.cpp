@@ -23,7 +23,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_sim.ConnectionCount() < 1 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(m_target.WaitForGreeting(5000), S_OK);
+        ASSERT_EQ(m_target.WaitForGreeting(60000), S_OK);  // a hang guard: ends once the greeting is in
         ASSERT_EQ(Send("opsuser\r\nPw0rd-xq\r\n"), S_OK);
         // from here the test moves the clock
         m_clock = std::make_shared<platform::ManualClock>(platform::CurrentClock()->MonotonicMs());

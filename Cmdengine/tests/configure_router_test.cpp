@@ -332,14 +332,16 @@ TEST_F(ConfigureRouter, AListingTooLongToReadWholeStopsTheRunBeforeTheSave)
     while (listing.size() <= CRouter::kLongestReply)
         listing += "ip host h.example 10.1.1.1\n";
     listing += "ip nat inside source list 1 interface Dialer1 overload\n";
-    // a copy: the router's thread prints it, and the router outlives this body's locals; the
-    // router's time to print a megabyte on a busy machine is no silence of the router
+    // a copy: the router's thread prints it, and the router outlives this body's locals; the time
+    // a busy machine takes to pass a megabyte on is no silence of the router: the clock stands
+    // from the listing to the run's end
     m_sim->AddCommand({routersim::Mode::Privileged}, "show running-config",
                       [listing, clock = m_clock.Clock()](routersim::Context& c, const std::vector<std::string>&) {
-                          const PauseFreeClock::Stand working(*clock);
+                          clock->SetStanding(true);
                           c.Print(listing);
                       });
     EXPECT_EQ(Run(), ROUTER_E_REPLY_TOO_LONG);
+    m_clock.Clock()->SetStanding(false);
     EXPECT_EQ(m_sim->SaveCount(), 0);
     for (const std::string& line : m_sim->ReceivedLines())
         EXPECT_TRUE(line.find("overl") == std::string::npos && line.find("ip host") == std::string::npos) << line;

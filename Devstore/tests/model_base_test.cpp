@@ -113,7 +113,7 @@ public:
             probe();
             done->set_value();
         }).detach();
-        if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        if (finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready)  // a hang guard
             ++free;
         else
             ++blocked;

@@ -769,7 +769,7 @@ TEST_F(HeronwatchTest, AnIdleRoutersGaugesShowZeroAndItsGraphsMoveOn)
     for (int period = 1; period <= 3; ++period) {
         const int write = usage->LanHistory().GetWriteIndex();
         m_clock.Jump(20000);
-        ASSERT_TRUE(PumpUntil([&] { return usage->LanHistory().GetWriteIndex() != write; }, std::chrono::seconds(10)))
+        ASSERT_TRUE(PumpUntil([&] { return usage->LanHistory().GetWriteIndex() != write; }, std::chrono::seconds(60)))
             << "period " << period;
         EXPECT_EQ(usage->WanHistory().GetWriteIndex(), usage->LanHistory().GetWriteIndex());
         EXPECT_EQ(usage->LanGauge().GetValue(0), 0);

@@ -128,7 +128,8 @@ TEST_F(SessionTest, ACancelThatWaitsWhileTheBodysListenerAsksTheModel)
         if (message < 15000 || message >= 25000 || asked > 0 || handle == 0xFFFF)
             return;
         inBody = true;
-        for (int i = 0; i < 2000 && !cancelling; ++i)
+        for (const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+             !cancelling && std::chrono::steady_clock::now() < guard;)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the cancel is waiting now
         BOOL done = 0;
@@ -139,7 +140,8 @@ TEST_F(SessionTest, ACancelThatWaitsWhileTheBodysListenerAsksTheModel)
     });
     handle = 0;  // the first request takes slot 0
     ASSERT_EQ(model->EstablishConnection(), E_PENDING);
-    for (int i = 0; i < 20000 && !inBody; ++i)
+    for (const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+         !inBody && std::chrono::steady_clock::now() < guard;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(inBody);
     cancelling = true;

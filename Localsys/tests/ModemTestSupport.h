@@ -114,13 +114,13 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         return m_items;
     }
-    // Waits (up to seconds of real time) until pred holds for the items.
-    bool WaitFor(const std::function<bool(const std::vector<T>&)>& pred, int seconds = 20)
+    // Waits until pred holds for the items, at most seconds of real time (a hang guard).
+    bool WaitFor(const std::function<bool(const std::vector<T>&)>& pred, int seconds = 60)
     {
         std::unique_lock<std::mutex> lk(m_mutex);
         return m_cv.wait_for(lk, std::chrono::seconds(seconds), [&] { return pred(m_items); });
     }
-    bool WaitForItem(const T& item, int seconds = 20)
+    bool WaitForItem(const T& item, int seconds = 60)
     {
         return WaitFor([&](const std::vector<T>& v) {
             for (const auto& i : v)

@@ -245,7 +245,7 @@ TEST_F(ModemClientTest, CancelDuringThePauseStopsTheLoginAndHangsUp)
     ASSERT_EQ(client->DialUp("5550100", "admin", "secret", 0), S_OK);
     {
         std::unique_lock<std::mutex> lk(m);
-        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(20), [&] { return paused; }));
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(60), [&] { return paused; }));
     }
     EXPECT_EQ(client->CancelDialUp(), S_OK);
     ASSERT_TRUE(WaitForEnd());

@@ -91,7 +91,7 @@ protected:
     {
         DWORD put = 0;
         EXPECT_TRUE(WriteComm(port, "\r", 1, &put));
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (modem.Busy() && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
     }

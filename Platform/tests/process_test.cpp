@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -99,11 +100,9 @@ TEST(SystemLauncherTest, StopsAHungProgramAndItsChildrenAtTheLimit)
     ASSERT_GT(grandchild, 0);
     // The grandchild got SIGKILL with its group: gone, or a zombie waiting for its reaper.
     bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-        gone = kill(grandchild, 0) != 0 || StateOf(grandchild) == 'Z';
-        if (!gone)
-            usleep(10000);
-    }
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(gone = kill(grandchild, 0) != 0 || StateOf(grandchild) == 'Z') && std::chrono::steady_clock::now() < guard)
+        usleep(10000);
     EXPECT_TRUE(gone);
     unlink(pidFile.c_str());
     rmdir(dir);

@@ -75,7 +75,7 @@ protected:
     // Runs what is pending until done holds, with a hang guard.
     bool SettleUntil(const std::function<bool()>& done)
     {
-        return PageTest::SettleUntil(done, std::chrono::seconds(20));
+        return PageTest::SettleUntil(done, std::chrono::seconds(60));
     }
     // Files of the folder other than those named.
     static std::vector<std::string> Others(const fs::path& folder, std::initializer_list<const char*> known)

@@ -421,7 +421,7 @@ TEST_F(TestDialogTest, ARouterThatKeepsAnsweringRenewsTheTenMinutes)
             }
         });
         const bool open = target.Connect("127.0.0.1", sim.StartTelnet()) == S_OK &&
-                          target.WaitForGreeting(5000) == S_OK && send("opsuser\r\nPw0rd-xq\r\n") == S_OK;
+                          target.WaitForGreeting(60000) == S_OK && send("opsuser\r\nPw0rd-xq\r\n") == S_OK;
         stop = true;
         mover.join();
         ASSERT_TRUE(open);

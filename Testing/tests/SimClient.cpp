@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace simtest {
@@ -157,6 +158,14 @@ bool Client::WaitClosed(int timeoutMs)
         ReadSome(static_cast<int>(left));
     }
     return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(Client::kGuardMs);
+    while (!done() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
 }
 
 } // namespace simtest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace simtest {
@@ -36,5 +37,8 @@ private:
     std::string pending_;                             // unread part of all_
     int tstate_ = 0;
 };
+
+// Waits until done holds, at most Client::kGuardMs; whether it holds.
+bool WaitUntil(const std::function<bool()>& done);
 
 } // namespace simtest

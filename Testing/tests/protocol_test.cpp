@@ -61,8 +61,9 @@ std::string Query(const std::string& name, uint16_t id = 12)
     return q;
 }
 
-// Sends one datagram and returns the answer, or "" when none came within the wait.
-std::string Ask(uint16_t port, const std::string& datagram, int waitMs = 2000)
+// Sends one datagram and returns the answer, or "" when none came within the wait (by default a
+// hang guard: an answer that comes ends it).
+std::string Ask(uint16_t port, const std::string& datagram, int waitMs = Client::kGuardMs)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -409,9 +410,7 @@ TEST(HttpSetup, EraseAndReloadMakeTheRouterFreshAgain)
     c.Send("enable\r\nerase startup-config\r\n\r\nreload\r\n\r\n");
     EXPECT_TRUE(c.WaitClosed());
     // sessions drop when the reload starts; the boot follows
-    for (int i = 0; i < 500 && sim.Reloading(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(sim.Reloading());
+    EXPECT_TRUE(simtest::WaitUntil([&] { return !sim.Reloading(); }));
     EXPECT_TRUE(sim.FactoryFresh());
     EXPECT_FALSE(Ask(dns, Query("router.setup")).empty());
     Client again = Client::Telnet(telnet);
@@ -428,15 +427,11 @@ TEST(Holds, TheDiscoveryAnswerAndAnHttpRequestWaitForTheRelease)
     Simulator sim(p);
     const uint16_t dns = sim.StartDns();
     const uint16_t http = sim.StartHttp();
-    auto waitHeld = [&] {
-        for (int i = 0; i < 1000 && !sim.Holding(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return sim.Holding();
-    };
+    auto waitHeld = [&] { return simtest::WaitUntil([&] { return sim.Holding(); }); };
 
     sim.HoldDnsAnswer();
     std::string answer;
-    std::thread asking([&] { answer = Ask(dns, Query("router.setup"), 20000); });
+    std::thread asking([&] { answer = Ask(dns, Query("router.setup")); });
     ASSERT_TRUE(waitHeld());
     EXPECT_EQ(answer, "");
     sim.ReleaseHeld();

@@ -334,8 +334,7 @@ TEST(TelnetReload, RefusesConnectionsWhileReloading)
     c.ReadUntil("Router>");
     c.Send("enable\r\nreload\r\n\r\n");
     c.ReadUntil("Reload requested");
-    for (int i = 0; i < 500 && !sim.Reloading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(sim.Reloading());
+    ASSERT_TRUE(simtest::WaitUntil([&] { return sim.Reloading(); }));
     Client late = Client::Telnet(port);
     EXPECT_TRUE(late.WaitClosed());
     EXPECT_EQ(late.All(), "");
@@ -351,8 +350,7 @@ TEST(TelnetStop, AConnectionTakenAsTheSimulatorStopsIsClosedUnanswered)
     const uint16_t port = sim->StartTelnet();
     sim->HoldNextConnection();
     Client c = Client::Telnet(port);
-    for (int i = 0; i < 1000 && !sim->Holding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(sim->Holding());
+    ASSERT_TRUE(simtest::WaitUntil([&] { return sim->Holding(); }));
     sim.reset();   // stops it: the held connection goes on only then
     EXPECT_TRUE(c.WaitClosed());
     EXPECT_EQ(c.All(), "");

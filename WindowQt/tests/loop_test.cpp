@@ -75,7 +75,7 @@ TEST_F(LoopTest, TimersPostedAndBusMessagesRunInsideTheQtLoop)
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { window::qt::QuitLoop(-1); });
-    guard.start(20000);
+    guard.start(60000);
     const int code = window::qt::RunLoop();
     worker.join();
     EXPECT_EQ(code, 7);

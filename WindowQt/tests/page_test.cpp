@@ -534,7 +534,7 @@ TEST_F(PageTest, ToolTipsShowTheCoresTips)
     Settle();
     auto hover = [](QWidget* w) {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000));  // a hang guard
         QHelpEvent help(QEvent::ToolTip, w->rect().center(), w->mapToGlobal(w->rect().center()));
         QCoreApplication::sendEvent(w, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

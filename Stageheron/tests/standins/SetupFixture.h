@@ -168,7 +168,7 @@ protected:
     // (without sleeping) up to the hang guard.
     bool SettleUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             Settle();
             if (done())
