@@ -145,42 +145,39 @@ HWND TopOf(HWND h)
 
 void QtBackend::PostSelection(Mirror& m)
 {
-    // Read once Qt has handled the event that moves it; till then the core's older selection is
-    // not shown.
+    // Read once Qt has handled the event that moves it, which it has before the core runs again:
+    // in the core's queue right behind the mouse's message, so a key typed after the click goes
+    // where the click put the caret. Till then the core's older selection is not shown.
     const HWND h = m.hwnd;
     m.selecting = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, h] {
-            Mirror* m = Find(h);
-            if (!m || !m->outer)
-                return;
-            m->selecting = false;
-            int anchor = 0, position = 0;
-            bool lines = false;
-            if (auto* line = qobject_cast<QLineEdit*>(m->outer.data())) {
-                position = line->cursorPosition();
-                anchor = !line->hasSelectedText()                   ? position
-                         : line->selectionStart() == position ? line->selectionEnd()
-                                                              : line->selectionStart();
-            } else if (auto* text = qobject_cast<QPlainTextEdit*>(m->outer.data())) {
-                const QTextCursor c = text->textCursor();
-                anchor = c.anchor();
-                position = c.position();
-                lines = true;
-            } else {
-                return;
-            }
-            MessageQueue::ForThisThread()->PostTask([h, anchor, position, lines] {
-                WindowData* w = Lookup(h);
-                if (!w)
-                    return;
-                const size_t a = ByteOffset(w->text, anchor, lines), b = ByteOffset(w->text, position, lines);
-                ::SendMessage(h, EM_SETSEL, a, static_cast<LPARAM>(b));
-            });
-            MarkDirty(h, ChangeState);
-        },
-        Qt::QueuedConnection);
+    MessageQueue::ForThisThread()->PostTask([h] {
+        QtBackend* backend = Current();
+        Mirror* m = backend ? backend->Find(h) : nullptr;
+        if (!m || !m->outer)
+            return;
+        m->selecting = false;
+        int anchor = 0, position = 0;
+        bool lines = false;
+        if (auto* line = qobject_cast<QLineEdit*>(m->outer.data())) {
+            position = line->cursorPosition();
+            anchor = !line->hasSelectedText()                   ? position
+                     : line->selectionStart() == position ? line->selectionEnd()
+                                                          : line->selectionStart();
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(m->outer.data())) {
+            const QTextCursor c = text->textCursor();
+            anchor = c.anchor();
+            position = c.position();
+            lines = true;
+        } else {
+            return;
+        }
+        WindowData* w = Lookup(h);
+        if (!w)
+            return;
+        const size_t a = ByteOffset(w->text, anchor, lines), b = ByteOffset(w->text, position, lines);
+        ::SendMessage(h, EM_SETSEL, a, static_cast<LPARAM>(b));
+        backend->MarkDirty(h, ChangeState);
+    });
 }
 
 void QtBackend::Activated(Mirror& m)

@@ -352,13 +352,13 @@ bool XClient::Key(const std::string& combo)
     return true;
 }
 
-void XClient::Click(WindowId window, int x, int y)
+void XClient::Click(WindowId window, int x, int y, unsigned long holdMs)
 {
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, True, holdMs);
     XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
     XSync(m_display, False);
 }

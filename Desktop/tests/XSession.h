@@ -67,8 +67,11 @@ public:
     // Presses and releases a key combination through XTEST: key names joined by '+', as
     // "alt+n", "Tab", "shift+Tab", "Down", "Return".
     bool Key(const std::string& combo);
-    // Moves the pointer to (x, y) of the window and clicks the left button through XTEST.
-    void Click(WindowId window, int x, int y);
+    // Moves the pointer to (x, y) of the window and clicks the left button through XTEST. With
+    // holdMs, the server makes the press that long after it gets the request (and takes this
+    // client's requests after it only then), so the press's time is that much later than any click
+    // before it, whatever the load: the click is no second click of a double click.
+    void Click(WindowId window, int x, int y, unsigned long holdMs = 0);
 
     // The window's size; false when it is gone.
     bool Size(WindowId window, int& width, int& height);

@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -266,16 +265,30 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << m_printed.substr(m_read);
     }
 
-    // A key (or a click at x, y) that moves the wizard to the page; waits for the page drawn.
+    // A key (or a click at x, y) that moves the wizard to the page; waits for the window's title
+    // to name it (a picture then waits for the page drawn).
     void Press(const std::string& key, const std::string& page, int x = -1, int y = -1)
     {
-        const std::string before = m_x.Pixels(m_window);
         if (x >= 0)
             m_x.Click(m_window, x, y);
         else
             ASSERT_TRUE(m_x.Key(key)) << key;
         ASSERT_TRUE(OnPage(page));
-        ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << page << " is not drawn";
+    }
+
+    // Waits until the program has taken every key and click sent so far, also those it refuses
+    // without a word more: F1, taken after them (the server hands the program its input in order),
+    // opens the page's help in a window of its own, which Escape closes; the wizard then has the
+    // keyboard again.
+    void InputTaken()
+    {
+        ASSERT_TRUE(m_x.Key("F1"));
+        const WindowId help = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Help"); }, kWait);
+        ASSERT_NE(help, 0u) << "no help window";
+        m_x.Focus(help);
+        ASSERT_TRUE(m_x.Key("Escape"));
+        ASSERT_TRUE(m_x.WaitForWindowGone(help, kWait));
+        FocusSeen();
     }
 
     // The window lies on the screen, centred (to a few pixels) when asked.
@@ -295,20 +308,12 @@ protected:
         }
     }
 
-    // Gives the window the keyboard and, when it did not have it, waits until the program took it:
-    // the field's caret shows, so the window's pixels changed, and the window settled again (the
-    // program takes the keyboard a while after the server gives it, and then puts the caret back
-    // where the user left it).
+    // Gives the window the keyboard: once the server has it there, whatever is clicked or typed
+    // next reaches the program after the focus did (the server hands a client its events in order).
     void FocusSeen()
     {
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-        const bool had = m_x.HasFocus(m_window);
-        const std::string before = m_x.Pixels(m_window);
         m_x.Focus(m_window);
-        if (!had) {
-            ASSERT_TRUE(m_x.WaitForChange(m_window, before, kWait)) << "the window did not take the keyboard";
-        }
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        ASSERT_TRUE(m_x.HasFocus(m_window)) << "the window did not take the keyboard";
     }
 
     // Waits until the window, settled, differs from before by more than a caret; the box of the
@@ -355,18 +360,19 @@ protected:
         }
     }
 
-    // Clicks into the window and waits until the program took the click: the caret moved, so the
-    // window's pixels changed, and the window settled again.
+    // Clicks into the window, which has the keyboard. The program takes the click, and the caret it
+    // puts, before the keys typed after it (the server hands them over in order, and the program
+    // keeps it), and its fields hold what the console set (the console answers once the program
+    // took a command, and the window's widgets follow before the next event is read): what is typed
+    // next goes where the click put the caret, which the field's value then shows. No wait for
+    // pixels: a caret that blinks makes the window change, and change back, whether or not the
+    // click was taken. The press is held past the toolkit's double-click interval (400 ms) after
+    // any click before it, which may have been at this spot.
     void ClickSeen(int x, int y)
     {
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
-        const std::string before = m_x.Pixels(m_window);
-        m_x.Click(m_window, x, y);
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (m_x.Pixels(m_window) == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_NE(m_x.Pixels(m_window), before) << "the click was not taken";
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        constexpr unsigned long kPastDoubleClickMs = 600;
+        ASSERT_TRUE(m_x.HasFocus(m_window)) << "the window does not have the keyboard";
+        m_x.Click(m_window, x, y, kPastDoubleClickMs);
     }
 
     // The program as `./dev run` starts it: the wizard, its window on the display with the keyboard.
@@ -377,7 +383,7 @@ protected:
         ASSERT_TRUE(Output("with the display"));
         m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Welcome"); }, kWait);
         ASSERT_NE(m_window, 0u) << m_printed;
-        m_x.Focus(m_window);
+        FocusSeen();
     }
 
     void Type(const std::string& text)
@@ -445,7 +451,7 @@ TEST_F(WizardWindowTest, TheFirstPagesWalkedWithKeysAndClicksInTheRealWindow)
     m_x.Focus(help);
     ASSERT_TRUE(m_x.Key("Escape"));
     ASSERT_TRUE(m_x.WaitForWindowGone(help, kWait));
-    m_x.Focus(m_window);
+    FocusSeen();
 
     // The focus starts in the router's name. Keys typed ahead after a Tab follow the focus into the
     // read-only password; Shift+Tab brings it back to the name, selected whole, and typing replaces it.
@@ -499,9 +505,8 @@ TEST_F(WizardWindowTest, BackOnTheRouterSelectionItsOwnTaskIsHighlightedAndItsLi
     ASSERT_GT(m_program, 0);
     m_window = m_x.WaitForWindow([](const std::string& t) { return EndsWith(t, " - Router or File Selection"); }, kWait);
     ASSERT_NE(m_window, 0u) << m_printed;
-    m_x.Focus(m_window);
+    FocusSeen();
     ASSERT_TRUE(PageShows(tasks, "SelectRouterState"));
-    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     ASSERT_TRUE(m_x.Key("Up"));
     ASSERT_TRUE(PageShows("      * Create File for Heron Router\n        Add a New Heron Router\n", "SelectRouterState"));
     Picture("13-router-selection-resumed");
@@ -587,10 +592,8 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Picture("09-address-typed-after-a-click");
 
     // Digits without dots after a double click into the last box: laid from the first box.
-    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+    ClickSeen(boxX[3], boxY);
     m_x.Click(m_window, boxX[3], boxY);
-    m_x.Click(m_window, boxX[3], boxY);
-    ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
     Type("192168005002");
     ASSERT_TRUE(PageShows("\"192.168.005.002\"", "SetupLayer3\\IPD"));
 
@@ -629,7 +632,6 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
             ASSERT_TRUE(m_x.Key("Home"));
         }
         Type(cell.typed);
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
         if (cell.refusal) {
             ASSERT_TRUE(PageShows(cell.refusal, "SetupLayer3\\IPD"));
         }
@@ -642,6 +644,7 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     Type("1.2.3.4.5");
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
     Picture("10-address-refused");
+    ASSERT_NO_FATAL_FAILURE(InputTaken());  // the 5 too, before the console sets the field again
 
     // A refused first key after a click right of the last box's digits: nothing after it is taken
     // and the words stay.
@@ -650,8 +653,9 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     ClickSeen(boxX[0], boxY);  // the caret away from the last box first
     ClickSeen(boxRight[3], boxY);
     Type("x0");
-    ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
+    ASSERT_NO_FATAL_FAILURE(InputTaken());  // the 0 too
+    ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
 }
 
 // Typing into a time field in the real window: the earliest time of the cost control page (a Wren
@@ -723,8 +727,8 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
             ASSERT_TRUE(m_x.Key("End"));
         }
         Type(cell.typed);
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
         ASSERT_TRUE(PageShows(cell.words, kCost));
+        ASSERT_NO_FATAL_FAILURE(InputTaken());  // the keys refused after the first one too
         ASSERT_TRUE(PageShows("1100 edit: \"07\"\n  1101 edit: \"05\"\n  1102 edit: \"AM\"\n", kCost));
     }
     Picture("17-time-refused");
@@ -738,7 +742,7 @@ TEST_F(WizardWindowTest, ATimeTypedInTheRealWindowEndsAsTypedOrIsRefused)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(m_x.Key("alt+n"));
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
+        ASSERT_NO_FATAL_FAILURE(InputTaken());  // this Next, not the one before
         ASSERT_TRUE(PageShows("The earliest time is not complete.", kCost));
         ASSERT_TRUE(PageShows("1100 edit: \"\"\n  1101 edit: \"30\"\n  1102 edit: \"AM\"\n", kCost));
     }
@@ -786,7 +790,6 @@ TEST_F(WizardWindowTest, TheRoadWithNatWalkedForwardAndBackInTheRealWindow)
                 << "the window still shows " << title;
         }
         title = m_x.Title(m_window);
-        ASSERT_TRUE(m_x.WaitForSettled(m_window, kWait));
         Picture(picture);
     };
     for (int n = 0; n < kPages; ++n) {

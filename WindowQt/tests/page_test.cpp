@@ -346,6 +346,23 @@ TEST_F(PageTest, KeysTypedAheadOfATabFollowTheFocusItMoves)
     EXPECT_FALSE(static_cast<QLineEdit*>(Item(1002))->hasSelectedText());
 }
 
+// Keys typed right after a click, before the program has run again (a busy machine, a quick
+// user), go where the click put the caret, and the caret moves on with them: the caret the click
+// set is taken before them, never after.
+TEST_F(PageTest, KeysTypedRightAfterAClickGoWhereItPutTheCaret)
+{
+    Click(1002);
+    QTest::mouseClick(Item(1001), Qt::LeftButton, {}, QPoint(2, Item(1001)->height() / 2));
+    QTest::keyClicks(Item(1001), QStringLiteral("XY"));
+    Settle();
+    QTest::keyClicks(Item(1001), QStringLiteral("Z"));
+    Settle();
+    CString name;
+    page.GetDlgItemText(1001, name);
+    EXPECT_EQ(name.Str(), "XYZOffice");
+    EXPECT_EQ(page.SendDlgItemMessage(1001, EM_GETSEL), MAKELONG(3, 3));
+}
+
 TEST_F(PageTest, APasteGoesWholeToTheFocusedEditWhichTypesItInByItsOwnRules)
 {
     // The number edit still refuses the letter.
