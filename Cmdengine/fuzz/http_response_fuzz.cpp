@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string text = cmdengine::ExecPageText(response.body);
         if (text.size() > response.body.size())
             __builtin_trap();
+        // a page without markup or references is its own text
+        if (response.body.find_first_of("<&") == std::string::npos && text != response.body)
+            __builtin_trap();
         CQorvVersionParser::RouterIdentity(text.c_str());
     }
     return 0;

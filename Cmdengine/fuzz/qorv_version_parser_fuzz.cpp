@@ -7,6 +7,7 @@
 #include "FuzzModel.h"
 
 #include <memory>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,10 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     if (identity.size() > 2048)
         __builtin_trap();
-    // each field comes from the line whose shape carries it: lines before the output that merely
-    // hold its words (a host name, a restart reason) change nothing
-    for (const char* before : {"processor-lab uptime is 1 week, 2 days\n",
-                               "System returned to ROM by processor memory parity error at PC 0x0, address 0x0\n"})
+    // each field comes from the line whose shape carries it, read from the whole output: lines
+    // before it that merely hold its words (a host name, a restart reason), or that push it past
+    // any small buffer (a long notice), change nothing
+    static const std::string kLongNotice = std::string(5000, 'x') + "\n";
+    for (const std::string& before : {std::string("processor-lab uptime is 1 week, 2 days\n"),
+                                      std::string("System returned to ROM by processor memory parity error at PC "
+                                                  "0x0, address 0x0\n"),
+                                      kLongNotice})
         if (CQorvVersionParser::RouterIdentity((before + text).c_str()) != identity)
             __builtin_trap();
     return 0;

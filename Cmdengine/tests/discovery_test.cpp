@@ -647,6 +647,11 @@ const Reopening kReopenings[] = {
      [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
          return q.KeepRouterCurrent(r, root, t);
      }},
+    // the link test of the LAN's connection
+    {"TheLinkTest",
+     [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
+         return q.TestConnection(e2e::LAN(root, 0, "10.0.0.1", "255.255.255.0", 0), r, root, t);
+     }},
     // the monitor's opening, and the wizard's when the search runs again
     {"AnOpening",
      [](CQorv& q, CAsyncObject* r, CRouterData* root, CCommandTarget* t, const std::string&) {
