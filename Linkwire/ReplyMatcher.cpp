@@ -227,7 +227,7 @@ ReplyMatcher::Since ReplyMatcher::LookAt(const ShownLine& from, std::string_view
     std::string host;
     since.promptBack = m.m_promptLines > 0 ||
                        (!m.m_inListing && ParsePrompt(m.m_line, m.m_prompt, &host) && m.IsKnownHost(host));
-    since.question = IsQuestion(m.m_line);
+    since.question = !m.LogComing() && IsQuestion(m.m_line);
     return since;
 }
 
@@ -456,11 +456,20 @@ bool ReplyMatcher::BeginsWithPrompt(std::string_view line) const
            IsKnownHost(host);
 }
 
+bool ReplyMatcher::CutAnswers(std::string_view cut, const std::string& typed)
+{
+    // none of the line came in this exchange (the router showed it before the send): nothing typed
+    // was echoed on it, only a line typed unseen is answered
+    if (m_answered == 0 && (m_cutEndFrom == 0 || m_cutEndFrom == kNone) && !TrimRight(typed).empty())
+        return m_loginExpected && IsLoginPrompt(cut);
+    return LineAnswers(cut, typed, false);
+}
+
 bool ReplyMatcher::StoodWhole(std::string_view cut)
 {
     if (m_answered < m_enters.size()) {
         const std::string& typed = m_enters[m_answered];
-        return !TrimRight(typed).empty() && LineAnswers(cut, typed, false);
+        return !TrimRight(typed).empty() && CutAnswers(cut, typed);
     }
     return !BeginsWithPrompt(cut);
 }
@@ -486,7 +495,7 @@ void ReplyMatcher::Separate(bool keepMessages)
 void ReplyMatcher::SeparateIfFresh()
 {
     const std::string_view after = std::string_view(m_line).substr(m_cutAt);
-    if (after.empty() || after.size() > kMaxHostName + 64 || m_cutAt == 0)
+    if (after.empty() || after.size() > kMaxHostName + 64 || m_cutAt == 0 || IsLogMessage(after))
         return;
     bool fresh = false;
     const char last = after.back();
@@ -540,7 +549,7 @@ void ReplyMatcher::EndLine()
         bool whole = false; // the line the message cut stood whole: it answers, the joined one does not
         if (m_answered < m_enters.size() && m_cutAt > 0 && m_cutAt < m_line.size()) {
             const std::string& typed = m_enters[m_answered];
-            whole = !LineAnswers(m_line, typed, false) && LineAnswers(std::string_view(m_line).substr(0, m_cutAt), typed, false);
+            whole = !LineAnswers(m_line, typed, false) && CutAnswers(std::string_view(m_line).substr(0, m_cutAt), typed);
         }
         if (whole) {
             Separate(StoodWhole(std::string_view(m_line).substr(0, m_cutAt)));
@@ -683,9 +692,14 @@ std::string_view ReplyMatcher::FinalLine() const
     return line.substr(0, line.size() - m_partial.size());
 }
 
+bool ReplyMatcher::LogComing() const
+{
+    return IsLogMessage(m_cutAt == kNone ? std::string_view(m_line) : std::string_view(m_line).substr(m_cutAt));
+}
+
 bool ReplyMatcher::Done() const
 {
-    if (m_received == 0 || m_answered < m_enters.size())
+    if (m_received == 0 || m_answered < m_enters.size() || LogComing())
         return false;
     if ((m_needsNewLine && !m_helpShown) || m_inListing)
         return false;

@@ -129,6 +129,9 @@ private:
     // learn, a new name is taken up), a login prompt or a question.
     bool IsAnsweringPrompt(std::string_view text, bool learn);
     bool IsFinalPrompt(std::string_view text) const;
+    // The last line is a log message whose line end has not come yet (its text may end like a
+    // prompt or a question).
+    bool LogComing() const;
     // A name the router carries (any while none is known), or one of them cut short.
     bool IsKnownHost(std::string_view host) const;
     // The line the final prompt stands on, without what the router reprints behind it.
@@ -154,6 +157,8 @@ private:
     // Whether the line cut by a message was one the router had ended: it answers what was typed,
     // or it is output (no prompt at its start) after every typed line was answered.
     bool StoodWhole(std::string_view cut);
+    // Whether the line a message cut answers typed.
+    bool CutAnswers(std::string_view cut, const std::string& typed);
     bool BeginsWithPrompt(std::string_view line) const;
     void Keep(char c);
     // Leaves [from, to) of the received text out of the reply.

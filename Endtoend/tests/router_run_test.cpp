@@ -1,7 +1,9 @@
 // The whole wizard run against the router simulator: a factory-fresh router found by discovery on
 // loopback, reached over telnet, configured, tested and saved; its running configuration holds what
 // the model derived and no command was refused.
+#include "Devstore/routerdata.h"
 #include "Endtoend/tests/SimulatorRun.h"
+#include "Linkwire/ReplyMatcher.h"
 
 namespace endtoend {
 namespace {
@@ -35,6 +37,9 @@ TEST_F(ConsoleRunTest, AFrameRelayRouterSetUpOverItsConsoleAt9600Baud)
 // A router that shows a long name cut short in its prompt: after the run's own "hostname" line
 // the session follows the prompt that shows the new name cut.
 class CutPromptRunTest : public SimulatorRunTest {};
+
+// Every name the model takes is one the session follows in the router's prompt.
+static_assert(CRouterData::kLongestRouterName <= linkwire::ReplyMatcher::kLongestHostName);
 
 TEST_F(CutPromptRunTest, ARouterThatShowsItsNameCutShortIsSetUp)
 {

@@ -4,8 +4,11 @@
 // delivered in random pieces. Each reply must end exactly where the model's answer ends: not
 // before its last byte, at its last byte, with the router's last line kept for the next send.
 // Log messages fall into the answer where a router prints them (after a prompt, inside an echo,
-// between output lines), each as a line end, the message and a line end: the reply is the answer
-// without them.
+// between output lines) and after the prompt that ended it, each as a line end, the message and a
+// line end: the reply is the answer without them, and the next send starts from the line the
+// message cut. Some are made of random parts (a sequence number, a stamp, the tag, words that look
+// like prompts): each is taken for a log message.
+#include "Linkwire/LogMessage.h"
 #include "Linkwire/ReplyMatcher.h"
 #include "Platform/fuzz/FuzzSupport.h"
 
@@ -39,6 +42,39 @@ constexpr const char* kLogMessages[] = {
     "1w2d: %LINEPROTO-5-UPDOWN: Line protocol on Interface Dialer1, changed state to down",
     ".Mar  1 00:01:23 UTC: %ISDN-6-CONNECT: Interface BRI0:1 is now connected to 5551234 Core#",
 };
+
+constexpr const char* kStamps[] = {"", "00:01:23: ", "1w2d: ", "2d03h: ", "*Mar  1 00:01:23.456: ",
+                                   ".Mar  1 00:01:23 UTC: ", "Mar 12 2024 00:01:23.456 CET: "};
+constexpr const char* kFacilities[] = {"LINK", "LINEPROTO", "SYS", "ISDN", "DIALER", "C4K_IOSMODPORTMAN", "SEC-IP"};
+constexpr const char* kMessageWords[] = {"Interface", "BRI0:1,", "changed", "state", "to", "up", "Router#",
+                                         "Router(config-if)#", "Password:", "end", "Core>", "[OK]", "?", "%"};
+
+// A log message as a router prints it, of random parts.
+std::string MadeMessage(FuzzedDataProvider& in)
+{
+    std::string m;
+    if (in.ConsumeBool()) {
+        const size_t digits = in.ConsumeIntegralInRange<size_t>(1, 6);
+        for (size_t i = 0; i < digits; ++i)
+            m += static_cast<char>('0' + in.ConsumeIntegralInRange<int>(0, 9));
+        m += ": ";
+    }
+    m += kStamps[in.ConsumeIntegralInRange<size_t>(0, std::size(kStamps) - 1)];
+    m += std::string("%") + kFacilities[in.ConsumeIntegralInRange<size_t>(0, std::size(kFacilities) - 1)] + "-" +
+         static_cast<char>('0' + in.ConsumeIntegralInRange<int>(0, 7)) + "-UPDOWN:";
+    for (size_t n = in.ConsumeIntegralInRange<size_t>(0, 4); n > 0; --n)
+        m += std::string(" ") + kMessageWords[in.ConsumeIntegralInRange<size_t>(0, std::size(kMessageWords) - 1)];
+    if (!linkwire::IsLogMessage(m))
+        Fail("a log message the router prints is not taken for one", m);
+    return m;
+}
+
+std::string Message(FuzzedDataProvider& in)
+{
+    if (in.ConsumeBool())
+        return MadeMessage(in);
+    return kLogMessages[in.ConsumeIntegralInRange<size_t>(0, std::size(kLogMessages) - 1)];
+}
 
 class RouterModel {
 public:
@@ -187,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     RouterModel router(in);
-    std::string screen = router.Screen();
+    linkwire::ShownLine screen;
+    screen.text = router.Screen();
     std::string sent, answer;
     for (int exchange = 0; exchange < 8 && in.remaining_bytes() > 0; ++exchange) {
         router.NextExchange(sent, answer);
@@ -198,13 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t n = spots.empty() ? 0 : in.ConsumeIntegralInRange<size_t>(0, 3); n > 0; --n)
             at.push_back(spots[in.ConsumeIntegralInRange<size_t>(0, spots.size() - 1)]);
         std::sort(at.rbegin(), at.rend());
-        for (size_t spot : at) {
-            const char* message = kLogMessages[in.ConsumeIntegralInRange<size_t>(0, std::size(kLogMessages) - 1)];
-            received.insert(spot, "\r\n" + std::string(message) + "\r\n");
-        }
+        for (size_t spot : at)
+            received.insert(spot, "\r\n" + Message(in) + "\r\n");
         ReplyMatcher matcher;
         matcher.Begin(sent, screen, answer.size() + 1, ReplyMatcher::kDefaultPrompt);
-        const std::string what = "sent: " + sent + "\nanswer: " + answer + "\nreceived: " + received;
+        const std::string what = "line so far: " + screen.text + "\nsent: " + sent + "\nanswer: " + answer +
+                                 "\nreceived: " + received;
         size_t fed = 0;
         while (fed < received.size()) {
             const size_t piece = in.ConsumeIntegralInRange<size_t>(1, received.size() - fed);
@@ -217,9 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("the reply did not end with the router's answer", what);
         if (matcher.Reply() != answer)
             Fail("the reply is not the router's answer", what);
-        screen = matcher.CurrentLine();
-        if (screen != router.Screen())
-            Fail("the router's last line was not kept", what);
+        screen = matcher.Shown();
+        // a message after the prompt that ended the reply comes before the next send
+        const std::string after = in.ConsumeBool() ? "\r\n" + Message(in) + "\r\n" : std::string();
+        ReplyMatcher::TrackLine(screen, after);
+        if (screen.text != router.Screen())
+            Fail("the router's last line was not kept", what + "\nthen: " + after);
     }
     return 0;
 }

@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"log_at_a_line_start", "show clock\r\n", "Router#",
              {"show clock\r\n", "%SYS-5-CONFIG_I: Configured from console by console\r\n",
               "*10:12:01.123 UTC Mon Mar 1 1993\r\n", "Router#"}, 3},
+        // a read that stops inside a message whose text ends like a login prompt
+        Case{"log_ending_like_a_login_prompt", "\r\n\r\n", "Router#",
+             {"\r\nRouter#\r\n%AAA-6-USER: user name:", " admin\r\n", "\r\nRouter#"}, 2},
         Case{"log_right_after_the_echo", "enable\r\n", "Router>",
              {"enable\r\n", "%SYS-5-CONFIG_I: Configured from console by console\r\n", "Password: "}, 2},
         // a configuration listing ends at the prompt after its "end" line: a banner line that is the
@@ -257,6 +260,10 @@ TEST(ReplyMatcher, LogMessagesStayOutOfTheReply)
          "show logging\r\nLog Buffer (8192 bytes):\r\n" + config + "\r\n" + link + "\r\nRouter#"},
         {"the log's own listing, shortened", "sh logg\r\n", "Router#", "sh logg\r\n" + link + "\r\nRouter#",
          "sh logg\r\n" + link + "\r\nRouter#"},
+        // before and inside the echo behind a word left from inline help, the word typed again
+        {"before and inside the echo behind a half-typed word", "ip route\r\n", "Router(config)#ip route ",
+         "\r\n" + link + "\r\nip \r\n" + config + "\r\nroute\r\n% Incomplete command.\r\n\r\nRouter(config)#",
+         "ip route\r\n% Incomplete command.\r\n\r\nRouter(config)#"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +337,7 @@ TEST(ReplyMatcher, LookAtWhatCameAfterASend)
          true, true, false},
         {"another router's prompt", "show users\r\nCore#\r\n", true, false, false},
         {"a question", "reload\r\nProceed with reload? [confirm]", true, false, true},
+        {"a message ending like one, still coming", "reload\r\n%AAA-6-USER: user name:", true, false, false},
         {"a listing's line", "show running-config\r\nBuilding configuration...\r\n\r\nCurrent configuration : 9 bytes\r\n"
          "Router#\r\n", true, false, false},
         {"a listing's end", "show running-config\r\nCurrent configuration : 9 bytes\r\nRouter#\r\nend\r\n\r\nRouter#",
