@@ -423,7 +423,10 @@ TEST_P(PutBackTest, TheSavedSetupHoldsNothingOfTheTest)
     case Away::Stop:
         ASSERT_EQ(Do(Click(kStartStop)), "");
         m_sim->ReleaseHeld();
-        ASSERT_TRUE(SettleUntil([&] { return Model() && Model()->GetOutstandingRequests() == 0; })) << View();
+        // the put-back ends, and the wizard goes back
+        ASSERT_TRUE(SettleUntil([&] {
+            return Model() && Model()->GetOutstandingRequests() == 0 && Current() != kLinkTest;
+        })) << View();
         break;
     case Away::SkipAll:
         ASSERT_EQ(Do(Click(kSkipAll)), "");

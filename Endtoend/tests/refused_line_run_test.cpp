@@ -63,6 +63,7 @@ struct Refusal {
     const char* ownersSection; // and the owner's line
     const char* ownersLine;
     const char* recorded;      // what no line recorded as written holds
+    const char* words;         // the router's own words for its refusal
 };
 void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 
@@ -70,10 +71,12 @@ const Refusal kRefusals[] = {
     // the owner's translation of the web server, to another public address and port: a second
     // one of the same inside address and port is refused
     {"ATranslationBesideTheOwnersOfTheSameServer", Publishing, "ip nat inside source static tcp 192.168.1.20 80 ", "",
-     "", "ip nat inside source static tcp 192.168.1.20 80 200.1.1.30 8080", "200.2.2.20"},
+     "", "ip nat inside source static tcp 192.168.1.20 80 200.1.1.30 8080", "200.2.2.20",
+     "% similar static entry (tcp 192.168.1.20 80 -> 200.1.1.30 8080) already exists"},
     // the owner's pool of the same network: the run's pool's network is refused in the pool's mode
     {"APoolNetworkBesideTheOwnersPoolOfIt", Serving, "network 192.168.1.0 255.255.255.0", "ip dhcp pool DHCPPoolLAN_0",
-     "ip dhcp pool OFFICE", "network 192.168.1.0 255.255.255.0", "network 192.168.1.0"},
+     "ip dhcp pool OFFICE", "network 192.168.1.0 255.255.255.0", "network 192.168.1.0",
+     "%192.168.1.0/24 overlaps with pool OFFICE"},
 };
 
 // Whether config holds line in section ("" for the global lines).
@@ -156,9 +159,7 @@ TEST_P(RefusedLineRun, StopsTheRunOnThatLine)
     EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), "The router refused a command.") << View();
     EXPECT_NE(View().find(line), std::string::npos) << View();
     // with the router's own words
-    EXPECT_NE(error.find("% similar static entry (tcp 192.168.1.20 80 -> 200.1.1.30 8080) already exists"),
-              std::string::npos)
-        << error;
+    EXPECT_NE(error.find(r.words), std::string::npos) << error;
     CString refused;
     ASSERT_EQ(Model()->GetRefusedCommand(refused), S_OK);
     EXPECT_EQ(refused.Str(), line);
