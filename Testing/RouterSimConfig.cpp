@@ -154,7 +154,11 @@ const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secr
                          // a DHCP pool's servers and lease, a dial-peer's number: given again, replaced
                          "dns-server", "netbios-name-server", "default-router", "lease", "destination-pattern",
                          // the one name and user a connection gives its peer
-                         "ppp chap hostname", "ppp pap sent-username"};
+                         "ppp chap hostname", "ppp pap sent-username",
+                         // a dialer's times, queue, peer, pool and list, a connection's authentication
+                         "dialer idle-timeout", "dialer hold-queue", "dialer remote-name", "dialer pool",
+                         "dialer-group", "dialer load-threshold", "dialer enable-timeout", "dialer fast-idle",
+                         "ppp authentication", "keepalive", "ip mtu", "ip unnumbered", "isdn incoming-voice"};
 
 // The setting of kSingle a line in lower case names, or none (a secondary address is one more).
 const char* SingleSetting(const std::string& lower)
@@ -521,8 +525,13 @@ bool Simulator::Impl::Record(const std::string& line, Simulator::LineFault* faul
 
 void Simulator::Impl::ApplyConfig(const std::string& header, const std::string& rawLine)
 {
-    std::string line = Trim(rawLine);
+    std::string line = ListedLine(header, Trim(rawLine));
     std::vector<std::string> w = Split(line);
+    // the "no" form of a numbered list's entry takes the whole list
+    if (header.empty() && w.size() > 3 && Lower(w[0]) == "no" && Lower(w[1]) == "access-list") {
+        w.resize(3);
+        line = Join(w);
+    }
     // secrets are kept as a one-way tag, never in clear
     if (header.empty() && w.size() >= 3 && Lower(w[0]) == "enable" &&
         (Lower(w[1]) == "secret" || Lower(w[1]) == "password")) {
