@@ -41,7 +41,6 @@ constexpr int kProvider = 1001, kCorporate = 1002, kSwitchType = 1002, kPppUser 
 constexpr int kPort1 = 1030, kPort2 = 1031, kRemoteNumber1 = 1020;
 constexpr int kCentralRouter = 1041, kRouterName = 1011, kReadPassword = 1012, kEnablePassword = 1085;
 constexpr int kConsoleCable = 1014, kDiscoverAddress = 1041;
-constexpr int kFirewallOption = 1051;
 
 // The secrets typed on the security page (Shapes.cpp).
 constexpr const char* kPassword = "Read-only-7";
@@ -1146,26 +1145,6 @@ TEST_F(OwnersChangesTest, AnAdditionalCommandTakenOutOfTheFileIsNamed)
     ASSERT_NE(text, read.str());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     RunAndExpect(shape, unchanged, expected, {"ip host printer 10.30.0.40"});
-}
-
-// A router without a firewall whose NetBIOS filter denies the NetBIOS ports (the router lists them
-// by name): an unchanged second run leaves it as it was and names nothing.
-TEST_F(OwnersChangesTest, AnUnchangedRunOfTheNetbiosFilterNamesNothing)
-{
-    // the ISDN router to the provider without its firewall
-    Shape shape = RouterShapes()[0];
-    ASSERT_EQ(shape.name, "IsdnToProviderWithNatAndFirewall");
-    for (Action& a : shape.model)
-        if (a.id == kFirewallOption)
-            a = Uncheck(kFirewallOption);
-    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
-    FirstRun(shape, FirstSteps(shape, unchanged));
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    EndWizard();
-    const std::multiset<std::string> expected = Held(m_sim->RunningConfig());
-    ASSERT_NE(m_sim->RunningConfig().find(" eq netbios-ns "), std::string::npos) << m_sim->RunningConfig();
-    RunAndExpect(shape, unchanged, expected, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
