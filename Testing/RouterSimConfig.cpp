@@ -161,9 +161,12 @@ const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secr
                          "ppp authentication", "keepalive", "ip mtu", "ip unnumbered", "isdn incoming-voice"};
 
 // The setting of kSingle a line in lower case names, or none (a secondary address is one more).
-const char* SingleSetting(const std::string& lower)
+// A DHCP pool has one network.
+const char* SingleSetting(const std::string& lower, const std::string& header = {})
 {
     if (lower.find(" secondary") != std::string::npos) return nullptr;
+    static const char* const kPoolNetwork = "network";
+    if (Lower(header).rfind("ip dhcp pool ", 0) == 0 && lower.rfind("network ", 0) == 0) return kPoolNetwork;
     for (const char* s : kSingle) {
         const size_t n = std::strlen(s);
         if (lower.compare(0, n, s) == 0 && (lower.size() == n || lower[n] == ' ')) return s;
@@ -187,12 +190,12 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
         Section* s = Find(header);
         if (!s) return;
         std::string lr = Lower(rest);
-        const char* setting = SingleSetting(lr);
+        const char* setting = SingleSetting(lr, header);
         auto& v = s->lines;
         v.erase(std::remove_if(v.begin(), v.end(), [&](const std::string& x) {
                     std::string lx = Lower(x);
                     return lx == lr || lx == l || lx.rfind(lr + " ", 0) == 0 ||
-                           (setting && setting == SingleSetting(lx));
+                           (setting && setting == SingleSetting(lx, header));
                 }),
                 v.end());
         // a "no" form that the router lists (" no ip address", " shutdown" removed by "no shutdown")
@@ -211,10 +214,10 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
     }
     Section& s = Get(header);
     auto& v = s.lines;
-    const char* setting = SingleSetting(l);
+    const char* setting = SingleSetting(l, header);
     for (auto& x : v) {
         std::string lx = Lower(x);
-        if (lx == l || (setting && setting == SingleSetting(lx))) {
+        if (lx == l || (setting && setting == SingleSetting(lx, header))) {
             x = line;
             return;
         }

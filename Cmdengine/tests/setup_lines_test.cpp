@@ -555,14 +555,20 @@ TEST(SetupLines, ASectionTheOwnerChangedStaysWhole)
 TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
 {
     // list 102 holds an entry of the owner's; list 18 and the pool are as written; list 5 is wholly
-    // the owner's
-    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(kOwned), WrittenForms(kWrote)),
-              (std::set<std::string>{"access-list 102"}));
+    // the owner's; the run writes them as the record holds them
+    const auto record = WrittenForms(kWrote);
+    auto wholes = [&](const std::string& listing) {
+        std::set<std::string> keys;
+        for (const cmdengine::OwnersSetting& o : cmdengine::OwnersSettings(ListedLines(listing), record, record))
+            if (o.whole)
+                keys.insert(o.key);
+        return keys;
+    };
+    EXPECT_EQ(wholes(kOwned), (std::set<std::string>{"access-list 102"}));
     std::string leased = kOwned;
     leased.insert(leased.find(" netbios-name-server"), " lease 7\n");
-    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(leased), WrittenForms(kWrote)),
-              (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
-    EXPECT_TRUE(cmdengine::OwnersChangedKeys(ListedLines(kOwned), {}).empty());
+    EXPECT_EQ(wholes(leased), (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
+    EXPECT_TRUE(cmdengine::OwnersSettings(ListedLines(kOwned), {}, record).empty());
 
     cmdengine::LeftAsTheyAre left({"access-list 102", "ip dhcp pool LAN0"});
     const struct {
