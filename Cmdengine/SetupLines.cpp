@@ -166,9 +166,12 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
         return Kind{"ip inspect name " + w[3] + " " + l[4], "no ip inspect name " + w[3] + " " + w[4], kInspect};
     if (is({"ip", "name-server"}))
         return Kind{"ip name-server", "no " + line, kNameServer};
-    // a dialer's protocol bound to a list
+    // a dialer's protocol bound to a list, or let through or not
     if (is({"dialer-list"}) && n == 6 && IsNumber(w[1]) && l[2] == "protocol" && word(3) && l[4] == "list" &&
         IsNumber(w[5]))
+        return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
+    if (is({"dialer-list"}) && n == 5 && IsNumber(w[1]) && l[2] == "protocol" && word(3) &&
+        (l[4] == "permit" || l[4] == "deny"))
         return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
     if (is({"ip", "dhcp", "pool"}) && n >= 4 && word(3))
         return Kind{"ip dhcp pool " + w[3], "no ip dhcp pool " + w[3], kDhcpPool};
@@ -487,6 +490,9 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::s
             names.push_back("ip nat pool " + l[i + 1]);
         if (l[i] == "time-range" && i > 0)
             names.push_back("time-range " + l[i + 1]);
+        // a dialer's group names the dialer list of its number
+        if (l[i] == "dialer-group" && IsNumber(l[i + 1]))
+            names.push_back("dialer-list " + l[i + 1]);
     }
     // a route map's addresses, next hops and route sources, a crypto map's traffic
     if ((n >= 3 && l[0] == "match" && l[1] == "ip" && OneOf(l[2], {"address", "next-hop", "route-source"}) &&
@@ -567,7 +573,8 @@ bool Named(const std::string& key, const std::string& name)
     return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
 }
 
-// Each line of what a run sent, as its words without a leading "no" (blank lines passed over).
+// Each line of what a run sent, as its words without a leading "no" and whether it is indented
+// (blank lines passed over).
 template <typename Fn>
 void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
 {
@@ -580,7 +587,7 @@ void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
             bool negated = false;
             const std::vector<std::string> w = Affirmative(line, &negated);
             if (!w.empty())
-                fn(w, negated);
+                fn(w, negated, line[0] == ' ' || line[0] == '\t');
         }
     }
 }
@@ -683,12 +690,16 @@ std::vector<HeldLine> ListedLines(std::string_view config)
 namespace {
 
 // The section of each line of commands as sent, as a form names it: an interface's or a map
-// class's line until "exit", "end" or a line of another section or kind; a body's line until
-// the next global line. Whether the line (its words without a leading "no") has a form, and its
-// section then; section and body are where the commands are before it, and after it.
+// class's line until "exit", "end" or a line of another section or kind; a body's indented line
+// (a time range's lines also without their indent). Whether the line (its words without a
+// leading "no") has a form, and its section then; section and body are where the commands are
+// before it, and after it.
 bool TakeSection(std::string& current, std::string& body, const std::vector<std::string>& w, bool negated,
-                 std::string* section)
+                 bool indented, std::string* section)
 {
+    if (!body.empty() && !indented &&
+        !(body.rfind("time-range ", 0) == 0 && (Lower(w[0]) == "periodic" || Lower(w[0]) == "absolute")))
+        body = "";
     const std::string first = Lower(w[0]);
     const auto kind = GlobalKind(w);
     const std::string plain = PlainSection(w);
@@ -715,9 +726,9 @@ bool TakeSection(std::string& current, std::string& body, const std::vector<std:
 
 class SentSections {
 public:
-    bool Take(const std::vector<std::string>& w, bool negated, std::string* section)
+    bool Take(const std::vector<std::string>& w, bool negated, bool indented, std::string* section)
     {
-        return TakeSection(m_section, m_body, w, negated, section);
+        return TakeSection(m_section, m_body, w, negated, indented, section);
     }
 
 private:
@@ -730,9 +741,9 @@ std::set<std::string> WrittenForms(const std::vector<std::string>& sent)
 {
     std::set<std::string> forms;
     SentSections sections;
-    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated) {
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated, bool indented) {
         std::string section;
-        if (!sections.Take(w, negated, &section) || negated)
+        if (!sections.Take(w, negated, indented, &section) || negated)
             return;
         std::string form = Form(section, w);
         if (form.size() <= kLongestForm && !SettingOfForm(form).empty())
@@ -745,7 +756,7 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 {
     std::set<std::string> keys;
     std::string section;
-    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool) {
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool, bool) {
         if (std::string started = SectionOf(w); !started.empty())
             section = std::move(started);
         if (const auto kind = GlobalKind(w))
@@ -798,6 +809,8 @@ public:
     {
         return m_recorded.count(setting) != 0 || m_stopped.count(setting) != 0;
     }
+    // The record itself holds a form of the setting.
+    bool InRecord(const std::string& setting) const { return m_recorded.count(setting) != 0; }
     const std::set<std::string>& Recorded(const std::string& setting) const { return Of(m_recorded, setting); }
     const std::set<std::string>& Held(const std::string& setting) const { return Of(m_held, setting); }
     // A run that stopped part-way may have changed the setting.
@@ -809,15 +822,19 @@ public:
         });
     }
     // The router holds the setting as this program last wrote it, or none of it: every form of it
-    // as recorded and, where the record holds what the router listed, every recorded one (a
-    // form missing was taken out). A setting a run that stopped part-way changed is judged by
-    // its forms alone.
+    // as recorded and, where the record holds what the router listed, every recorded one (a form
+    // missing from a list or a section was taken out). A setting the router holds none of is
+    // written anew: a router that lost its configuration (reset by hand, replaced) holds none of
+    // any. A setting a run that stopped part-way changed, and one of a record of an earlier
+    // version, is judged by the forms held alone.
     bool AsWritten(const std::string& setting) const
     {
         const std::set<std::string>& held = Held(setting);
         const std::set<std::string>& recorded = Recorded(setting);
+        if (held.empty())
+            return true;
         if (m_listed && !Touched(setting))
-            return held.empty() || held == recorded;
+            return held == recorded;
         const std::set<std::string>& stopped = Of(m_stopped, setting);
         return std::all_of(held.begin(), held.end(),
                            [&](const std::string& f) { return recorded.count(f) || stopped.count(f); });
@@ -903,6 +920,9 @@ Plan MakePlan(const std::vector<HeldLine>& held, const std::set<std::string>& wr
                 // program writes its own pool's with it)
                 if (name.rfind(kExcludedIn, 0) == 0 && !plan.owners.count(h.owner))
                     continue;
+                // this program's own dialer group: the run writes the lists it keeps itself
+                if (name.rfind("dialer-list ", 0) == 0 && judge.Has(h.form))
+                    continue;
                 for (auto at = plan.taken.begin(); at != plan.taken.end();)
                     if (Named(*at, name)) {
                         at = plan.taken.erase(at);
@@ -972,16 +992,6 @@ std::set<std::string> SettingsOf(const std::set<std::string>& forms)
     return settings;
 }
 
-// The router's first line of a form's section, as it lists it ("interface Dialer1" for
-// "interface dialer1"); the form's own section where it holds no line of it.
-std::string ListedSection(const std::vector<HeldLine>& held, const std::string& formSection)
-{
-    for (const HeldLine& h : held)
-        if (!h.section.empty() && h.form.compare(0, formSection.size() + 1, formSection + "|") == 0)
-            return h.section;
-    return formSection;
-}
-
 }  // namespace
 
 std::string MaskSecrets(std::string_view line)
@@ -1017,7 +1027,7 @@ Withdrawal WithdrawAfter(const std::vector<HeldLine>& held, const std::vector<st
     // what the record holds that the run neither wrote again nor takes back: a whole by its key,
     // a line as the router lists it
     for (const HeldLine& h : held) {
-        if (h.setting.empty() || writtenSettings.count(h.setting) || !judge.IsRecorded(h.setting))
+        if (h.setting.empty() || writtenSettings.count(h.setting) || !judge.InRecord(h.setting))
             continue;
         const std::string& key = h.owner.empty() ? h.key : h.owner;
         if (!key.empty() && plan.taken.count(key))
@@ -1046,7 +1056,6 @@ std::vector<OwnersSetting> OwnersSettings(const std::vector<HeldLine>& held, con
         OwnersSetting o;
         o.setting = setting;
         o.whole = IsWholeSetting(setting);
-        const std::string formSection = setting.substr(0, setting.find('|'));
         for (const HeldLine& h : held)
             if (h.setting == setting) {
                 if (o.key.empty())
@@ -1059,15 +1068,10 @@ std::vector<OwnersSetting> OwnersSettings(const std::vector<HeldLine>& held, con
         if (o.whole) {
             if (o.key.empty())
                 o.key = setting.substr(1);
-            o.names.push_back(judge.Held(setting).empty() ? "no " + o.key : o.key);
+            o.names.push_back(o.key);
         } else {
-            if (o.lines.empty())
-                o.section = formSection.empty() ? "" : ListedSection(held, formSection);
             for (const std::string& line : o.lines)
                 o.names.push_back(Shown(o.section, line));
-            if (o.lines.empty())
-                for (const std::string& form : forms)
-                    o.names.push_back(Shown(o.section, "no " + form.substr(form.find('|') + 1)));
             const std::set<std::string>& found = judge.Held(setting);
             for (const HeldLine& h : now ? *now : std::vector<HeldLine>{})
                 if (h.setting == setting && !found.count(h.form))
@@ -1112,9 +1116,9 @@ std::set<std::string> WithStoppedRun(std::set<std::string> record, const std::ve
     if (record.empty())
         return record;
     SentSections sections;
-    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated) {
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated, bool indented) {
         std::string section;
-        if (!sections.Take(w, negated, &section)) {
+        if (!sections.Take(w, negated, indented, &section)) {
             // a whole taken back ("no access-list 102", "no router rip", "no interface dialer 1")
             if (!negated)
                 return;
@@ -1151,7 +1155,7 @@ std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::strin
         if (indented && m_inHeld)
             continue;
         std::string section;
-        const bool formed = !w.empty() && TakeSection(m_section, m_body, w, negated, &section);
+        const bool formed = !w.empty() && TakeSection(m_section, m_body, w, negated, indented, &section);
         if (!w.empty() && !indented) {
             m_inHeld = false;
             const auto kind = GlobalKind(w);

@@ -200,15 +200,16 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
                 v.end());
         // a "no" form that the router lists (" no ip address", " shutdown" removed by "no shutdown")
         if (lr == "ip address" || lr == "login" || lr == "exec-timeout" || lr == "ip http server" ||
-            (header.empty() && lr == "logging console"))
+            (header.empty() && (lr == "logging console" || lr == "service dhcp")))
             v.push_back(line);
         return;
     }
-    // console logging is on by default: only its "no" form is listed
-    if (header.empty() && l == "logging console") {
+    // console logging and the DHCP service are on by default: only their "no" forms are listed
+    if (header.empty() && (l == "logging console" || l == "service dhcp")) {
+        const std::string off = "no " + l;
         if (Section* g = Find(header))
             g->lines.erase(std::remove_if(g->lines.begin(), g->lines.end(),
-                                          [](const std::string& x) { return Lower(x) == "no logging console"; }),
+                                          [&](const std::string& x) { return Lower(x) == off; }),
                            g->lines.end());
         return;
     }

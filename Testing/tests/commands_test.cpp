@@ -294,7 +294,7 @@ TEST_F(Commands, AConnectionKeepsOneChapNameAndOnePapUser)
 // each by their own table, a name typed as its number), a single address as "host" or a standard
 // list's bare address, a whole range as "any", a standard list's address without the bits its
 // wildcard leaves out, and a classful routing process's network as its major network. The "no" form
-// of one entry of a numbered list takes the whole list.
+// of one entry of a numbered list takes the whole list. A default (the DHCP service) is not listed.
 TEST_F(Commands, TheRouterListsALineInItsOwnForm)
 {
     const struct {
@@ -344,4 +344,12 @@ TEST_F(Commands, TheRouterListsALineInItsOwnForm)
     Cmd("router rip\r\n", "(config-router)#");
     Cmd("no network 10.1.1.0\r\n", "(config-router)#");
     EXPECT_FALSE(Has(sim.RunningConfig(), "network 10.0.0.0")) << sim.RunningConfig();
+    // the DHCP service is on by default: only its "no" form is listed
+    Cmd("exit\r\n", "(config)#");
+    Cmd("service dhcp\r\n", "(config)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "service dhcp")) << sim.RunningConfig();
+    Cmd("no service dhcp\r\n", "(config)#");
+    EXPECT_TRUE(Has(sim.RunningConfig(), "\nno service dhcp\n")) << sim.RunningConfig();
+    Cmd("service dhcp\r\n", "(config)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "service dhcp")) << sim.RunningConfig();
 }
