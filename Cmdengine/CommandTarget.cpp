@@ -395,7 +395,8 @@ HRESULT CCommandTarget::GetLeft(CString& lines)
 
 void CCommandTarget::NoteLeft(std::string_view line)
 {
-    std::string masked = cmdengine::MaskCredentials(line);
+    // a user's name is shown: it tells which account stayed
+    std::string masked = cmdengine::MaskSecrets(line);
     std::lock_guard<std::mutex> hold(m_refusalLock);
     if (std::find(m_leftLines.begin(), m_leftLines.end(), masked) == m_leftLines.end())
         m_leftLines.push_back(std::move(masked));

@@ -150,8 +150,8 @@ public:
     // What the last configuration run left on the router as it stood where the answers would have
     // changed or taken it back, for want of a record that this program wrote it or as its owner's
     // (a list, pool or routing process made or changed by hand): the router's lines or the names
-    // of what it left whole, one a line, credentials masked. S_OK, or S_FALSE and the empty text
-    // when it left nothing so.
+    // of what it left whole, one a line, secrets masked (a user's name shown). S_OK, or S_FALSE and
+    // the empty text when it left nothing so.
     HRESULT GetLeft(CString& lines);
     // Notes a line left so (each once); ForgetLeft starts a configuration run's list afresh.
     void NoteLeft(std::string_view line);

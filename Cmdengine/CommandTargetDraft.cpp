@@ -12,7 +12,10 @@ HRESULT CCommandTargetDraft::Send(const char* command, char* reply, DWORD replyS
     if (reply && replySize > 0)
         reply[0] = '\0';
     CConnectionLock hold(this);
-    return CheckSendable(command);
+    const HRESULT hr = CheckSendable(command);
+    if (SUCCEEDED(hr))
+        NoteSent(command);
+    return hr;
 }
 
 HRESULT CCommandTargetDraft::GetDeviceType(DWORD* type)

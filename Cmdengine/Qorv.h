@@ -38,6 +38,9 @@ class CLine;
 class CQorvInterface;
 class CRouterData;
 class CService;
+namespace cmdengine {
+struct HeldLine;
+}
 
 // The router's command mode, recognised from its prompt.
 enum QORV_STATE : int {
@@ -361,18 +364,33 @@ private:
     // changes nothing of the model: every value is checked before a router's first line goes out.
     // E_INVALIDARG or a line too long (what was held back noted on target) when one cannot be
     // sent, E_ABORT when cancelled; S_OK otherwise.
-    HRESULT RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
-    // Takes back the setup lines the router's running configuration holds in a form the record
-    // names that this setup's commands (sent) did not write, in configuration mode; the user
-    // keepUser (the session's login) stays. Without a record nothing is taken back, and what one
-    // would have taken back is noted as left (CCommandTarget::NoteLeft).
+    // The lines the draft took go into *drafted when given.
+    HRESULT RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                std::vector<std::string>* drafted = nullptr);
+    // Takes back the setup lines the router's running configuration holds as the record names them
+    // that this setup's commands (sent) did not write, in configuration mode; the user keepUser
+    // (the session's login) stays. What the record holds that stays is noted as left
+    // (CCommandTarget::NoteLeft) and its setting goes into carried. Without a record nothing is
+    // taken back, and what one would have taken back is noted as left. held gets what the router
+    // holds before the withdrawal; S_FALSE when its listing was too long to read (no record).
     HRESULT WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                               const std::vector<std::string>& sent, const char* keepUser,
-                              const std::set<std::string>& record);
+                              const std::set<std::string>& record, std::vector<cmdengine::HeldLine>* held,
+                              std::set<std::string>* carried);
     // The running configuration, read whole at the privileged prompt (a cut listing is never used).
     HRESULT ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing);
 
     bool m_bRehearsal = false;  // a rehearsal's own session (RehearseWholeRouter)
+    // What this session sent to the router since the record was last kept, outside a run that
+    // kept it: a link test's lines, a run's that stopped before its save. The next run judges the
+    // settings it touched as this program's (cmdengine::WithStoppedRun).
+    std::vector<std::string> m_unsettledSent;
+    // The router's running configuration as this session found it before it first wrote there,
+    // where the router has a record (a second setup): what of it the owner changed is judged by it
+    // (a link test writes the connection as the model has it before the setup runs).
+    std::string m_foundListing;
+    // Reads m_foundListing when this session has written nothing on a router that has a record.
+    void KeepFoundListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 };
 
 class CQorvClassFactory {

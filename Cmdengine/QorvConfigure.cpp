@@ -385,7 +385,8 @@ HRESULT CQorv::ConfigureRouter(CAsyncObject* request, CRouterData* root, CComman
     return FAILED(hr) ? cmdengine::EndRefusedRun(this, request, root, target, hr) : hr;
 }
 
-HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
+                                   std::vector<std::string>* drafted)
 {
     // a session of its own, on a group no page hears, that changes nothing of the model's
     CQorv rehearsal(CMessageTarget::NewGroup());
@@ -395,7 +396,9 @@ HRESULT CQorv::RehearseWholeRouter(CAsyncObject* request, CRouterData* root, CCo
     HRESULT hr;
     {
         CRefusalStop run(&draft);
+        draft.RecordSent(drafted);
         hr = rehearsal.ConfigureWholeRouter(request, root, &draft);
+        draft.RecordSent(nullptr);
     }
     CString unsent;
     if (draft.GetUnsent(unsent) == S_OK)
@@ -417,8 +420,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     if (FAILED(hr = target->GetDeviceType(&device)))
         return hr;
     const bool file = device == DEVICE_TYPE_FILE;
-    // every value checked before the first line goes out
-    if (!file && FAILED(hr = RehearseWholeRouter(request, root, target)))
+    // every value checked before the first line goes out; what the run writes, as drafted
+    std::vector<std::string> drafted;
+    if (!file && FAILED(hr = RehearseWholeRouter(request, root, target, &drafted)))
         return hr;
     char reply[kConfigReply] = "";
     auto write = [&](const char* text) { return target->Send(text, reply, sizeof reply); };
@@ -451,19 +455,25 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     // does not write again is taken back once it has written the rest, before the save; nothing
     // this setup writes again is taken back. The user the session logged in with stays (read
     // before the setup names its own).
-    std::set<std::string> record;
+    // (What this session sent since the record was kept, a test's lines, a stopped run's, is
+    // judged with it.)
+    std::set<std::string> kept, record;
     char loggedIn[1024] = "";
     CCurrentConnection* connection = nullptr;
     if (!file && SUCCEEDED(root->GetCurrentConnection(&connection)) && connection) {
-        record = cmdengine::WrittenRecord(root);
+        kept = cmdengine::WrittenRecord(root);
+        record = cmdengine::WithStoppedRun(kept, m_unsettledSent);
         connection->GetUserNameA(loggedIn, sizeof loggedIn);
     }
-    // What the router holds of the owner's stays as it is: the lists and DHCP pools this program
-    // wrote that the owner changed since (this run writes no line of them and takes none back;
-    // each is named as left), and the routing processes, pools and dial-peers the owner made or
-    // changed (a removal of one the answers would make is held back and named).
+    // What the router holds of the owner's stays as it is: each setting this program wrote that
+    // the owner changed since and this run writes as it was (a list, a DHCP pool or another whole
+    // with every line of it; a single line, also where a "no" form of the run would take it), each
+    // named as left; and the routing processes, pools and dial-peers the owner made or changed (a
+    // removal of one the answers would make is held back and named). The next record keeps what
+    // the earlier one held of them.
     cmdengine::LeftAsTheyAre owners;
     std::string listing;
+    std::set<std::string> carried;
     if (!file) {
         hr = ReadListing(request, root, target, &listing);
         if (record.empty() && IsTooLong(hr)) {
@@ -472,17 +482,38 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
         } else if (FAILED(hr)) {
             return hr;
         } else {
+            // judged by the router as this session found it, before its test wrote there
             const auto held = cmdengine::ListedLines(listing);
-            std::set<std::string> changed = cmdengine::OwnersChangedKeys(held, record);
-            for (const std::string& key : changed)
-                target->NoteLeft(key);
-            owners = cmdengine::LeftAsTheyAre(std::move(changed), cmdengine::OwnersSections(held, record));
+            const bool found = !m_foundListing.empty();
+            const auto changed =
+                found ? cmdengine::OwnersSettings(cmdengine::ListedLines(m_foundListing), kept,
+                                                  cmdengine::WrittenForms(drafted), &held)
+                      : cmdengine::OwnersSettings(held, record, cmdengine::WrittenForms(drafted));
+            for (const cmdengine::OwnersSetting& o : changed) {
+                carried.insert(o.setting);
+                for (const std::string& name : o.names)
+                    target->NoteLeft(name);
+            }
+            owners = cmdengine::LeftAsTheyAre({}, cmdengine::OwnersSections(held, record), false, changed);
         }
     }
     // what the run's changes put back, should their new forms not be taken
     RunListingFor heldBefore(target, !file && SUCCEEDED(hr) ? std::move(listing) : std::string());
     LeftAsTheyAreFor left(target, &owners);
     SentRecord sent(target, !file);
+    // a run that stops before its save leaves what it sent for the next one to judge
+    struct StoppedRun {
+        CQorv* session;
+        SentRecord* sent;
+        bool settled = false;
+        ~StoppedRun()
+        {
+            if (settled)
+                return;
+            const std::vector<std::string> lines = sent->Lines();
+            session->m_unsettledSent.insert(session->m_unsettledSent.end(), lines.begin(), lines.end());
+        }
+    } stopped{this, &sent, file};
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
         AbandonFileText(target);
@@ -581,6 +612,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     CString additional;
     if (FAILED(root->GetAdditionalCommandsToRouter(additional)))
         additional.Empty();
+    std::vector<cmdengine::HeldLine> held;  // what the router holds after the run's lines
+    bool listed = false;
     if (!file) {
         std::vector<std::string> written = sent.Lines();
         for (std::string_view rest = additional.GetString(); !rest.empty();) {
@@ -588,8 +621,9 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             written.emplace_back(rest.substr(0, bar));
             rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
         }
-        if (FAILED(hr = WithdrawLeftLines(request, root, target, written, loggedIn, record)))
+        if (FAILED(hr = WithdrawLeftLines(request, root, target, written, loggedIn, record, &held, &carried)))
             return hr;
+        listed = hr == S_OK;
     }
     left.Stop();
     if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
@@ -606,11 +640,19 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
                     return hr;
             if (FAILED(hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED)))
                 return hr;
+            // the additional commands' lines as the router holds them
+            std::string listing;
+            if (!additional.IsEmpty() && listed && SUCCEEDED(ReadListing(request, root, target, &listing)))
+                held = cmdengine::ListedLines(listing);
             if (FAILED(hr = SaveRunningConfig(request, root, target)))
                 return hr;
-            // saved: what this run wrote is the router's record from now on (a record kept only
-            // in part takes back less, never more)
-            cmdengine::KeepWrittenRecord(root, cmdengine::WrittenForms(sent.Stop()));
+            // saved: what this run wrote is the router's record from now on, as the router lists
+            // it (a record kept only in part takes back less, never more)
+            const std::set<std::string> forms = cmdengine::WrittenForms(sent.Stop());
+            cmdengine::KeepWrittenRecord(root, listed ? cmdengine::KeptRecord(forms, held, record, carried) : forms);
+            stopped.settled = true;
+            m_unsettledSent.clear();
+            m_foundListing.clear();
         } else {
             if (FAILED(hr = write("\r\n")) || FAILED(hr = write("end\r\n")))
                 return hr;
@@ -629,6 +671,18 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     return S_OK;
 }
 
+void CQorv::KeepFoundListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
+{
+    DWORD device = 0;
+    if (!m_foundListing.empty() || !m_unsettledSent.empty() || m_bRehearsal ||
+        FAILED(target->GetDeviceType(&device)) || device == DEVICE_TYPE_FILE || cmdengine::WrittenRecord(root).empty())
+        return;
+    // a listing not read whole is none: the run then judges by what it reads itself
+    std::string listing;
+    if (SUCCEEDED(ReadListing(request, root, target, &listing)))
+        m_foundListing = std::move(listing);
+}
+
 HRESULT CQorv::ReadListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target, std::string* listing)
 {
     HRESULT hr = GoToState(request, root, target, QORV_STATE_PRIVILEGED);
@@ -641,24 +695,29 @@ HRESULT CQorv::ReadListing(CAsyncObject* request, CRouterData* root, CCommandTar
 
 HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CCommandTarget* target,
                                  const std::vector<std::string>& sent, const char* keepUser,
-                                 const std::set<std::string>& record)
+                                 const std::set<std::string>& record, std::vector<cmdengine::HeldLine>* held,
+                                 std::set<std::string>* carried)
 {
     // a cut listing is never used; without a record nothing is taken back, and a listing too
     // long to read only goes untold
     std::string listing;
     HRESULT hr = ReadListing(request, root, target, &listing);
     if (FAILED(hr))
-        return record.empty() && IsTooLong(hr) ? S_OK : hr;
-    const auto held = cmdengine::ListedLines(listing);
-    const std::set<std::string> written = cmdengine::SentSetupKeys(sent);
+        return record.empty() && IsTooLong(hr) ? S_FALSE : hr;
+    *held = cmdengine::ListedLines(listing);
     if (record.empty()) {
         // nothing known to be this program's: what the answers no longer hold stays, and is told
-        for (const std::string& line : cmdengine::LeftWithoutRecord(held, written, keepUser))
+        const std::set<std::string> written = cmdengine::SentSetupKeys(sent);
+        for (const std::string& line : cmdengine::LeftWithoutRecord(*held, written, keepUser))
             target->NoteLeft(line);
         return S_OK;
     }
-    const std::string text = cmdengine::WithdrawalText(held, written, record, keepUser);
-    if (text.empty())
+    // what the record holds that the run neither writes again nor takes back stays, and is told
+    const cmdengine::Withdrawal withdrawal = cmdengine::WithdrawAfter(*held, sent, record, keepUser);
+    for (const std::string& line : withdrawal.left)
+        target->NoteLeft(line);
+    carried->insert(withdrawal.carried.begin(), withdrawal.carried.end());
+    if (withdrawal.text.empty())
         return S_OK;
     if (request->IsShutdown(0))
         return E_ABORT;
@@ -666,5 +725,5 @@ HRESULT CQorv::WithdrawLeftLines(CAsyncObject* request, CRouterData* root, CComm
         return hr;
     CConnectionLock hold(target);
     char reply[kConfigReply] = "";
-    return target->MultiSend(text.c_str(), reply, sizeof reply);
+    return target->MultiSend(withdrawal.text.c_str(), reply, sizeof reply);
 }

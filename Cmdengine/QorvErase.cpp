@@ -8,6 +8,7 @@
 #include "Cmdengine/QorvGeneratorFrame.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/WrittenRecord.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/routerdata.h"
 #include "Parcelo/AsyncObject.h"
@@ -185,6 +186,12 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
     }
     if (FAILED(hr = ReloadRouter(request, root, target, 0)))
         return failed(hr);
+    // the router holds nothing of what this program wrote there: no line of it is the owner's
+    // now, nor taken out by them
+    if (FAILED(hr = cmdengine::KeepWrittenRecord(root, {})))
+        return failed(hr);
+    m_unsettledSent.clear();
+    m_foundListing.clear();
     if (FAILED(hr = cc->BlankDesiredIPAddress()))
         return failed(hr);
     int fromFile = 0;

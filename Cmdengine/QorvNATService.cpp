@@ -310,11 +310,14 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root
     } else {
         text += interfaceRule;
     }
+    // the inside list, which a router's listing may hold otherwise (an earlier LAN)
+    const size_t insideList = text.size();
     for (int i = 0; i < inside; ++i) {
         CLayer2Node* node = nullptr;
         if (SUCCEEDED(nat->GetInsideLayer2Node(i, &node)))
             text += InsideListLine(node);
     }
+    const bool insideListed = text.size() > insideList;
     if (FAILED(hr = nat->GetNumberOfStaticTranslations(&statics)))
         return hr;
     std::vector<std::string> translations;
@@ -344,6 +347,9 @@ HRESULT CQorvNATService::ConfigureAfter(CAsyncObject* request, CRouterData* root
         // right before its new form (a router refuses both at once); one its owner made is kept,
         // and the run writes nothing it contradicts.
         std::vector<std::vector<cmdengine::ChangeStep>> placed;
+        // a router's inside list is written whole, in place of the one it holds
+        if (!file && insideListed)
+            text.insert(insideList, FormatString("no access-list %d\r\n|", kInsideList));
         if (file) {
             for (const std::string& line : translations)
                 placed.push_back({{line + "\r\n", {}, {}}});

@@ -70,10 +70,35 @@ HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* requ
     return target->MultiSend(text.c_str(), reply, sizeof reply);
 }
 
+// Keeps what a test sends for a scope in *into: what it changed on the router is this program's.
+class TestLines {
+public:
+    TestLines(CCommandTarget* target, std::vector<std::string>* into) : m_target(target), m_into(into)
+    {
+        m_target->RecordSent(&m_sent);
+    }
+    ~TestLines()
+    {
+        m_target->RecordSent(nullptr);
+        m_into->insert(m_into->end(), m_sent.begin(), m_sent.end());
+    }
+    TestLines(const TestLines&) = delete;
+    TestLines& operator=(const TestLines&) = delete;
+
+private:
+    CCommandTarget* m_target;
+    std::vector<std::string>* m_into;
+    std::vector<std::string> m_sent;
+};
+
 } // namespace
 
 HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
 {
+    if (!target)
+        return E_POINTER;
+    KeepFoundListing(request, root, target);
+    TestLines kept(target, &m_unsettledSent);
     return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, service, &CQorvService::Test, request, root,
                                         target);
 }
@@ -133,6 +158,7 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
 {
     if (!node || !request || !root || !target)
         return E_POINTER;
+    TestLines kept(target, &m_unsettledSent);
     auto failed = [&](HRESULT code) {
         Notify(MT_QORV_TEST_CONNECTION_FAIL, reinterpret_cast<LPARAM>(node));
         return code;
@@ -154,6 +180,7 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
         return failed(hr);
     if (!itf)
         return failed(E_FAIL);
+    KeepFoundListing(request, root, target);
     CQorvInterface* madeInterface = nullptr;
     if (FAILED(hr = CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, &madeInterface)))
         return failed(hr);
@@ -298,6 +325,7 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
 {
     if (!itf || !request || !root || !target)
         return E_POINTER;
+    TestLines kept(target, &m_unsettledSent);
     HRESULT hr;
     bool ran = false;
     {
@@ -306,6 +334,7 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
             HRESULT rc = EnsureLoggedIn(request, root, target);
             if (FAILED(rc))
                 return rc;
+            KeepFoundListing(request, root, target);
             CQorvInterface* made = nullptr;
             if (FAILED(rc = CQorvInterfaceFactory::Create(m_dwGroup, this, itf, m_strVersion, &made)))
                 return rc;

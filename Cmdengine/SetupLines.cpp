@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandValues.h"
+#include "Cmdengine/RouterForm.h"
 #include "Linkwire/ReplyMatcher.h"
 
 #include <algorithm>
@@ -165,9 +166,12 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
         return Kind{"ip inspect name " + w[3] + " " + l[4], "no ip inspect name " + w[3] + " " + w[4], kInspect};
     if (is({"ip", "name-server"}))
         return Kind{"ip name-server", "no " + line, kNameServer};
-    // a dialer's protocol bound to a list
+    // a dialer's protocol bound to a list, or let through or not
     if (is({"dialer-list"}) && n == 6 && IsNumber(w[1]) && l[2] == "protocol" && word(3) && l[4] == "list" &&
         IsNumber(w[5]))
+        return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
+    if (is({"dialer-list"}) && n == 5 && IsNumber(w[1]) && l[2] == "protocol" && word(3) &&
+        (l[4] == "permit" || l[4] == "deny"))
         return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
     if (is({"ip", "dhcp", "pool"}) && n >= 4 && word(3))
         return Kind{"ip dhcp pool " + w[3], "no ip dhcp pool " + w[3], kDhcpPool};
@@ -207,6 +211,9 @@ std::optional<Kind> InterfaceKind(const std::vector<std::string>& w)
     // an IPX filter bound to a list ("ipx output-sap-filter 1018")
     if (n == 3 && l[0] == "ipx" && IsIpxFilter(l[1]) && IsNumber(l[2]))
         return Kind{"ipx " + l[1], "no " + line, kInterface};
+    // the RIP versions a connection sends and takes ("ip rip send version 1 2")
+    if (n >= 5 && l[0] == "ip" && l[1] == "rip" && (l[2] == "send" || l[2] == "receive") && l[3] == "version")
+        return Kind{"ip rip " + l[2] + " version", "no ip rip " + l[2] + " version", kInterface};
     return std::nullopt;
 }
 
@@ -255,13 +262,40 @@ std::vector<std::string> Affirmative(std::string_view line, bool* negated)
 }
 
 // The section a kind's line opens whose lines go with it (a pool, a routing process, a dial-peer,
-// a time range), as a form names it; empty for another kind.
+// a time range, a translation's pool of several ranges), as a form names it; empty for another
+// kind.
 std::string BodySection(const Kind& kind, const std::vector<std::string>& w)
 {
     if (kind.order == kDhcpPool)
         return Lower("dhcp " + w[3]);
     if (kind.order == kRouting || kind.order == kDialPeer || kind.order == kTimeRange)
         return Lower(kind.key);
+    // "ip nat pool NAME netmask MASK" without a range: its ranges follow as " address A B"
+    if (kind.order == kPool && w.size() == 6 && (Lower(w[4]) == "netmask" || Lower(w[4]) == "prefix-length"))
+        return Lower(kind.key);
+    return {};
+}
+
+// The section a line opens that is no kind's body, as a form names it: an interface's, a dialer's
+// map class; a line's, a controller's, a voice port's, a named list's, a key chain's and a map's,
+// whose lines no record holds (kNoRecord before their name). Empty for another line.
+constexpr const char* kNoRecord = "~";
+std::string PlainSection(const std::vector<std::string>& w)
+{
+    if (w.size() >= 2 && Lower(w[0]) == "interface")
+        return "interface " + InterfaceName(w);
+    if (w.size() >= 2 && Lower(w[0]) == "map-class")
+        return Lower(Join(w, 0, w.size()));
+    static const char* const kOthers[] = {"line",      "controller", "voice-port", "key",       "route-map",
+                                          "crypto",    "class-map",  "policy-map", "ipx"};
+    const std::string first = w.empty() ? std::string() : Lower(w[0]);
+    if (w.size() >= 2 && (std::any_of(std::begin(kOthers), std::end(kOthers), [&](const char* o) { return first == o; }) ||
+                          (first == "ip" && Lower(w[1]) == "access-list" && w.size() >= 4))) {
+        // "key chain NAME", "ipx router ..." is a kind of its own
+        if ((first == "key" && Lower(w[1]) != "chain") || first == "ipx")
+            return {};
+        return kNoRecord + Lower(Join(w, 0, w.size()));
+    }
     return {};
 }
 
@@ -276,20 +310,127 @@ bool IsInterfaceType(const std::string& word)
 // A line's form in a record: its section, then its words in lower case one blank apart, an
 // interface's number joined to its type ("serial 0" as "serial0"); from a secret's word on
 // nothing is kept ("username NAME password ..." as "username name").
+// Its words are in the router's form (RouterWords).
+constexpr const char* kSecretWords[] = {"password", "secret", "key", "key-string", "authentication-key"};
+
+bool IsSecretWord(const std::string& lower)
+{
+    return std::any_of(std::begin(kSecretWords), std::end(kSecretWords), [&](const char* s) { return lower == s; });
+}
+
 std::string Form(const std::string& section, const std::vector<std::string>& w)
 {
-    static const char* const kSecretWords[] = {"password", "secret", "key", "key-string", "authentication-key"};
-    std::string line;
+    std::vector<std::string> words;
     std::string before;
     for (const std::string& word : w) {
         const std::string l = Lower(word);
-        if (std::any_of(std::begin(kSecretWords), std::end(kSecretWords), [&](const char* s) { return l == s; }))
+        if (IsSecretWord(l))
             break;
         const bool joined = IsInterfaceType(before) && !l.empty() && std::isdigit(static_cast<unsigned char>(l[0]));
-        line += (line.empty() || joined ? "" : " ") + l;
+        if (joined && !words.empty())
+            words.back() += l;
+        else
+            words.push_back(l);
         before = l;
     }
-    return Lower(section) + "|" + line;
+    const std::string lowerSection = Lower(section);
+    return lowerSection + "|" + Join(RouterWords(lowerSection, std::move(words)), 0, SIZE_MAX);
+}
+
+// The settings whose value is the rest of the line: how many first words name the setting (a
+// line of no setting here is a setting by itself, as a list's entry or a host name is).
+struct SettingWords {
+    const char* words;
+    size_t count;
+};
+constexpr SettingWords kGlobalSettings[] = {
+    {"isdn switch-type", 2}, {"pots country", 2},    {"ip domain-name", 2},       {"clock timezone", 2},
+    {"logging buffered", 2}, {"ip http port", 2},    {"ip default-gateway", 2},   {"snmp-server location", 2},
+    {"snmp-server contact", 2},
+};
+constexpr SettingWords kSectionSettings[] = {
+    {"ip address", 2},           {"ip unnumbered", 2},         {"ip mtu", 2},
+    {"encapsulation", 1},        {"description", 1},           {"bandwidth", 1},
+    {"delay", 1},                {"mtu", 1},                   {"keepalive", 1},
+    {"dialer idle-timeout", 2},  {"dialer hold-queue", 2},     {"dialer remote-name", 2},
+    {"dialer pool", 2},          {"dialer load-threshold", 2}, {"dialer enable-timeout", 2},
+    {"dialer fast-idle", 2},     {"dialer wait-for-carrier-time", 2}, {"dialer-group", 1},
+    {"ppp authentication", 2},   {"ppp chap hostname", 3},     {"ppp chap password", 3},
+    {"ppp pap sent-username", 3}, {"isdn switch-type", 2},     {"isdn spid1", 2},
+    {"isdn spid2", 2},           {"isdn incoming-voice", 2},   {"ipx network", 2},
+    {"clock rate", 2},           {"frame-relay lmi-type", 2},  {"frame-relay intf-type", 2},
+    {"backup interface", 2},     {"backup delay", 2},          {"peer default ip address", 4},
+    {"ip rip send version", 4},  {"ip rip receive version", 4}, {"dialer isdn speed", 3},
+    {"dialer isdn short-hold", 3},
+};
+
+// The setting a line's words (lower case) set, by the table: the words without the value.
+template <size_t N>
+std::string SettingByTable(const std::vector<std::string>& w, const SettingWords (&table)[N])
+{
+    const std::string line = Join(w, 0, SIZE_MAX);
+    // a secondary address is one more
+    if (!w.empty() && w.back() == "secondary")
+        return line;
+    for (const SettingWords& s : table) {
+        const size_t n = std::strlen(s.words);
+        if (w.size() >= s.count && line.compare(0, n, s.words) == 0 && (line.size() == n || line[n] == ' '))
+            return s.words;
+    }
+    return line;
+}
+
+// The bodies whose lines are one setting with the line that opens them, by their section in a
+// form: a DHCP pool ("dhcp NAME", its key "ip dhcp pool NAME"), a routing process, a dial-peer, a
+// time range, a translation's pool of ranges.
+std::string BodySetting(const std::string& section)
+{
+    if (section.rfind("dhcp ", 0) == 0)
+        return "|ip dhcp pool " + section.substr(5);
+    for (const char* body : {"router ", "ipx router ", "dial-peer voice ", "time-range ", "ip nat pool "})
+        if (section.rfind(body, 0) == 0)
+            return "|" + section;
+    return {};
+}
+
+// The setting of a form: the thing its line sets, one value at a time, as "section|words" (a
+// body's lines and a list's entries with the line that opens them or the list). Empty for a line
+// no record holds: a line of a line's or another such section, the router's name, its enable
+// secret.
+std::string SettingOfForm(const std::string& form)
+{
+    const size_t bar = form.find('|');
+    if (bar == std::string::npos)
+        return {};
+    const std::string section = form.substr(0, bar);
+    const std::vector<std::string> w = Words(std::string_view(form).substr(bar + 1));
+    if (w.empty())
+        return {};
+    if (section.empty()) {
+        if (const auto kind = GlobalKind(w)) {
+            if (kind->order == kList)
+                return "|access-list " + w[1];
+            return "|" + Lower(kind->key);
+        }
+        // the router's name and enable secret, a banner's text; a command of the privileged
+        // prompt (its echo heads a listing)
+        static const char* const kNone[] = {"hostname", "enable",   "banner",   "no",        "show",  "copy",
+                                            "write",    "clear",    "ping",     "debug",     "undebug", "terminal",
+                                            "disable",  "configure", "reload",  "erase",     "traceroute", "telnet",
+                                            "building", "current"};
+        if (std::any_of(std::begin(kNone), std::end(kNone), [&](const char* x) { return w[0] == x; }) ||
+            (w[0] == "clock" && w.size() >= 2 && w[1] == "set"))
+            return {};
+        return "|" + SettingByTable(w, kGlobalSettings);
+    }
+    if (std::string body = BodySetting(section); !body.empty())
+        return body;
+    if (section.rfind("interface ", 0) == 0 || section.rfind("map-class ", 0) == 0) {
+        if (const auto kind = InterfaceKind(w); kind && section[0] == 'i')
+            return section + "|" + kind->key;
+        return section + "|" + SettingByTable(w, kSectionSettings);
+    }
+    return {};
 }
 
 // The words after which the router names an access list by its number: an access class or
@@ -349,6 +490,9 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::s
             names.push_back("ip nat pool " + l[i + 1]);
         if (l[i] == "time-range" && i > 0)
             names.push_back("time-range " + l[i + 1]);
+        // a dialer's group names the dialer list of its number
+        if (l[i] == "dialer-group" && IsNumber(l[i + 1]))
+            names.push_back("dialer-list " + l[i + 1]);
     }
     // a route map's addresses, next hops and route sources, a crypto map's traffic
     if ((n >= 3 && l[0] == "match" && l[1] == "ip" && OneOf(l[2], {"address", "next-hop", "route-source"}) &&
@@ -429,7 +573,8 @@ bool Named(const std::string& key, const std::string& name)
     return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
 }
 
-// Each line of what a run sent, as its words without a leading "no" (blank lines passed over).
+// Each line of what a run sent, as its words without a leading "no" and whether it is indented
+// (blank lines passed over).
 template <typename Fn>
 void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
 {
@@ -442,7 +587,7 @@ void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
             bool negated = false;
             const std::vector<std::string> w = Affirmative(line, &negated);
             if (!w.empty())
-                fn(w, negated);
+                fn(w, negated, line[0] == ' ' || line[0] == '\t');
         }
     }
 }
@@ -452,7 +597,7 @@ void ForEachSentLine(const std::vector<std::string>& sent, Fn&& fn)
 std::vector<HeldLine> ListedLines(std::string_view config)
 {
     std::vector<HeldLine> listed;
-    std::string header, section, body, owner;
+    std::string header, section, plain, body, owner;
     std::string delimiter;
     bool inText = false, firstTextLine = false;
     while (!config.empty()) {
@@ -483,19 +628,20 @@ std::vector<HeldLine> ListedLines(std::string_view config)
             if (TextBlock(line, &delimiter, &endsHere)) {
                 inText = !endsHere;
                 firstTextLine = true;
-                header = section = body = owner = "";
+                header = section = plain = body = owner = "";
                 continue;
             }
             header = negated ? std::string() : std::string(line);
             section = negated ? std::string() : SectionOf(w);
+            plain = negated ? std::string() : PlainSection(w);
             body = owner = "";
             if (negated)
                 continue;
             HeldLine h;
+            h.line = std::string(line);
             if (const auto kind = GlobalKind(w)) {
                 body = BodySection(*kind, w);
                 owner = body.empty() ? "" : kind->key;
-                h.form = Form("", w);
                 // a line that cannot go back to the router as it stands is none the setup wrote
                 if (SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
                     h.key = kind->key;
@@ -503,8 +649,13 @@ std::vector<HeldLine> ListedLines(std::string_view config)
                     h.order = kind->order;
                 }
             }
+            // an interface's or another section's first line sets nothing by itself
+            if (plain.empty()) {
+                h.form = Form("", w);
+                h.setting = SettingOfForm(h.form);
+            }
             h.names = NamesOf(w, "");
-            if (!h.key.empty() || !h.names.empty())
+            if (!h.key.empty() || !h.names.empty() || !h.setting.empty())
                 listed.push_back(std::move(h));
             continue;
         }
@@ -512,59 +663,91 @@ std::vector<HeldLine> ListedLines(std::string_view config)
             continue;
         HeldLine h;
         h.section = header;
+        h.line = std::string(line.substr(line.find_first_not_of(kBlanks)));
         h.names = NamesOf(w, section);
-        if (!section.empty() && SUCCEEDED(CheckCommandArgument(header.c_str()))) {
+        const bool headerFits = SUCCEEDED(CheckCommandArgument(header.c_str()));
+        if (!section.empty() && headerFits) {
             if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
                 h.key = SectionKey(section, kind->key);
                 h.withdraw = kind->withdraw;
                 h.order = kind->order;
-                h.form = Form(section, w);
             }
         }
         if (!body.empty()) {
             h.owner = owner;
             h.form = Form(body, w);
+        } else if (!plain.empty() && plain.rfind(kNoRecord, 0) != 0 && headerFits) {
+            h.form = Form(plain, w);
         }
-        if (!h.key.empty() || !h.owner.empty() || !h.names.empty())
+        if (!h.form.empty())
+            h.setting = SettingOfForm(h.form);
+        if (!h.key.empty() || !h.owner.empty() || !h.names.empty() || !h.setting.empty())
             listed.push_back(std::move(h));
     }
     return listed;
 }
 
+namespace {
+
+// The section of each line of commands as sent, as a form names it: an interface's or a map
+// class's line until "exit", "end" or a line of another section or kind; a body's indented line
+// (a time range's lines also without their indent). Whether the line (its words without a
+// leading "no") has a form, and its section then; section and body are where the commands are
+// before it, and after it.
+bool TakeSection(std::string& current, std::string& body, const std::vector<std::string>& w, bool negated,
+                 bool indented, std::string* section)
+{
+    if (!body.empty() && !indented &&
+        !(body.rfind("time-range ", 0) == 0 && (Lower(w[0]) == "periodic" || Lower(w[0]) == "absolute")))
+        body = "";
+    const std::string first = Lower(w[0]);
+    const auto kind = GlobalKind(w);
+    const std::string plain = PlainSection(w);
+    // a mode left ("exit", "end", the end key) or entered anew
+    if (first == "exit" || first == "end" || first == "!" || first == "configure" || first[0] == '\x1a' ||
+        ((kind || !plain.empty()) && negated)) {
+        current = body = "";
+        return false;
+    }
+    if (!negated && kind) {
+        body = BodySection(*kind, w);
+        current = "";
+        *section = "";
+        return true;
+    }
+    if (!negated && !plain.empty()) {
+        current = plain;
+        body = "";
+        return false;
+    }
+    *section = body.empty() ? current : body;
+    return section->rfind(kNoRecord, 0) != 0;
+}
+
+class SentSections {
+public:
+    bool Take(const std::vector<std::string>& w, bool negated, bool indented, std::string* section)
+    {
+        return TakeSection(m_section, m_body, w, negated, indented, section);
+    }
+
+private:
+    std::string m_section, m_body;
+};
+
+}  // namespace
+
 std::set<std::string> WrittenForms(const std::vector<std::string>& sent)
 {
     std::set<std::string> forms;
-    std::string section;       // an interface's, as SectionOf names it
-    std::string body;          // a section whose every line goes with it
-    auto keep = [&](std::string form) {
-        if (form.size() <= kLongestForm)
+    SentSections sections;
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated, bool indented) {
+        std::string section;
+        if (!sections.Take(w, negated, indented, &section) || negated)
+            return;
+        std::string form = Form(section, w);
+        if (form.size() <= kLongestForm && !SettingOfForm(form).empty())
             forms.insert(std::move(form));
-    };
-    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated) {
-        const std::string first = Lower(w[0]);
-        const auto kind = GlobalKind(w);
-        const std::string started = SectionOf(w);
-        if (first == "exit" || first == "end" || first == "!" || ((kind || !started.empty()) && negated)) {
-            section = body = "";
-            return;
-        }
-        if (negated)
-            return;
-        if (kind) {
-            keep(Form("", w));
-            body = BodySection(*kind, w);
-            section = body.empty() ? started : "";
-            return;
-        }
-        if (!started.empty()) {
-            section = started;
-            body = "";
-            return;
-        }
-        if (!body.empty())
-            keep(Form(body, w));
-        else if (!section.empty() && SectionKind(section, w))
-            keep(Form(section, w));
     });
     return forms;
 }
@@ -573,7 +756,7 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 {
     std::set<std::string> keys;
     std::string section;
-    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool) {
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool, bool) {
         if (std::string started = SectionOf(w); !started.empty())
             section = std::move(started);
         if (const auto kind = GlobalKind(w))
@@ -586,56 +769,163 @@ std::set<std::string> SentSetupKeys(const std::vector<std::string>& sent)
 
 namespace {
 
-// The held keys that are this program's to take back, before what a line that stays names is kept:
-// not written again, not the user keepUser, every line of them (and of their section) still in a
-// recorded form. owners gets the sections that hold a line of the owner's.
-std::set<std::string> ProgramsKeys(const std::vector<HeldLine>& held, const std::set<std::string>& written,
-                                   const std::set<std::string>& record, std::string_view keepUser,
-                                   std::set<std::string>* owners)
-{
-    std::set<std::string> taken;
-    for (const HeldLine& h : held)
-        if (!h.key.empty() && !h.withdraw.empty() && !written.count(h.key) && h.key != "username " + std::string(keepUser))
-            taken.insert(h.key);
-    for (const HeldLine& h : held) {
-        const bool recorded = record.count(h.form) != 0;
-        if (!recorded && !h.key.empty())
-            taken.erase(h.key);
-        if (!recorded && !h.owner.empty() && !written.count(h.owner))
-            owners->insert(h.owner);
-    }
-    // a section with a line of the owner's in it that this run did not write is the owner's whole:
-    // it stays with every line (a line in no recorded form in a section this run wrote is its own)
-    for (const HeldLine& h : held)
-        if (owners->count(h.owner)) {
-            taken.erase(h.owner);
-            taken.erase(h.key);
+// The record's marks beside its forms: that its forms are what the router listed of the lines
+// (kListedMark), a form a run that stopped part-way since sent (kStoppedForm before it), and a
+// setting or the start of one that such a run changed or took back (kStoppedSetting before it).
+constexpr const char* kListedMark = "#listed";
+constexpr char kStoppedForm = '+', kStoppedSetting = '-';
+
+// A record and what a router holds, setting by setting.
+class Judge {
+public:
+    Judge(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+    {
+        for (const std::string& entry : record) {
+            if (entry.empty())
+                continue;
+            if (entry == kListedMark) {
+                m_listed = true;
+            } else if (entry[0] == kStoppedSetting) {
+                m_touched.push_back(entry.substr(1));
+            } else if (entry[0] == kStoppedForm) {
+                const std::string form = RouterForm(entry.substr(1));
+                m_stopped[SettingOfForm(form)].insert(form);
+            } else {
+                const std::string form = RouterForm(entry);
+                m_forms.insert(form);
+                if (std::string setting = SettingOfForm(form); !setting.empty())
+                    m_recorded[setting].insert(form);
+            }
         }
-    return taken;
+        for (const HeldLine& h : held)
+            if (!h.setting.empty())
+                m_held[h.setting].insert(h.form);
+    }
+
+    // The record holds the form (in the router's form).
+    bool Has(const std::string& form) const { return m_forms.count(form) != 0; }
+    // The record (or a run that stopped part-way) holds a form of the setting.
+    bool IsRecorded(const std::string& setting) const
+    {
+        return m_recorded.count(setting) != 0 || m_stopped.count(setting) != 0;
+    }
+    // The record itself holds a form of the setting.
+    bool InRecord(const std::string& setting) const { return m_recorded.count(setting) != 0; }
+    const std::set<std::string>& Recorded(const std::string& setting) const { return Of(m_recorded, setting); }
+    const std::set<std::string>& Held(const std::string& setting) const { return Of(m_held, setting); }
+    // A run that stopped part-way may have changed the setting.
+    bool Touched(const std::string& setting) const
+    {
+        return std::any_of(m_touched.begin(), m_touched.end(), [&](const std::string& t) {
+            return setting == t || (!t.empty() && setting.size() > t.size() && setting.compare(0, t.size(), t) == 0 &&
+                                    (setting[t.size()] == ' ' || t.back() == '|'));
+        });
+    }
+    // The router holds the setting as this program last wrote it, or none of it: every form of it
+    // as recorded and, where the record holds what the router listed, every recorded one (a form
+    // missing from a list or a section was taken out). A setting the router holds none of is
+    // written anew: a router that lost its configuration (reset by hand, replaced) holds none of
+    // any. A setting a run that stopped part-way changed, and one of a record of an earlier
+    // version, is judged by the forms held alone.
+    bool AsWritten(const std::string& setting) const
+    {
+        const std::set<std::string>& held = Held(setting);
+        const std::set<std::string>& recorded = Recorded(setting);
+        if (held.empty())
+            return true;
+        if (m_listed && !Touched(setting))
+            return held == recorded;
+        const std::set<std::string>& stopped = Of(m_stopped, setting);
+        return std::all_of(held.begin(), held.end(),
+                           [&](const std::string& f) { return recorded.count(f) || stopped.count(f); });
+    }
+
+private:
+    static const std::set<std::string>& Of(const std::map<std::string, std::set<std::string>>& map,
+                                          const std::string& setting)
+    {
+        static const std::set<std::string> kNone;
+        const auto at = map.find(setting);
+        return at == map.end() ? kNone : at->second;
+    }
+
+    bool m_listed = false;
+    std::set<std::string> m_forms;
+    std::map<std::string, std::set<std::string>> m_recorded, m_stopped, m_held;
+    std::vector<std::string> m_touched;
+};
+
+// A key's setting as a run's key names it ("access-list 102" as "|access-list 102", an
+// interface's "interface serial0|ip access-group in" as it is).
+std::string SettingOfKey(const std::string& key)
+{
+    return key.find('|') == std::string::npos ? "|" + Lower(key) : Lower(key);
 }
 
-}  // namespace
-
-std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
-                           const std::set<std::string>& record, std::string_view keepUser)
+// A line as the last page names it: its section's first line before it, a secret after its word
+// masked.
+std::string Shown(const std::string& section, const std::string& line)
 {
-    // the keys a run may take back
-    std::set<std::string> owners;
-    std::set<std::string> taken = ProgramsKeys(held, written, record, keepUser, &owners);
+    return (section.empty() ? "" : section + ": ") + MaskSecrets(line);
+}
+
+// A list, a DHCP pool, a routing process, a dial-peer, a time range, a translation's pool of
+// ranges: a setting whose lines are one whole.
+bool IsWholeSetting(const std::string& setting)
+{
+    for (const char* whole : {"|access-list ", "|ip dhcp pool ", "|router ", "|ipx router ", "|dial-peer voice ",
+                              "|time-range ", "|ip nat pool "})
+        if (setting.rfind(whole, 0) == 0)
+            return true;
+    return false;
+}
+
+// What a run that wrote written (keys) and writtenSettings does with what the router holds.
+struct Plan {
+    std::set<std::string> taken;      // the keys it takes back
+    std::set<std::string> owners;     // the bodies whose lines stay as the owner's
+};
+
+Plan MakePlan(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+              const std::set<std::string>& writtenSettings, const Judge& judge, std::string_view keepUser)
+{
+    Plan plan;
+    // a setting this run wrote is its own, whatever of it it left out; one it did not write is
+    // this program's while the router holds it as last written
+    auto programs = [&](const std::string& setting) {
+        return writtenSettings.count(setting) || (judge.IsRecorded(setting) && judge.AsWritten(setting));
+    };
+    for (const HeldLine& h : held)
+        if (!h.key.empty() && !h.withdraw.empty() && !written.count(h.key) && h.key != "username " + std::string(keepUser))
+            plan.taken.insert(h.key);
+    for (const HeldLine& h : held) {
+        if (!h.owner.empty() && !programs(h.setting))
+            plan.owners.insert(h.owner);
+        if (!h.key.empty() && !programs(h.setting))
+            plan.taken.erase(h.key);
+    }
+    for (const HeldLine& h : held)
+        if (plan.owners.count(h.owner)) {
+            plan.taken.erase(h.owner);
+            plan.taken.erase(h.key);
+        }
     // what a line that stays names stays too
     for (bool changed = true; changed;) {
         changed = false;
         for (const HeldLine& h : held) {
-            if ((!h.key.empty() && taken.count(h.key)) || (!h.owner.empty() && taken.count(h.owner)))
+            if ((!h.key.empty() && plan.taken.count(h.key)) || (!h.owner.empty() && plan.taken.count(h.owner)))
                 continue;
             for (const std::string& name : h.names) {
                 // the addresses kept out of a pool stay with it while it is the owner's (this
                 // program writes its own pool's with it)
-                if (name.rfind(kExcludedIn, 0) == 0 && !owners.count(h.owner))
+                if (name.rfind(kExcludedIn, 0) == 0 && !plan.owners.count(h.owner))
                     continue;
-                for (auto at = taken.begin(); at != taken.end();)
+                // this program's own dialer group: the run writes the lists it keeps itself
+                if (name.rfind("dialer-list ", 0) == 0 && judge.Has(h.form))
+                    continue;
+                for (auto at = plan.taken.begin(); at != plan.taken.end();)
                     if (Named(*at, name)) {
-                        at = taken.erase(at);
+                        at = plan.taken.erase(at);
                         changed = true;
                     } else {
                         ++at;
@@ -643,7 +933,19 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
             }
         }
     }
+    return plan;
+}
 
+std::set<std::string> SettingsOfKeys(const std::set<std::string>& keys)
+{
+    std::set<std::string> settings;
+    for (const std::string& key : keys)
+        settings.insert(SettingOfKey(key));
+    return settings;
+}
+
+std::string TextOf(const std::vector<HeldLine>& held, const std::set<std::string>& taken)
+{
     std::vector<const HeldLine*> left;
     for (const HeldLine& h : held)
         if (!h.withdraw.empty() && taken.count(h.key))
@@ -681,34 +983,166 @@ std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std
     return text;
 }
 
-std::set<std::string> OwnersChangedKeys(const std::vector<HeldLine>& held, const std::set<std::string>& record)
+// The settings of forms.
+std::set<std::string> SettingsOf(const std::set<std::string>& forms)
 {
-    // a list by its entries, a pool by its first line and the lines under it
-    std::set<std::string> recorded, changed, keys;
+    std::set<std::string> settings;
+    for (const std::string& form : forms)
+        settings.insert(SettingOfForm(form));
+    return settings;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view line)
+{
+    const std::vector<std::string> w = Words(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (IsSecretWord(Lower(w[i])))
+            return Join(w, 0, i + 1) + " *****";
+    return Join(w, 0, w.size());
+}
+
+std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
+                           const std::set<std::string>& record, std::string_view keepUser)
+{
+    return TextOf(held, MakePlan(held, written, SettingsOfKeys(written), Judge(held, record), keepUser).taken);
+}
+
+Withdrawal WithdrawAfter(const std::vector<HeldLine>& held, const std::vector<std::string>& sent,
+                         const std::set<std::string>& record, std::string_view keepUser)
+{
+    const std::set<std::string> written = SentSetupKeys(sent);
+    std::set<std::string> writtenSettings = SettingsOfKeys(written);
+    const std::set<std::string> forms = SettingsOf(WrittenForms(sent));
+    writtenSettings.insert(forms.begin(), forms.end());
+    const Judge judge(held, record);
+    const Plan plan = MakePlan(held, written, writtenSettings, judge, keepUser);
+    Withdrawal out;
+    out.text = TextOf(held, plan.taken);
+    auto name = [&](const std::string& line) {
+        if (std::find(out.left.begin(), out.left.end(), line) == out.left.end())
+            out.left.push_back(line);
+    };
+    // what the record holds that the run neither wrote again nor takes back: a whole by its key,
+    // a line as the router lists it
     for (const HeldLine& h : held) {
+        if (h.setting.empty() || writtenSettings.count(h.setting) || !judge.InRecord(h.setting))
+            continue;
         const std::string& key = h.owner.empty() ? h.key : h.owner;
-        if (key.rfind("access-list ", 0) == 0 || key.rfind("ip dhcp pool ", 0) == 0)
-            (record.count(h.form) ? recorded : changed).insert(key);
+        if (!key.empty() && plan.taken.count(key))
+            continue;
+        name(IsWholeSetting(h.setting) && !key.empty() ? key : Shown(h.section, h.line));
+        out.carried.insert(h.setting);
     }
-    std::set_intersection(recorded.begin(), recorded.end(), changed.begin(), changed.end(),
-                          std::inserter(keys, keys.end()));
-    return keys;
+    return out;
+}
+
+std::vector<OwnersSetting> OwnersSettings(const std::vector<HeldLine>& held, const std::set<std::string>& record,
+                                          const std::set<std::string>& drafted, const std::vector<HeldLine>* now)
+{
+    const Judge judge(held, record);
+    std::map<std::string, std::set<std::string>> writes;
+    for (const std::string& form : drafted)
+        writes[SettingOfForm(form)].insert(form);
+    std::vector<OwnersSetting> owners;
+    for (const auto& [setting, forms] : writes) {
+        // credentials, a published server's translation (StaticTranslationsText) and what was
+        // answered anew go as the run writes them
+        if (setting.empty() || setting.rfind("|username ", 0) == 0 ||
+            setting.rfind("|ip nat inside source static ", 0) == 0 || !judge.IsRecorded(setting) ||
+            judge.Touched(setting) || forms != judge.Recorded(setting) || judge.AsWritten(setting))
+            continue;
+        OwnersSetting o;
+        o.setting = setting;
+        o.whole = IsWholeSetting(setting);
+        for (const HeldLine& h : held)
+            if (h.setting == setting) {
+                if (o.key.empty())
+                    o.key = h.owner.empty() ? h.key : h.owner;
+                if (!o.whole) {
+                    o.section = h.section;
+                    o.lines.push_back(h.line);
+                }
+            }
+        if (o.whole) {
+            if (o.key.empty())
+                o.key = setting.substr(1);
+            o.names.push_back(o.key);
+        } else {
+            for (const std::string& line : o.lines)
+                o.names.push_back(Shown(o.section, line));
+            const std::set<std::string>& found = judge.Held(setting);
+            for (const HeldLine& h : now ? *now : std::vector<HeldLine>{})
+                if (h.setting == setting && !found.count(h.form))
+                    o.takeBack.push_back(h.line);
+        }
+        owners.push_back(std::move(o));
+    }
+    return owners;
 }
 
 std::set<std::string> OwnersSections(const std::vector<HeldLine>& held, const std::set<std::string>& record)
 {
-    std::set<std::string> owners;
-    const std::set<std::string> programs = ProgramsKeys(held, {}, record, {}, &owners);
+    const Judge judge(held, record);
     std::set<std::string> sections;
     for (const HeldLine& h : held)
-        if (h.section.empty() && !h.key.empty() && IsWholeSection(h.order) && !programs.count(h.key))
+        if (h.section.empty() && !h.key.empty() && IsWholeSection(h.order) &&
+            !(judge.IsRecorded(h.setting) && judge.AsWritten(h.setting)))
             sections.insert(h.key);
     return sections;
 }
 
+std::set<std::string> KeptRecord(const std::set<std::string>& sent, const std::vector<HeldLine>& held,
+                                 const std::set<std::string>& record, const std::set<std::string>& carried)
+{
+    std::set<std::string> listed;
+    for (const HeldLine& h : held)
+        if (!h.setting.empty())
+            listed.insert(h.form);
+    std::set<std::string> kept{kListedMark};
+    for (const std::string& form : sent)
+        if (listed.count(form) && !carried.count(SettingOfForm(form)))
+            kept.insert(form);
+    const Judge judge({}, record);
+    for (const std::string& setting : carried)
+        for (const std::string& form : judge.Recorded(setting))
+            kept.insert(form);
+    return kept;
+}
+
+std::set<std::string> WithStoppedRun(std::set<std::string> record, const std::vector<std::string>& sent)
+{
+    if (record.empty())
+        return record;
+    SentSections sections;
+    ForEachSentLine(sent, [&](const std::vector<std::string>& w, bool negated, bool indented) {
+        std::string section;
+        if (!sections.Take(w, negated, indented, &section)) {
+            // a whole taken back ("no access-list 102", "no router rip", "no interface dialer 1")
+            if (!negated)
+                return;
+            if (const std::string plain = PlainSection(w); !plain.empty())
+                record.insert(kStoppedSetting + plain + "|");
+            else if (const std::string setting = SettingOfForm(Form("", w)); !setting.empty())
+                record.insert(kStoppedSetting + setting);
+            return;
+        }
+        const std::string form = Form(section, w);
+        if (const std::string setting = SettingOfForm(form); !setting.empty())
+            record.insert(kStoppedSetting + setting);
+        // a "no" form takes back every setting its words start
+        if (negated)
+            record.insert(kStoppedSetting + form);
+        else
+            record.insert(kStoppedForm + form);
+    });
+    return record;
+}
+
 std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::string>* heldBack)
 {
-    if (m_keys.empty() && m_sections.empty() && !m_everySection)
+    if (m_keys.empty() && m_sections.empty() && !m_everySection && m_settings.empty())
         return std::string(command);
     std::string out;
     while (!command.empty()) {
@@ -718,13 +1152,15 @@ std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::strin
         bool negated = false;
         const std::vector<std::string> w = Affirmative(line.substr(0, line.find_first_of("\r\n")), &negated);
         const bool indented = !w.empty() && (line[0] == ' ' || line[0] == '\t');
-        if (indented && m_inPool)
+        if (indented && m_inHeld)
             continue;
+        std::string section;
+        const bool formed = !w.empty() && TakeSection(m_section, m_body, w, negated, indented, &section);
         if (!w.empty() && !indented) {
-            m_inPool = false;
+            m_inHeld = false;
             const auto kind = GlobalKind(w);
-            if (kind && m_keys.count(kind->key)) {
-                m_inPool = !negated && kind->order == kDhcpPool;
+            if (kind && m_keys.count(Lower(kind->key))) {
+                m_inHeld = !negated && !BodySection(*kind, w).empty();
                 continue;
             }
             // the removal of a section the router holds as its owner's
@@ -734,9 +1170,58 @@ std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::strin
                 continue;
             }
         }
+        if (!formed || (m_settings.empty() && m_wholes.empty())) {
+            out += line;
+            continue;
+        }
+        // a setting of the owner's: the owner's lines in place of the run's (once), its "no" form
+        // left out (a body's line too, sent without its indent); a "no" form that takes back more
+        // of the section is followed by the owner's lines it took
+        const std::string form = Form(section, w);
+        const std::string setting = SettingOfForm(form);
+        const std::string indent = section.empty() ? "" : " ";
+        auto lines = [&](const std::vector<std::string>& router, const char* before) {
+            for (const std::string& l : router)
+                if (SUCCEEDED(CheckCommandLine((before + l).c_str())))
+                    out += indent + before + l + "\r\n";
+        };
+        if (m_wholes.count(setting))
+            continue;
+        if (const auto at = m_settings.find(setting); at != m_settings.end()) {
+            if (!negated && m_written.insert(setting).second) {
+                lines(at->second.takeBack, "no ");
+                lines(at->second.lines, "");
+            }
+            continue;
+        }
         out += line;
+        if (!negated)
+            continue;
+        for (const auto& [owners, o] : m_settings)
+            if (owners.size() > form.size() && owners.compare(0, form.size(), form) == 0 && owners[form.size()] == ' ') {
+                lines(o.lines, "");
+                m_written.insert(owners);
+            }
     }
     return out;
+}
+
+LeftAsTheyAre::LeftAsTheyAre(std::set<std::string> keys, std::set<std::string> sections, bool everySection,
+                             const std::vector<OwnersSetting>& owners)
+    : m_sections(std::move(sections)), m_everySection(everySection)
+{
+    for (const std::string& key : keys) {
+        m_keys.insert(Lower(key));
+        m_wholes.insert(SettingOfKey(key));
+    }
+    for (const OwnersSetting& o : owners) {
+        if (o.whole) {
+            m_keys.insert(Lower(o.key));
+            m_wholes.insert(o.setting);
+        } else {
+            m_settings.emplace(o.setting, o);
+        }
+    }
 }
 
 }  // namespace cmdengine
@@ -808,6 +1293,7 @@ std::string StaticTranslationsText(const std::vector<HeldLine>& held, const std:
 {
     std::string text;
     std::set<const HeldLine*> takenBack;
+    const Judge judge(held, record);
     for (const std::string& line : lines) {
         const std::vector<std::string> w = Words(line);
         const std::string form = Form("", w);
@@ -823,7 +1309,7 @@ std::string StaticTranslationsText(const std::vector<HeldLine>& held, const std:
                 continue;
             if (at->first != ends->first && at->second != ends->second)
                 continue;
-            if (record.count(h.form) && !h.withdraw.empty()) {
+            if (judge.Has(h.form) && !h.withdraw.empty()) {
                 before.push_back(&h);
             } else {
                 owners = true;

@@ -28,7 +28,7 @@ CString CSetupCompletedDlg::GetLine(int id) const
 
 void CSetupCompletedDlg::ShowLeft(const std::vector<std::string>& lines)
 {
-    DisplayHelpText(kLeftHelp, 1, 0);
+    DisplayHelpText(kLeftHelp, 0, 0);
     std::vector<std::string> shown(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), kLeftShown)));
     if (lines.size() > shown.size()) {
         char more[64] = "";

@@ -12,8 +12,9 @@ public:
     static constexpr UINT IDD = 3804;
     static constexpr int kPicture = 1029, kDone = 1006, kAnother = 1043, kRouterLine = 1044, kOthers = 1045;
     static constexpr int kHelpPane = 9990;
-    // The help of settings a run left on the router (9029), as error help without a beep, the
-    // router's first lines after it and how many more (string 6069).
+    // The note of settings a run left on the router (9029), as the page's help (no error, no
+    // beep; the page has no help of its own that would take its place), the router's first lines
+    // after it and how many more (string 6069).
     static constexpr UINT kLeftHelp = 9029, kMoreText = 6069;
     static constexpr size_t kLeftShown = 3;
 

@@ -158,12 +158,19 @@ const char* kSingle[] = {"hostname", "ip address", "encapsulation", "enable secr
                          // a DHCP pool's servers and lease, a dial-peer's number: given again, replaced
                          "dns-server", "netbios-name-server", "default-router", "lease", "destination-pattern",
                          // the one name and user a connection gives its peer
-                         "ppp chap hostname", "ppp pap sent-username"};
+                         "ppp chap hostname", "ppp pap sent-username",
+                         // a dialer's times, queue, peer, pool and list, a connection's authentication
+                         "dialer idle-timeout", "dialer hold-queue", "dialer remote-name", "dialer pool",
+                         "dialer-group", "dialer load-threshold", "dialer enable-timeout", "dialer fast-idle",
+                         "ppp authentication", "keepalive", "ip mtu", "ip unnumbered", "isdn incoming-voice"};
 
 // The setting of kSingle a line in lower case names, or none (a secondary address is one more).
-const char* SingleSetting(const std::string& lower)
+// A DHCP pool has one network.
+const char* SingleSetting(const std::string& lower, const std::string& header = {})
 {
     if (lower.find(" secondary") != std::string::npos) return nullptr;
+    static const char* const kPoolNetwork = "network";
+    if (Lower(header).rfind("ip dhcp pool ", 0) == 0 && lower.rfind("network ", 0) == 0) return kPoolNetwork;
     for (const char* s : kSingle) {
         const size_t n = std::strlen(s);
         if (lower.compare(0, n, s) == 0 && (lower.size() == n || lower[n] == ' ')) return s;
@@ -187,34 +194,35 @@ void Config::Apply(const std::string& header, const std::string& rawLine)
         Section* s = Find(header);
         if (!s) return;
         std::string lr = Lower(rest);
-        const char* setting = SingleSetting(lr);
+        const char* setting = SingleSetting(lr, header);
         auto& v = s->lines;
         v.erase(std::remove_if(v.begin(), v.end(), [&](const std::string& x) {
                     std::string lx = Lower(x);
                     return lx == lr || lx == l || lx.rfind(lr + " ", 0) == 0 ||
-                           (setting && setting == SingleSetting(lx));
+                           (setting && setting == SingleSetting(lx, header));
                 }),
                 v.end());
         // a "no" form that the router lists (" no ip address", " shutdown" removed by "no shutdown")
         if (lr == "ip address" || lr == "login" || lr == "exec-timeout" || lr == "ip http server" ||
-            (header.empty() && lr == "logging console"))
+            (header.empty() && (lr == "logging console" || lr == "service dhcp")))
             v.push_back(line);
         return;
     }
-    // console logging is on by default: only its "no" form is listed
-    if (header.empty() && l == "logging console") {
+    // console logging and the DHCP service are on by default: only their "no" forms are listed
+    if (header.empty() && (l == "logging console" || l == "service dhcp")) {
+        const std::string off = "no " + l;
         if (Section* g = Find(header))
             g->lines.erase(std::remove_if(g->lines.begin(), g->lines.end(),
-                                          [](const std::string& x) { return Lower(x) == "no logging console"; }),
+                                          [&](const std::string& x) { return Lower(x) == off; }),
                            g->lines.end());
         return;
     }
     Section& s = Get(header);
     auto& v = s.lines;
-    const char* setting = SingleSetting(l);
+    const char* setting = SingleSetting(l, header);
     for (auto& x : v) {
         std::string lx = Lower(x);
-        if (lx == l || (setting && setting == SingleSetting(lx))) {
+        if (lx == l || (setting && setting == SingleSetting(lx, header))) {
             x = line;
             return;
         }
@@ -542,8 +550,13 @@ bool Simulator::Impl::Record(const std::string& line, Simulator::LineFault* faul
 
 void Simulator::Impl::ApplyConfig(const std::string& header, const std::string& rawLine)
 {
-    std::string line = Trim(rawLine);
+    std::string line = ListedLine(header, Trim(rawLine));
     std::vector<std::string> w = Split(line);
+    // the "no" form of a numbered list's entry takes the whole list
+    if (header.empty() && w.size() > 3 && Lower(w[0]) == "no" && Lower(w[1]) == "access-list") {
+        w.resize(3);
+        line = Join(w);
+    }
     // secrets are kept as a one-way tag, never in clear
     if (header.empty() && w.size() >= 3 && Lower(w[0]) == "enable" &&
         (Lower(w[1]) == "secret" || Lower(w[1]) == "password")) {

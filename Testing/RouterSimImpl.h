@@ -70,6 +70,10 @@ std::string PasswordHash(const std::string& s);      // one-way tag shown in the
 std::string NormalizeInterface(const std::string& typeAndNumber, bool* physical);
 bool IsSectionStart(const std::string& line);        // "interface ...", "line ...", ...
 bool WordMatches(const std::string& typed, const std::string& keyword);   // typed starts keyword
+// A configuration line as the router lists it once it took it in the block header ("" for a
+// global line; also a "no" form): an access list's ports by name, its addresses as the router
+// writes them, a classful routing process's network as its major network (RouterSimListedForm.cpp).
+std::string ListedLine(const std::string& header, const std::string& line);
 
 class Session;
 

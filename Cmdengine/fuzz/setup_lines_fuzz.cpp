@@ -26,14 +26,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto record = cmdengine::WrittenForms({text});
     // and as written in part: what the owner changed is left out of the listing sent again
     const auto half = cmdengine::WrittenForms({text.substr(0, text.size() / 2)});
-    // and the sections of the owner's in it, whose removal in the text is held back and named
+    // and the settings and sections of the owner's in it: what goes of the text is its own lines
+    // and the owner's the router lists, each a safe command line
     std::vector<std::string> heldBack;
-    cmdengine::LeftAsTheyAre left(cmdengine::OwnersChangedKeys(listed, half), cmdengine::OwnersSections(listed, half));
-    if (left.Pass(text, &heldBack).size() > text.size())
-        std::abort();
+    const auto owners = cmdengine::OwnersSettings(listed, half, record);
+    cmdengine::LeftAsTheyAre left({}, cmdengine::OwnersSections(listed, half), false, owners);
+    auto trimmed = [](std::string line) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+            line.pop_back();
+        line.erase(0, line.find_first_not_of(' '));
+        return line;
+    };
+    std::set<std::string> known;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        known.insert(trimmed(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    const std::string passed = left.Pass(text, &heldBack);
+    for (size_t at = 0; at < passed.size();) {
+        const size_t end = std::min(passed.find('\n', at), passed.size());
+        const std::string line = trimmed(passed.substr(at, end - at));
+        bool fromOwner = false;
+        for (const auto& o : owners)
+            fromOwner = fromOwner || (std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end() &&
+                                      SUCCEEDED(CheckCommandLine(line.c_str())));
+        if (!known.count(line) && !fromOwner)
+            std::abort();
+        at = end + 1;
+    }
     for (const std::string& section : heldBack)
         if (section.empty())
             std::abort();
+    // what a run leaves and the record it keeps then; a record with a stopped run's lines
+    const auto withdrawal = cmdengine::WithdrawAfter(listed, {text.substr(0, text.size() / 3)}, record, "");
+    for (const std::string& line : withdrawal.left)
+        if (line.empty())
+            std::abort();
+    const auto next = cmdengine::KeptRecord(record, listed, cmdengine::WithStoppedRun(half, {text}), withdrawal.carried);
+    if (next.empty())
+        std::abort();
     // the listing's own lines as a run's translations: each piece one safe command line
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {

@@ -415,7 +415,8 @@ TEST_F(NodeChecks, DialledCorporateLinkAnnouncesTheGivenNetwork)
     EXPECT_EQ(NetworkText(ip), "62.1.1.6/255.255.255.0");
     EXPECT_TRUE(Received("ip address 62.1.1.6 255.0.0.0"));  // the class mask
     EXPECT_TRUE(Received("network 62.1.1.0"));
-    EXPECT_NE(m_sim->RunningConfig().find("router rip\n network 62.1.1.0\n"), std::string::npos) << m_sim->RunningConfig();
+    // as the router lists a classful network: its major network
+    EXPECT_NE(m_sim->RunningConfig().find("router rip\n network 62.0.0.0\n"), std::string::npos) << m_sim->RunningConfig();
 }
 
 TEST_F(NodeChecks, CredentialsStayOutOfTheTranscript)

@@ -555,14 +555,20 @@ TEST(SetupLines, ASectionTheOwnerChangedStaysWhole)
 TEST(SetupLines, AListOrPoolTheOwnerChangedIsLeftAsItIs)
 {
     // list 102 holds an entry of the owner's; list 18 and the pool are as written; list 5 is wholly
-    // the owner's
-    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(kOwned), WrittenForms(kWrote)),
-              (std::set<std::string>{"access-list 102"}));
+    // the owner's; the run writes them as the record holds them
+    const auto record = WrittenForms(kWrote);
+    auto wholes = [&](const std::string& listing) {
+        std::set<std::string> keys;
+        for (const cmdengine::OwnersSetting& o : cmdengine::OwnersSettings(ListedLines(listing), record, record))
+            if (o.whole)
+                keys.insert(o.key);
+        return keys;
+    };
+    EXPECT_EQ(wholes(kOwned), (std::set<std::string>{"access-list 102"}));
     std::string leased = kOwned;
     leased.insert(leased.find(" netbios-name-server"), " lease 7\n");
-    EXPECT_EQ(cmdengine::OwnersChangedKeys(ListedLines(leased), WrittenForms(kWrote)),
-              (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
-    EXPECT_TRUE(cmdengine::OwnersChangedKeys(ListedLines(kOwned), {}).empty());
+    EXPECT_EQ(wholes(leased), (std::set<std::string>{"access-list 102", "ip dhcp pool LAN0"}));
+    EXPECT_TRUE(cmdengine::OwnersSettings(ListedLines(kOwned), {}, record).empty());
 
     cmdengine::LeftAsTheyAre left({"access-list 102", "ip dhcp pool LAN0"});
     const struct {
@@ -641,4 +647,222 @@ TEST(SetupLines, ASectionOfTheOwnersIsNeverRemovedWhole)
     heldBack.clear();
     EXPECT_EQ(unknown.Pass("no router rip\r\nno access-list 5\r\n", &heldBack), "no access-list 5\r\n");
     EXPECT_EQ(heldBack, std::vector<std::string>{});
+}
+
+// What this program sent (ports by their numbers, a single address with its wildcard or "host", a
+// network of a classful routing process as it is) and the router lists in its own form is the
+// program's, whether the record holds the lines as sent (an earlier version's) or as the router
+// listed them: a run that no longer writes it takes it back; one that writes it again leaves none
+// of it as the owner's, and names nothing.
+TEST(SetupLines, ARecordAndAListingCompareInTheRoutersForm)
+{
+    const std::vector<std::string> wrote = {
+        "access-list 101 permit ip 192.168.1.0 0.0.0.255 any \r\n", "access-list 101 permit udp any any eq 67 \r\n",
+        "access-list 121 deny udp any eq 138 any\r\naccess-list 121 deny udp any any eq 137\r\n"
+        "access-list 121 deny tcp any eq 139 any\r\naccess-list 121 permit ip any any\r\n",
+        "access-list 5 permit host 10.0.0.1\r\n", "access-list 102 permit tcp any 200.2.2.20 0.0.0.0 eq 80\r\n",
+        "router rip\r\n network 10.1.1.0\r\n"};
+    const std::string listing = "access-list 101 permit ip 192.168.1.0 0.0.0.255 any\n"
+                                "access-list 101 permit udp any any eq bootps\n"
+                                "access-list 121 deny udp any eq netbios-dgm any\n"
+                                "access-list 121 deny udp any any eq netbios-ns\n"
+                                "access-list 121 deny tcp any eq 139 any\n"
+                                "access-list 121 permit ip any any\n"
+                                "access-list 5 permit 10.0.0.1\n"
+                                "access-list 102 permit tcp any host 200.2.2.20 eq www\n"
+                                "router rip\n"
+                                " network 10.0.0.0\n";
+    const auto held = ListedLines(listing);
+    const std::set<std::string> sent = WrittenForms(wrote);
+    const std::set<std::string> listed = cmdengine::KeptRecord(sent, held, {}, {});
+    EXPECT_TRUE(listed.count("|access-list 101 permit udp any any eq bootps"));
+    for (const std::set<std::string>& record : {sent, listed}) {
+        EXPECT_EQ(WithdrawalText(held, {}, record, ""),
+                  "no access-list 101\r\n|no access-list 121\r\n|no access-list 5\r\n|no access-list 102\r\n|"
+                  "no router rip\r\n");
+        EXPECT_TRUE(cmdengine::OwnersSettings(held, record, sent).empty());
+        const cmdengine::Withdrawal again = cmdengine::WithdrawAfter(held, wrote, record, "");
+        EXPECT_EQ(again.text, "");
+        EXPECT_EQ(again.left, std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+// A dialer, a list and a DHCP pool this program wrote, and the router's listing of them.
+const std::vector<std::string> kWroteDialer = {
+    "interface dialer 1\r\n", " dialer remote-name hq\r\n dialer idle-timeout 300\r\n dialer-group 1\r\n", "exit\r\n",
+    "no access-list 102\r\naccess-list 102 permit icmp any any echo\r\naccess-list 102 permit icmp any any echo-reply\r\n"
+    "access-list 102 deny ip any any\r\n",
+    "ip dhcp pool LAN0\r\n network 192.168.7.0 255.255.255.0\r\n dns-server 200.1.1.53\r\n",
+    "dialer-list 1 protocol ip permit\r\n"};
+const std::string kListedDialer = "interface Dialer1\n dialer remote-name hq\n dialer idle-timeout 300\n dialer-group 1\n!\n"
+                                  "access-list 102 permit icmp any any echo\n"
+                                  "access-list 102 permit icmp any any echo-reply\n"
+                                  "access-list 102 deny ip any any\n"
+                                  "ip dhcp pool LAN0\n network 192.168.7.0 255.255.255.0\n dns-server 200.1.1.53\n!\n"
+                                  "dialer-list 1 protocol ip permit\n";
+
+// The listing with from (each place) replaced by to.
+std::string Changed(std::string listing, const std::string& from, const std::string& to)
+{
+    for (size_t at = listing.find(from); at != std::string::npos; at = listing.find(from, at + to.size()))
+        listing.replace(at, from.size(), to);
+    return listing;
+}
+
+std::vector<std::string> Names(const std::vector<cmdengine::OwnersSetting>& owners)
+{
+    std::vector<std::string> names;
+    for (const cmdengine::OwnersSetting& o : owners)
+        names.insert(names.end(), o.names.begin(), o.names.end());
+    return names;
+}
+
+}  // namespace
+
+// A setting this program wrote is the owner's once they changed it in any way (an entry or a line
+// added, changed or taken out) while the run writes it as it was: it stays as the router holds it
+// and is named. One the router holds none of is written anew, as on a router that lost its
+// configuration; one the run's user answered anew goes out.
+TEST(SetupLines, WhatTheOwnerChangedOfWhatThisProgramWroteIsTheirs)
+{
+    const auto wrote = WrittenForms(kWroteDialer);
+    const auto record = cmdengine::KeptRecord(wrote, ListedLines(kListedDialer), {}, {});
+    const struct {
+        const char* name;
+        std::string listing;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"as written", kListedDialer, {}},
+        {"an entry taken out", Changed(kListedDialer, "access-list 102 permit icmp any any echo\n", ""),
+         {"access-list 102"}},
+        {"an entry added", Changed(kListedDialer, "access-list 102 deny", "access-list 102 permit tcp any any eq www\naccess-list 102 deny"),
+         {"access-list 102"}},
+        {"the list taken out", Changed(Changed(Changed(kListedDialer, "access-list 102 permit icmp any any echo\n", ""),
+                                               "access-list 102 permit icmp any any echo-reply\n", ""),
+                                       "access-list 102 deny ip any any\n", ""),
+         {}},
+        {"a pool's line taken out", Changed(kListedDialer, " dns-server 200.1.1.53\n", ""), {"ip dhcp pool LAN0"}},
+        {"the idle time changed", Changed(kListedDialer, "idle-timeout 300", "idle-timeout 600"),
+         {"interface Dialer1: dialer idle-timeout 600"}},
+        {"the idle time taken out", Changed(kListedDialer, " dialer idle-timeout 300\n", ""), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(cmdengine::OwnersSettings(ListedLines(c.listing), record, wrote)), c.names) << c.name;
+    // answered anew: the run's value goes out
+    const std::string owners = Changed(kListedDialer, "idle-timeout 300", "idle-timeout 600");
+    std::vector<std::string> anew = kWroteDialer;
+    anew[1] = Changed(anew[1], "remote-name hq", "remote-name edge");
+    EXPECT_EQ(Names(cmdengine::OwnersSettings(ListedLines(Changed(owners, "remote-name hq", "remote-name hq2")), record,
+                                              WrittenForms(anew))),
+              std::vector<std::string>{"interface Dialer1: dialer idle-timeout 600"});
+}
+
+// The run's commands with the owner's settings: the owner's line in place of the run's, also after
+// a "no" form that takes it (once); the owner's list and pool stay out whole. Where a test of the
+// session wrote the run's value since the router was found, that goes back first.
+TEST(SetupLines, TheOwnersLinesGoInPlaceOfTheRuns)
+{
+    const auto wrote = WrittenForms(kWroteDialer);
+    const auto record = cmdengine::KeptRecord(wrote, ListedLines(kListedDialer), {}, {});
+    const std::string found = Changed(Changed(Changed(kListedDialer, "idle-timeout 300", "idle-timeout 600"),
+                                              "access-list 102 permit icmp any any echo\n", ""),
+                                      " dns-server 200.1.1.53\n", "");
+    cmdengine::LeftAsTheyAre left({}, {}, false, cmdengine::OwnersSettings(ListedLines(found), record, wrote));
+    const struct {
+        const char* command;
+        const char* sent;
+    } sends[] = {
+        {"interface dialer 1\r\n", "interface dialer 1\r\n"},
+        {" no dialer\r\n", " no dialer\r\n dialer idle-timeout 600\r\n"},
+        {" dialer remote-name hq\r\n", " dialer remote-name hq\r\n"},
+        {" dialer idle-timeout 300\r\n", ""},
+        {" no dialer idle-timeout\r\n", ""},
+        {"exit\r\n", "exit\r\n"},
+        {"no access-list 102\r\naccess-list 102 permit icmp any any echo\r\n", ""},
+        {"ip dhcp pool LAN0\r\n network 192.168.7.0 255.255.255.0\r\n", ""},
+        {" dns-server 200.1.1.53\r\n", ""},
+        {"dialer-list 1 protocol ip permit\r\n", "dialer-list 1 protocol ip permit\r\n"},
+    };
+    for (const auto& s : sends)
+        EXPECT_EQ(left.Pass(s.command), s.sent) << s.command;
+
+    // a test of the session wrote 300 since the router was found with 600, or without it (written
+    // anew then)
+    for (const auto& [owners, sent] : {std::pair{Changed(kListedDialer, "idle-timeout 300", "idle-timeout 600"),
+                                                 " no dialer idle-timeout 300\r\n dialer idle-timeout 600\r\n"},
+                                       std::pair{Changed(kListedDialer, " dialer idle-timeout 300\n", ""),
+                                                 " dialer idle-timeout 300\r\n"}}) {
+        const auto now = ListedLines(kListedDialer);
+        cmdengine::LeftAsTheyAre again({}, {}, false, cmdengine::OwnersSettings(ListedLines(owners), record, wrote, &now));
+        EXPECT_EQ(again.Pass("interface dialer 1\r\n dialer idle-timeout 300\r\n"), std::string("interface dialer 1\r\n") + sent);
+    }
+}
+
+// What a run leaves that the record holds is named, and the next record keeps it: the user the
+// session logged in as (by its name), an additional command no longer in the router's file, a
+// dialer list an owner's dialer group names, a dial-peer the owner changed.
+TEST(SetupLines, WhatARunLeavesIsNamed)
+{
+    const std::vector<std::string> wrote = {"username Branch password Read-only-7\r\n", "username hq password x\r\n",
+                                            "configure terminal\r\n", "ip host printer 10.30.0.40\r\n", "end\r\n",
+                                            "dialer-list 2 protocol ip permit\r\n",
+                                            "dial-peer voice 2 pots\r\n destination-pattern 5550102\r\n port 2\r\n"};
+    const std::string listed = "username Branch password 7 0822455D0A16\n"
+                               "username hq password 7 1511021F0725\n"
+                               "ip host printer 10.30.0.40\n"
+                               "dialer-list 2 protocol ip permit\n"
+                               "dial-peer voice 2 pots\n destination-pattern 5550102\n port 2\n";
+    const auto record = cmdengine::KeptRecord(WrittenForms(wrote), ListedLines(listed), {}, {});
+    const std::string owners = listed + " forward-digits all\ninterface Serial1\n dialer-group 2\n";
+    const cmdengine::Withdrawal left = cmdengine::WithdrawAfter(ListedLines(owners), {}, record, "Branch");
+    EXPECT_EQ(left.text, "no username hq\r\n");
+    EXPECT_EQ(left.left, (std::vector<std::string>{"username Branch password *****", "ip host printer 10.30.0.40",
+                                                   "dialer-list 2 protocol ip permit", "dial-peer voice 2"}));
+    const auto next = cmdengine::KeptRecord({}, ListedLines(owners), record, left.carried);
+    for (const char* form : {"|username branch", "|ip host printer 10.30.0.40", "|dialer-list 2 protocol ip permit",
+                             "dial-peer voice 2|port 2"})
+        EXPECT_TRUE(next.count(form)) << form;
+    EXPECT_FALSE(next.count("dial-peer voice 2|forward-digits all"));
+    // without the owner's lines: the list and the dial-peer go
+    EXPECT_EQ(cmdengine::WithdrawAfter(ListedLines(listed), {}, record, "Branch").text,
+              "no dialer-list 2 protocol ip permit\r\n|no dial-peer voice 2 pots\r\n|no username hq\r\n");
+}
+
+// A run that stopped part-way (or a test of the session) left the router otherwise than the record:
+// what it took back or wrote in part is this program's still, neither the owner's nor left.
+TEST(SetupLines, WhatARunThatStoppedPartWayLeftIsThisProgramsStill)
+{
+    const auto wrote = WrittenForms(kWroteDialer);
+    const auto record = cmdengine::KeptRecord(wrote, ListedLines(kListedDialer), {}, {});
+    const std::vector<std::string> stopped = {"interface dialer 1\r\n", " no dialer\r\n", "exit\r\n",
+                                              "no access-list 102\r\n", "access-list 102 permit icmp any any echo\r\n"};
+    const std::string half = "interface Dialer1\n dialer-group 1\n!\naccess-list 102 permit icmp any any echo\n"
+                             "ip dhcp pool LAN0\n network 192.168.7.0 255.255.255.0\n dns-server 200.1.1.53\n!\n"
+                             "dialer-list 1 protocol ip permit\n";
+    EXPECT_EQ(Names(cmdengine::OwnersSettings(ListedLines(half), record, wrote)),
+              std::vector<std::string>{"access-list 102"});
+    const auto unsettled = cmdengine::WithStoppedRun(record, stopped);
+    EXPECT_TRUE(cmdengine::OwnersSettings(ListedLines(half), unsettled, wrote).empty());
+    EXPECT_EQ(WithdrawalText(ListedLines(half), {}, unsettled, ""),
+              "ip dhcp pool LAN0\r\n| no dns-server\r\n|exit\r\n|no dialer-list 1 protocol ip permit\r\n|"
+              "no access-list 102\r\n|no ip dhcp pool LAN0\r\n");
+    EXPECT_EQ(cmdengine::WithStoppedRun({}, stopped), std::set<std::string>{});
+}
+
+TEST(SetupLines, ASecretIsMaskedAndAUsersNameShown)
+{
+    const struct {
+        const char* line;
+        const char* shown;
+    } lines[] = {
+        {"username owner privilege 15 password 7 0822455D0A16", "username owner privilege 15 password *****"},
+        {"username owner", "username owner"},
+        {"enable secret 5 $1$x", "enable secret *****"},
+        {"interface Dialer1: ppp chap password Ppp-1", "interface Dialer1: ppp chap password *****"},
+        {"ip host printer 10.30.0.40", "ip host printer 10.30.0.40"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(cmdengine::MaskSecrets(l.line), l.shown);
 }

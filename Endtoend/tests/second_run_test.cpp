@@ -100,6 +100,14 @@ void Drop(std::vector<Step>& steps, const std::string& state)
                 steps.end());
 }
 
+// The note of the settings a run left on the router, as the last page's help pane shows it (empty
+// when it shows none); error is set when the pane shows it as an error.
+std::string LeftNote(bool& error)
+{
+    const std::string help = page_view::ShownHelp(error);
+    return help.find("Earlier settings were left on the router.") == std::string::npos ? std::string() : help;
+}
+
 // Lines the comparison keeps aside: the DHCP service is the router's own default, listed once a
 // setup has named it; taking it back would stop the router relaying DHCP too.
 const std::set<std::string> kAside = {"service dhcp"};
@@ -328,11 +336,21 @@ const std::vector<Change>& Changes()
         {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})},
         // the name the connection gives its peer: one the router holds at a time
         {"PppUserChanged", On(kPpp, {Type(kPppUser, "outpost")})},
-        // the session logged in as the earlier name's user: that account stays
-        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")}), nullptr, {"username Branch "}},
+        // the session logged in as the earlier name's user: that account stays, named with its name
+        {"RouterRenamed", On(kSecurity, {Type(kRouterName, "Outpost")}), nullptr, {"username Branch "}, false, {}, {},
+         {"username Branch"}},
         {"ToCorporateNetwork", ToCorporateNetwork},
         {"FromCorporateNetwork", ToProvider, ToCorporateNetwork},
         {"WinsChanged", On(kWins, {Type(kWinsPrimary, "192.168.1.7")}), ToCorporateNetwork},
+        // nothing changed: nothing of the program's is named, on a router that lists a port by its
+        // name (the DHCP permit's "eq 67" as "eq bootps")
+        {"Unchanged", [](std::vector<Step>&) {}},
+        // the LAN in another network, its server unpublished: the lists that name the LAN follow it
+        {"LanRenumbered",
+         [](std::vector<Step>& steps) {
+             NoServers()(steps);
+             On("SetupLayer3\\IPD", {Type(kIpAddress, "192.168.5.1")})(steps);
+         }},
         {"EraseUnchanged", [](std::vector<Step>&) {}, nullptr, {}, true},
         {"EraseServerRemoved", NoServers(), nullptr, {}, true},
         // the owner's entry in the web server's list: the list is theirs from then on, kept whole
@@ -351,13 +369,18 @@ const std::vector<Change>& Changes()
         {"OwnersRoutingProcess", [](std::vector<Step>&) {}, nullptr, {}, false,
          {{"router rip", "network 172.16.0.0"}}, {}, {"router rip"}},
         // lines of the owner's that name the lists the translation and the server used: the lists
-        // stay while those lines name them
+        // stay while those lines name them, named
         {"ListsTheOwnersLinesName", ToCorporateNetwork, nullptr, {"access-list 18 ", "access-list 102 "}, false,
          {{"", "ntp access-group peer 18"},
           {"", "snmp-server group OPS v3 priv access 18"},
           {"", "snmp-server tftp-server-list 18"},
           {"interface Loopback0", "ip multicast boundary 18"},
-          {"crypto map VPN 10 ipsec-isakmp", "match address 102"}}},
+          {"crypto map VPN 10 ipsec-isakmp", "match address 102"}},
+         {}, {"access-list 18", "access-list 102"}},
+        // the owner's line in the dial-peer of a number the run gives up: the dial-peer stays whole,
+        // named
+        {"OwnersDialPeer", On(kPhonePorts, {Type(kPort2, "")}), nullptr, {"dial-peer voice 2 pots"}, false,
+         {{"dial-peer voice 2 pots", "forward-digits all"}}, {}, {"dial-peer voice 2"}},
         // the owner published the web server at another port: their translation is theirs, and
         // no second mapping of the server's address and port goes beside it
         {"OwnerChangedTranslation", [](std::vector<Step>&) {}, nullptr, {}, false, {},
@@ -515,7 +538,8 @@ protected:
             return;
         const std::string unbroken = m_sim->RunningConfig();
         // a first run leaves nothing on the router to tell
-        EXPECT_EQ(page_view::ShownError(), "") << View();
+        bool error = false;
+        EXPECT_EQ(LeftNote(error), "") << View();
         EndWizard();
 
         const std::vector<Step> first = FirstSteps(shape, change);
@@ -596,13 +620,14 @@ protected:
                 EXPECT_NE(lines[i], was) << "written beside the owner's " << mine;
         }
         // the last page names what the run left in place of its own or whole as the owner's, and
-        // nothing else
-        const std::string told = page_view::ShownError();
+        // nothing else, in a note that is no error
+        const std::string told = LeftNote(error);
         std::vector<std::string> named = change.told;
-        for (const auto& [was, mine] : change.changedByHand)
+        for (const auto& [was, mine] : owners ? change.changedByHand : decltype(change.changedByHand){})
             named.push_back(mine);
-        if (owners && !named.empty()) {
-            EXPECT_NE(told.find("Earlier settings were left on the router."), std::string::npos) << View();
+        if (!named.empty()) {
+            EXPECT_NE(told, "") << View();
+            EXPECT_FALSE(error) << View();
             for (const std::string& line : named)
                 EXPECT_NE(told.find(line), std::string::npos) << told;
         } else {
@@ -781,8 +806,10 @@ TEST_F(RecordLostTest, ARemovalItCannotMakeIsToldBeforeTheApplyAndAtItsEnd)
     if (HasFatalFailure())
         return;
     ASSERT_EQ(Current(), "SetupTest\\SetupCompleted");
-    const std::string after = page_view::ShownError();
-    EXPECT_NE(after.find("Earlier settings were left on the router."), std::string::npos) << View();
+    bool error = false;
+    const std::string after = LeftNote(error);
+    EXPECT_NE(after, "") << View();
+    EXPECT_FALSE(error) << View();
     EXPECT_NE(after.find(published), std::string::npos) << after;
     EXPECT_NE(m_sim->RunningConfig().find(published + "\n"), std::string::npos);
     EXPECT_NE(m_sim->StartupConfig().find(published + "\n"), std::string::npos);
@@ -1153,6 +1180,117 @@ TEST_F(ConsoleSecondRunTest, ALoginBannerEndingUsernameLeavesTheListTheVtyLinesN
     EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
 }
 
+
+// A router this program set up, then changed by its owner by hand in what the program wrote, and
+// saved: an entry taken out of the web server's list (pings from the Internet stopped), a line
+// taken out of the LAN's DHCP pool, the dialer's idle time (no page shows it) set longer, and the
+// central router's name given by hand. A second run whose user answers the central router's name
+// anew writes that answer; the rest stays as the owner left it, running and saved, named on the
+// last page in a note that is no error. A third run, unchanged, does the same again.
+class OwnersChangesTest : public SecondRun {
+protected:
+    // The owner's list: the run's list as the router holds it, made again without the entry.
+    void TakeOutOfList(const std::string& list, const std::string& entry)
+    {
+        std::vector<std::string> entries;
+        for (const std::string& line : CommandLines(m_sim->RunningConfig()))
+            if (line.rfind(list + " ", 0) == 0 && line != list + " " + entry)
+                entries.push_back(line);
+        ASSERT_EQ(Held(m_sim->RunningConfig()).count(list + " " + entry), 1u) << m_sim->RunningConfig();
+        m_sim->ConfigLine("", "no " + list);
+        for (const std::string& line : entries)
+            m_sim->ConfigLine("", line);
+    }
+
+    // Walks a run to its last page; the router then holds expected, running and saved, and the
+    // last page names each of named in its note, which is no error, and not the central router.
+    void RunAndExpect(const Shape& shape, const Change& change, const std::multiset<std::string>& expected,
+                      const std::vector<std::string>& named)
+    {
+        MoveClock();
+        ASSERT_EQ(StartWizard(), S_OK);
+        WalkOnRouter(SecondSteps(shape, change));
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Current(), "SetupTest\\SetupCompleted") << View();
+        const std::string running = m_sim->RunningConfig();
+        EXPECT_EQ(Beside(expected, running), "") << running;
+        EXPECT_EQ(Lines(m_sim->StartupConfig()), Lines(running));
+        bool error = false;
+        const std::string told = LeftNote(error);
+        EXPECT_FALSE(error) << View();
+        EXPECT_EQ(View().find("Error:"), std::string::npos) << View();
+        EXPECT_EQ(told.empty(), named.empty()) << View();
+        for (const std::string& line : named)
+            EXPECT_NE(told.find(line), std::string::npos) << View();
+        EXPECT_EQ(told.find("remote-name"), std::string::npos) << told;
+        CString refused;
+        EXPECT_FALSE(SUCCEEDED(Model()->GetRefusedCommand(refused)) && !refused.IsEmpty()) << refused.Str();
+        EndWizard();
+    }
+};
+
+TEST_F(OwnersChangesTest, WhatTheOwnerChangedStaysNamedAndWhatTheUserAnsweredAnewGoesOut)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    FirstRun(shape, FirstSteps(shape, unchanged));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EndWizard();
+    ASSERT_NO_FATAL_FAILURE(TakeOutOfList("access-list 102", "permit icmp any any echo"));
+    ASSERT_EQ(Held(m_sim->RunningConfig()).count("ip dhcp pool DHCPPoolLAN_0 | dns-server 200.1.1.53 200.1.1.54"), 1u);
+    m_sim->ConfigLine("ip dhcp pool DHCPPoolLAN_0", "no dns-server");
+    ASSERT_EQ(Held(m_sim->RunningConfig()).count("interface Dialer1 | dialer idle-timeout 300"), 1u);
+    m_sim->ConfigLine("interface Dialer1", "dialer idle-timeout 600");
+    m_sim->ConfigLine("interface Dialer1", "dialer remote-name hq2");
+    m_sim->SaveRunningConfig();
+    // the central router's new name: the connection's peer and the user it authenticates
+    std::multiset<std::string> expected;
+    for (const std::string& line : Held(m_sim->RunningConfig()))
+        expected.insert(line == "interface Dialer1 | dialer remote-name hq2"  ? "interface Dialer1 | dialer remote-name edge"
+                        : line.rfind("username central ", 0) == 0 ? "username edge " + line.substr(17)
+                                                                  : line);
+    ASSERT_EQ(expected.count("interface Dialer1 | dialer remote-name edge"), 1u) << m_sim->RunningConfig();
+    const std::vector<std::string> named = {"access-list 102", "ip dhcp pool DHCPPoolLAN_0",
+                                            "interface Dialer1: dialer idle-timeout 600"};
+
+    RunAndExpect(shape, {"CentralRouterChanged", On(kPpp, {Type(kCentralRouter, "edge")})}, expected, named);
+    if (HasFatalFailure())
+        return;
+    RunAndExpect(shape, unchanged, expected, named);
+}
+
+// The router's file names an additional command, which the runs send after the setup: a host
+// name of the office's printer. Once it is taken out of the file, the next run leaves it on the
+// router and names it.
+TEST_F(OwnersChangesTest, AnAdditionalCommandTakenOutOfTheFileIsNamed)
+{
+    const Shape shape = FirstSetup();
+    const Change unchanged{"Unchanged", [](std::vector<Step>&) {}};
+    std::string file, was;
+    FirstRunFile(shape, unchanged, file, was);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::regex none("\\[Additional Qorv Commands\\]\r?\ncmd1=\r?\n");
+    const std::string with = std::regex_replace(
+        was, none, "[Additional Qorv Commands]\r\nCmd1=configure terminal\r\nCmd2=ip host printer 10.30.0.40\r\nCmd3=end\r\n");
+    ASSERT_NE(with, was);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << with;
+    const std::multiset<std::string> before = Held(m_sim->RunningConfig());
+    std::multiset<std::string> expected = before;
+    expected.insert("ip host printer 10.30.0.40");
+    RunAndExpect(shape, unchanged, expected, {});
+    if (HasFatalFailure())
+        return;
+
+    std::stringstream read;
+    read << std::ifstream(file).rdbuf();
+    const std::string text = std::regex_replace(read.str(), std::regex("Cmd2=ip host printer 10.30.0.40\r?\n"), "");
+    ASSERT_NE(text, read.str());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    RunAndExpect(shape, unchanged, expected, {"ip host printer 10.30.0.40"});
+}
 
 INSTANTIATE_TEST_SUITE_P(EachChange, SecondRunTest, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });

@@ -316,3 +316,67 @@ TEST_F(Commands, AConnectionKeepsOneChapNameAndOnePapUser)
     EXPECT_TRUE(Has(running, "ppp chap hostname second")) << running;
     EXPECT_TRUE(Has(running, "ppp pap sent-username second")) << running;
 }
+
+// The router lists a line as it took it: an access list's well-known ports by name (tcp and udp
+// each by their own table, a name typed as its number), a single address as "host" or a standard
+// list's bare address, a whole range as "any", a standard list's address without the bits its
+// wildcard leaves out, and a classful routing process's network as its major network. The "no" form
+// of one entry of a numbered list takes the whole list. A default (the DHCP service) is not listed.
+TEST_F(Commands, TheRouterListsALineInItsOwnForm)
+{
+    const struct {
+        const char* section;  // "" for a global line
+        const char* typed;
+        const char* listed;
+    } lines[] = {
+        {"", "access-list 101 permit udp any any eq 67", "access-list 101 permit udp any any eq bootps"},
+        {"", "access-list 121 deny udp any eq 138 any", "access-list 121 deny udp any eq netbios-dgm any"},
+        {"", "access-list 122 deny udp any any range 137 139", "access-list 122 deny udp any any range netbios-ns netbios-ss"},
+        {"", "access-list 123 deny tcp any eq 139 any", "access-list 123 deny tcp any eq 139 any"},
+        {"", "access-list 124 permit tcp any host 200.2.2.20 eq 80", "access-list 124 permit tcp any host 200.2.2.20 eq www"},
+        {"", "access-list 125 permit tcp any any eq smtp", "access-list 125 permit tcp any any eq smtp"},
+        {"", "access-list 126 permit udp any eq 514 any eq 8080", "access-list 126 permit udp any eq syslog any eq 8080"},
+        {"", "access-list 127 permit tcp 10.0.0.5 0.0.0.0 0.0.0.0 255.255.255.255 eq 514",
+         "access-list 127 permit tcp host 10.0.0.5 any eq cmd"},
+        {"", "access-list 128 permit icmp any any echo", "access-list 128 permit icmp any any echo"},
+        {"", "access-list 5 permit host 10.0.0.1", "access-list 5 permit 10.0.0.1"},
+        {"", "access-list 6 permit 10.0.0.1 0.0.0.0", "access-list 6 permit 10.0.0.1"},
+        {"", "access-list 7 permit 192.168.7.9 0.0.0.255", "access-list 7 permit 192.168.7.0 0.0.0.255"},
+        {"", "access-list 8 deny 0.0.0.0 255.255.255.255", "access-list 8 deny any"},
+        {"ip access-list extended WEB", "permit tcp any any eq 21", "permit tcp any any eq ftp"},
+        {"router rip", "network 10.1.1.0", "network 10.0.0.0"},
+        {"router rip", "network 172.16.9.0", "network 172.16.0.0"},
+        {"router rip", "network 192.168.7.0", "network 192.168.7.0"},
+    };
+    Cmd("configure terminal\r\n", "(config)#");
+    for (const auto& l : lines) {
+        if (*l.section)
+            Cmd(std::string(l.section) + "\r\n", ")#");
+        EXPECT_FALSE(Has(Cmd(std::string(l.typed) + "\r\n", ")#"), "%")) << l.typed;
+        if (*l.section)
+            Cmd("exit\r\n", "(config)#");
+    }
+    const std::string running = sim.RunningConfig();
+    for (const auto& l : lines) {
+        const std::string listed = (*l.section ? " " : "") + std::string(l.listed) + "\n";
+        EXPECT_TRUE(Has(running, listed)) << l.typed << "\n" << running;
+    }
+    // the "no" form of a numbered list's entry takes the whole list
+    Cmd("no access-list 121 deny udp any eq 138 any\r\n", "(config)#");
+    Cmd("no access-list 128 permit icmp any any echo-reply\r\n", "(config)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "access-list 121 ")) << sim.RunningConfig();
+    EXPECT_FALSE(Has(sim.RunningConfig(), "access-list 128 ")) << sim.RunningConfig();
+    EXPECT_TRUE(Has(sim.RunningConfig(), "access-list 122 ")) << sim.RunningConfig();
+    // the "no" form of a network typed as it was: the listed one goes
+    Cmd("router rip\r\n", "(config-router)#");
+    Cmd("no network 10.1.1.0\r\n", "(config-router)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "network 10.0.0.0")) << sim.RunningConfig();
+    // the DHCP service is on by default: only its "no" form is listed
+    Cmd("exit\r\n", "(config)#");
+    Cmd("service dhcp\r\n", "(config)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "service dhcp")) << sim.RunningConfig();
+    Cmd("no service dhcp\r\n", "(config)#");
+    EXPECT_TRUE(Has(sim.RunningConfig(), "\nno service dhcp\n")) << sim.RunningConfig();
+    Cmd("service dhcp\r\n", "(config)#");
+    EXPECT_FALSE(Has(sim.RunningConfig(), "service dhcp")) << sim.RunningConfig();
+}
