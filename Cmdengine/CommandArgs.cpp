@@ -46,6 +46,13 @@ HRESULT CheckCommandLine(const char* line)
     return S_OK;
 }
 
+HRESULT CheckListedLine(std::string_view line)
+{
+    if (line.find('\0') != std::string_view::npos)
+        return E_INVALIDARG;
+    return CheckCommandLine(std::string(line).c_str());
+}
+
 namespace {
 
 // Words after which the commands this program writes always take a value.

@@ -29,6 +29,9 @@ HRESULT CheckCommandArguments(std::initializer_list<const char*> values);
 // blank-separated word passes CheckCommandArgument and the line holds no character a value may not
 // carry and is at most kLongestCommandLine; E_POINTER for null; E_INVALIDARG otherwise.
 HRESULT CheckCommandLine(const char* line);
+// CheckCommandLine of a line as read, whole: a NUL in it (where a C string would end and hide
+// what follows) answers E_INVALIDARG.
+HRESULT CheckListedLine(std::string_view line);
 
 // The first whole line of command (a line end after it) that lacks a value where its command takes
 // one: a word that always takes a value ("hostname", "username", "remote-name", "interface", ...)

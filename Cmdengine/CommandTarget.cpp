@@ -84,7 +84,7 @@ cmdengine::TakenBack cmdengine::TakenBackBy(std::string_view taken, std::string_
         listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
         if (Indented(line)) {
             if (under) {
-                sendable = sendable && SUCCEEDED(CheckCommandLine(std::string(line).c_str()));
+                sendable = sendable && SUCCEEDED(CheckListedLine(line));
                 found.putBack += std::string(line) + "\r\n|";
             }
             continue;
@@ -92,7 +92,7 @@ cmdengine::TakenBack cmdengine::TakenBackBy(std::string_view taken, std::string_
         under = Names(line, taken);
         if (!under)
             continue;
-        sendable = sendable && SUCCEEDED(CheckCommandLine(std::string(line).c_str()));
+        sendable = sendable && SUCCEEDED(CheckListedLine(line));
         found.putBack += std::string(line) + "\r\n|";
         found.lacks += std::string(line) + "\n";
     }
@@ -458,6 +458,12 @@ HRESULT CCommandTarget::ReadRefusal(std::string_view command, std::string_view r
         return CMDTARGET_E_REFUSED;
     }
     return S_OK;
+}
+
+bool CCommandTarget::PuttingBack()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    return m_puttingBack > 0;
 }
 
 void CCommandTarget::KeepRunListing(std::string listing)

@@ -52,7 +52,7 @@ struct ChangeStep {
 // each global line that is taken or starts with it and a blank, with the lines indented under it.
 struct TakenBack {
     std::string putBack;  // those lines as listed, pieces parted by "|"; empty when one of them
-                          // cannot be sent again as it is (CheckCommandLine)
+                          // cannot be sent again as it is (CheckListedLine)
     std::string lacks;    // the global lines, one a line
 };
 TakenBack TakenBackBy(std::string_view taken, std::string_view listing);
@@ -184,6 +184,9 @@ protected:
     // credentials masked. A refused removal of what may not exist (cmdengine::IsHarmlessRefusal)
     // and any refusal inside CRefusalAllowed answer S_OK. Call under the connection lock.
     HRESULT ReadRefusal(std::string_view command, std::string_view reply, std::string* refused = nullptr);
+    // Whether the connection lock's holder is putting an old form back (SendChange): a refusal
+    // now is the put-back's, not the run's. Call under the connection lock.
+    bool PuttingBack();
     // Whether the calling thread's run (CRefusalStop) has stopped at a refusal: its sends then
     // answer CMDTARGET_E_REFUSED without sending.
     bool StoppedByRefusal();

@@ -100,9 +100,12 @@ HRESULT CCommandTargetRouter::SendWhole(const char* command, std::string& reply)
     NoteSent(command);
     std::string line;
     const HRESULT refused = ReadRefusal(command, reply, &line);
-    // the transcript names the refused line (credentials masked)
-    if (refused == CMDTARGET_E_REFUSED)
-        router->Note(("refused by the router: " + line).c_str());
+    // the transcript names the refused line (credentials masked), and tells a put-back's refusal
+    // from the run's
+    if (refused == CMDTARGET_E_REFUSED) {
+        const char* what = PuttingBack() ? "not put back, refused by the router: " : "refused by the router: ";
+        router->Note((what + line).c_str());
+    }
     return refused;
 }
 

@@ -281,34 +281,6 @@ HRESULT IpxOwn(CRouterData*, CService* s, int base, int* number)
     return S_OK;
 }
 
-// Whether listing (a router's running configuration) holds line indented under the interface
-// named (its name as typed: case and blanks aside).
-bool BoundIn(std::string_view listing, const std::string& name, const std::string& line)
-{
-    auto squeezed = [](std::string_view text) {
-        std::string out;
-        for (const char c : text)
-            if (c != ' ' && c != '\t' && c != '\r')
-                out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
-    const std::string header = squeezed("interface " + name);
-    const std::string wanted = squeezed(line);
-    bool inside = false;
-    while (!listing.empty()) {
-        const size_t end = listing.find('\n');
-        const std::string_view l = listing.substr(0, end);
-        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
-        if (!l.empty() && (l[0] == ' ' || l[0] == '\t')) {
-            if (inside && squeezed(l) == wanted)
-                return true;
-            continue;
-        }
-        inside = squeezed(l) == header;
-    }
-    return false;
-}
-
 // The name of the PC's own Ethernet interface when the list guards it inbound and the session
 // runs over telnet or the console to a router; empty otherwise.
 HRESULT GuardedInterface(CRouterData* root, CCommandTarget* target, CAccessListService* list, std::string* name)
@@ -367,6 +339,32 @@ AccessListEntry CommonEntryOf(Entry& entry)
 }
 
 } // namespace
+
+bool BoundIn(std::string_view listing, const std::string& name, const std::string& line)
+{
+    auto squeezed = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            if (c != ' ' && c != '\t' && c != '\r')
+                out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string header = squeezed("interface " + name);
+    const std::string wanted = squeezed(line);
+    bool inside = false;
+    while (!listing.empty()) {
+        const size_t end = listing.find('\n');
+        const std::string_view l = listing.substr(0, end);
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+        if (!l.empty() && (l[0] == ' ' || l[0] == '\t')) {
+            if (inside && squeezed(l) == wanted)
+                return true;
+            continue;
+        }
+        inside = squeezed(l) == header;
+    }
+    return false;
+}
 
 AccessListEntry EntryOf(CIPAccessListEntry& entry)
 {

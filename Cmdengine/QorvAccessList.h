@@ -15,6 +15,7 @@
 #include "Platform/WinTypes.h"
 
 #include <string>
+#include <string_view>
 
 class CAccessListService;
 class CCommandTarget;
@@ -94,6 +95,10 @@ HRESULT BindList(CAccessListService* list, CCommandTarget* target, CLayer2Node* 
 // BindList with the list's own number, for an enabled IP, NetBIOS or time-range list that has
 // one; S_OK and nothing sent otherwise. E_POINTER for null; the model's failure.
 HRESULT BindExtendedList(CRouterData* root, CCommandTarget* target, CAccessListService* list, CLayer2Node* node);
+
+// Whether listing (a router's running configuration) holds line indented under the interface
+// named (its name as typed: case and blanks aside).
+bool BoundIn(std::string_view listing, const std::string& name, const std::string& line);
 
 // Replaces list number on the target by the entries of text (pieces ending in "\r\n|", the last
 // may end without "|"), all under one holding of the connection lock: on a router reached over

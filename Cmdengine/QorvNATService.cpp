@@ -110,12 +110,12 @@ std::vector<std::string_view> Words(std::string_view line, size_t max)
 }
 
 // What puts lines the router listed back, pieces parted by "|"; empty when a line is missing or
-// cannot be sent again as it is (CheckCommandLine).
+// cannot be sent again as it is (CheckListedLine).
 std::string PutBackText(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines) {
-        if (line.empty() || FAILED(CheckCommandLine(line.c_str())))
+        if (line.empty() || FAILED(CheckListedLine(line)))
             return {};
         text += line + "\r\n|";
     }

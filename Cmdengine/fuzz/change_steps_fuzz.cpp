@@ -1,11 +1,14 @@
-// A router's running configuration into the reader of what a change's withdrawals take back: no
-// input may crash it or read out of bounds, what it puts back is lines of the listing that can be
-// sent again as they are, and the steps send the change's text as it stands. The input's first
-// line is the change (its pieces parted by "|"), the rest the listing.
+// A router's running configuration into the readers of what a change's withdrawals take back and
+// of an access list's binding: no input may crash them or read out of bounds, what is put back is
+// lines of the listing that can be sent again as they are, the steps send the change's text as it
+// stands, and a binding is found only where the listing holds it. The input's first line is the
+// change (its pieces parted by "|"), the rest the listing.
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
+#include "Cmdengine/QorvAccessList.h"
 #include "FuzzModel.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,13 +22,23 @@ void CheckPutBack(const std::string& text, const std::string& listing)
         const size_t bar = rest.find('|');
         std::string_view piece = rest.substr(0, bar);
         rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
-        if (piece.size() < 2 || piece.substr(piece.size() - 2) != "\r\n")
+        if (!piece.ends_with("\r\n"))
             std::abort();
         piece.remove_suffix(2);
         const std::string line(piece);
-        if (FAILED(CheckCommandLine(line.c_str())) || listing.find(line) == std::string::npos)
+        if (FAILED(CheckListedLine(line)) || listing.find(line) == std::string::npos)
             std::abort();
     }
+}
+
+// text lower-cased without blanks
+std::string Squeezed(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\t' && c != '\r')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 } // namespace
@@ -39,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string sent, expected;
     for (const cmdengine::ChangeStep& step : cmdengine::ChangeSteps(change + "\r\n|no ip nat pool isp\r\n", listing)) {
         sent += step.piece;
-        if (step.piece.rfind("no ", 0) == 0)
+        // a withdrawal's put-back (a new form's undo is its "no" form)
+        if (!step.lacks.empty())
             CheckPutBack(step.undo, listing);
     }
     for (const char c : change + "\r\n|no ip nat pool isp\r\n")
@@ -51,5 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckPutBack(held.putBack, listing);
     if (held.putBack.empty() != held.lacks.empty() && !held.putBack.empty())
         std::abort();
+    if (cmdengine::BoundIn(listing, "Ethernet0", "ip access-group 101 in")) {
+        const std::string squeezed = Squeezed(listing);
+        if (squeezed.find("interfaceethernet0") == std::string::npos ||
+            squeezed.find("ipaccess-group101in") == std::string::npos)
+            std::abort();
+    }
     return 0;
 }

@@ -248,6 +248,40 @@ TEST_F(RouterTarget, TheTranscriptNamesARefusedLineWithItsCredentialMasked)
     EXPECT_EQ(t.find("Zq9-secret"), std::string::npos) << t;
 }
 
+// A changed pool the router refuses, and then refuses to have put back: the transcript tells the
+// put-back's refusal from the run's, and the run names the old pool as what the router now lacks.
+TEST_F(RouterTarget, TheTranscriptTellsARefusedPutBackFromTheRefusedLine)
+{
+    ASSERT_EQ(target.UseDebugFile("router.out", "router.out"), S_OK);
+    LogIn();
+    char reply[4096] = "";
+    const std::string oldPool = "ip nat pool p 10.0.0.1 10.0.0.9 netmask 255.255.255.0";
+    const std::string newPool = "ip nat pool p 10.0.0.2 10.0.0.8 netmask 255.255.255.0";
+    ASSERT_EQ(target.Send(("configure terminal\r\n" + oldPool + "\r\n").c_str(), reply, sizeof reply), S_OK);
+    {
+        CRefusalStop run(&target);
+        sim.RefuseAtCommand("ip nat pool p ", "%Error: not taken");
+        sim.RefuseAtCommand("ip nat pool p ", "%Error: not taken");
+        EXPECT_EQ(target.SendChange({{"no ip nat pool p\r\n", oldPool + "\r\n", oldPool},
+                                     {newPool + "\r\n", "no ip nat pool p\r\n", {}}}),
+                  CMDTARGET_E_REFUSED);
+        CString refused, lacking;
+        ASSERT_EQ(target.GetRefusedCommand(refused), S_OK);
+        EXPECT_EQ(std::string(refused), newPool);
+        ASSERT_EQ(target.GetLacking(lacking), S_OK);
+        EXPECT_EQ(std::string(lacking), oldPool);
+    }
+    target.Disconnect();
+
+    std::ifstream in("router.out", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string t = s.str();
+    EXPECT_NE(t.find("*** refused by the router: " + newPool), std::string::npos) << t;
+    EXPECT_NE(t.find("*** not put back, refused by the router: " + oldPool), std::string::npos) << t;
+    EXPECT_EQ(t.find("*** refused by the router: " + oldPool), std::string::npos) << t;
+}
+
 // A line longer than the session sends is not sent; the run names its start, never a secret on it,
 // and the next run starts without the name.
 TEST_F(RouterTarget, ALineTooLongToSendIsNamedByItsStartAndNotSent)
