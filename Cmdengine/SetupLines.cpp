@@ -643,7 +643,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
                 body = BodySection(*kind, w);
                 owner = body.empty() ? "" : kind->key;
                 // a line that cannot go back to the router as it stands is none the setup wrote
-                if (SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
+                if (SUCCEEDED(CheckListedLine(kind->withdraw))) {
                     h.key = kind->key;
                     h.withdraw = kind->withdraw;
                     h.order = kind->order;
@@ -667,7 +667,7 @@ std::vector<HeldLine> ListedLines(std::string_view config)
         h.names = NamesOf(w, section);
         const bool headerFits = SUCCEEDED(CheckCommandArgument(header.c_str()));
         if (!section.empty() && headerFits) {
-            if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckCommandLine(kind->withdraw.c_str()))) {
+            if (const auto kind = SectionKind(section, w); kind && SUCCEEDED(CheckListedLine(kind->withdraw))) {
                 h.key = SectionKey(section, kind->key);
                 h.withdraw = kind->withdraw;
                 h.order = kind->order;
@@ -1182,7 +1182,7 @@ std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::strin
         const std::string indent = section.empty() ? "" : " ";
         auto lines = [&](const std::vector<std::string>& router, const char* before) {
             for (const std::string& l : router)
-                if (SUCCEEDED(CheckCommandLine((before + l).c_str())))
+                if (SUCCEEDED(CheckListedLine(before + l)))
                     out += indent + before + l + "\r\n";
         };
         if (m_wholes.count(setting))

@@ -138,6 +138,9 @@ TEST(SetupLines, LinesThatCannotGoBackAsTheyStandAreNoneTheSetupWrote)
                                      "access-list 1x0 permit any\n");
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].withdraw, "no ip route 10.0.0.0 255.0.0.0 Serial0");
+    // a NUL in a listed line hides what follows it from a check that reads a C string
+    using namespace std::string_literals;
+    EXPECT_TRUE(HeldSetupLines("ip route 10.1.0.0 255.255.0.0 Serial0\0|reload\n"s).empty());
 }
 
 namespace {
