@@ -32,6 +32,7 @@
 
 class CAsyncObject;
 class CCommandTarget;
+class CCurrentConnection;
 class CInterface;
 class CLayer2Node;
 class CLine;
@@ -261,6 +262,14 @@ protected:
     // opening. A refused request fails with MT_QORV_HTTP_NOT_CONFIGURED; a request without a
     // connection or a whole response answers QORV_E_HTTP_UNREACHABLE and no message.
     virtual HRESULT TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
+    // The found router's address on the current connection, for its HTTP configuration server:
+    // none usable is told as MT_QORV_HTTP_NOT_CONFIGURED and fails E_FAIL.
+    HRESULT FoundRouterAddress(CCurrentConnection* cc, std::string* address);
+    // One GET of path from that server: S_OK with the page's body (where body is given); a refusal
+    // is told as MT_QORV_HTTP_NOT_CONFIGURED and fails E_FAIL; no connection or whole response
+    // answers QORV_E_HTTP_UNREACHABLE, a cancel E_ABORT.
+    HRESULT GetFromHTTPServer(CAsyncObject* request, const std::string& address, const std::string& path,
+                              std::string* body);
     // Broadcasts the discovery query; the address of the router that answers it becomes the
     // current address (where the set-up goes).
     virtual HRESULT ResolveName(CAsyncObject* request, CRouterData* root, CCommandTarget* target);

@@ -126,19 +126,42 @@ HRESULT CQorv::TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CC
     // a run that has no router yet takes the one that answers
     if (recorded.empty())
         return S_OK;
-    char address[32] = "";
-    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)))
+    std::string address, body;
+    if (FAILED(hr = FoundRouterAddress(cc, &address)))
         return hr;
-    if (!CIPAddress(address).IsValid()) {
-        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
-        return E_FAIL;
-    }
     if (request->IsShutdown(0))
         return E_ABORT;
     // the same server the set-up uses runs the command and changes nothing
+    if (FAILED(hr = GetFromHTTPServer(request, address, kVersionPage, &body)))
+        return hr;
+    const std::string page = cmdengine::ExecPageText(body);
+    if (CQorvVersionParser::RouterIdentity(page.c_str()) == recorded)
+        return S_OK;
+    if (!m_bOpening)
+        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
+    return QORV_E_OTHER_ROUTER;
+}
+
+HRESULT CQorv::FoundRouterAddress(CCurrentConnection* cc, std::string* address)
+{
+    char found[32] = "";
+    const HRESULT hr = cc->GetCurrentIPAddress(found, sizeof found);
+    if (FAILED(hr))
+        return hr;
+    if (!CIPAddress(found).IsValid()) {
+        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
+        return E_FAIL;
+    }
+    *address = found;
+    return S_OK;
+}
+
+HRESULT CQorv::GetFromHTTPServer(CAsyncObject* request, const std::string& address, const std::string& path,
+                                 std::string* body)
+{
     CHTTPSetupClient client(address, CQorvSettings::HTTPSetupPort());
     cmdengine::HTTP_RESPONSE response;
-    hr = client.Get(kVersionPage, request, &response);
+    const HRESULT hr = client.Get(path, request, &response);
     if (hr == E_ABORT)
         return hr;
     if (FAILED(hr))
@@ -147,12 +170,9 @@ HRESULT CQorv::TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CC
         Notify(MT_QORV_HTTP_NOT_CONFIGURED);
         return E_FAIL;
     }
-    const std::string page = cmdengine::ExecPageText(response.body);
-    if (CQorvVersionParser::RouterIdentity(page.c_str()) == recorded)
-        return S_OK;
-    if (!m_bOpening)
-        Notify(MT_MODEL_ROUTER_NOT_CONNECTED, NCR_OTHER_ROUTER);
-    return QORV_E_OTHER_ROUTER;
+    if (body)
+        *body = std::move(response.body);
+    return S_OK;
 }
 
 HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -163,13 +183,9 @@ HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCo
     HRESULT hr = CurrentConnectionOf(root, &cc);
     if (FAILED(hr))
         return hr;
-    char address[32] = "";
-    if (FAILED(hr = cc->GetCurrentIPAddress(address, sizeof address)))
+    std::string address;
+    if (FAILED(hr = FoundRouterAddress(cc, &address)))
         return hr;
-    if (!CIPAddress(address).IsValid()) {
-        Notify(MT_QORV_HTTP_NOT_CONFIGURED);
-        return E_FAIL;
-    }
     if (request->IsShutdown(0))
         return E_ABORT;
 
@@ -183,22 +199,9 @@ HRESULT CQorv::ConnectToHTTPServer(CAsyncObject* request, CRouterData* root, CCo
         return E_INVALIDARG;
     }
 
-    CHTTPSetupClient client(address, CQorvSettings::HTTPSetupPort());
-    // One request; a refusal (MT_QORV_HTTP_NOT_CONFIGURED) or no answer ends the set-up.
-    auto get = [&](const std::string& path, std::string* body) -> HRESULT {
-        cmdengine::HTTP_RESPONSE response;
-        const HRESULT got = client.Get(path, request, &response);
-        if (got == E_ABORT)
-            return got;
-        if (FAILED(got))
-            return QORV_E_HTTP_UNREACHABLE;
-        if (response.status < 200 || response.status > 299) {
-            Notify(MT_QORV_HTTP_NOT_CONFIGURED);
-            return E_FAIL;
-        }
-        if (body)
-            *body = std::move(response.body);
-        return S_OK;
+    // One request at a time; a refusal (MT_QORV_HTTP_NOT_CONFIGURED) or no answer ends the set-up.
+    auto get = [&](const std::string& path, std::string* body) {
+        return GetFromHTTPServer(request, address, path, body);
     };
     std::string page;
     if (FAILED(hr = get("/configure/-/line/vty/0/CR", &page)))
