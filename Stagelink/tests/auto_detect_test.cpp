@@ -121,6 +121,8 @@ protected:
         ASSERT_EQ(Current(), kSettings);
         ASSERT_TRUE(Enabled(CISDNSettingsDlg::kAutoDetect));
         User().Check(CISDNSettingsDlg::kAutoDetect);
+        // the mouse leaves the check box on its way to Next: its help shows only while it rests there
+        User().Hover(CISDNSettingsDlg::kPicture);
         Next();
         ASSERT_EQ(Current(), kPopup);
     }
