@@ -1,6 +1,7 @@
 #include "Cmdengine/CommandTarget.h"
 
 #include "Cmdengine/CommandArgs.h"
+#include "Cmdengine/FormText.h"
 #include "Cmdengine/RouterRefusal.h"
 #include "Cmdengine/SetupLines.h"
 #include "Linkwire/ReplyMatcher.h"
@@ -67,8 +68,7 @@ bool Indented(std::string_view line) { return !line.empty() && (line[0] == ' ' |
 // Whether line is taken or starts with it and a blank.
 bool Names(std::string_view line, std::string_view taken)
 {
-    return !taken.empty() && line.substr(0, taken.size()) == taken &&
-           (line.size() == taken.size() || line[taken.size()] == ' ');
+    return !taken.empty() && cmdengine::formtext::LeadsWith(line, taken);
 }
 
 } // namespace

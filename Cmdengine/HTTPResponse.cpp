@@ -4,6 +4,8 @@
 
 namespace cmdengine {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -38,7 +40,7 @@ HRESULT ReadHTTPResponse(std::string_view raw, HTTP_RESPONSE* out)
     if (raw.size() > kMaxHTTPResponse)
         return E_FAIL;
     // the status line: "HTTP/1.x NNN reason"
-    if (raw.size() < 12 || raw.substr(0, 7) != "HTTP/1." || !IsDigit(raw[7]) || raw[8] != ' ' || !IsDigit(raw[9]) ||
+    if (raw.size() < 12 || raw.substr(0, 7) != "HTTP/1."sv || !IsDigit(raw[7]) || raw[8] != ' ' || !IsDigit(raw[9]) ||
         !IsDigit(raw[10]) || !IsDigit(raw[11]) || (raw.size() > 12 && raw[12] != ' ' && raw[12] != '\r' && raw[12] != '\n'))
         return E_FAIL;
     const int status = (raw[9] - '0') * 100 + (raw[10] - '0') * 10 + (raw[11] - '0');
@@ -145,7 +147,7 @@ std::string ExecPageText(std::string_view page)
                 value = value * 10 + (rest[2 + digits] - '0');
                 ++digits;
             }
-            if (rest.substr(0, 2) == "&#" && digits > 0 && 2 + digits < rest.size() && rest[2 + digits] == ';' &&
+            if (rest.substr(0, 2) == "&#"sv && digits > 0 && 2 + digits < rest.size() && rest[2 + digits] == ';' &&
                 value >= 1 && value <= 255) {
                 text += static_cast<char>(value);
                 i += 3 + digits;

@@ -2,6 +2,7 @@
 // response is outside input: it is read with every offset checked and its size bounded.
 #pragma once
 
+#include "Linkwire/Router.h"
 #include "Platform/WinTypes.h"
 
 #include <string>
@@ -10,8 +11,8 @@
 namespace cmdengine {
 
 // Larger responses are refused: a command's page holds a reply as long as a router session keeps
-// (1 MB) and its markup.
-inline constexpr size_t kMaxHTTPResponse = (1u << 20) + 65536;
+// and its markup.
+inline constexpr size_t kMaxHTTPResponse = CRouter::kLongestReply + 65536;
 
 struct HTTP_RESPONSE {
     int status = 0;     // 100..599

@@ -398,6 +398,12 @@ private:
     // where the router has a record (a second setup): what of it the owner changed is judged by it
     // (a link test writes the connection as the model has it before the setup runs).
     std::string m_foundListing;
+    // The router holds what this session sent as settled (its record kept anew): clears both.
+    void ForgetUnsettled()
+    {
+        m_unsettledSent.clear();
+        m_foundListing.clear();
+    }
     // Reads m_foundListing when this session has written nothing on a router that has a record.
     void KeepFoundListing(CAsyncObject* request, CRouterData* root, CCommandTarget* target);
 };

@@ -15,6 +15,7 @@
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
 #include "Cmdengine/RouterRefusal.h"
+#include "Cmdengine/SentRecord.h"
 #include "Cmdengine/SetupLines.h"
 #include "Cmdengine/WrittenRecord.h"
 #include "Devstore/CurrentConnection.h"
@@ -85,40 +86,6 @@ bool VtyLogsInLocally(CRouterData* root, int* first, int* last)
     return SUCCEEDED(root->GetLine(&vty, LINE_VTY)) && vty && SUCCEEDED(vty->GetLoginType(&login)) && login == 3 &&
            SUCCEEDED(vty->GetStartNumber(first)) && SUCCEEDED(vty->GetEndNumber(last));
 }
-
-// Keeps what a target sends for a scope.
-class SentRecord {
-public:
-    SentRecord(CCommandTarget* target, bool on) : m_target(on ? target : nullptr)
-    {
-        if (m_target)
-            m_target->RecordSent(&m_sent);
-    }
-    ~SentRecord() { Stop(); }
-    SentRecord(const SentRecord&) = delete;
-    SentRecord& operator=(const SentRecord&) = delete;
-    // What was sent so far; the record goes on.
-    std::vector<std::string> Lines()
-    {
-        if (!m_target)
-            return m_sent;
-        m_target->RecordSent(nullptr);
-        std::vector<std::string> lines = m_sent;
-        m_target->RecordSent(&m_sent);
-        return lines;
-    }
-    const std::vector<std::string>& Stop()
-    {
-        if (m_target)
-            m_target->RecordSent(nullptr);
-        m_target = nullptr;
-        return m_sent;
-    }
-
-private:
-    CCommandTarget* m_target;
-    std::vector<std::string> m_sent;
-};
 
 // Leaves the lines of what the owner changed out of the target's commands for a scope, or until
 // stopped.
@@ -500,20 +467,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
     // what the run's changes put back, should their new forms not be taken
     RunListingFor heldBefore(target, !file && SUCCEEDED(hr) ? std::move(listing) : std::string());
     LeftAsTheyAreFor left(target, &owners);
-    SentRecord sent(target, !file);
     // a run that stops before its save leaves what it sent for the next one to judge
-    struct StoppedRun {
-        CQorv* session;
-        SentRecord* sent;
-        bool settled = false;
-        ~StoppedRun()
-        {
-            if (settled)
-                return;
-            const std::vector<std::string> lines = sent->Lines();
-            session->m_unsettledSent.insert(session->m_unsettledSent.end(), lines.begin(), lines.end());
-        }
-    } stopped{this, &sent, file};
+    cmdengine::SentRecord sent(target, !file, &m_unsettledSent);
 
     if (FAILED(hr = ConfigureBasicRouter(request, root, target))) {
         AbandonFileText(target);
@@ -650,9 +605,8 @@ HRESULT CQorv::ConfigureWholeRouter(CAsyncObject* request, CRouterData* root, CC
             // it (a record kept only in part takes back less, never more)
             const std::set<std::string> forms = cmdengine::WrittenForms(sent.Stop());
             cmdengine::KeepWrittenRecord(root, listed ? cmdengine::KeptRecord(forms, held, record, carried) : forms);
-            stopped.settled = true;
-            m_unsettledSent.clear();
-            m_foundListing.clear();
+            sent.Settle();
+            ForgetUnsettled();
         } else {
             if (FAILED(hr = write("\r\n")) || FAILED(hr = write("end\r\n")))
                 return hr;

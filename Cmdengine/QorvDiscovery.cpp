@@ -19,6 +19,7 @@
 #include <string>
 
 using cmdengine::CurrentConnectionOf;
+using cmdengine::RecordedIdentity;
 
 namespace {
 
@@ -120,8 +121,8 @@ HRESULT CQorv::TellFoundRouterApart(CAsyncObject* request, CRouterData* root, CC
         return E_POINTER;
     CCurrentConnection* cc = nullptr;
     std::string recorded;
-    HRESULT hr = CurrentConnectionOf(root, &cc);
-    if (FAILED(hr) || FAILED(hr = cc->GetRouterIdentity(&recorded)))
+    HRESULT hr = RecordedIdentity(root, &cc, &recorded);
+    if (FAILED(hr))
         return hr;
     // a run that has no router yet takes the one that answers
     if (recorded.empty())

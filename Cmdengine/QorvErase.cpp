@@ -190,8 +190,7 @@ HRESULT CQorv::EraseConfig(CAsyncObject* request, CRouterData* root, CCommandTar
     // now, nor taken out by them
     if (FAILED(hr = cmdengine::KeepWrittenRecord(root, {})))
         return failed(hr);
-    m_unsettledSent.clear();
-    m_foundListing.clear();
+    ForgetUnsettled();
     if (FAILED(hr = cc->BlankDesiredIPAddress()))
         return failed(hr);
     int fromFile = 0;

@@ -30,6 +30,8 @@
 #include <strings.h>
 #include <vector>
 
+using cmdengine::RecordedIdentity;
+
 namespace {
 
 // The replies to the lines that close a router found by discovery.
@@ -94,16 +96,6 @@ INTERFACE_STATUS StatusOfLine(std::string_view line)
     if (line.find("administratively down") != std::string_view::npos)
         return INTERFACE_STATUS_ADMIN_DOWN;
     return INTERFACE_STATUS_DOWN;
-}
-
-// What identifies the router the run opened first, as the current connection recorded it (empty:
-// none yet).
-HRESULT RecordedIdentity(CRouterData* root, CCurrentConnection** cc, std::string* recorded)
-{
-    HRESULT hr = root->GetCurrentConnection(cc);
-    if (FAILED(hr) || !*cc || FAILED(hr = (*cc)->GetRouterIdentity(recorded)))
-        return FAILED(hr) ? hr : E_FAIL;
-    return S_OK;
 }
 
 struct ParserDeleter {
@@ -559,17 +551,12 @@ HRESULT CQorv::FindInterfaceConnectedTo(CAsyncObject* request, CRouterData* root
     // the first line that holds the address as a whole word ("10.0.0.1" is not "10.0.0.10")
     const std::string_view text(reply.c_str());
     std::string_view line;
-    for (size_t start = 0; start < text.size();) {
-        const std::string_view l = cmdengine::LineFrom(text, start);
-        if (cmdengine::FindAddressToken(l, address) != std::string_view::npos) {
-            line = l;
-            break;
-        }
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos)
-            break;
-        start = lf + 1;
-    }
+    cmdengine::ForEachLine(text, [&](std::string_view l) {
+        if (cmdengine::FindAddressToken(l, address) == std::string_view::npos)
+            return true;
+        line = l;
+        return false;
+    });
     int number = -1;
     if (cmdengine::Contains(line, "Ethernet0"))
         number = 0;

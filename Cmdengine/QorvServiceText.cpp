@@ -218,6 +218,14 @@ HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNEC
     return (*cc)->GetCurrentConnectionType(type);
 }
 
+HRESULT RecordedIdentity(CRouterData* root, CCurrentConnection** cc, std::string* recorded)
+{
+    HRESULT hr = CurrentConnectionOf(root, cc);
+    if (FAILED(hr) || FAILED(hr = (*cc)->GetRouterIdentity(recorded)))
+        return hr;
+    return S_OK;
+}
+
 HRESULT SendIfKnown(CAsyncObject* request, CCommandTarget* target, CONNECTION_C_TYPE connection, const char* question,
                     const char* command)
 {

@@ -68,6 +68,9 @@ HRESULT FirstBRIDialers(CRouterData* root, BRIDialers* dialers);
 // The root's current connection (and its type): the model's failure; E_FAIL without a connection.
 HRESULT CurrentConnectionOf(CRouterData* root, CCurrentConnection** cc);
 HRESULT CurrentConnectionType(CRouterData* root, CCurrentConnection** cc, CONNECTION_C_TYPE* type);
+// What identifies the router the run opened first, as the current connection recorded it (empty:
+// none yet); the failures of CurrentConnectionOf and the connection's.
+HRESULT RecordedIdentity(CRouterData* root, CCurrentConnection** cc, std::string* recorded);
 
 // Sends command unless the router does not know it. Over telnet or the console, question (the
 // command's keyword and " ?") is typed first: a reply holding "Unrecognized" means the router

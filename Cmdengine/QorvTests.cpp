@@ -17,6 +17,7 @@
 #include "Cmdengine/QorvService.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/RequestWait.h"
+#include "Cmdengine/SentRecord.h"
 #include "Cmdengine/TestLogging.h"
 #include "Devstore/CurrentConnection.h"
 #include "Devstore/Interface.h"
@@ -70,27 +71,6 @@ HRESULT SetInterfaceShutdown(CQorv* session, CInterface* itf, CAsyncObject* requ
     return target->MultiSend(text.c_str(), reply, sizeof reply);
 }
 
-// Keeps what a test sends for a scope in *into: what it changed on the router is this program's.
-class TestLines {
-public:
-    TestLines(CCommandTarget* target, std::vector<std::string>* into) : m_target(target), m_into(into)
-    {
-        m_target->RecordSent(&m_sent);
-    }
-    ~TestLines()
-    {
-        m_target->RecordSent(nullptr);
-        m_into->insert(m_into->end(), m_sent.begin(), m_sent.end());
-    }
-    TestLines(const TestLines&) = delete;
-    TestLines& operator=(const TestLines&) = delete;
-
-private:
-    CCommandTarget* m_target;
-    std::vector<std::string>* m_into;
-    std::vector<std::string> m_sent;
-};
-
 } // namespace
 
 HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData* root, CCommandTarget* target)
@@ -98,7 +78,8 @@ HRESULT CQorv::TestService(CService* service, CAsyncObject* request, CRouterData
     if (!target)
         return E_POINTER;
     KeepFoundListing(request, root, target);
-    TestLines kept(target, &m_unsettledSent);
+    // what a test changes on the router is this program's
+    cmdengine::SentRecord kept(target, true, &m_unsettledSent);
     return cmdengine::RunGeneratorFrame(this, QORV_STATE_PRIVILEGED, service, &CQorvService::Test, request, root,
                                         target);
 }
@@ -158,7 +139,7 @@ HRESULT CQorv::TestConnection(CLayer2Node* node, CAsyncObject* request, CRouterD
 {
     if (!node || !request || !root || !target)
         return E_POINTER;
-    TestLines kept(target, &m_unsettledSent);
+    cmdengine::SentRecord kept(target, true, &m_unsettledSent);
     auto failed = [&](HRESULT code) {
         Notify(MT_QORV_TEST_CONNECTION_FAIL, reinterpret_cast<LPARAM>(node));
         return code;
@@ -325,7 +306,7 @@ HRESULT CQorv::TestInterface(CInterface* itf, CAsyncObject* request, CRouterData
 {
     if (!itf || !request || !root || !target)
         return E_POINTER;
-    TestLines kept(target, &m_unsettledSent);
+    cmdengine::SentRecord kept(target, true, &m_unsettledSent);
     HRESULT hr;
     bool ran = false;
     {

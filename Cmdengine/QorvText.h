@@ -23,6 +23,20 @@ std::string_view ValueAfter(std::string_view text, std::string_view key, std::st
 // A line without its CR LF (or LF) end: from start up to the next LF, the CR before it dropped.
 std::string_view LineFrom(std::string_view text, size_t start);
 
+// Visits the lines of text in order, each as LineFrom gives it, while visit returns true.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit)
+{
+    for (size_t start = 0; start < text.size();) {
+        if (!visit(LineFrom(text, start)))
+            return;
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos)
+            return;
+        start = lf + 1;
+    }
+}
+
 // Finds address as a whole token (no digit or "." beside it); npos when absent.
 size_t FindAddressToken(std::string_view text, std::string_view address);
 

@@ -2,12 +2,14 @@
 
 #include "Cmdengine/QorvText.h"
 #include "Devstore/routerdata.h"
+#include "Platform/Path.h"
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+using cmdengine::ForEachLine;
 using cmdengine::ReadLeadingNumber;
 using cmdengine::TrimBlanks;
 
@@ -54,19 +56,6 @@ bool AllDigits(std::string_view t)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Whether word stands in text at or after from as a word of its own (blanks, parentheses or an
 // end beside it).
 bool HasWord(std::string_view text, std::string_view word, size_t from)
@@ -92,7 +81,7 @@ bool PrintedModel(std::string_view line, std::string* printed)
     size_t first = 0;
     while (first < line.size() && !IsBlank(line[first]) && line[first] != '(')
         ++first;
-    if (!SameLetters(line.substr(0, first), "kolvex"))
+    if (!platform::EqualNoCase(line.substr(0, first), "kolvex"))
         return false;
     const size_t paren = line.find('(', first);
     if (paren == std::string_view::npos || !HasWord(line, "processor", paren + 1))
@@ -102,20 +91,6 @@ bool PrintedModel(std::string_view line, std::string* printed)
         return false;
     *printed = std::string(model);
     return true;
-}
-
-// The lines of output, each without its line end.
-template <typename Visit>
-void ForEachLine(std::string_view text, Visit visit)
-{
-    for (size_t start = 0; start < text.size();) {
-        if (!visit(cmdengine::LineFrom(text, start)))
-            return;
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos)
-            return;
-        start = lf + 1;
-    }
 }
 
 // The first processor line's model part (PrintedModel); false when the output has none.

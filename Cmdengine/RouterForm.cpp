@@ -1,12 +1,18 @@
 #include "Cmdengine/RouterForm.h"
 
-#include <algorithm>
+#include "Cmdengine/FormText.h"
+#include "Localsys/IPAddress.h"
+
 #include <cstdint>
 #include <iterator>
 
 namespace cmdengine {
 
 namespace {
+
+using formtext::IsDigits;
+using formtext::Quad;
+using formtext::Words;
 
 struct PortName {
     int port;
@@ -31,12 +37,6 @@ constexpr PortName kUdpNames[] = {
     {177, "xdmcp"},
 };
 
-bool IsDigits(std::string_view word, size_t longest)
-{
-    return !word.empty() && word.size() <= longest &&
-           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // A port of protocol as the router names it: by its name where its table has one.
 std::string ListedPort(const std::string& protocol, const std::string& word)
 {
@@ -48,24 +48,6 @@ std::string ListedPort(const std::string& protocol, const std::string& word)
         if (p->port == number || word == p->name)
             return p->name;
     return number >= 0 ? std::to_string(number) : word;
-}
-
-bool Quad(const std::string& text, uint32_t* value)
-{
-    uint32_t v = 0;
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t dot = i < 3 ? text.find('.', at) : text.size();
-        if (dot == std::string::npos || !IsDigits(std::string_view(text).substr(at, dot - at), 3))
-            return false;
-        const int part = std::stoi(text.substr(at, dot - at));
-        if (part > 255)
-            return false;
-        v = v << 8 | static_cast<uint32_t>(part);
-        at = dot + 1;
-    }
-    *value = v;
-    return true;
 }
 
 std::string QuadText(uint32_t v)
@@ -169,24 +151,11 @@ std::string MajorNetwork(const std::string& text)
     uint32_t a = 0;
     if (!Quad(text, &a) || a >= 0xE0000000u)
         return text;
-    const uint32_t mask = a < 0x80000000u ? 0xFF000000u : a < 0xC0000000u ? 0xFFFF0000u : 0xFFFFFF00u;
-    return QuadText(a & mask);
+    return QuadText(a & CIPAddress(text.c_str()).GetClassMask().GetAsDWORD());
 }
 
-std::vector<std::string> Split(std::string_view text)
-{
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t start = text.find_first_not_of(' ', at);
-        if (start == std::string_view::npos)
-            break;
-        const size_t end = std::min(text.find(' ', start), text.size());
-        words.emplace_back(text.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
+// A form's words, parted by blanks alone (a record's form is one blank apart).
+std::vector<std::string> Split(std::string_view text) { return Words(text, " "); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandValues.h"
+#include "Cmdengine/FormText.h"
 #include "Cmdengine/RouterForm.h"
 #include "Linkwire/ReplyMatcher.h"
 
@@ -17,7 +18,12 @@ namespace cmdengine {
 
 namespace {
 
-constexpr const char* kBlanks = " \t\r\v\f";
+using formtext::IsDigits;
+using formtext::IsDottedQuad;
+using formtext::kBlanks;
+using formtext::LeadsWith;
+using formtext::Quad;
+using formtext::Words;
 // The longest form a record keeps (as the router's data file keeps a line).
 constexpr size_t kLongestForm = 511;
 static_assert(kLongestCommandLine == linkwire::ReplyMatcher::kLongestLine);
@@ -30,50 +36,12 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-std::vector<std::string> Words(std::string_view line)
-{
-    std::vector<std::string> words;
-    while (true) {
-        const size_t start = line.find_first_not_of(kBlanks);
-        if (start == std::string_view::npos)
-            break;
-        line.remove_prefix(start);
-        const size_t end = line.find_first_of(kBlanks);
-        words.emplace_back(line.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        line.remove_prefix(end);
-    }
-    return words;
-}
-
 std::string Join(const std::vector<std::string>& words, size_t from, size_t to)
 {
     std::string out;
     for (size_t i = from; i < to && i < words.size(); ++i)
         out += (out.empty() ? "" : " ") + words[i];
     return out;
-}
-
-bool IsNumber(const std::string& word)
-{
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Four groups of 0..255 (a route's destination and mask may be 0.0.0.0).
-bool IsDottedQuad(const std::string& text)
-{
-    if (std::count(text.begin(), text.end(), '.') != 3)
-        return false;
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t dot = std::min(text.find('.', at), text.size());
-        const std::string group = text.substr(at, dot - at);
-        if (!IsNumber(group) || group.size() > 3 || std::stoi(group) > 255)
-            return false;
-        at = dot + 1;
-    }
-    return true;
 }
 
 // "serial0" for "interface Serial0" and "interface serial 0" alike; a point-to-point or
@@ -152,7 +120,7 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
     auto quad = [&](size_t i) { return IsDottedQuad(w[i]); };
     if (is({"username"}) && n >= 2 && word(1))
         return Kind{"username " + w[1], "no username " + w[1], kUser};
-    if (is({"access-list"}) && n >= 2 && IsNumber(w[1]))
+    if (is({"access-list"}) && n >= 2 && IsDigits(w[1]))
         return Kind{"access-list " + w[1], "no access-list " + w[1], kList};
     if (is({"ip", "route"}) && n >= 5 && quad(2) && quad(3))
         return Kind{"ip route " + Squeezed(l, 2), "no " + line, kRoute};
@@ -167,11 +135,8 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
     if (is({"ip", "name-server"}))
         return Kind{"ip name-server", "no " + line, kNameServer};
     // a dialer's protocol bound to a list, or let through or not
-    if (is({"dialer-list"}) && n == 6 && IsNumber(w[1]) && l[2] == "protocol" && word(3) && l[4] == "list" &&
-        IsNumber(w[5]))
-        return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
-    if (is({"dialer-list"}) && n == 5 && IsNumber(w[1]) && l[2] == "protocol" && word(3) &&
-        (l[4] == "permit" || l[4] == "deny"))
+    if (is({"dialer-list"}) && (n == 5 || n == 6) && IsDigits(w[1]) && l[2] == "protocol" && word(3) &&
+        (n == 6 ? (l[4] == "list" && IsDigits(w[5])) : (l[4] == "permit" || l[4] == "deny")))
         return Kind{"dialer-list " + w[1] + " protocol " + l[3], "no " + line, kDialerList};
     if (is({"ip", "dhcp", "pool"}) && n >= 4 && word(3))
         return Kind{"ip dhcp pool " + w[3], "no ip dhcp pool " + w[3], kDhcpPool};
@@ -179,7 +144,7 @@ std::optional<Kind> GlobalKind(const std::vector<std::string>& w)
         return Kind{Lower(line), "no " + line, kDhcpExcluded};
     if (is({"ip", "dhcp-server"}) && n >= 3 && address(2))
         return Kind{"ip dhcp-server " + l[2], "no " + line, kDhcpRelay};
-    if (is({"dial-peer", "voice"}) && n >= 3 && IsNumber(w[2]))
+    if (is({"dial-peer", "voice"}) && n >= 3 && IsDigits(w[2]))
         return Kind{"dial-peer voice " + w[2], "no " + line, kDialPeer};
     if (is({"time-range"}) && n >= 2 && word(1))
         return Kind{"time-range " + w[1], "no time-range " + w[1], kTimeRange};
@@ -209,7 +174,7 @@ std::optional<Kind> InterfaceKind(const std::vector<std::string>& w)
     if (n >= 3 && l[0] == "dialer" && l[1] == "string")
         return Kind{"dialer string " + l[2], "no " + line, kInterface};
     // an IPX filter bound to a list ("ipx output-sap-filter 1018")
-    if (n == 3 && l[0] == "ipx" && IsIpxFilter(l[1]) && IsNumber(l[2]))
+    if (n == 3 && l[0] == "ipx" && IsIpxFilter(l[1]) && IsDigits(l[2]))
         return Kind{"ipx " + l[1], "no " + line, kInterface};
     // the RIP versions a connection sends and takes ("ip rip send version 1 2")
     if (n >= 5 && l[0] == "ip" && l[1] == "rip" && (l[2] == "send" || l[2] == "receive") && l[3] == "version")
@@ -261,6 +226,17 @@ std::vector<std::string> Affirmative(std::string_view line, bool* negated)
     return w;
 }
 
+// The sections (as a form names them) of the bodies whose lines are one setting with the line
+// that opens them, besides a DHCP pool's: a routing process, a dial-peer, a time range, a
+// translation's pool of ranges.
+constexpr const char* kBodies[] = {"router ", "ipx router ", "dial-peer voice ", "time-range ", "ip nat pool "};
+
+bool IsBody(std::string_view section)
+{
+    return std::any_of(std::begin(kBodies), std::end(kBodies),
+                       [&](const char* body) { return section.substr(0, std::strlen(body)) == body; });
+}
+
 // The section a kind's line opens whose lines go with it (a pool, a routing process, a dial-peer,
 // a time range, a translation's pool of several ranges), as a form names it; empty for another
 // kind.
@@ -268,12 +244,11 @@ std::string BodySection(const Kind& kind, const std::vector<std::string>& w)
 {
     if (kind.order == kDhcpPool)
         return Lower("dhcp " + w[3]);
-    if (kind.order == kRouting || kind.order == kDialPeer || kind.order == kTimeRange)
-        return Lower(kind.key);
+    const std::string key = Lower(kind.key);
     // "ip nat pool NAME netmask MASK" without a range: its ranges follow as " address A B"
-    if (kind.order == kPool && w.size() == 6 && (Lower(w[4]) == "netmask" || Lower(w[4]) == "prefix-length"))
-        return Lower(kind.key);
-    return {};
+    if (kind.order == kPool)
+        return w.size() == 6 && (Lower(w[4]) == "netmask" || Lower(w[4]) == "prefix-length") ? key : std::string();
+    return IsBody(key) ? key : std::string();
 }
 
 // The section a line opens that is no kind's body, as a form names it: an interface's, a dialer's
@@ -286,13 +261,13 @@ std::string PlainSection(const std::vector<std::string>& w)
         return "interface " + InterfaceName(w);
     if (w.size() >= 2 && Lower(w[0]) == "map-class")
         return Lower(Join(w, 0, w.size()));
-    static const char* const kOthers[] = {"line",      "controller", "voice-port", "key",       "route-map",
-                                          "crypto",    "class-map",  "policy-map", "ipx"};
+    static const char* const kOthers[] = {"line",      "controller", "voice-port", "key",
+                                          "route-map", "crypto",     "class-map",  "policy-map"};
     const std::string first = w.empty() ? std::string() : Lower(w[0]);
     if (w.size() >= 2 && (std::any_of(std::begin(kOthers), std::end(kOthers), [&](const char* o) { return first == o; }) ||
                           (first == "ip" && Lower(w[1]) == "access-list" && w.size() >= 4))) {
-        // "key chain NAME", "ipx router ..." is a kind of its own
-        if ((first == "key" && Lower(w[1]) != "chain") || first == "ipx")
+        // "key chain NAME"
+        if (first == "key" && Lower(w[1]) != "chain")
             return {};
         return kNoRecord + Lower(Join(w, 0, w.size()));
     }
@@ -337,59 +312,50 @@ std::string Form(const std::string& section, const std::vector<std::string>& w)
     return lowerSection + "|" + Join(RouterWords(lowerSection, std::move(words)), 0, SIZE_MAX);
 }
 
-// The settings whose value is the rest of the line: how many first words name the setting (a
+// The settings whose value is the rest of the line: the first words that name the setting (a
 // line of no setting here is a setting by itself, as a list's entry or a host name is).
-struct SettingWords {
-    const char* words;
-    size_t count;
+constexpr const char* kGlobalSettings[] = {
+    "isdn switch-type", "pots country",       "ip domain-name",       "clock timezone", "logging buffered",
+    "ip http port",     "ip default-gateway", "snmp-server location", "snmp-server contact",
 };
-constexpr SettingWords kGlobalSettings[] = {
-    {"isdn switch-type", 2}, {"pots country", 2},    {"ip domain-name", 2},       {"clock timezone", 2},
-    {"logging buffered", 2}, {"ip http port", 2},    {"ip default-gateway", 2},   {"snmp-server location", 2},
-    {"snmp-server contact", 2},
-};
-constexpr SettingWords kSectionSettings[] = {
-    {"ip address", 2},           {"ip unnumbered", 2},         {"ip mtu", 2},
-    {"encapsulation", 1},        {"description", 1},           {"bandwidth", 1},
-    {"delay", 1},                {"mtu", 1},                   {"keepalive", 1},
-    {"dialer idle-timeout", 2},  {"dialer hold-queue", 2},     {"dialer remote-name", 2},
-    {"dialer pool", 2},          {"dialer load-threshold", 2}, {"dialer enable-timeout", 2},
-    {"dialer fast-idle", 2},     {"dialer wait-for-carrier-time", 2}, {"dialer-group", 1},
-    {"ppp authentication", 2},   {"ppp chap hostname", 3},     {"ppp chap password", 3},
-    {"ppp pap sent-username", 3}, {"isdn switch-type", 2},     {"isdn spid1", 2},
-    {"isdn spid2", 2},           {"isdn incoming-voice", 2},   {"ipx network", 2},
-    {"clock rate", 2},           {"frame-relay lmi-type", 2},  {"frame-relay intf-type", 2},
-    {"backup interface", 2},     {"backup delay", 2},          {"peer default ip address", 4},
-    {"ip rip send version", 4},  {"ip rip receive version", 4}, {"dialer isdn speed", 3},
-    {"dialer isdn short-hold", 3},
+constexpr const char* kSectionSettings[] = {
+    "ip address",          "ip unnumbered",          "ip mtu",
+    "encapsulation",       "description",            "bandwidth",
+    "delay",               "mtu",                    "keepalive",
+    "dialer idle-timeout", "dialer hold-queue",      "dialer remote-name",
+    "dialer pool",         "dialer load-threshold",  "dialer enable-timeout",
+    "dialer fast-idle",    "dialer wait-for-carrier-time", "dialer-group",
+    "ppp authentication",  "ppp chap hostname",      "ppp chap password",
+    "ppp pap sent-username", "isdn switch-type",     "isdn spid1",
+    "isdn spid2",          "isdn incoming-voice",    "ipx network",
+    "clock rate",          "frame-relay lmi-type",   "frame-relay intf-type",
+    "backup interface",    "backup delay",           "peer default ip address",
+    "ip rip send version", "ip rip receive version", "dialer isdn speed",
+    "dialer isdn short-hold",
 };
 
 // The setting a line's words (lower case) set, by the table: the words without the value.
 template <size_t N>
-std::string SettingByTable(const std::vector<std::string>& w, const SettingWords (&table)[N])
+std::string SettingByTable(const std::vector<std::string>& w, const char* const (&table)[N])
 {
     const std::string line = Join(w, 0, SIZE_MAX);
     // a secondary address is one more
     if (!w.empty() && w.back() == "secondary")
         return line;
-    for (const SettingWords& s : table) {
-        const size_t n = std::strlen(s.words);
-        if (w.size() >= s.count && line.compare(0, n, s.words) == 0 && (line.size() == n || line[n] == ' '))
-            return s.words;
-    }
+    for (const char* words : table)
+        if (LeadsWith(line, words))
+            return words;
     return line;
 }
 
-// The bodies whose lines are one setting with the line that opens them, by their section in a
-// form: a DHCP pool ("dhcp NAME", its key "ip dhcp pool NAME"), a routing process, a dial-peer, a
-// time range, a translation's pool of ranges.
+// The setting of a body's lines by its section in a form: a DHCP pool's ("dhcp NAME", its key "ip
+// dhcp pool NAME") or another body's (kBodies).
 std::string BodySetting(const std::string& section)
 {
     if (section.rfind("dhcp ", 0) == 0)
         return "|ip dhcp pool " + section.substr(5);
-    for (const char* body : {"router ", "ipx router ", "dial-peer voice ", "time-range ", "ip nat pool "})
-        if (section.rfind(body, 0) == 0)
-            return "|" + section;
+    if (IsBody(section))
+        return "|" + section;
     return {};
 }
 
@@ -466,7 +432,7 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::s
     const size_t n = l.size();
     std::vector<std::string> names;
     auto list = [&](size_t i) {
-        if (i < n && IsNumber(l[i]))
+        if (i < n && IsDigits(l[i]))
             names.push_back("access-list " + l[i]);
     };
     for (size_t i = 0; i + 1 < n; ++i) {
@@ -491,7 +457,7 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& w, const std::s
         if (l[i] == "time-range" && i > 0)
             names.push_back("time-range " + l[i + 1]);
         // a dialer's group names the dialer list of its number
-        if (l[i] == "dialer-group" && IsNumber(l[i + 1]))
+        if (l[i] == "dialer-group" && IsDigits(l[i + 1]))
             names.push_back("dialer-list " + l[i + 1]);
     }
     // a route map's addresses, next hops and route sources, a crypto map's traffic
@@ -537,30 +503,17 @@ bool TextBlock(std::string_view line, std::string* delimiter, bool* endsHere)
     return true;
 }
 
-// A dotted quad's value.
-uint32_t Address(const std::string& quad)
-{
-    uint32_t value = 0;
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t dot = std::min(quad.find('.', at), quad.size());
-        value = value << 8 | static_cast<uint32_t>(std::stoul(quad.substr(at, dot - at)));
-        at = dot + 1;
-    }
-    return value;
-}
-
 // Whether an excluded range's key ("ip dhcp excluded-address A [B]") reaches into the network a
 // name gives (kExcludedIn "NETWORK MASK").
 bool ExcludedIn(const std::string& key, const std::string& name)
 {
     const std::vector<std::string> range = Words(key);
     const std::vector<std::string> net = Words(std::string_view(name).substr(std::strlen(kExcludedIn)));
-    if (range.size() < 4 || range.size() > 5 || net.size() != 2)
+    uint32_t network = 0, mask = 0, address = 0;
+    if (range.size() < 4 || range.size() > 5 || net.size() != 2 || !Quad(net[0], &network) || !Quad(net[1], &mask))
         return false;
-    const uint32_t mask = Address(net[1]), network = Address(net[0]) & mask;
     for (size_t i = 3; i < range.size(); ++i)
-        if (IsDottedQuad(range[i]) && (Address(range[i]) & mask) == network)
+        if (Quad(range[i], &address) && (address & mask) == (network & mask))
             return true;
     return false;
 }
@@ -570,7 +523,7 @@ bool Named(const std::string& key, const std::string& name)
     const std::string k = Lower(key);
     if (name.rfind(kExcludedIn, 0) == 0)
         return k.rfind("ip dhcp excluded-address ", 0) == 0 && ExcludedIn(k, name);
-    return k == name || (k.size() > name.size() && k.compare(0, name.size(), name) == 0 && k[name.size()] == ' ');
+    return LeadsWith(k, name);
 }
 
 // Each line of what a run sent, as its words without a leading "no" and whether it is indented
@@ -816,9 +769,10 @@ public:
     // A run that stopped part-way may have changed the setting.
     bool Touched(const std::string& setting) const
     {
+        // a setting a "no" form started, or every setting of a section taken back ("section|")
         return std::any_of(m_touched.begin(), m_touched.end(), [&](const std::string& t) {
-            return setting == t || (!t.empty() && setting.size() > t.size() && setting.compare(0, t.size(), t) == 0 &&
-                                    (setting[t.size()] == ' ' || t.back() == '|'));
+            return setting == t ||
+                   (!t.empty() && (LeadsWith(setting, t) || (t.back() == '|' && setting.rfind(t, 0) == 0)));
         });
     }
     // The router holds the setting as this program last wrote it, or none of it: every form of it
@@ -873,11 +827,8 @@ std::string Shown(const std::string& section, const std::string& line)
 // ranges: a setting whose lines are one whole.
 bool IsWholeSetting(const std::string& setting)
 {
-    for (const char* whole : {"|access-list ", "|ip dhcp pool ", "|router ", "|ipx router ", "|dial-peer voice ",
-                              "|time-range ", "|ip nat pool "})
-        if (setting.rfind(whole, 0) == 0)
-            return true;
-    return false;
+    return setting.rfind("|access-list ", 0) == 0 || setting.rfind("|ip dhcp pool ", 0) == 0 ||
+           (!setting.empty() && setting[0] == '|' && IsBody(std::string_view(setting).substr(1)));
 }
 
 // What a run that wrote written (keys) and writtenSettings does with what the router holds.
@@ -936,11 +887,12 @@ Plan MakePlan(const std::vector<HeldLine>& held, const std::set<std::string>& wr
     return plan;
 }
 
-std::set<std::string> SettingsOfKeys(const std::set<std::string>& keys)
+// The settings of keys (SettingOfKey) or forms (SettingOfForm).
+std::set<std::string> SettingsOf(const std::set<std::string>& items, std::string (*setting)(const std::string&))
 {
     std::set<std::string> settings;
-    for (const std::string& key : keys)
-        settings.insert(SettingOfKey(key));
+    for (const std::string& item : items)
+        settings.insert(setting(item));
     return settings;
 }
 
@@ -983,15 +935,6 @@ std::string TextOf(const std::vector<HeldLine>& held, const std::set<std::string
     return text;
 }
 
-// The settings of forms.
-std::set<std::string> SettingsOf(const std::set<std::string>& forms)
-{
-    std::set<std::string> settings;
-    for (const std::string& form : forms)
-        settings.insert(SettingOfForm(form));
-    return settings;
-}
-
 }  // namespace
 
 std::string MaskSecrets(std::string_view line)
@@ -1006,15 +949,15 @@ std::string MaskSecrets(std::string_view line)
 std::string WithdrawalText(const std::vector<HeldLine>& held, const std::set<std::string>& written,
                            const std::set<std::string>& record, std::string_view keepUser)
 {
-    return TextOf(held, MakePlan(held, written, SettingsOfKeys(written), Judge(held, record), keepUser).taken);
+    return TextOf(held, MakePlan(held, written, SettingsOf(written, SettingOfKey), Judge(held, record), keepUser).taken);
 }
 
 Withdrawal WithdrawAfter(const std::vector<HeldLine>& held, const std::vector<std::string>& sent,
                          const std::set<std::string>& record, std::string_view keepUser)
 {
     const std::set<std::string> written = SentSetupKeys(sent);
-    std::set<std::string> writtenSettings = SettingsOfKeys(written);
-    const std::set<std::string> forms = SettingsOf(WrittenForms(sent));
+    std::set<std::string> writtenSettings = SettingsOf(written, SettingOfKey);
+    const std::set<std::string> forms = SettingsOf(WrittenForms(sent), SettingOfForm);
     writtenSettings.insert(forms.begin(), forms.end());
     const Judge judge(held, record);
     const Plan plan = MakePlan(held, written, writtenSettings, judge, keepUser);
@@ -1198,7 +1141,8 @@ std::string LeftAsTheyAre::Pass(std::string_view command, std::vector<std::strin
         if (!negated)
             continue;
         for (const auto& [owners, o] : m_settings)
-            if (owners.size() > form.size() && owners.compare(0, form.size(), form) == 0 && owners[form.size()] == ' ') {
+            // a setting the "no" form takes back with more (its own was found above)
+            if (owners.size() > form.size() && LeadsWith(owners, form)) {
                 lines(o.lines, "");
                 m_written.insert(owners);
             }

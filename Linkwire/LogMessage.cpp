@@ -99,8 +99,7 @@ size_t Stamp(std::string_view s, size_t at)
     return Literal(s, end, ": ");
 }
 
-} // namespace
-
+// Whether tag (a line from its "%") is a message tag: "%FACILITY-SEVERITY-MNEMONIC:" and any text.
 bool IsLogTag(std::string_view tag)
 {
     if (tag.size() < 2 || tag[0] != '%')
@@ -128,6 +127,8 @@ bool IsLogTag(std::string_view tag)
     }
     return parts >= 3 && severity.size() == 1 && severity[0] >= '0' && severity[0] <= '7';
 }
+
+} // namespace
 
 bool IsLogMessage(std::string_view line)
 {

@@ -14,7 +14,4 @@ namespace linkwire {
 // Whether line (without its line end) is a log message. A line that starts with blanks is not.
 bool IsLogMessage(std::string_view line);
 
-// Whether tag (a line from its "%") is a message tag: "%FACILITY-SEVERITY-MNEMONIC:" and any text.
-bool IsLogTag(std::string_view tag);
-
 } // namespace linkwire

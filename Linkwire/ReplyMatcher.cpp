@@ -101,23 +101,12 @@ bool IsHostChar(unsigned char c)
 // router allows), or the router's default name for "no hostname".
 bool NameFromTyped(std::string_view typed, std::string* name)
 {
-    std::vector<std::string_view> words;
-    std::string_view rest = TrimLeft(typed);
-    while (!rest.empty()) {
-        size_t end = 0;
-        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
-            ++end;
-        words.push_back(rest.substr(0, end));
-        rest = TrimLeft(rest.substr(end));
-    }
-    const auto isHostname = [](std::string_view w) {
-        return w.size() >= 2 && w.size() <= 8 && std::string_view("hostname").substr(0, w.size()) == Lower(w);
-    };
-    if (words.size() == 2 && isHostname(words[0])) {
+    const std::vector<std::string_view> words = Words(typed, 3);
+    if (words.size() == 2 && Shortens(words[0], "hostname", 2)) {
         name->assign(words[1]);
         return true;
     }
-    if (words.size() == 2 && Lower(words[0]) == "no" && isHostname(words[1])) {
+    if (words.size() == 2 && Lower(words[0]) == "no" && Shortens(words[1], "hostname", 2)) {
         name->assign("Router");
         return true;
     }
@@ -128,21 +117,10 @@ bool NameFromTyped(std::string_view typed, std::string* name)
 // "login", "reload", each as far as the router takes it shortened.
 bool AsksLogin(std::string_view typed)
 {
-    std::vector<std::string> words;
-    std::string_view rest = TrimLeft(typed);
-    while (!rest.empty() && words.size() < 3) {
-        size_t end = 0;
-        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
-            ++end;
-        words.push_back(Lower(rest.substr(0, end)));
-        rest = TrimLeft(rest.substr(end));
-    }
-    const auto shortens = [](const std::string& w, std::string_view full, size_t shortest) {
-        return w.size() >= shortest && w.size() <= full.size() && full.substr(0, w.size()) == w;
-    };
+    const std::vector<std::string_view> words = Words(typed, 3);
     if (words.size() == 1)
-        return shortens(words[0], "enable", 2) || shortens(words[0], "login", 4) || shortens(words[0], "reload", 3);
-    return words.size() == 2 && shortens(words[0], "enable", 2) &&
+        return Shortens(words[0], "enable", 2) || Shortens(words[0], "login", 4) || Shortens(words[0], "reload", 3);
+    return words.size() == 2 && Shortens(words[0], "enable", 2) &&
            std::all_of(words[1].begin(), words[1].end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
@@ -186,14 +164,6 @@ bool ReplyMatcher::IsLoginPrompt(std::string_view text)
     return EndsWith(p, "name:") || EndsWith(p, "rd:") || EndsWith(p, "login:");
 }
 
-void ReplyMatcher::TrackLine(std::string& line, std::string_view data)
-{
-    ShownLine shown;
-    shown.text = line;
-    TrackLine(shown, data);
-    line = shown.text;
-}
-
 void ReplyMatcher::TrackLine(ShownLine& line, std::string_view data)
 {
     ReplyMatcher m;
@@ -224,9 +194,7 @@ ReplyMatcher::Since ReplyMatcher::LookAt(const ShownLine& from, std::string_view
     since.shown = shown > 0;
     if (!since.shown)
         return since; // the line as it was at the send
-    std::string host;
-    since.promptBack = m.m_promptLines > 0 ||
-                       (!m.m_inListing && ParsePrompt(m.m_line, m.m_prompt, &host) && m.IsKnownHost(host));
+    since.promptBack = m.m_promptLines > 0 || (!m.m_inListing && m.IsOwnPrompt(m.m_line, m.m_prompt));
     since.question = !m.LogComing() && IsQuestion(m.m_line);
     return since;
 }
@@ -287,7 +255,7 @@ void ReplyMatcher::Start(const ShownLine& lineSoFar, size_t cap, std::string_vie
     }
     m_cutAt = lineSoFar.cutAt <= m_line.size() && m_line == lineSoFar.text ? lineSoFar.cutAt : kNone;
     m_before = lineSoFar.before;
-    m_canUndo = false;
+    m_undo.reset();
     m_pos = m_lineStart = m_textEnd = m_contStart = 0;
     m_beforeEndFrom = m_beforeEndTo = m_cutEndFrom = m_cutEndTo = m_messagesFrom = m_messagesTo = kNone;
     m_inListing = false;
@@ -413,6 +381,15 @@ ReplyMatcher::Count ReplyMatcher::Counted() const
     return Count{m_answered, m_helpShown, m_hosts.size(), m_inListing, m_promptLines};
 }
 
+void ReplyMatcher::Restore(const Count& count)
+{
+    m_answered = count.answered;
+    m_helpShown = count.helpShown;
+    m_hosts.resize(std::min(m_hosts.size(), count.hosts));
+    m_inListing = count.inListing;
+    m_promptLines = count.promptLines;
+}
+
 void ReplyMatcher::Take(char c)
 {
     Keep(c);
@@ -451,9 +428,7 @@ void ReplyMatcher::JoinCut()
 bool ReplyMatcher::BeginsWithPrompt(std::string_view line) const
 {
     const size_t mark = line.find_first_of(m_answerChars);
-    std::string host;
-    return mark != std::string_view::npos && ParsePrompt(line.substr(0, mark + 1), m_answerChars, &host) &&
-           IsKnownHost(host);
+    return mark != std::string_view::npos && IsOwnPrompt(line.substr(0, mark + 1), m_answerChars);
 }
 
 bool ReplyMatcher::CutAnswers(std::string_view cut, const std::string& typed)
@@ -483,7 +458,6 @@ void ReplyMatcher::Separate(bool keepMessages)
     m_line.erase(0, m_cutAt);
     m_cutAt = kNone;
     m_undo = Counted();
-    m_canUndo = true;
     ProcessLine(cut);
     m_before = cut;
     m_beforeEndFrom = m_cutEndFrom;
@@ -500,9 +474,7 @@ void ReplyMatcher::SeparateIfFresh()
     bool fresh = false;
     const char last = after.back();
     if (m_answerChars.find(last) != std::string::npos) {
-        std::string host;
-        fresh = after.find_first_of(m_answerChars) == after.size() - 1 && ParsePrompt(after, m_answerChars, &host) &&
-                IsKnownHost(host);
+        fresh = after.find_first_of(m_answerChars) == after.size() - 1 && IsOwnPrompt(after, m_answerChars);
     } else if (last == ':' || last == ' ') {
         fresh = m_loginExpected && IsLoginPrompt(after);
     }
@@ -524,13 +496,9 @@ void ReplyMatcher::EndLine()
             m_messagesFrom = m_cutAt == kNone ? m_lineStart : m_contStart;
         m_messagesTo = m_pos;
         if (m_cutAt == kNone) {
-            if (m_canUndo) {
-                m_answered = m_undo.answered;
-                m_helpShown = m_undo.helpShown;
-                m_hosts.resize(std::min(m_hosts.size(), m_undo.hosts));
-                m_inListing = m_undo.inListing;
-                m_promptLines = m_undo.promptLines;
-                m_canUndo = false;
+            if (m_undo) {
+                Restore(*m_undo);
+                m_undo.reset();
             }
             m_line = m_before;
             m_cutAt = m_line.size();
@@ -558,7 +526,6 @@ void ReplyMatcher::EndLine()
         }
     }
     m_undo = Counted();
-    m_canUndo = true;
     ProcessLine(m_line);
     m_before.swap(m_line);
     m_line.clear();
@@ -581,10 +548,8 @@ void ReplyMatcher::ProcessLine(std::string_view line)
         m_inListing = true;
     } else if (m_inListing) {
         m_inListing = TrimRight(line) != "end";
-    } else {
-        std::string host;
-        if (ParsePrompt(line, m_prompt, &host) && IsKnownHost(host))
-            ++m_promptLines;
+    } else if (IsOwnPrompt(line, m_prompt)) {
+        ++m_promptLines;
     }
 }
 
@@ -637,6 +602,12 @@ bool ReplyMatcher::IsKnownHost(std::string_view host) const
     return false;
 }
 
+bool ReplyMatcher::IsOwnPrompt(std::string_view text, std::string_view chars) const
+{
+    std::string host;
+    return ParsePrompt(text, chars, &host) && IsKnownHost(host);
+}
+
 bool ReplyMatcher::IsAnsweringPrompt(std::string_view text, bool learn)
 {
     const std::string_view p = TrimRight(text);
@@ -682,8 +653,7 @@ bool ReplyMatcher::IsFinalPrompt(std::string_view text) const
         return false;
     if (IsLoginPrompt(p))
         return m_loginExpected && p.size() < 40;
-    std::string host;
-    return ParsePrompt(p, m_prompt, &host) && IsKnownHost(host);
+    return IsOwnPrompt(p, m_prompt);
 }
 
 std::string_view ReplyMatcher::FinalLine() const

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,7 +106,6 @@ public:
     // A question the router waits at ("...[startup-config]? ", "[yes/no]: ", "... [confirm]").
     static bool IsQuestion(std::string_view text);
     // Updates a "line so far" with more received text (no reply kept).
-    static void TrackLine(std::string& line, std::string_view data);
     static void TrackLine(ShownLine& line, std::string_view data);
     // What came after a text was sent without waiting for its answer, from the line shown then.
     struct Since {
@@ -134,6 +134,8 @@ private:
     bool LogComing() const;
     // A name the router carries (any while none is known), or one of them cut short.
     bool IsKnownHost(std::string_view host) const;
+    // A command prompt (ParsePrompt with chars) of a name the router carries.
+    bool IsOwnPrompt(std::string_view text, std::string_view chars) const;
     // The line the final prompt stands on, without what the router reprints behind it.
     std::string_view FinalLine() const;
     bool IsPromptChar(char c) const;
@@ -172,6 +174,8 @@ private:
         size_t promptLines = 0;
     };
     Count Counted() const;
+    // Back to what was counted: the names learnt since go.
+    void Restore(const Count& count);
 
     std::vector<std::string> m_enters;
     std::string m_partial;      // what the router reprints behind the final prompt
@@ -196,8 +200,7 @@ private:
     bool m_keepLog = false;     // the log's own listing: its messages stay in the reply
     size_t m_cutAt = std::string::npos; // a message came at this place of m_line
     std::string m_before;       // the line ended last
-    bool m_canUndo = false;     // ... was taken in this exchange: m_undo is what was counted before it
-    Count m_undo;
+    std::optional<Count> m_undo; // ... was taken in this exchange: what was counted before it
     size_t m_pos = 0;           // what came so far
     size_t m_lineStart = 0;     // where m_line began
     size_t m_textEnd = 0;       // where m_line's text ends (before carriage returns)

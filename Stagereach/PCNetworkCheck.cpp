@@ -136,4 +136,9 @@ bool RouterOnLoopback(CCurrentConnection& connection)
     return LoopbackAnswer(CQorvSettings::DiscoveryServer().c_str()) == 1;
 }
 
+bool TelnetOnLoopback(CCurrentConnection& connection, CONNECTION_C_TYPE type)
+{
+    return type == CONNECTION_C_TELNET && RouterOnLoopback(connection);
+}
+
 }  // namespace pc_network

@@ -2,6 +2,7 @@
 // router data, and pool 0 of its DHCP server on its one LAN interface.
 #pragma once
 
+#include "Devstore/ModelTypes.h"
 #include "Platform/WinTypes.h"
 
 #include <string>
@@ -33,5 +34,7 @@ int IsDhcp(CHostPC& host);
 // of the discovery server, which one on loopback gives from this PC. No address of the PC's would
 // change how it is reached there.
 bool RouterOnLoopback(CCurrentConnection& connection);
+// Whether the router, reached as type says, is one over telnet on loopback.
+bool TelnetOnLoopback(CCurrentConnection& connection, CONNECTION_C_TYPE type);
 
 }  // namespace pc_network

@@ -173,10 +173,11 @@ HRESULT CRebootIPStackState::GatewayIsSet()
     int useRouter = 0, consoleChange = 0;
     flags->GetRouterLANIPAsPCGateway(&useRouter);
     flags->GetChgIPStackOnConsole(&consoleChange);
-    if (!useRouter || (ConnectionType(cc) == CONNECTION_C_CONSOLE && !consoleChange) || IsDhcp(host))
+    const CONNECTION_C_TYPE type = ConnectionType(cc);
+    if (!useRouter || (type == CONNECTION_C_CONSOLE && !consoleChange) || IsDhcp(host))
         return 1;
     // A router reached over loopback is no gateway of the PC's.
-    if (ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
+    if (pc_network::TelnetOnLoopback(*cc, type))
         return 1;
     char gateway[CHostPC::kTextSize] = "", router[kAddressSize] = "";
     host->ReadDefaultGateway(gateway);
@@ -201,8 +202,9 @@ HRESULT CRebootIPStackState::OnOKToSkip()
         return 1;
     if (CHostPC::bRenewDHCPLease)
         return 1;
+    const CONNECTION_C_TYPE type = ConnectionType(cc);
     // A router reached over loopback needs nothing of the PC's network settings.
-    if (ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
+    if (pc_network::TelnetOnLoopback(*cc, type))
         return 1;
 
     CGUISetting* setting = nullptr;
@@ -214,7 +216,6 @@ HRESULT CRebootIPStackState::OnOKToSkip()
     if (SUCCEEDED(data->GetOstraSystemService(&ostra)) && ostra)
         ostra->GetEnableOstraSystemSupport(provider);
 
-    const CONNECTION_C_TYPE type = ConnectionType(cc);
     int asClient = 0, consoleChange = 0, clientOnConsole = 0;
     flags->GetPCAsDHCPClient(&asClient);
     flags->GetChgIPStackOnConsole(&consoleChange);
@@ -286,7 +287,7 @@ HRESULT CRebootIPStackState::OnEnterState(DWORD flags, ITLState** next)
     if (OnOKToSkip() != 0) {
         // a router reached over loopback gets nothing from a new lease of the PC's
         if ((flags & TRANSITION_FORWARD) && CHostPC::bRenewDHCPLease && IsDhcp(host) &&
-            !(ConnectionType(cc) == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc)))
+            !pc_network::TelnetOnLoopback(*cc, ConnectionType(cc)))
             host->RenewDHCPLease();
         if (GatewayIsSet() != 0) {
             MarkComplete();

@@ -93,7 +93,7 @@ HRESULT CRestartToCompleteSetupState::OnOKToSkip()
     if (!(type == CONNECTION_C_TELNET || (type == CONNECTION_C_CONSOLE && m_bConsoleChange)))
         return 1;
     // A router reached over loopback needs no address of the PC's.
-    if (type == CONNECTION_C_TELNET && pc_network::RouterOnLoopback(*cc))
+    if (pc_network::TelnetOnLoopback(*cc, type))
         return 1;
     int valid = 0;
     std::string ip, mask, network;

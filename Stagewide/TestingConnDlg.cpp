@@ -214,8 +214,7 @@ HRESULT CTestingConnDlg::Reset()
         SetDlgItemText(kRemaining, "");
         if (CWnd* stop = GetDlgItem(kStop))
             stop->EnableWindow(TRUE);
-        if (CWnd* skip = GetDlgItem(kSkipAll))
-            skip->EnableWindow(m_skipAllWasEnabled ? TRUE : FALSE);
+        EnableSkipAll(!m_skipAllWasEnabled);
     }
     return SetStatusText(4530);
 }
@@ -228,10 +227,9 @@ HRESULT CTestingConnDlg::PuttingBack(UINT status)
     SetDlgItemText(kRemaining, widgetry::LoadText(kPuttingBackText));
     if (CWnd* stop = GetDlgItem(kStop))
         stop->EnableWindow(FALSE);
-    if (CWnd* skip = GetDlgItem(kSkipAll)) {
+    if (CWnd* skip = GetDlgItem(kSkipAll))
         m_skipAllWasEnabled = skip->IsWindowEnabled() != FALSE;
-        skip->EnableWindow(FALSE);
-    }
+    EnableSkipAll(TRUE);
     return SetStatusText(status);
 }
 

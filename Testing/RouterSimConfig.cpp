@@ -68,6 +68,31 @@ std::string PasswordHash(const std::string& s)
     return buf;
 }
 
+bool Quad(const std::string& text, uint32_t* value)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255)
+        return false;
+    if (value) *value = (a << 24) | (b << 16) | (c << 8) | d;
+    return true;
+}
+
+std::string QuadText(uint32_t value)
+{
+    return std::to_string(value >> 24) + "." + std::to_string((value >> 16) & 255) + "." +
+           std::to_string((value >> 8) & 255) + "." + std::to_string(value & 255);
+}
+
+int MaskLength(uint32_t mask)
+{
+    int bits = 0;
+    while (bits < 32 && (mask & (0x80000000u >> bits)))
+        ++bits;
+    return bits;
+}
+
 namespace {
 
 struct Kind {
@@ -736,13 +761,7 @@ std::string MaskBits(const std::string& mask)
 {
     unsigned a, b, c, d;
     if (std::sscanf(mask.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return "24";
-    uint32_t m = (a << 24) | (b << 16) | (c << 8) | d;
-    int n = 0;
-    while (m & 0x80000000u) {
-        ++n;
-        m <<= 1;
-    }
-    return std::to_string(n);
+    return std::to_string(MaskLength((a << 24) | (b << 16) | (c << 8) | d));
 }
 
 struct IfView {

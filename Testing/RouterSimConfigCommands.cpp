@@ -15,7 +15,6 @@ const std::vector<Place> kRouter = {{Mode::ConfigRouter, {}}};
 const std::vector<Place> kIpxRouter = {{Mode::ConfigOther, "config-ipx-router"}};
 const std::vector<Place> kMapClass = {{Mode::ConfigOther, "config-map-class"}};
 const std::vector<Place> kTimeRange = {{Mode::ConfigOther, "config-time-range"}};
-const std::vector<Place> kDhcpPool = {{Mode::ConfigOther, "dhcp-config"}};
 const std::vector<Place> kAccessList = {{Mode::ConfigOther, "config-std-nacl"}, {Mode::ConfigOther, "config-ext-nacl"}};
 const std::vector<Place> kController = {{Mode::ConfigOther, "config-controller"}};
 const std::vector<Place> kDialPeer = {{Mode::ConfigOther, "config-dial-peer"}};

@@ -4,6 +4,7 @@
 #include "Testing/RouterSim.h"
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -74,6 +75,14 @@ bool WordMatches(const std::string& typed, const std::string& keyword);   // typ
 // global line; also a "no" form): an access list's ports by name, its addresses as the router
 // writes them, a classful routing process's network as its major network (RouterSimListedForm.cpp).
 std::string ListedLine(const std::string& header, const std::string& line);
+// A dotted quad as a number, into value when one is given; false for anything else. Each part is
+// read as sscanf reads a number (a sign too).
+bool Quad(const std::string& text, uint32_t* value = nullptr);
+std::string QuadText(uint32_t value);                 // a number as a dotted quad
+int MaskLength(uint32_t mask);                        // the mask's leading one bits
+
+// Where a DHCP pool's lines are taken.
+inline const std::vector<Place> kDhcpPool = {{Mode::ConfigOther, "dhcp-config"}};
 
 class Session;
 
@@ -100,6 +109,9 @@ struct Simulator::Impl {
     // Gives the raised log messages to the sessions that show them; the others than origin (null:
     // all) print them at once. Caller holds neither lock.
     void DeliverLogs(Session* origin);
+    // Whether the session's line shows log messages: the console unless "no logging console", a
+    // vty under "terminal monitor" unless "no logging monitor". Caller holds mu.
+    bool LogsShownOn(const Session& session) const;
     // Whether the line block of the console (vty < 0) or of the vty has "logging synchronous".
     // Caller holds mu.
     bool LoggingSynchronous(int vty) const;
@@ -216,6 +228,9 @@ struct Simulator::Impl {
     void StartReload();
     // Every session dropped, then a boot from the stored configuration at once; reason: why.
     void Restart(const std::string& reason);
+    // A boot from the stored configuration, reason: why; the router is reached at the addresses it
+    // holds after it. Caller holds neither lock.
+    void BootAgain(const std::string& reason);
     bool Reloading() const;
     int TakeVty();                      // -1: all busy
     void FreeVty(int vty);

@@ -11,7 +11,6 @@
 #include "Testing/RouterSimImpl.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace routersim {
 
@@ -34,42 +33,28 @@ bool Number(const std::string& s, long low, long high, long* value = nullptr)
     return v >= low && v <= high;
 }
 
-bool Quad(const std::string& s, uint32_t* bits = nullptr)
+// A dotted quad of digits and dots alone (no sign).
+bool PlainQuad(const std::string& s, uint32_t* bits = nullptr)
 {
-    unsigned a, b, c, d;
-    char tail;
-    if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
-        return false;
     for (char ch : s)
         if (ch != '.' && (ch < '0' || ch > '9')) return false;
-    if (bits) *bits = (a << 24) | (b << 16) | (c << 8) | d;
-    return true;
+    return Quad(s, bits);
 }
 
 bool Mask(const std::string& s)
 {
     uint32_t m = 0;
-    if (!Quad(s, &m)) return false;
+    if (!PlainQuad(s, &m)) return false;
     const uint32_t host = ~m;
     return (host & (host + 1)) == 0;
-}
-
-int PrefixOf(const std::string& mask)
-{
-    uint32_t m = 0;
-    Quad(mask, &m);
-    int n = 0;
-    while (m & 0x80000000u) {
-        ++n;
-        m <<= 1;
-    }
-    return n;
 }
 
 // "  Internet address is A/P" of an address and its mask.
 std::string AddressLine(const std::string& address, const std::string& mask)
 {
-    return "  Internet address is " + address + "/" + std::to_string(PrefixOf(mask)) + "\n";
+    uint32_t m = 0;
+    PlainQuad(mask, &m);
+    return "  Internet address is " + address + "/" + std::to_string(MaskLength(m)) + "\n";
 }
 
 bool Hex(const std::string& s, size_t most)
@@ -98,17 +83,17 @@ void Simulator::Impl::BuildInterfaceCommands()
 
     // ---- values a router checks ----
     Add(kInterfaceModes, "ip address WORD WORD LINE", [](Context& c, const std::vector<std::string>& w) {
-        if (!Quad(w[2])) return c.Invalid(2);
+        if (!PlainQuad(w[2])) return c.Invalid(2);
         if (!Mask(w[3])) return c.Invalid(3);
         if (w.size() > 4 && !WordMatches(w[4], "secondary")) return c.Invalid(4);
         Store(c, w);
     });
     Add(kInterfaceModes, "ip helper-address WORD", [](Context& c, const std::vector<std::string>& w) {
-        if (!Quad(w[2])) return c.Invalid(2);
+        if (!PlainQuad(w[2])) return c.Invalid(2);
         Store(c, w);
     });
     Add(kInterfaceModes, "peer default ip address TEXT", [](Context& c, const std::vector<std::string>& w) {
-        const bool ok = (w.size() == 5 && (Quad(w[4]) || WordMatches(w[4], "dhcp"))) ||
+        const bool ok = (w.size() == 5 && (PlainQuad(w[4]) || WordMatches(w[4], "dhcp"))) ||
                         (w.size() == 6 && WordMatches(w[4], "pool"));
         if (!ok) return c.Invalid(4);
         Store(c, w);
@@ -152,7 +137,7 @@ void Simulator::Impl::BuildInterfaceCommands()
         Store(c, w);
     });
     Add(kRouterModes, "network WORD LINE", [](Context& c, const std::vector<std::string>& w) {
-        if (!Quad(w[1])) return c.Invalid(1);
+        if (!PlainQuad(w[1])) return c.Invalid(1);
         Store(c, w);
     });
 

@@ -5,7 +5,6 @@
 #include "Testing/RouterSimImpl.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,23 +49,6 @@ std::string ListedPort(const std::string& protocol, const std::string& typed)
         if (p->port == number || word == p->name)
             return p->name;
     return number >= 0 ? std::to_string(number) : typed;
-}
-
-bool Quad(const std::string& text, uint32_t* value)
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
-        d > 255)
-        return false;
-    *value = a << 24 | b << 16 | c << 8 | d;
-    return true;
-}
-
-std::string QuadText(uint32_t v)
-{
-    return std::to_string(v >> 24) + "." + std::to_string(v >> 16 & 255) + "." + std::to_string(v >> 8 & 255) + "." +
-           std::to_string(v & 255);
 }
 
 // One address of an entry from w[at] on, as the router lists it; at moves past it. False when

@@ -17,12 +17,9 @@ void Simulator::Impl::Log(const std::string& message)
 void Simulator::Impl::DeliverLogs(Session* origin)
 {
     std::vector<std::string> messages;
-    bool console = false, monitor = false;
     {
         std::lock_guard<std::mutex> g(mu);
         messages.swap(raised);
-        console = !running.Has("", "no logging console");
-        monitor = !running.Has("", "no logging monitor");
     }
     if (messages.empty())
         return;
@@ -34,7 +31,13 @@ void Simulator::Impl::DeliverLogs(Session* origin)
             shown.push_back(this->console);
     }
     for (const auto& s : shown)
-        s->ShowLogs(messages, s->IsConsole() ? console : monitor, s.get() != origin);
+        s->ShowLogs(messages, s.get() != origin);
+}
+
+bool Simulator::Impl::LogsShownOn(const Session& session) const
+{
+    return session.IsConsole() ? !running.Has("", "no logging console")
+                               : session.Monitor() && !running.Has("", "no logging monitor");
 }
 
 bool Simulator::Impl::LoggingSynchronous(int vty) const
@@ -83,10 +86,15 @@ void Simulator::LogInOutput(const std::string& prefix, size_t chars, const std::
 
 // ---- on a session's line ----
 
-void Session::ShowLogs(const std::vector<std::string>& messages, bool shown, bool wake)
+void Session::ShowLogs(const std::vector<std::string>& messages, bool wake)
 {
-    if (done || (!IsConsole() && !monitor_) || !shown)
+    if (done)
         return;
+    {
+        std::lock_guard<std::mutex> g(impl_.mu);
+        if (!impl_.LogsShownOn(*this))
+            return;
+    }
     {
         std::lock_guard<std::mutex> g(logMu_);
         logQueue_.insert(logQueue_.end(), messages.begin(), messages.end());
@@ -131,6 +139,12 @@ void Session::PrintLogs()
     }
 }
 
+void Session::ShowRaisedLogs()
+{
+    impl_.DeliverLogs(this);
+    PrintLogs();
+}
+
 void Session::LogWhileTyping()
 {
     std::string message;
@@ -142,8 +156,7 @@ void Session::LogWhileTyping()
         impl_.logTypedAt.clear();
         impl_.Log(message);
     }
-    impl_.DeliverLogs(this);
-    PrintLogs();
+    ShowRaisedLogs();
 }
 
 void Session::LogInOutput(const std::string& line, size_t outputFrom)
@@ -159,8 +172,7 @@ void Session::LogInOutput(const std::string& line, size_t outputFrom)
         chars = impl_.logOutputChars;
         impl_.logOutputAt.clear();
         impl_.log.push_back(message);
-        shown = IsConsole() ? !impl_.running.Has("", "no logging console")
-                            : monitor_ && !impl_.running.Has("", "no logging monitor");
+        shown = impl_.LogsShownOn(*this);
     }
     if (!shown)
         return;

@@ -169,16 +169,7 @@ void Simulator::Impl::StartReload()
             if (stopping) return;
             l.unlock();
             DropAll(false);
-            l.lock();
-            const std::vector<std::string> before = InterfaceAddresses();
-            Boot();
-            returnedBy = "reload";
-            const std::vector<std::string> after = InterfaceAddresses();
-            l.unlock();
-            // back with its stored configuration: reached at the addresses it holds now
-            for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-                if (!before[i].empty() && before[i] != after[i])
-                    MoveAddress(before[i], after[i]);
+            BootAgain("reload");
             l.lock();
             reloading = false;
             l.unlock();
@@ -858,30 +849,35 @@ void Simulator::RestartBy(const std::string& reason) { impl_->Restart(reason); }
 
 void Simulator::Impl::Restart(const std::string& reason)
 {
-    Impl* im = this;
     // every telnet session ends, the line it works on carried out, before the boot
     std::vector<std::shared_ptr<Session>> ending;
     {
-        std::lock_guard<std::mutex> g(im->sessMu);
-        ending.swap(im->sessions);
+        std::lock_guard<std::mutex> g(sessMu);
+        ending.swap(sessions);
     }
     for (auto& s : ending)
         if (!s->done) s->Signal(1);
     for (auto& s : ending)
         if (s->thread.joinable()) s->thread.join();
+    BootAgain(reason);
+    std::lock_guard<std::mutex> s(sessMu);
+    if (console) console->Signal(2);
+}
+
+void Simulator::Impl::BootAgain(const std::string& reason)
+{
     std::vector<std::string> before, after;
     {
-        std::lock_guard<std::mutex> g(im->mu);
-        before = im->InterfaceAddresses();
-        im->Boot();
-        im->returnedBy = reason;
-        after = im->InterfaceAddresses();
+        std::lock_guard<std::mutex> g(mu);
+        before = InterfaceAddresses();
+        Boot();
+        returnedBy = reason;
+        after = InterfaceAddresses();
     }
+    // back with its stored configuration: reached at the addresses it holds now
     for (size_t i = 0; i < before.size() && i < after.size(); ++i)
         if (!before[i].empty() && before[i] != after[i])
-            im->MoveAddress(before[i], after[i]);
-    std::lock_guard<std::mutex> s(im->sessMu);
-    if (im->console) im->console->Signal(2);
+            MoveAddress(before[i], after[i]);
 }
 
 void Simulator::FaultAtLine(int count, LineFault fault)

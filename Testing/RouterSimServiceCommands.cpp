@@ -128,20 +128,6 @@ bool StaticEnds(std::vector<std::string> w, std::string* inside, std::string* ou
     return false;
 }
 
-const std::vector<Place> kDhcpPool = {{Mode::ConfigOther, "dhcp-config"}};
-
-// A dotted quad as a number; false for anything else.
-bool Quad(const std::string& text, uint32_t* value)
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) != 4 || a > 255 || b > 255 || c > 255 ||
-        d > 255)
-        return false;
-    *value = (a << 24) | (b << 16) | (c << 8) | d;
-    return true;
-}
-
 // A pool's network from "network ADDRESS MASK" or "network ADDRESS /BITS" (the words after
 // "network"): the address masked and the mask.
 bool PoolNetwork(const std::vector<std::string>& w, uint32_t* network, uint32_t* mask)
@@ -159,20 +145,6 @@ bool PoolNetwork(const std::vector<std::string>& w, uint32_t* network, uint32_t*
     }
     *network = address & *mask;
     return true;
-}
-
-std::string QuadText(uint32_t v)
-{
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) +
-           "." + std::to_string(v & 255);
-}
-
-int MaskLength(uint32_t mask)
-{
-    int bits = 0;
-    while (bits < 32 && (mask & (0x80000000u >> bits)))
-        ++bits;
-    return bits;
 }
 
 } // namespace

@@ -452,8 +452,7 @@ void Session::Byte(unsigned char c)
             if (mode_ == Mode::EnablePassword) mode_ = Mode::User;
         }
         PrintPrompt();
-        impl_.DeliverLogs(this);
-        PrintLogs();
+        ShowRaisedLogs();
         return;
     case 0x1a:   // Ctrl-Z
         if (Heard("^Z")) return;
@@ -462,8 +461,7 @@ void Session::Byte(unsigned char c)
             line_.clear();
             SetMode(Mode::Privileged);
             PrintPrompt();
-            impl_.DeliverLogs(this);
-            PrintLogs();
+            ShowRaisedLogs();
         }
         return;
     case 0x15:   // Ctrl-U
@@ -523,8 +521,7 @@ void Session::LineDone(const std::string& raw)
         a(*this, l);
         if (!ask_ && !dropAfter_ && !reloadAfter_ && !promptDone_) PrintPrompt();
         promptDone_ = false;
-        impl_.DeliverLogs(this);
-        PrintLogs();
+        ShowRaisedLogs();
         return;
     }
     switch (mode_) {
@@ -609,8 +606,7 @@ void Session::LineDone(const std::string& raw)
             if (!l.empty() && Lower(l).rfind(Lower(prefix), 0) == 0) impl_.Log(message);
     }
     // what the line raised comes after the prompt that answers it
-    impl_.DeliverLogs(this);
-    PrintLogs();
+    ShowRaisedLogs();
 }
 
 bool Session::Heard(const std::string& l)

@@ -34,13 +34,14 @@ public:
     void Reload() override;
 
     void SetMonitor(bool on) override { monitor_ = on; }
+    bool Monitor() const { return monitor_; }
 
     // test hook: feed bytes as if received (used by Run)
     void Feed(const unsigned char* p, size_t n);
 
-    // Log messages for this session's line (shown: the router prints them there now); with wake
-    // the session's thread prints them at once, else after the prompt it prints next.
-    void ShowLogs(const std::vector<std::string>& messages, bool shown, bool wake);
+    // Log messages for this session's line, when it shows them now; with wake the session's
+    // thread prints them at once, else after the prompt it prints next. Caller holds no lock.
+    void ShowLogs(const std::vector<std::string>& messages, bool wake);
 
 private:
     void Begin();                      // first output of a dialogue
@@ -66,6 +67,8 @@ private:
     bool Echoing() const;
     // The log messages waiting, printed as the router prints them on a line (RouterSimLog.cpp).
     void PrintLogs();
+    // What was raised meanwhile goes to every line that shows it, and is printed here now.
+    void ShowRaisedLogs();
     std::string LogBurst(const std::vector<std::string>& messages) const;
     // The test hooks: a message inside the echo of the line being typed, or in the output of the
     // line just run (from outputFrom in out_).

@@ -69,13 +69,18 @@ TypingRun::Answer TypingRun::Refuse(TypedParts& field, Refusal why, std::string 
 {
     m_refusal = why;
     m_refusedValue = value;
+    PutBack(field);
+    return {Verdict::kRefused, why, std::move(value)};
+}
+
+void TypingRun::PutBack(TypedParts& field)
+{
     // Nothing of the run stays.
     if (m_before && !(Take(field) == *m_before))
         field.Put(m_before->focused, m_before->texts, m_before->start, m_before->end);
     // The field as the refusal leaves it: what follows belongs to the same run, also after a
     // refused first character.
     m_after = Take(field);
-    return {Verdict::kRefused, why, std::move(value)};
 }
 
 bool TypingRun::Whole(const PartLayout& layout, int parts) const
@@ -143,12 +148,10 @@ bool TypingRun::CanBeValue(const std::string& typed)
 
 TypingRun::Answer TypingRun::Hold(TypedParts& field, const std::string& typed, Refusal why, std::string value)
 {
-    if (m_before && !(Take(field) == *m_before))
-        field.Put(m_before->focused, m_before->texts, m_before->start, m_before->end);
+    PutBack(field);
     m_typed = typed;
     m_held = true;
     m_heldAnswer = {Verdict::kRefused, why, std::move(value)};
-    m_after = Take(field);
     return m_heldAnswer;
 }
 
@@ -198,12 +201,12 @@ TypingRun::Answer TypingRun::Step(TypedParts& field, int part, char ch)
         const std::string typed = m_typed + ch;
         const PartLayout whole = LayParts(typed, field.PartCount(), m_width, m_lastTakesDigits);
         const bool overflows = fit == PartFit::kNoRoom || fit == PartFit::kTooLarge;
+        const std::string tooLarge = fit == PartFit::kTooLarge ? value : std::string();
         // A digit with no room beyond the first part, the run too short to be a value from there.
         if (overflows && digit && part > 0 && !CanBeValue(typed))
-            return Hold(field, typed, fit == PartFit::kTooLarge ? Refusal::kTooLarge : Refusal::kNoFit,
-                        fit == PartFit::kTooLarge ? value : std::string());
+            return Hold(field, typed, fit == PartFit::kTooLarge ? Refusal::kTooLarge : Refusal::kNoFit, tooLarge);
         if (overflows || (Whole(whole, field.PartCount()) && !Shows(field, whole, part, value)))
-            return LayWhole(field, typed, whole, fit == PartFit::kTooLarge ? value : std::string());
+            return LayWhole(field, typed, whole, tooLarge);
     }
     switch (fit) {
     case PartFit::kTakes:

@@ -114,6 +114,8 @@ private:
     static Snapshot Take(TypedParts& field);
     Answer Step(TypedParts& field, int part, char ch);
     Answer Refuse(TypedParts& field, Refusal why, std::string value = {});
+    // Puts the field back as it was before the run, and notes it as the run leaves it.
+    void PutBack(TypedParts& field);
     // Whether a layout from the first part reaches the last part that takes digits with a digit.
     bool Whole(const PartLayout& layout, int parts) const;
     // Whether the field, once part takes a digit as value (or a separator), shows the layout's

@@ -367,9 +367,9 @@ TEST(ReplyMatcher, SplitSentCountsEveryKindOfLineEnd)
 
 TEST(ReplyMatcher, TrackLineTakesTheEraseEcho)
 {
-    std::string line;
+    linkwire::ShownLine line;
     ReplyMatcher::TrackLine(line, "out\r\nRouter#show \b \b\b \b\b \b\b \b\b \b");
-    EXPECT_EQ(line, "Router#");
+    EXPECT_EQ(line.text, "Router#");
 }
 
 TEST(ReplyMatcher, PromptFormIsNameModeAndPromptCharacter)
