@@ -656,6 +656,14 @@ TEST_F(WizardWindowTest, AnAddressTypedAfterAClickInTheRealWindowEndsAsTypedOrIs
     ASSERT_TRUE(PageShows("This is not an address.", "SetupLayer3\\IPD"));
     ASSERT_NO_FATAL_FAILURE(InputTaken());  // the 0 too
     ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
+
+    // One digit with no room after "25": refused in words, the address kept whole.
+    ClickSeen(boxRight[3], boxY);
+    Type("7");
+    ASSERT_TRUE(PageShows("The number is out of range.", "SetupLayer3\\IPD"));
+    ASSERT_NO_FATAL_FAILURE(InputTaken());
+    ASSERT_TRUE(PageShows("\"192.168.1.25\"", "SetupLayer3\\IPD"));
+    Picture("19-digit-with-no-room-refused");
 }
 
 // Typing into a time field in the real window: the earliest time of the cost control page (a Wren
