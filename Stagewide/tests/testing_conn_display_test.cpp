@@ -62,6 +62,15 @@ TEST_F(TestingConnDisplayTest, ThePopupIsPicturedInItsPhases)
     EXPECT_EQ(dialog.Frame(), CTestingConnDlg::kLastFrame + 1);
     QWidget* widget = window::qt::Current()->WidgetOf(dialog.m_hWnd);
     EXPECT_TRUE(widget->grab().toImage().save(QString::fromStdString(folder + "/testing-completed.png")));
+    // stopped: "Stopping the test.", the settings put back and no time told, however long it takes
+    ASSERT_EQ(dialog.PuttingBack(4553), S_OK);
+    for (int i = 0; i < 15; ++i)
+        dialog.Tick();
+    Settle();
+    CString remaining;
+    dialog.GetDlgItemText(CTestingConnDlg::kRemaining, remaining);
+    EXPECT_EQ(std::string(remaining.Str()), "Putting back the settings the test changed on the router.");
+    EXPECT_TRUE(widget->grab().toImage().save(QString::fromStdString(folder + "/testing-stopping.png")));
     dialog.DestroyWindow();
 }
 
