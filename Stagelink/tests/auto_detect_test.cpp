@@ -121,8 +121,9 @@ protected:
         ASSERT_EQ(Current(), kSettings);
         ASSERT_TRUE(Enabled(CISDNSettingsDlg::kAutoDetect));
         User().Check(CISDNSettingsDlg::kAutoDetect);
-        // the mouse leaves the check box on its way to Next: its help shows only while it rests there
-        User().Hover(CISDNSettingsDlg::kPicture);
+        // the mouse leaves the check box on its way to Next (over an empty part of the page): its
+        // help shows only while it rests there
+        ASSERT_TRUE(User().Hover(Page(), CPoint(1, 1)));
         Next();
         ASSERT_EQ(Current(), kPopup);
     }
@@ -250,6 +251,10 @@ TEST_F(AutoDetectTest, StopSwitchesDetectionOffAndTheSettingsPageShowsItsDefault
     ASSERT_TRUE(SettleUntil([&] { return Current() != kPopup; }));
     EXPECT_EQ(Current(), kSettings);
     EXPECT_EQ(Detect(), AUTO_DETECT_OFF);
+    EXPECT_EQ(Page()->ShownRtfID(), 8000);
+    // and keeps it as the frame's timer ticks on past the hover delay (the mouse rests elsewhere)
+    for (int i = 0; i < 5; ++i)
+        Page()->SendMessage(WM_FRAME_TIMER, 0, 0);
     EXPECT_EQ(Page()->ShownRtfID(), 8000);
     BOOL checked = TRUE;
     static_cast<CISDNSettingsDlg*>(Page())->GetAutoDetect(&checked);
