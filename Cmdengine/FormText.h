@@ -14,22 +14,30 @@ namespace cmdengine::formtext {
 
 inline constexpr const char* kBlanks = " \t\r\v\f";
 
-// The words of a line, parted by any of blanks.
-inline std::vector<std::string> Words(std::string_view line, const char* blanks = kBlanks)
+// The words of a line as views into it, at most most of them, parted by any of blanks.
+inline std::vector<std::string_view> WordViews(std::string_view line, size_t most = SIZE_MAX,
+                                               const char* blanks = kBlanks)
 {
-    std::vector<std::string> words;
-    while (true) {
+    std::vector<std::string_view> words;
+    while (words.size() < most) {
         const size_t start = line.find_first_not_of(blanks);
         if (start == std::string_view::npos)
             break;
         line.remove_prefix(start);
         const size_t end = line.find_first_of(blanks);
-        words.emplace_back(line.substr(0, end));
+        words.push_back(line.substr(0, end));
         if (end == std::string_view::npos)
             break;
         line.remove_prefix(end);
     }
     return words;
+}
+
+// The words of a line, parted by any of blanks.
+inline std::vector<std::string> Words(std::string_view line, const char* blanks = kBlanks)
+{
+    const std::vector<std::string_view> views = WordViews(line, SIZE_MAX, blanks);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 // Decimal digits only, 1 to longest of them.

@@ -3,6 +3,7 @@
 #include "Cmdengine/CommandArgs.h"
 #include "Cmdengine/CommandTarget.h"
 #include "Cmdengine/CommandValues.h"
+#include "Cmdengine/FormText.h"
 #include "Cmdengine/QorvMessages.h"
 #include "Cmdengine/QorvServiceText.h"
 #include "Cmdengine/SetupLines.h"
@@ -89,25 +90,9 @@ HRESULT ReadRunningConfig(CAsyncObject* request, CCommandTarget* target, std::st
     return target->Send("configure terminal\r\n", reply, sizeof reply);
 }
 
-// The words of a line, at most max of them; a stray carriage return inside a line parts words too.
-constexpr const char* kBlanks = " \t\r\v\f";
-
-std::vector<std::string_view> Words(std::string_view line, size_t max)
-{
-    std::vector<std::string_view> words;
-    while (words.size() < max) {
-        const size_t start = line.find_first_not_of(kBlanks);
-        if (start == std::string_view::npos)
-            break;
-        line.remove_prefix(start);
-        const size_t end = line.find_first_of(kBlanks);
-        words.push_back(line.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        line.remove_prefix(end);
-    }
-    return words;
-}
+// A stray carriage return inside a line parts words too.
+using cmdengine::formtext::kBlanks;
+using cmdengine::formtext::WordViews;
 
 // What puts lines the router listed back, pieces parted by "|"; empty when a line is missing or
 // cannot be sent again as it is (CheckListedLine).
@@ -176,7 +161,7 @@ CQorvNATService::PoolReading CQorvNATService::ReadPools(std::string_view config,
         // a global line starts at its first column
         if (line.substr(0, 7) != "ip nat "sv)
             continue;
-        const std::vector<std::string_view> w = Words(line, 8);
+        const std::vector<std::string_view> w = WordViews(line, 8);
         if (w.size() >= 4 && w[2] == "pool"sv && w[3] == pool) {
             found.poolDefined = inPool = true;
             found.poolLines = {std::string(line)};
